@@ -51,33 +51,251 @@
 #include "platform/ProgramInfo.h"
 #include "utils/UserDefaults.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The process itself: the tray module where a display is (its widgets live in the module beside this
+// executable, so a headless agent never maps them) and the application object made from it.
+struct AgentProcess {
+    bool displayPresent = false;
+    const orv::MenuExtraTray* tray = nullptr;
+    QString trayProblem;
+    std::unique_ptr<QCoreApplication> application;
+};
+
+AgentProcess makeProcess(int& argc, char** argv) {
     orv::ProcessMemory::configureForLongIdle();
     // A client that goes away mid-answer must not end the agent.
     std::signal(SIGPIPE, SIG_IGN);
-    // A GUI application only where a display is there (for the tray); the agent never needs one. The
-    // widgets live in the tray module beside this executable, so a headless agent never maps them.
-    const bool displayPresent = orv::MenuExtraController::displayPresent();
-    QString trayProblem;
-    const orv::MenuExtraTray* tray = nullptr;
-    if (displayPresent) {
+    // A GUI application only where a display is there (for the tray); the agent never needs one.
+    AgentProcess process;
+    process.displayPresent = orv::MenuExtraController::displayPresent();
+    if (process.displayPresent) {
         // No application yet to ask for its path: the kernel's link to our executable, resolved.
         const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
         if (executable.isEmpty())
-            trayProblem = QStringLiteral("the agent's own executable could not be resolved");
+            process.trayProblem = QStringLiteral("the agent's own executable could not be resolved");
         else
-            tray = orv::MenuExtraTray::open(QFileInfo(executable).absolutePath(), &trayProblem);
+            process.tray =
+                orv::MenuExtraTray::open(QFileInfo(executable).absolutePath(), &process.trayProblem);
     }
-    const std::unique_ptr<QCoreApplication> application(tray ? tray->makeApplication(argc, argv)
-                                                             : new QCoreApplication(argc, argv));
-    QCoreApplication& app = *application;
+    process.application.reset(process.tray ? process.tray->makeApplication(argc, argv)
+                                           : new QCoreApplication(argc, argv));
     orv::ProgramInfo::applyProcessConventions();
     // The AI reports and listing reviews of this program are booked in "ai-usage/agent.json".
     orv::AIUsageStore::setCurrentWriter(orv::AIUsageStore::Writer::agent);
-    if (app.arguments().mid(1).contains(QStringLiteral("--version"))) {
-        const QByteArray line = "OrvennaAgent " + orv::AgentDelegate::agentVersionText().toUtf8() + "\n";
-        return ::write(1, line.constData(), static_cast<size_t>(line.size())) == line.size() ? 0 : 1;
-    }
+    return process;
+}
+
+int printVersion() {
+    const QByteArray line = "OrvennaAgent " + orv::AgentDelegate::agentVersionText().toUtf8() + "\n";
+    return ::write(1, line.constData(), static_cast<size_t>(line.size())) == line.size() ? 0 : 1;
+}
+
+struct Stores {
+    orv::NotificationCenter notifications;
+    std::shared_ptr<orv::KeychainBackend> keys;
+    std::unique_ptr<orv::DataStore> store;
+
+    orv::KeychainStore apiKeys() const { return orv::KeychainStore::apiKeys(keys); }
+};
+
+std::unique_ptr<Stores> makeStores(const QString& dataRoot) {
+    auto stores = std::make_unique<Stores>();
+    stores->keys = orv::KeychainStore::secretServiceBackend();
+    stores->store =
+        std::make_unique<orv::DataStore>(orv::DataStore::Program::agent, dataRoot, stores->notifications,
+                                         orv::DataStore::keychainOf(stores->apiKeys()));
+    return stores;
+}
+
+// The App Store Connect work and the backends the socket's operations reach it through.
+struct ASCWork {
+    // The insight reviewer is made with the services, over this work; the sales scheduler reaches
+    // it through this pointer.
+    QPointer<orv::InsightReviewer> insightReviewer;
+    std::unique_ptr<orv::AgentASCWork> work;
+    orv::AgentBackends backends;
+    orv::StartupRepairGate gate;
+};
+
+std::unique_ptr<ASCWork> makeASCWork(Stores& stores) {
+    auto asc = std::make_unique<ASCWork>();
+    orv::AgentASCWork::Options options;
+    options.sales.review = [reviewer = &asc->insightReviewer](const orv::TrackedApp& app) {
+        if (*reviewer) (*reviewer)->reviewInTurn(app);
+    };
+    asc->work = std::make_unique<orv::AgentASCWork>(*stores.store, stores.notifications, stores.apiKeys(),
+                                                    std::move(options));
+    asc->backends.connectASCWork(asc->work.get());
+    return asc;
+}
+
+orv::InsightReviewer::Environment insightReviewerEnvironment(orv::AgentASCWork& ascWork,
+                                                             orv::NotificationService& notificationService,
+                                                             orv::ListingAIReviewer& listingAIReviewer) {
+    orv::InsightReviewer::Environment environment;
+    environment.readListing = [&ascWork](const orv::TrackedApp& app, QObject* context,
+                                         orv::InsightReviewer::ListingDone done) {
+        ascWork.listings().readListing(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
+    };
+    environment.readVersionTexts = [&ascWork](const orv::TrackedApp& app, const QString& versionID,
+                                              QObject* context, orv::InsightReviewer::ListingDone done) {
+        ascWork.listings().readVersion(app, versionID, QDateTime::currentDateTimeUtc(), context,
+                                       std::move(done));
+    };
+    environment.refreshVersionList = [&ascWork](const orv::TrackedApp& app, QObject* context,
+                                                orv::InsightReviewer::ListingDone done) {
+        ascWork.listings().refreshVersionList(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
+    };
+    environment.readReviews = [&ascWork](const orv::TrackedApp& app, double fullReadEvery, QObject* context,
+                                         orv::InsightReviewer::ReadDone done) {
+        ascWork.readReviews(app, QDateTime::currentDateTimeUtc(), fullReadEvery, context, std::move(done));
+    };
+    environment.reportInsights = [&notificationService](const orv::TrackedApp& app,
+                                                        const QList<orv::Insight>& added) {
+        notificationService.reportInsights(app, added);
+    };
+    environment.scheduleListingAIReview = [&listingAIReviewer](const orv::TrackedApp& app, bool force,
+                                                               const QDateTime& now) {
+        listingAIReviewer.scheduleReview(app, force, now);
+    };
+    return environment;
+}
+
+orv::ReviewsScheduler::Environment reviewsSchedulerEnvironment(const Stores& stores,
+                                                               orv::AgentBackends& backends) {
+    orv::ReviewsScheduler::Environment environment;
+    environment.defaults = &qsw::UserDefaults::standard();
+    environment.read = [apiKeys = stores.apiKeys(), reviewsStore = orv::ReviewsStore(stores.store->paths())](
+                           const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at,
+                           const qsw::CancelToken& stopping) {
+        orv::ASCReviewsSource source(account, apiKeys, app.id, stopping);
+        return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
+    };
+    environment.reviewReviews = [&backends](const orv::TrackedApp& app) { backends.reviewReviews(app); };
+    return environment;
+}
+
+// What the agent does for the apps besides syncing: notifications, insight and listing reviews,
+// ratings, reviews, integrations, version history and reports.
+struct Services {
+    std::unique_ptr<orv::FreedesktopNotifications> desktopNotifications;
+    std::unique_ptr<orv::NotificationService> notificationService;
+    std::unique_ptr<orv::ListingAIReviewer> listingAIReviewer;
+    std::unique_ptr<orv::InsightReviewer> reviewer;
+    std::unique_ptr<orv::RatingsScheduler> ratings;
+    std::unique_ptr<orv::ReviewsScheduler> reviews;
+    std::unique_ptr<orv::IntegrationsSync> integrations;
+    std::unique_ptr<orv::VersionEventImporter::Store> versionEvents;
+    std::unique_ptr<orv::VersionEventImporter> versionHistory;
+    std::unique_ptr<orv::ReportGenerator> reports;
+};
+
+std::unique_ptr<Services> makeServices(Stores& stores, ASCWork& asc) {
+    orv::DataStore& store = *stores.store;
+    auto services = std::make_unique<Services>();
+    // What the notification server cannot keep for us lives beside the socket, for this session.
+    services->desktopNotifications = std::make_unique<orv::FreedesktopNotifications>(
+        QDBusConnection::sessionBus(),
+        orv::AppEnvironment::runtimeFolderURL() + QStringLiteral("/shown-notifications.json"));
+    services->notificationService =
+        std::make_unique<orv::NotificationService>(store, *services->desktopNotifications);
+    orv::NotificationService& notificationService = *services->notificationService;
+    notificationService.onOpen = [](const std::optional<orv::NotificationLink>& link) {
+        orv::AgentDelegate::openMainApp(link, orv::ProgramBundle::bundleDirectory());
+    };
+    orv::ListingAIReviewer::Environment listingAIEnvironment;
+    listingAIEnvironment.reportInsights = [&notificationService](const orv::TrackedApp& app,
+                                                                 const QList<orv::Insight>& added) {
+        notificationService.reportInsights(app, added);
+    };
+    services->listingAIReviewer = std::make_unique<orv::ListingAIReviewer>(
+        store, orv::SchedulerClock::system(), std::move(listingAIEnvironment));
+    services->reviewer = std::make_unique<orv::InsightReviewer>(
+        store, insightReviewerEnvironment(*asc.work, notificationService, *services->listingAIReviewer));
+    asc.insightReviewer = services->reviewer.get();
+    orv::RatingsScheduler::Environment ratingsEnvironment;
+    ratingsEnvironment.defaults = &qsw::UserDefaults::standard();
+    services->ratings =
+        std::make_unique<orv::RatingsScheduler>(store, stores.notifications, std::move(ratingsEnvironment));
+    services->reviews = std::make_unique<orv::ReviewsScheduler>(
+        store, notificationService, reviewsSchedulerEnvironment(stores, asc.backends));
+    orv::IntegrationsSync::Environment integrationsEnvironment;
+    integrationsEnvironment.googleAnalytics = orv::IntegrationsSync::googleAnalyticsFetch(stores.apiKeys());
+    services->integrations =
+        std::make_unique<orv::IntegrationsSync>(store, std::move(integrationsEnvironment));
+    services->versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
+    services->versionHistory = std::make_unique<orv::VersionEventImporter>(
+        store, *services->versionEvents, orv::VersionEventImporter::catalogueRequest());
+    orv::ReportGenerator::Environment reportsEnvironment;
+    reportsEnvironment.reportReady = [&notificationService](const orv::TrackedApp& app,
+                                                            const orv::Insight& insight) {
+        notificationService.reportReady(app, insight);
+    };
+    services->reports = std::make_unique<orv::ReportGenerator>(store, orv::SchedulerClock::system(),
+                                                               std::move(reportsEnvironment));
+    asc.backends.attach({services->ratings.get(), services->reviews.get(), &notificationService,
+                         services->integrations.get(), services->reviewer.get(), services->reports.get()});
+    return services;
+}
+
+std::unique_ptr<orv::AgentDelegate> makeDelegate(Stores& stores, ASCWork& asc,
+                                                 const orv::MenuExtraTray* tray) {
+    orv::AgentDelegate::Options options;
+    options.socketPath = orv::AgentSocketPath::socketPath();
+    options.peerCheck = orv::AgentSocketServer::admitting(orv::PeerRequirement::agentClients());
+    options.applicationRunning = [] {
+        return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
+    };
+    options.discoveryLister = orv::ASCAppDiscoveryService::ascLister(stores.keys);
+    options.maintenanceSteps = orv::LaunchMaintenance::agentSteps(*stores.store);
+    options.environment.agentVersion = orv::AgentDelegate::agentVersionText();
+    options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();
+    options.environment.executablePath = QCoreApplication::applicationFilePath();
+    options.environment.terminate = [] { QCoreApplication::quit(); };
+    options.menuExtraTray = tray;
+    return std::make_unique<orv::AgentDelegate>(*stores.store, stores.notifications, asc.backends, asc.gate,
+                                                std::move(options));
+}
+
+// The sync and what wakes it: the system's sleep and wake, the refresh schedule and its follow-ups.
+struct Schedulers {
+    orv::SystemWatch systemWatch;
+    orv::CurlSegmentLoader segmentLoader;
+    std::unique_ptr<orv::SyncEngine> syncEngine;
+    std::unique_ptr<orv::SyncEngineRunner> syncRunner;
+    std::unique_ptr<orv::AgentRefreshFollowUps> followUps;
+    std::unique_ptr<orv::RefreshScheduler> refreshScheduler;
+};
+
+std::unique_ptr<Schedulers> makeSchedulers(Stores& stores, ASCWork& asc, Services& services,
+                                           orv::AgentDelegate& delegate) {
+    auto schedulers = std::make_unique<Schedulers>();
+    QObject::connect(&schedulers->systemWatch, &orv::SystemWatch::woke, services.ratings.get(),
+                     &orv::RatingsScheduler::wake);
+    schedulers->syncEngine = std::make_unique<orv::SyncEngine>(schedulers->segmentLoader);
+    schedulers->syncRunner =
+        std::make_unique<orv::SyncEngineRunner>(*schedulers->syncEngine, stores.apiKeys(), &asc.gate);
+    schedulers->followUps = std::make_unique<orv::AgentRefreshFollowUps>(orv::AgentRefreshFollowUps::Parts{
+        services.notificationService.get(), services.integrations.get(), services.versionHistory.get(),
+        services.ratings.get(), services.reviewer.get(), services.reports.get()});
+    orv::RefreshScheduler::Options options;
+    options.sync = schedulers->syncRunner.get();
+    options.followUps = schedulers->followUps.get();
+    options.backfillClient = orv::BackfillClient::asc(stores.apiKeys());
+    options.discoveryScan = orv::RefreshScheduler::scanOf(delegate.discovery());
+    options.systemWatch = &schedulers->systemWatch;
+    schedulers->refreshScheduler =
+        std::make_unique<orv::RefreshScheduler>(*stores.store, stores.notifications, std::move(options));
+    asc.backends.setRefreshScheduler(schedulers->refreshScheduler.get());
+    return schedulers;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const AgentProcess process = makeProcess(argc, argv);
+    if (process.application->arguments().mid(1).contains(QStringLiteral("--version"))) return printVersion();
 
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     // One agent per data folder: a second one leaves before it touches anything.
@@ -86,134 +304,17 @@ int main(int argc, char** argv) {
     if (!instanceLock) return 0;
     const orv::AgentStopSignals stopSignals;
     orv::AgentDelegate::configureFileLogging(dataRoot);
-    if (displayPresent && !tray)
-        ORV_LOG(
-            QStringLiteral("Agent: no tray module (%1); running without the menu extra").arg(trayProblem));
+    if (process.displayPresent && !process.tray)
+        ORV_LOG(QStringLiteral("Agent: no tray module (%1); running without the menu extra")
+                    .arg(process.trayProblem));
 
-    orv::NotificationCenter notifications;
-    const auto keys = orv::KeychainStore::secretServiceBackend();
-    orv::DataStore store(orv::DataStore::Program::agent, dataRoot, notifications,
-                         orv::DataStore::keychainOf(orv::KeychainStore::apiKeys(keys)));
-    // The insight reviewer is made below, over the App Store Connect work; the sales scheduler reaches
-    // it through this pointer.
-    QPointer<orv::InsightReviewer> insightReviewer;
-    orv::AgentASCWork::Options ascOptions;
-    ascOptions.sales.review = [&insightReviewer](const orv::TrackedApp& app) {
-        if (insightReviewer) insightReviewer->reviewInTurn(app);
-    };
-    orv::AgentASCWork ascWork(store, notifications, orv::KeychainStore::apiKeys(keys), std::move(ascOptions));
-    orv::AgentBackends backends;
-    backends.connectASCWork(&ascWork);
-    orv::StartupRepairGate gate;
-
-    // What the notification server cannot keep for us lives beside the socket, for this session.
-    orv::FreedesktopNotifications desktopNotifications(
-        QDBusConnection::sessionBus(),
-        orv::AppEnvironment::runtimeFolderURL() + QStringLiteral("/shown-notifications.json"));
-    orv::NotificationService notificationService(store, desktopNotifications);
-    notificationService.onOpen = [](const std::optional<orv::NotificationLink>& link) {
-        orv::AgentDelegate::openMainApp(link, orv::ProgramBundle::bundleDirectory());
-    };
-    orv::InsightReviewer::Environment reviewerEnvironment;
-    reviewerEnvironment.readListing = [&ascWork](const orv::TrackedApp& app, QObject* context,
-                                                 orv::InsightReviewer::ListingDone done) {
-        ascWork.listings().readListing(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
-    };
-    reviewerEnvironment.readVersionTexts = [&ascWork](const orv::TrackedApp& app, const QString& versionID,
-                                                      QObject* context,
-                                                      orv::InsightReviewer::ListingDone done) {
-        ascWork.listings().readVersion(app, versionID, QDateTime::currentDateTimeUtc(), context,
-                                       std::move(done));
-    };
-    reviewerEnvironment.refreshVersionList = [&ascWork](const orv::TrackedApp& app, QObject* context,
-                                                        orv::InsightReviewer::ListingDone done) {
-        ascWork.listings().refreshVersionList(app, QDateTime::currentDateTimeUtc(), context, std::move(done));
-    };
-    reviewerEnvironment.readReviews = [&ascWork](const orv::TrackedApp& app, double fullReadEvery,
-                                                 QObject* context, orv::InsightReviewer::ReadDone done) {
-        ascWork.readReviews(app, QDateTime::currentDateTimeUtc(), fullReadEvery, context, std::move(done));
-    };
-    reviewerEnvironment.reportInsights = [&notificationService](const orv::TrackedApp& app,
-                                                                const QList<orv::Insight>& added) {
-        notificationService.reportInsights(app, added);
-    };
-    orv::ListingAIReviewer::Environment listingAIEnvironment;
-    listingAIEnvironment.reportInsights = [&notificationService](const orv::TrackedApp& app,
-                                                                 const QList<orv::Insight>& added) {
-        notificationService.reportInsights(app, added);
-    };
-    orv::ListingAIReviewer listingAIReviewer(store, orv::SchedulerClock::system(),
-                                             std::move(listingAIEnvironment));
-    reviewerEnvironment.scheduleListingAIReview = [&listingAIReviewer](const orv::TrackedApp& app, bool force,
-                                                                       const QDateTime& now) {
-        listingAIReviewer.scheduleReview(app, force, now);
-    };
-    orv::InsightReviewer reviewer(store, std::move(reviewerEnvironment));
-    insightReviewer = &reviewer;
-    orv::RatingsScheduler::Environment ratingsEnvironment;
-    ratingsEnvironment.defaults = &qsw::UserDefaults::standard();
-    orv::RatingsScheduler ratings(store, notifications, std::move(ratingsEnvironment));
-    orv::ReviewsScheduler::Environment reviewsEnvironment;
-    reviewsEnvironment.defaults = &qsw::UserDefaults::standard();
-    reviewsEnvironment.read = [apiKeys = orv::KeychainStore::apiKeys(keys),
-                               reviewsStore = orv::ReviewsStore(store.paths())](
-                                  const orv::TrackedApp& app, const orv::Account& account,
-                                  const QDateTime& at, const qsw::CancelToken& stopping) {
-        orv::ASCReviewsSource source(account, apiKeys, app.id, stopping);
-        return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
-    };
-    reviewsEnvironment.reviewReviews = [&backends](const orv::TrackedApp& app) {
-        backends.reviewReviews(app);
-    };
-    orv::ReviewsScheduler reviews(store, notificationService, std::move(reviewsEnvironment));
-    orv::IntegrationsSync::Environment integrationsEnvironment;
-    integrationsEnvironment.googleAnalytics =
-        orv::IntegrationsSync::googleAnalyticsFetch(orv::KeychainStore::apiKeys(keys));
-    orv::IntegrationsSync integrations(store, std::move(integrationsEnvironment));
-    const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
-    orv::VersionEventImporter versionHistory(store, *versionEvents,
-                                             orv::VersionEventImporter::catalogueRequest());
-    orv::ReportGenerator::Environment reportsEnvironment;
-    reportsEnvironment.reportReady = [&notificationService](const orv::TrackedApp& app,
-                                                            const orv::Insight& insight) {
-        notificationService.reportReady(app, insight);
-    };
-    orv::ReportGenerator reports(store, orv::SchedulerClock::system(), std::move(reportsEnvironment));
-    backends.attach({&ratings, &reviews, &notificationService, &integrations, &reviewer, &reports});
-
-    orv::AgentDelegate::Options options;
-    options.socketPath = orv::AgentSocketPath::socketPath();
-    options.peerCheck = orv::AgentSocketServer::admitting(orv::PeerRequirement::agentClients());
-    options.applicationRunning = [] {
-        return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
-    };
-    options.discoveryLister = orv::ASCAppDiscoveryService::ascLister(keys);
-    options.maintenanceSteps = orv::LaunchMaintenance::agentSteps(store);
-    options.environment.agentVersion = orv::AgentDelegate::agentVersionText();
-    options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();
-    options.environment.executablePath = QCoreApplication::applicationFilePath();
-    options.environment.terminate = [] { QCoreApplication::quit(); };
-    options.menuExtraTray = tray;
-
-    orv::AgentDelegate delegate(store, notifications, backends, gate, std::move(options));
-
-    orv::SystemWatch systemWatch;
-    QObject::connect(&systemWatch, &orv::SystemWatch::woke, &ratings, &orv::RatingsScheduler::wake);
-    orv::CurlSegmentLoader segmentLoader;
-    orv::SyncEngine syncEngine(segmentLoader);
-    orv::SyncEngineRunner syncRunner(syncEngine, orv::KeychainStore::apiKeys(keys), &gate);
-    orv::AgentRefreshFollowUps followUps(
-        {&notificationService, &integrations, &versionHistory, &ratings, &reviewer, &reports});
-    orv::RefreshScheduler::Options refreshOptions;
-    refreshOptions.sync = &syncRunner;
-    refreshOptions.followUps = &followUps;
-    refreshOptions.backfillClient = orv::BackfillClient::asc(orv::KeychainStore::apiKeys(keys));
-    refreshOptions.discoveryScan = orv::RefreshScheduler::scanOf(delegate.discovery());
-    refreshOptions.systemWatch = &systemWatch;
-    orv::RefreshScheduler refreshScheduler(store, notifications, std::move(refreshOptions));
-    backends.setRefreshScheduler(&refreshScheduler);
+    const auto stores = makeStores(dataRoot);
+    const auto asc = makeASCWork(*stores);
+    const auto services = makeServices(*stores, *asc);
+    const auto delegate = makeDelegate(*stores, *asc, process.tray);
+    const auto schedulers = makeSchedulers(*stores, *asc, *services, *delegate);
     // Gives back the code pages of each burst of work once the agent has been quiet for a while.
     const orv::IdleMemory idleMemory;
-    if (!delegate.start()) return 0;
-    return app.exec();
+    if (!delegate->start()) return 0;
+    return process.application->exec();
 }

@@ -74,6 +74,231 @@ void setExtent(QJsonObject& object, const std::optional<BreakdownTotals::Extent>
                   extent ? QJsonValue(extent->last) : QJsonValue(QJsonValue::Null));
 }
 
+// What a "breakdown" call asks for, checked.
+struct BreakdownAsk {
+    TrackedApp app;
+    QString start;
+    QString end;
+    BreakdownDimension dimension;
+    QString metricName;
+    MCPToolCatalog::BreakdownMetric metric;
+    qint64 limit = 20;
+    bool includeDaily = false;
+
+    bool snapshot() const { return metric.kind == MCPToolCatalog::MetricKind::snapshot; }
+    QString kindName() const { return snapshot() ? QStringLiteral("snapshot") : QStringLiteral("additive"); }
+};
+
+BreakdownDimension breakdownDimension(const QJsonObject& arguments) {
+    const QString dimensionName = MCPQueries::requiredString(arguments, QStringLiteral("dimension"));
+    const auto dimension = BreakdownDimension::fromRawValue(dimensionName);
+    if (!dimension)
+        throw ToolError::badRequest(
+            QStringLiteral("Unknown dimension ") + quoted(dimensionName) +
+            QStringLiteral(". Use one of: source, pageType, territory, device, product"));
+    return *dimension;
+}
+
+MCPToolCatalog::BreakdownMetric breakdownMetric(const QString& metricName) {
+    const auto metric = MCPToolCatalog::breakdownMetric(metricName);
+    if (metric) return *metric;
+    const QString names = MCPToolCatalog::breakdownMetricNames().join(QStringLiteral(", "));
+    if (ReportSpec::reportNameByMetricKey().contains(metricName))
+        throw ToolError::badRequest(
+            quoted(metricName) +
+            QStringLiteral(
+                " has no breakdown that would add up. Apple deduplicates it within each dimension row "
+                "and no further, so its categories count the same person once per segment. Quote it "
+                "whole from `daily_metrics` or `aggregate` instead, and say it can\u2019t be split. "
+                "Splittable metrics: ") +
+            names);
+    throw ToolError::badRequest(QStringLiteral("No report supplies ") + quoted(metricName) +
+                                QStringLiteral(". Use one of: ") + names);
+}
+
+BreakdownAsk breakdownAsk(const QJsonObject& arguments, TrackedApp app) {
+    const auto [start, end] =
+        MCPQueries::dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
+    const BreakdownDimension dimension = breakdownDimension(arguments);
+    const QString metricName = MCPQueries::requiredString(arguments, QStringLiteral("metric"));
+    BreakdownAsk ask{std::move(app), start, end, dimension, metricName, breakdownMetric(metricName)};
+    const QJsonValue limitValue = arguments.value(QStringLiteral("limit"));
+    if (limitValue.isDouble() && limitValue.toDouble() == std::floor(limitValue.toDouble()) &&
+        std::fabs(limitValue.toDouble()) < 9e15)
+        ask.limit = std::max<qint64>(1, static_cast<qint64>(limitValue.toDouble()));
+    const QJsonValue dailyValue = arguments.value(QStringLiteral("includeDaily"));
+    ask.includeDaily = dailyValue.isBool() && dailyValue.toBool();
+    return ask;
+}
+
+BreakdownKeeper::Outcome readBreakdownTotals(DataStore& store, BreakdownKeeper& breakdowns,
+                                             const DataPath& cacheFolder, const BreakdownAsk& ask) {
+    const BreakdownTotals::Inputs inputs{cacheFolder, store.dailyMetrics(ask.app.id, true), {}};
+    const BreakdownTotals::Metric split{ask.metric.columns, ask.metric.reportName, ask.snapshot()};
+    const auto days = ask.includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
+    // Of the sales days only those laid over the stored breakdown count, and only those outside the
+    // months the sales file's month sums give whole need their splits: they are read for those days
+    // alone (and kept for the next call over the same days).
+    const bool anySalesSourced =
+        !SalesMetricsFile::salesSourcedDays(ask.metric.reportName, inputs.daily).isEmpty();
+    const auto key =
+        ask.metric.columns.size() == 1 ? DailyMetric::fromRawValue(ask.metric.columns.first()) : std::nullopt;
+    const auto sums = anySalesSourced && key && !ask.snapshot() && !ask.includeDaily
+                          ? store.salesMonthSums(ask.app.id, *key, ask.dimension)
+                          : nullptr;
+    const QSet<QString> splitDays =
+        BreakdownTotals::splitDays(inputs, split, ask.dimension, sums.get(), ask.start, ask.end, days);
+    const auto salesFile = splitDays.isEmpty() ? nullptr : store.salesFileWithSplits(ask.app.id, splitDays);
+    const SalesMetricsFile::Days noDays;
+    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
+    // The database's summaries answer most ranges from a few rows. Where they cannot, a long range
+    // reads the whole stored history once and keeps it while the database is unchanged; a short one
+    // is read on its own unless that history is kept already.
+    if (auto summed =
+            breakdowns.summed(inputs, sales, split, ask.dimension, ask.start, ask.end, days, sums.get()))
+        return std::move(*summed);
+    const bool longRange =
+        DayMath::dayNumber(ask.end) - DayMath::dayNumber(ask.start) + 1 > keptBreakdownDays;
+    const auto kept =
+        breakdowns.read(inputs.cacheDir, ask.metric.reportName, ask.metric.columns, ask.dimension, longRange);
+    BreakdownKeeper::Outcome outcome =
+        kept ? BreakdownTotals::totals(inputs, sales, split, ask.dimension, ask.start, ask.end,
+                                       kept->breakdown.get(), kept->extent, days, sums.get())
+             : BreakdownTotals::totals(inputs, sales, split, ask.dimension, ask.start, ask.end, days,
+                                       sums.get());
+    // The sales days alone make an answer, but over a store that could not be read it would count
+    // the stored days as none. The read just made recorded whether it failed.
+    const QString database = inputs.cacheDir.child(QLatin1String(BreakdownSource::databaseFileName)).path();
+    if (const auto failed = BreakdownSource::FailureLog::shared().last(database)) {
+        BreakdownTotals::Unavailable unreadable;
+        unreadable.availability = *failed;
+        outcome = unreadable;
+    }
+    return outcome;
+}
+
+// "available": false, with the reason in words an AI client can pass on.
+void addUnavailable(QJsonObject& answer, const BreakdownTotals::Unavailable& missing,
+                    const BreakdownAsk& ask) {
+    using Kind = BreakdownTotals::Unavailable::Kind;
+    const QString& report = ask.metric.reportName;
+    answer.insert(QStringLiteral("available"), false);
+    QString reason;
+    switch (missing.kind) {
+        case Kind::noStore:
+            reason = noStoreReason(missing.availability, report);
+            break;
+        case Kind::noDimension:
+            setExtent(answer, missing.extent);
+            reason = missing.available.isEmpty()
+                         ? QStringLiteral("No breakdown dimensions are stored for the ") + report +
+                               QStringLiteral(" report, so ") + ask.metricName + QStringLiteral(" has no ") +
+                               ask.dimension.rawValue() + QStringLiteral(" split in this app's stored data.")
+                         : QStringLiteral("The stored ") + report + QStringLiteral(" analytics have no ") +
+                               ask.dimension.reportColumns().join(QStringLiteral(" or ")) +
+                               QStringLiteral(" values, so ") + ask.metricName + QStringLiteral(" has no ") +
+                               ask.dimension.rawValue() + QStringLiteral(" split here. Available here: ") +
+                               missing.available.join(QStringLiteral(", ")) + QStringLiteral(".");
+            break;
+        case Kind::noSnapshotReading:
+            setExtent(answer, missing.extent);
+            answer.insert(QStringLiteral("metricKind"), ask.kindName());
+            reason = ask.metricName + QStringLiteral(" is a point-in-time count, and no day between ") +
+                     ask.start + QStringLiteral(" and ") + ask.end +
+                     QStringLiteral(
+                         " carries a reading of it \u2014 so there is no figure here to split. That is "
+                         "missing data, not a count of zero.");
+            break;
+        case Kind::noBreakdown:
+            reason = noStoreReason(BreakdownSource::Availability::noStoreYet, report);
+            break;
+    }
+    answer.insert(QStringLiteral("reason"), reason);
+}
+
+// The stored extent, the reading's day, and the days the range covers and those it left out.
+void addCoverage(QJsonObject& answer, const BreakdownTotals::Result& result, const BreakdownAsk& ask) {
+    setExtent(answer, result.extent);
+    answer.insert(QStringLiteral("metricKind"), ask.kindName());
+    if (result.asOf) answer.insert(QStringLiteral("asOf"), *result.asOf);
+    answer.insert(QStringLiteral("available"), true);
+    const auto covered = static_cast<qint64>(result.daysInRange);
+    answer.insert(QStringLiteral("datesCoveredInRange"), covered);
+    if (!result.uncollected.isEmpty())
+        answer.insert(
+            QStringLiteral("uncollected"),
+            QJsonObject{
+                {QStringLiteral("dateCount"), result.uncollected.size()},
+                {QStringLiteral("first"), result.uncollected.first()},
+                {QStringLiteral("last"), result.uncollected.last()},
+                {QStringLiteral("note"),
+                 QStringLiteral("%1 date(s) in this range were stored before %2 was collected for the "
+                                "%3 report, so they are absent from the figures above rather than "
+                                "counted as zero. The total covers %4 date(s); say so when quoting it.")
+                     .arg(result.uncollected.size())
+                     .arg(ask.metricName, ask.metric.reportName)
+                     .arg(covered)}});
+}
+
+// The total, the `limit` largest categories with their shares and the rest summed up as "other";
+// answers the categories listed.
+QSet<QString> addRankedCategories(QJsonObject& answer, const BreakdownTotals::Categories& totals,
+                                  const BreakdownAsk& ask) {
+    double total = 0;
+    std::vector<std::pair<QString, double>> ranked;
+    for (const auto& [category, value] : totals) {
+        total += value;
+        ranked.emplace_back(category, value);
+    }
+    // The map hands the categories over in ascending order, so a stable sort keeps ties that way.
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    answer.insert(QStringLiteral("total"), jsonNumber(total));
+    QJsonArray categories;
+    QSet<QString> returned;
+    double otherValue = 0;
+    qint64 otherCount = 0;
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const auto& [category, value] = ranked[i];
+        if (static_cast<qint64>(i) >= ask.limit) {
+            ++otherCount;
+            otherValue += value;
+            continue;
+        }
+        returned.insert(category);
+        categories.append(QJsonObject{
+            {QStringLiteral("category"), category},
+            {QStringLiteral("name"), ask.dimension.displayValue(category)},
+            {QStringLiteral("value"), jsonNumber(value)},
+            {QStringLiteral("share"), total > 0 ? jsonNumber(value / total) : QJsonValue(QJsonValue::Null)}});
+    }
+    answer.insert(QStringLiteral("categories"), categories);
+    if (otherCount > 0)
+        answer.insert(QStringLiteral("other"),
+                      QJsonObject{{QStringLiteral("categoryCount"), otherCount},
+                                  {QStringLiteral("value"), jsonNumber(otherValue)}});
+    return returned;
+}
+
+// The listed categories' non-zero values day by day, refused past the row limit.
+void addDaily(QJsonObject& answer, const std::map<QString, BreakdownTotals::Categories>& inRange,
+              const QSet<QString>& returned, const BreakdownAsk& ask) {
+    QJsonArray entries;
+    for (const auto& [date, values] : inRange)
+        for (const auto& [category, value] : values) {
+            if (!returned.contains(category) || value == 0) continue;
+            entries.append(QJsonObject{{QStringLiteral("date"), date},
+                                       {QStringLiteral("category"), category},
+                                       {QStringLiteral("name"), ask.dimension.displayValue(category)},
+                                       {QStringLiteral("value"), jsonNumber(value)}});
+        }
+    if (entries.size() > 1500)
+        throw ToolError::badRequest(QStringLiteral("Per-day values for that range come to %1 rows, over the "
+                                                   "1500-row limit. Narrow the range or lower `limit`.")
+                                        .arg(entries.size()));
+    answer.insert(QStringLiteral("daily"), entries);
+}
+
 }  // namespace
 
 QJsonObject MCPQueries::dailyMetrics(const QJsonObject& arguments) {
@@ -163,199 +388,23 @@ QJsonObject MCPQueries::compare(const QJsonObject& arguments) {
 }
 
 QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
-    const TrackedApp app = resolveApp(arguments);
-    const auto [start, end] = dateRange(arguments, QStringLiteral("start"), QStringLiteral("end"));
-    const QString dimensionName = requiredString(arguments, QStringLiteral("dimension"));
-    const auto dimension = BreakdownDimension::fromRawValue(dimensionName);
-    if (!dimension)
-        throw ToolError::badRequest(
-            QStringLiteral("Unknown dimension ") + quoted(dimensionName) +
-            QStringLiteral(". Use one of: source, pageType, territory, device, product"));
-    const QString metricName = requiredString(arguments, QStringLiteral("metric"));
-    const auto metric = MCPToolCatalog::breakdownMetric(metricName);
-    if (!metric) {
-        const QString names = MCPToolCatalog::breakdownMetricNames().join(QStringLiteral(", "));
-        if (ReportSpec::reportNameByMetricKey().contains(metricName))
-            throw ToolError::badRequest(
-                quoted(metricName) +
-                QStringLiteral(
-                    " has no breakdown that would add up. Apple deduplicates it within each dimension row "
-                    "and no further, so its categories count the same person once per segment. Quote it "
-                    "whole from `daily_metrics` or `aggregate` instead, and say it can\u2019t be split. "
-                    "Splittable metrics: ") +
-                names);
-        throw ToolError::badRequest(QStringLiteral("No report supplies ") + quoted(metricName) +
-                                    QStringLiteral(". Use one of: ") + names);
-    }
-    const QJsonValue limitValue = arguments.value(QStringLiteral("limit"));
-    qint64 limit = 20;
-    if (limitValue.isDouble() && limitValue.toDouble() == std::floor(limitValue.toDouble()) &&
-        std::fabs(limitValue.toDouble()) < 9e15)
-        limit = std::max<qint64>(1, static_cast<qint64>(limitValue.toDouble()));
-    const QJsonValue dailyValue = arguments.value(QStringLiteral("includeDaily"));
-    const bool includeDaily = dailyValue.isBool() && dailyValue.toBool();
-
-    QJsonObject answer{{QStringLiteral("dimension"), dimension->rawValue()},
-                       {QStringLiteral("metric"), metricName},
-                       {QStringLiteral("report"), metric->reportName},
-                       {QStringLiteral("start"), start},
-                       {QStringLiteral("end"), end}};
-    addApp(answer, app);
-
-    const BreakdownTotals::Inputs inputs{instanceCacheFolder(app.id), m_store.dailyMetrics(app.id, true), {}};
-    const bool snapshot = metric->kind == MCPToolCatalog::MetricKind::snapshot;
-    const BreakdownTotals::Metric split{metric->columns, metric->reportName, snapshot};
-    const auto days = includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
-    // Of the sales days only those laid over the stored breakdown count, and only those outside the
-    // months the sales file's month sums give whole need their splits: they are read for those days
-    // alone (and kept for the next call over the same days).
-    const bool anySalesSourced =
-        !SalesMetricsFile::salesSourcedDays(metric->reportName, inputs.daily).isEmpty();
-    const auto key =
-        metric->columns.size() == 1 ? DailyMetric::fromRawValue(metric->columns.first()) : std::nullopt;
-    const auto sums = anySalesSourced && key && !snapshot && !includeDaily
-                          ? m_store.salesMonthSums(app.id, *key, *dimension)
-                          : nullptr;
-    const QSet<QString> splitDays =
-        BreakdownTotals::splitDays(inputs, split, *dimension, sums.get(), start, end, days);
-    const auto salesFile = splitDays.isEmpty() ? nullptr : m_store.salesFileWithSplits(app.id, splitDays);
-    const SalesMetricsFile::Days noDays;
-    const SalesMetricsFile::Days& sales = salesFile ? salesFile->days : noDays;
-    // The database's summaries answer most ranges from a few rows. Where they cannot, a long range
-    // reads the whole stored history once and keeps it while the database is unchanged; a short one
-    // is read on its own unless that history is kept already.
-    auto outcome = m_breakdowns->summed(inputs, sales, split, *dimension, start, end, days, sums.get());
-    if (!outcome) {
-        const bool longRange = DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1 > keptBreakdownDays;
-        const auto kept =
-            m_breakdowns->read(inputs.cacheDir, metric->reportName, metric->columns, *dimension, longRange);
-        outcome =
-            kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
-                                           kept->breakdown.get(), kept->extent, days, sums.get())
-                 : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days, sums.get());
-        // The sales days alone make an answer, but over a store that could not be read it would count
-        // the stored days as none. The read just made recorded whether it failed.
-        const QString database =
-            inputs.cacheDir.child(QLatin1String(BreakdownSource::databaseFileName)).path();
-        if (const auto failed = BreakdownSource::FailureLog::shared().last(database)) {
-            BreakdownTotals::Unavailable unreadable;
-            unreadable.availability = *failed;
-            outcome = unreadable;
-        }
-    }
-    const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
-
-    if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&*outcome)) {
-        using Kind = BreakdownTotals::Unavailable::Kind;
-        answer.insert(QStringLiteral("available"), false);
-        QString reason;
-        switch (missing->kind) {
-            case Kind::noStore:
-                reason = noStoreReason(missing->availability, metric->reportName);
-                break;
-            case Kind::noDimension:
-                setExtent(answer, missing->extent);
-                reason = missing->available.isEmpty()
-                             ? QStringLiteral("No breakdown dimensions are stored for the ") +
-                                   metric->reportName + QStringLiteral(" report, so ") + metricName +
-                                   QStringLiteral(" has no ") + dimension->rawValue() +
-                                   QStringLiteral(" split in this app's stored data.")
-                             : QStringLiteral("The stored ") + metric->reportName +
-                                   QStringLiteral(" analytics have no ") +
-                                   dimension->reportColumns().join(QStringLiteral(" or ")) +
-                                   QStringLiteral(" values, so ") + metricName + QStringLiteral(" has no ") +
-                                   dimension->rawValue() + QStringLiteral(" split here. Available here: ") +
-                                   missing->available.join(QStringLiteral(", ")) + QStringLiteral(".");
-                break;
-            case Kind::noSnapshotReading:
-                setExtent(answer, missing->extent);
-                answer.insert(QStringLiteral("metricKind"), kindName);
-                reason = metricName + QStringLiteral(" is a point-in-time count, and no day between ") +
-                         start + QStringLiteral(" and ") + end +
-                         QStringLiteral(
-                             " carries a reading of it \u2014 so there is no figure here to split. That is "
-                             "missing data, not a count of zero.");
-                break;
-            case Kind::noBreakdown:
-                reason = noStoreReason(BreakdownSource::Availability::noStoreYet, metric->reportName);
-                break;
-        }
-        answer.insert(QStringLiteral("reason"), reason);
+    const BreakdownAsk ask = breakdownAsk(arguments, resolveApp(arguments));
+    QJsonObject answer{{QStringLiteral("dimension"), ask.dimension.rawValue()},
+                       {QStringLiteral("metric"), ask.metricName},
+                       {QStringLiteral("report"), ask.metric.reportName},
+                       {QStringLiteral("start"), ask.start},
+                       {QStringLiteral("end"), ask.end}};
+    addApp(answer, ask.app);
+    const BreakdownKeeper::Outcome outcome =
+        readBreakdownTotals(m_store, *m_breakdowns, instanceCacheFolder(ask.app.id), ask);
+    if (const auto* missing = std::get_if<BreakdownTotals::Unavailable>(&outcome)) {
+        addUnavailable(answer, *missing, ask);
         return answer;
     }
-
-    const auto& result = std::get<BreakdownTotals::Result>(*outcome);
-    setExtent(answer, result.extent);
-    answer.insert(QStringLiteral("metricKind"), kindName);
-    if (result.asOf) answer.insert(QStringLiteral("asOf"), *result.asOf);
-    answer.insert(QStringLiteral("available"), true);
-    const auto covered = static_cast<qint64>(result.daysInRange);
-    answer.insert(QStringLiteral("datesCoveredInRange"), covered);
-    if (!result.uncollected.isEmpty())
-        answer.insert(
-            QStringLiteral("uncollected"),
-            QJsonObject{
-                {QStringLiteral("dateCount"), result.uncollected.size()},
-                {QStringLiteral("first"), result.uncollected.first()},
-                {QStringLiteral("last"), result.uncollected.last()},
-                {QStringLiteral("note"),
-                 QStringLiteral("%1 date(s) in this range were stored before %2 was collected for the "
-                                "%3 report, so they are absent from the figures above rather than "
-                                "counted as zero. The total covers %4 date(s); say so when quoting it.")
-                     .arg(result.uncollected.size())
-                     .arg(metricName, metric->reportName)
-                     .arg(covered)}});
-
-    double total = 0;
-    std::vector<std::pair<QString, double>> ranked;
-    for (const auto& [category, value] : result.totals) {
-        total += value;
-        ranked.emplace_back(category, value);
-    }
-    // The map hands the categories over in ascending order, so a stable sort keeps ties that way.
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    answer.insert(QStringLiteral("total"), jsonNumber(total));
-    QJsonArray categories;
-    QSet<QString> returned;
-    double otherValue = 0;
-    qint64 otherCount = 0;
-    for (std::size_t i = 0; i < ranked.size(); ++i) {
-        const auto& [category, value] = ranked[i];
-        if (static_cast<qint64>(i) >= limit) {
-            ++otherCount;
-            otherValue += value;
-            continue;
-        }
-        returned.insert(category);
-        categories.append(QJsonObject{
-            {QStringLiteral("category"), category},
-            {QStringLiteral("name"), dimension->displayValue(category)},
-            {QStringLiteral("value"), jsonNumber(value)},
-            {QStringLiteral("share"), total > 0 ? jsonNumber(value / total) : QJsonValue(QJsonValue::Null)}});
-    }
-    answer.insert(QStringLiteral("categories"), categories);
-    if (otherCount > 0)
-        answer.insert(QStringLiteral("other"),
-                      QJsonObject{{QStringLiteral("categoryCount"), otherCount},
-                                  {QStringLiteral("value"), jsonNumber(otherValue)}});
-    if (includeDaily) {
-        QJsonArray entries;
-        for (const auto& [date, values] : result.inRange)
-            for (const auto& [category, value] : values) {
-                if (!returned.contains(category) || value == 0) continue;
-                entries.append(QJsonObject{{QStringLiteral("date"), date},
-                                           {QStringLiteral("category"), category},
-                                           {QStringLiteral("name"), dimension->displayValue(category)},
-                                           {QStringLiteral("value"), jsonNumber(value)}});
-            }
-        if (entries.size() > 1500)
-            throw ToolError::badRequest(
-                QStringLiteral("Per-day values for that range come to %1 rows, over the "
-                               "1500-row limit. Narrow the range or lower `limit`.")
-                    .arg(entries.size()));
-        answer.insert(QStringLiteral("daily"), entries);
-    }
+    const auto& result = std::get<BreakdownTotals::Result>(outcome);
+    addCoverage(answer, result, ask);
+    const QSet<QString> returned = addRankedCategories(answer, result.totals, ask);
+    if (ask.includeDaily) addDaily(answer, result.inRange, returned, ask);
     return answer;
 }
 

@@ -1,22 +1,24 @@
 #include "Model/AI/AIModelCatalog.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
+namespace {
+
+constexpr json::RecordCodec aIModelCatalogCodec{
+    json::field("models", &AIModelCatalog::models),
+    json::field("defaultModelID", &AIModelCatalog::defaultModelID),
+    json::dateField("fetchedAt", &AIModelCatalog::fetchedAt, json::DateForm::referenceSeconds)};
+
+}  // namespace
+
 AIModelCatalog AIModelCatalog::fromJson(const json::Object& object) {
-    AIModelCatalog catalog;
-    catalog.models = object.get<QList<AIModelChoice>>(QStringLiteral("models"));
-    catalog.defaultModelID = object.get<QString>(QStringLiteral("defaultModelID"));
-    catalog.fetchedAt = object.getDate(QStringLiteral("fetchedAt"), json::DateForm::referenceSeconds);
-    return catalog;
+    return aIModelCatalogCodec.decode(object);
 }
 
 QJsonObject AIModelCatalog::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("models"), models)
-        .set(QStringLiteral("defaultModelID"), defaultModelID)
-        .setDate(QStringLiteral("fetchedAt"), fetchedAt, json::DateForm::referenceSeconds);
+    return aIModelCatalogCodec.encode(*this);
 }
 
 }  // namespace orv

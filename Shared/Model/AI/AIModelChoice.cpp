@@ -1,8 +1,21 @@
 #include "Model/AI/AIModelChoice.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
+
+namespace {
+
+constexpr json::RecordCodec aIModelChoiceCodec{
+    json::field("id", &AIModelChoice::id),
+    json::field("displayName", &AIModelChoice::displayName),
+    json::field("resolvedModelID", &AIModelChoice::resolvedModelID),
+    json::field("contextWindow", &AIModelChoice::contextWindow),
+    json::field("supportsEffort", &AIModelChoice::supportsEffort),
+    json::field("effortLevels", &AIModelChoice::effortLevels),
+    json::field("defaultEffort", &AIModelChoice::defaultEffort)};
+
+}  // namespace
 
 QString AIModelChoice::menuTitle() const {
     if (id == QLatin1String("openrouter/auto")) return QStringLiteral("OpenRouter Auto");
@@ -37,26 +50,11 @@ std::optional<QString> AIModelChoice::effort(const std::optional<AIModelChoice>&
 }
 
 AIModelChoice AIModelChoice::fromJson(const json::Object& object) {
-    AIModelChoice choice;
-    choice.id = object.get<QString>(QStringLiteral("id"));
-    choice.displayName = object.get<QString>(QStringLiteral("displayName"));
-    choice.resolvedModelID = object.getOptional<QString>(QStringLiteral("resolvedModelID"));
-    choice.contextWindow = object.getOptional<qint64>(QStringLiteral("contextWindow"));
-    choice.supportsEffort = object.getOptional<bool>(QStringLiteral("supportsEffort"));
-    choice.effortLevels = object.getOptional<QStringList>(QStringLiteral("effortLevels"));
-    choice.defaultEffort = object.getOptional<QString>(QStringLiteral("defaultEffort"));
-    return choice;
+    return aIModelChoiceCodec.decode(object);
 }
 
 QJsonObject AIModelChoice::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("displayName"), displayName)
-        .set(QStringLiteral("resolvedModelID"), resolvedModelID)
-        .set(QStringLiteral("contextWindow"), contextWindow)
-        .set(QStringLiteral("supportsEffort"), supportsEffort)
-        .set(QStringLiteral("effortLevels"), effortLevels)
-        .set(QStringLiteral("defaultEffort"), defaultEffort);
+    return aIModelChoiceCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -1,12 +1,20 @@
 #include "Model/Accounts/Account.h"
 
 #include "platform/AppLog.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 #include "platform/RecordHashing.h"
 
 namespace orv {
 
 namespace {
+
+constexpr json::RecordCodec accountCodec{json::field("id", &Account::id),
+                                         json::field("name", &Account::name),
+                                         json::field("issuerId", &Account::issuerId),
+                                         json::field("keyId", &Account::keyId),
+                                         json::field("keyAccess", &Account::keyAccess),
+                                         json::field("listingKeyId", &Account::listingKeyId),
+                                         json::field("vendorNumber", &Account::vendorNumber)};
 
 bool holds(const std::optional<QList<ASCKeyAccess>>& access, ASCKeyAccess value) {
     return access && access->contains(value);
@@ -86,27 +94,12 @@ std::optional<QString> Account::changeSummary(const std::optional<Account>& from
            phrases.join(QStringLiteral(", ")) + QStringLiteral("; now ") + logDescription();
 }
 
-Account Account::fromJson(const json::Object& o) {
-    Account a;
-    a.id = o.get<QUuid>(QStringLiteral("id"));
-    a.name = o.get<QString>(QStringLiteral("name"));
-    a.issuerId = o.get<QString>(QStringLiteral("issuerId"));
-    a.keyId = o.get<QString>(QStringLiteral("keyId"));
-    a.keyAccess = o.getOptional<QList<ASCKeyAccess>>(QStringLiteral("keyAccess"));
-    a.listingKeyId = o.getOptional<QString>(QStringLiteral("listingKeyId"));
-    a.vendorNumber = o.getOptional<QString>(QStringLiteral("vendorNumber"));
-    return a;
+Account Account::fromJson(const json::Object& object) {
+    return accountCodec.decode(object);
 }
 
 QJsonObject Account::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("issuerId"), issuerId)
-        .set(QStringLiteral("keyId"), keyId)
-        .set(QStringLiteral("keyAccess"), keyAccess)
-        .set(QStringLiteral("listingKeyId"), listingKeyId)
-        .set(QStringLiteral("vendorNumber"), vendorNumber);
+    return accountCodec.encode(*this);
 }
 
 size_t qHash(const Account& a, size_t seed) {

@@ -1,30 +1,24 @@
 #include "Model/Accounts/DiscoveredASCApp.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
 constexpr auto kDates = json::DateForm::iso8601;
-}
+
+constexpr json::RecordCodec discoveredASCAppCodec{
+    json::field("id", &DiscoveredASCApp::id), json::field("accountID", &DiscoveredASCApp::accountID),
+    json::field("name", &DiscoveredASCApp::name), json::field("bundleID", &DiscoveredASCApp::bundleID),
+    json::dateField("discoveredAt", &DiscoveredASCApp::discoveredAt, kDates)};
+}  // namespace
 
 DiscoveredASCApp DiscoveredASCApp::fromJson(const json::Object& object) {
-    DiscoveredASCApp app;
-    app.id = object.get<QString>(QStringLiteral("id"));
-    app.accountID = object.get<QUuid>(QStringLiteral("accountID"));
-    app.name = object.get<QString>(QStringLiteral("name"));
-    app.bundleID = object.getOptional<QString>(QStringLiteral("bundleID"));
-    app.discoveredAt = object.getDate(QStringLiteral("discoveredAt"), kDates);
-    return app;
+    return discoveredASCAppCodec.decode(object);
 }
 
 QJsonObject DiscoveredASCApp::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("accountID"), accountID)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("bundleID"), bundleID)
-        .setDate(QStringLiteral("discoveredAt"), discoveredAt, kDates);
+    return discoveredASCAppCodec.encode(*this);
 }
 
 }  // namespace orv

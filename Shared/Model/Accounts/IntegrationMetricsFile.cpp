@@ -1,7 +1,7 @@
 #include "Model/Accounts/IntegrationMetricsFile.h"
 
 #include "Catalog/MetricDescriptor.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
@@ -67,25 +67,24 @@ DayExtent IntegrationMetricsFile::mergeExtent(const QList<IntegrationDailyRow>& 
     return daily;
 }
 
+namespace {
+
+constexpr json::RecordCodec integrationMetricsFileCodec{
+    json::field("providerID", &IntegrationMetricsFile::providerID),
+    json::field("resourceID", &IntegrationMetricsFile::resourceID),
+    json::field("integrationID", &IntegrationMetricsFile::integrationID),
+    json::field("backfillStart", &IntegrationMetricsFile::backfillStart),
+    json::dateField("generatedAt", &IntegrationMetricsFile::generatedAt, json::DateForm::referenceSeconds),
+    json::field("rows", &IntegrationMetricsFile::rows)};
+
+}  // namespace
+
 IntegrationMetricsFile IntegrationMetricsFile::fromJson(const json::Object& object) {
-    IntegrationMetricsFile file;
-    file.providerID = object.get<QString>(QStringLiteral("providerID"));
-    file.resourceID = object.get<QString>(QStringLiteral("resourceID"));
-    file.integrationID = object.getOptional<QUuid>(QStringLiteral("integrationID"));
-    file.backfillStart = object.getOptional<QString>(QStringLiteral("backfillStart"));
-    file.generatedAt = object.getDate(QStringLiteral("generatedAt"), json::DateForm::referenceSeconds);
-    file.rows = object.get<QList<IntegrationDailyRow>>(QStringLiteral("rows"));
-    return file;
+    return integrationMetricsFileCodec.decode(object);
 }
 
 QJsonObject IntegrationMetricsFile::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("providerID"), providerID)
-        .set(QStringLiteral("resourceID"), resourceID)
-        .set(QStringLiteral("integrationID"), integrationID)
-        .set(QStringLiteral("backfillStart"), backfillStart)
-        .setDate(QStringLiteral("generatedAt"), generatedAt, json::DateForm::referenceSeconds)
-        .set(QStringLiteral("rows"), rows);
+    return integrationMetricsFileCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -1,36 +1,29 @@
 #include "Model/Agent/AgentStatus.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
 constexpr auto kDates = json::DateForm::iso8601;
-}
+
+constexpr json::RecordCodec agentStatusCodec{
+    json::field("agentVersion", &AgentStatus::agentVersion),
+    json::field("bundlePath", &AgentStatus::bundlePath),
+    json::dateField("executableModifiedAt", &AgentStatus::executableModifiedAt, kDates),
+    json::dateField("launchedAt", &AgentStatus::launchedAt, kDates),
+    json::field("syncingAppIDs", &AgentStatus::syncingAppIDs),
+    json::field("syncProgress", &AgentStatus::syncProgress),
+    json::field("ratingsFetch", &AgentStatus::ratingsFetch),
+    json::field("availableApps", &AgentStatus::availableApps)};
+}  // namespace
 
 AgentStatus AgentStatus::fromJson(const json::Object& object) {
-    AgentStatus status;
-    status.agentVersion = object.get<QString>(QStringLiteral("agentVersion"));
-    status.bundlePath = object.get<QString>(QStringLiteral("bundlePath"));
-    status.executableModifiedAt = object.getOptionalDate(QStringLiteral("executableModifiedAt"), kDates);
-    status.launchedAt = object.getDate(QStringLiteral("launchedAt"), kDates);
-    status.syncingAppIDs = object.get<QStringList>(QStringLiteral("syncingAppIDs"));
-    status.syncProgress = object.get<QMap<QString, SyncEngineProgress>>(QStringLiteral("syncProgress"));
-    status.ratingsFetch = object.getOptional<RatingsFetchState>(QStringLiteral("ratingsFetch"));
-    status.availableApps = object.getOptional<QList<DiscoveredASCApp>>(QStringLiteral("availableApps"));
-    return status;
+    return agentStatusCodec.decode(object);
 }
 
 QJsonObject AgentStatus::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("agentVersion"), agentVersion)
-        .set(QStringLiteral("bundlePath"), bundlePath)
-        .setDate(QStringLiteral("executableModifiedAt"), executableModifiedAt, kDates)
-        .setDate(QStringLiteral("launchedAt"), launchedAt, kDates)
-        .set(QStringLiteral("syncingAppIDs"), syncingAppIDs)
-        .set(QStringLiteral("syncProgress"), syncProgress)
-        .set(QStringLiteral("ratingsFetch"), ratingsFetch)
-        .set(QStringLiteral("availableApps"), availableApps);
+    return agentStatusCodec.encode(*this);
 }
 
 }  // namespace orv

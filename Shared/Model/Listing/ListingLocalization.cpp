@@ -1,8 +1,21 @@
 #include "Model/Listing/ListingLocalization.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
+
+namespace {
+
+constexpr json::RecordCodec listingLocalizationCodec{
+    json::field("locale", &ListingLocalization::locale),
+    json::field("name", &ListingLocalization::name),
+    json::field("subtitle", &ListingLocalization::subtitle),
+    json::field("description", &ListingLocalization::description),
+    json::field("keywords", &ListingLocalization::keywords),
+    json::field("promotionalText", &ListingLocalization::promotionalText),
+    json::field("whatsNew", &ListingLocalization::whatsNew)};
+
+}  // namespace
 
 QStringList ListingLocalization::keywordList() const {
     QStringList result;
@@ -15,26 +28,11 @@ QStringList ListingLocalization::keywordList() const {
 }
 
 ListingLocalization ListingLocalization::fromJson(const json::Object& object) {
-    ListingLocalization l;
-    l.locale = object.get<QString>(QStringLiteral("locale"));
-    l.name = object.getOptional<QString>(QStringLiteral("name"));
-    l.subtitle = object.getOptional<QString>(QStringLiteral("subtitle"));
-    l.description = object.getOptional<QString>(QStringLiteral("description"));
-    l.keywords = object.getOptional<QString>(QStringLiteral("keywords"));
-    l.promotionalText = object.getOptional<QString>(QStringLiteral("promotionalText"));
-    l.whatsNew = object.getOptional<QString>(QStringLiteral("whatsNew"));
-    return l;
+    return listingLocalizationCodec.decode(object);
 }
 
 QJsonObject ListingLocalization::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("locale"), locale)
-        .set(QStringLiteral("name"), name)
-        .set(QStringLiteral("subtitle"), subtitle)
-        .set(QStringLiteral("description"), description)
-        .set(QStringLiteral("keywords"), keywords)
-        .set(QStringLiteral("promotionalText"), promotionalText)
-        .set(QStringLiteral("whatsNew"), whatsNew);
+    return listingLocalizationCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -2,9 +2,23 @@
 
 #include <cmath>
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
+
+namespace {
+
+constexpr json::RecordCodec listingScreenshotCodec{
+    json::field("id", &ListingScreenshot::id),
+    json::field("fileName", &ListingScreenshot::fileName),
+    json::field("checksum", &ListingScreenshot::checksum),
+    json::field("deliveryState", &ListingScreenshot::deliveryState),
+    json::field("deliveryErrors", &ListingScreenshot::deliveryErrors),
+    json::field("width", &ListingScreenshot::width),
+    json::field("height", &ListingScreenshot::height),
+    json::field("templateURL", &ListingScreenshot::templateURL)};
+
+}  // namespace
 
 std::optional<QUrl> ListingScreenshot::imageURL(qint64 requestedHeight, const QString& format) const {
     if (!templateURL || !width || !height || *width <= 0 || *height <= 0) return std::nullopt;
@@ -21,28 +35,11 @@ std::optional<QUrl> ListingScreenshot::imageURL(qint64 requestedHeight, const QS
 }
 
 ListingScreenshot ListingScreenshot::fromJson(const json::Object& object) {
-    ListingScreenshot s;
-    s.id = object.get<QString>(QStringLiteral("id"));
-    s.fileName = object.getOptional<QString>(QStringLiteral("fileName"));
-    s.checksum = object.getOptional<QString>(QStringLiteral("checksum"));
-    s.deliveryState = object.getOptional<QString>(QStringLiteral("deliveryState"));
-    s.deliveryErrors = object.get<QStringList>(QStringLiteral("deliveryErrors"));
-    s.width = object.getOptional<qint64>(QStringLiteral("width"));
-    s.height = object.getOptional<qint64>(QStringLiteral("height"));
-    s.templateURL = object.getOptional<QString>(QStringLiteral("templateURL"));
-    return s;
+    return listingScreenshotCodec.decode(object);
 }
 
 QJsonObject ListingScreenshot::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("fileName"), fileName)
-        .set(QStringLiteral("checksum"), checksum)
-        .set(QStringLiteral("deliveryState"), deliveryState)
-        .set(QStringLiteral("deliveryErrors"), deliveryErrors)
-        .set(QStringLiteral("width"), width)
-        .set(QStringLiteral("height"), height)
-        .set(QStringLiteral("templateURL"), templateURL);
+    return listingScreenshotCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
+
+constexpr json::RecordCodec listingScreenshotSetCodec{
+    json::field("id", &ListingScreenshotSet::id),
+    json::field("displayType", &ListingScreenshotSet::displayType),
+    json::field("screenshots", &ListingScreenshotSet::screenshots)};
 
 const QString kAppPrefix = QStringLiteral("APP_");
 const QString kIMessagePrefix = QStringLiteral("IMESSAGE_APP_");
@@ -166,18 +171,11 @@ bool ListingScreenshotSet::isLargerThanEverySize(qint64 width, qint64 height) {
 }
 
 ListingScreenshotSet ListingScreenshotSet::fromJson(const json::Object& object) {
-    ListingScreenshotSet set;
-    set.id = object.get<QString>(QStringLiteral("id"));
-    set.displayType = object.get<QString>(QStringLiteral("displayType"));
-    set.screenshots = object.get<QList<ListingScreenshot>>(QStringLiteral("screenshots"));
-    return set;
+    return listingScreenshotSetCodec.decode(object);
 }
 
 QJsonObject ListingScreenshotSet::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("displayType"), displayType)
-        .set(QStringLiteral("screenshots"), screenshots);
+    return listingScreenshotSetCodec.encode(*this);
 }
 
 }  // namespace orv

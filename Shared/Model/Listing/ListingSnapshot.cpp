@@ -3,13 +3,23 @@
 #include <QSet>
 
 #include "Catalog/AppStorePlatform.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
 
 constexpr auto kDates = json::DateForm::iso8601;
+
+constexpr json::RecordCodec listingSnapshotCodec{
+    json::field("appID", &ListingSnapshot::appID),
+    json::field("primaryLocale", &ListingSnapshot::primaryLocale),
+    json::dateField("fetchedAt", &ListingSnapshot::fetchedAt, kDates),
+    json::dateField("versionListFetchedAt", &ListingSnapshot::versionListFetchedAt, kDates),
+    json::field("appInfo", &ListingSnapshot::appInfo),
+    json::field("pendingAppInfo", &ListingSnapshot::pendingAppInfo),
+    json::field("versions", &ListingSnapshot::versions),
+    json::field("texts", &ListingSnapshot::texts)};
 
 const ListingLocalization* firstForLocale(const QList<ListingLocalization>& list, const QString& locale) {
     for (const ListingLocalization& l : list)
@@ -20,28 +30,11 @@ const ListingLocalization* firstForLocale(const QList<ListingLocalization>& list
 }  // namespace
 
 ListingSnapshot ListingSnapshot::fromJson(const json::Object& object) {
-    ListingSnapshot s;
-    s.appID = object.get<QString>(QStringLiteral("appID"));
-    s.primaryLocale = object.get<QString>(QStringLiteral("primaryLocale"));
-    s.fetchedAt = object.getDate(QStringLiteral("fetchedAt"), kDates);
-    s.versionListFetchedAt = object.getOptionalDate(QStringLiteral("versionListFetchedAt"), kDates);
-    s.appInfo = object.get<QList<ListingLocalization>>(QStringLiteral("appInfo"));
-    s.pendingAppInfo = object.getOptional<QList<ListingLocalization>>(QStringLiteral("pendingAppInfo"));
-    s.versions = object.get<QList<ListingVersion>>(QStringLiteral("versions"));
-    s.texts = object.get<QMap<QString, ListingVersionText>>(QStringLiteral("texts"));
-    return s;
+    return listingSnapshotCodec.decode(object);
 }
 
 QJsonObject ListingSnapshot::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("appID"), appID)
-        .set(QStringLiteral("primaryLocale"), primaryLocale)
-        .setDate(QStringLiteral("fetchedAt"), fetchedAt, kDates)
-        .setDate(QStringLiteral("versionListFetchedAt"), versionListFetchedAt, kDates)
-        .set(QStringLiteral("appInfo"), appInfo)
-        .set(QStringLiteral("pendingAppInfo"), pendingAppInfo)
-        .set(QStringLiteral("versions"), versions)
-        .set(QStringLiteral("texts"), texts);
+    return listingSnapshotCodec.encode(*this);
 }
 
 std::optional<ListingVersionText> ListingSnapshot::text(const std::optional<QString>& forVersionID) const {

@@ -3,13 +3,21 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
 
 constexpr auto kDates = json::DateForm::iso8601;
+
+constexpr json::RecordCodec listingVersionCodec{
+    json::field("id", &ListingVersion::id),
+    json::field("versionString", &ListingVersion::versionString),
+    json::field("state", &ListingVersion::state),
+    json::field("platform", &ListingVersion::platform),
+    json::dateField("createdDate", &ListingVersion::createdDate, kDates),
+    json::field("downloadable", &ListingVersion::downloadable)};
 
 QString trimSpacesAndTabs(const QString& text) {
     auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
@@ -72,24 +80,11 @@ int compareText(const QString& a, const QString& b) {
 }  // namespace
 
 ListingVersion ListingVersion::fromJson(const json::Object& object) {
-    ListingVersion v;
-    v.id = object.get<QString>(QStringLiteral("id"));
-    v.versionString = object.getOptional<QString>(QStringLiteral("versionString"));
-    v.state = object.getOptional<QString>(QStringLiteral("state"));
-    v.platform = object.getOptional<QString>(QStringLiteral("platform"));
-    v.createdDate = object.getOptionalDate(QStringLiteral("createdDate"), kDates);
-    v.downloadable = object.getOptional<bool>(QStringLiteral("downloadable"));
-    return v;
+    return listingVersionCodec.decode(object);
 }
 
 QJsonObject ListingVersion::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("versionString"), versionString)
-        .set(QStringLiteral("state"), state)
-        .set(QStringLiteral("platform"), platform)
-        .setDate(QStringLiteral("createdDate"), createdDate, kDates)
-        .set(QStringLiteral("downloadable"), downloadable);
+    return listingVersionCodec.encode(*this);
 }
 
 const QSet<QString>& ListingVersion::liveStates() {

@@ -1,31 +1,26 @@
 #include "Model/Metrics/AppMetricsFile.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
 constexpr auto kDates = json::DateForm::iso8601;
-}
 
-AppMetricsFile AppMetricsFile::fromJson(const json::Object& o) {
-    AppMetricsFile file;
-    file.daily = o.get<DailyMetricsByDay>(QStringLiteral("daily"));
-    file.generatedAt = o.getDate(QStringLiteral("generatedAt"), kDates);
-    file.dataChangedAt = o.getOptionalDate(QStringLiteral("dataChangedAt"), kDates);
-    file.requestID = o.getOptional<QString>(QStringLiteral("requestID"));
-    file.status = o.get<SyncStatus>(QStringLiteral("status"));
-    return file;
+constexpr json::RecordCodec appMetricsFileCodec{
+    json::field("daily", &AppMetricsFile::daily),
+    json::dateField("generatedAt", &AppMetricsFile::generatedAt, kDates),
+    json::dateField("dataChangedAt", &AppMetricsFile::dataChangedAt, kDates),
+    json::field("requestID", &AppMetricsFile::requestID), json::field("status", &AppMetricsFile::status)};
+
+}  // namespace
+
+AppMetricsFile AppMetricsFile::fromJson(const json::Object& object) {
+    return appMetricsFileCodec.decode(object);
 }
 
 QJsonObject AppMetricsFile::toJson() const {
-    json::ObjectBuilder b;
-    b.set(QStringLiteral("daily"), daily)
-        .setDate(QStringLiteral("generatedAt"), generatedAt, kDates)
-        .setDate(QStringLiteral("dataChangedAt"), dataChangedAt, kDates)
-        .set(QStringLiteral("requestID"), requestID)
-        .set(QStringLiteral("status"), status);
-    return b;
+    return appMetricsFileCodec.encode(*this);
 }
 
 }  // namespace orv

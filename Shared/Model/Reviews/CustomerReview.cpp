@@ -2,12 +2,29 @@
 
 #include "Catalog/BreakdownDimension.h"
 #include "platform/CanonicalText.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
 namespace {
 constexpr auto kDates = json::DateForm::iso8601;
+
+constexpr json::RecordCodec responseCodec{
+    json::field("id", &CustomerReview::Response::id), json::field("body", &CustomerReview::Response::body),
+    json::dateField("lastModifiedDate", &CustomerReview::Response::lastModifiedDate, kDates),
+    json::field("state", &CustomerReview::Response::state)};
+constexpr json::RecordCodec customerReviewCodec{
+    json::field("id", &CustomerReview::id),
+    json::field("rating", &CustomerReview::rating),
+    json::field("title", &CustomerReview::title),
+    json::field("body", &CustomerReview::body),
+    json::field("reviewerNickname", &CustomerReview::reviewerNickname),
+    json::dateField("createdDate", &CustomerReview::createdDate, kDates),
+    json::field("territory", &CustomerReview::territory),
+    json::field("versionID", &CustomerReview::versionID),
+    json::field("versionString", &CustomerReview::versionString),
+    json::field("platform", &CustomerReview::platform),
+    json::field("response", &CustomerReview::response)};
 using canonicalText::equal;
 }  // namespace
 
@@ -17,18 +34,11 @@ bool CustomerReview::Response::operator==(const Response& o) const {
 }
 
 CustomerReview::Response CustomerReview::Response::fromJson(const json::Object& o) {
-    return {o.get<QString>(QStringLiteral("id")), o.get<QString>(QStringLiteral("body")),
-            o.getOptionalDate(QStringLiteral("lastModifiedDate"), kDates),
-            o.getOptional<QString>(QStringLiteral("state"))};
+    return responseCodec.decode(o);
 }
 
 QJsonObject CustomerReview::Response::toJson() const {
-    json::ObjectBuilder b;
-    b.set(QStringLiteral("id"), id)
-        .set(QStringLiteral("body"), body)
-        .setDate(QStringLiteral("lastModifiedDate"), lastModifiedDate, kDates)
-        .set(QStringLiteral("state"), state);
-    return b;
+    return responseCodec.encode(*this);
 }
 
 bool CustomerReview::operator==(const CustomerReview& o) const {
@@ -43,36 +53,12 @@ std::optional<QString> CustomerReview::territoryName() const {
     return BreakdownDimension(BreakdownDimension::territory).displayValue(*territory);
 }
 
-CustomerReview CustomerReview::fromJson(const json::Object& o) {
-    CustomerReview r;
-    r.id = o.get<QString>(QStringLiteral("id"));
-    r.rating = o.get<qint64>(QStringLiteral("rating"));
-    r.title = o.getOptional<QString>(QStringLiteral("title"));
-    r.body = o.getOptional<QString>(QStringLiteral("body"));
-    r.reviewerNickname = o.getOptional<QString>(QStringLiteral("reviewerNickname"));
-    r.createdDate = o.getDate(QStringLiteral("createdDate"), kDates);
-    r.territory = o.getOptional<QString>(QStringLiteral("territory"));
-    r.versionID = o.getOptional<QString>(QStringLiteral("versionID"));
-    r.versionString = o.getOptional<QString>(QStringLiteral("versionString"));
-    r.platform = o.getOptional<QString>(QStringLiteral("platform"));
-    r.response = o.getOptional<Response>(QStringLiteral("response"));
-    return r;
+CustomerReview CustomerReview::fromJson(const json::Object& object) {
+    return customerReviewCodec.decode(object);
 }
 
 QJsonObject CustomerReview::toJson() const {
-    json::ObjectBuilder b;
-    b.set(QStringLiteral("id"), id)
-        .set(QStringLiteral("rating"), rating)
-        .set(QStringLiteral("title"), title)
-        .set(QStringLiteral("body"), body)
-        .set(QStringLiteral("reviewerNickname"), reviewerNickname)
-        .setDate(QStringLiteral("createdDate"), createdDate, kDates)
-        .set(QStringLiteral("territory"), territory)
-        .set(QStringLiteral("versionID"), versionID)
-        .set(QStringLiteral("versionString"), versionString)
-        .set(QStringLiteral("platform"), platform)
-        .set(QStringLiteral("response"), response);
-    return b;
+    return customerReviewCodec.encode(*this);
 }
 
 }  // namespace orv

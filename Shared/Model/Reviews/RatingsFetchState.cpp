@@ -1,24 +1,23 @@
 #include "Model/Reviews/RatingsFetchState.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
+namespace {
+
+constexpr json::RecordCodec ratingsFetchStateCodec{
+    json::field("appID", &RatingsFetchState::appID), json::field("index", &RatingsFetchState::index),
+    json::field("total", &RatingsFetchState::total), json::field("fraction", &RatingsFetchState::fraction)};
+
+}  // namespace
+
 RatingsFetchState RatingsFetchState::fromJson(const json::Object& object) {
-    RatingsFetchState state;
-    state.appID = object.get<QString>(QStringLiteral("appID"));
-    state.index = object.get<qint64>(QStringLiteral("index"));
-    state.total = object.get<qint64>(QStringLiteral("total"));
-    state.fraction = object.get<double>(QStringLiteral("fraction"));
-    return state;
+    return ratingsFetchStateCodec.decode(object);
 }
 
 QJsonObject RatingsFetchState::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("appID"), appID)
-        .set(QStringLiteral("index"), index)
-        .set(QStringLiteral("total"), total)
-        .set(QStringLiteral("fraction"), fraction);
+    return ratingsFetchStateCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #include "Model/Reviews/ReviewsSnapshot.h"
 
 #include "platform/CanonicalText.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
@@ -14,24 +14,23 @@ bool ReviewsSnapshot::operator==(const ReviewsSnapshot& o) const {
            canonicalText::equal(unplacedReviewIDs, o.unplacedReviewIDs) && fullReadAt == o.fullReadAt;
 }
 
-ReviewsSnapshot ReviewsSnapshot::fromJson(const json::Object& o) {
-    ReviewsSnapshot s;
-    s.appID = o.get<QString>(QStringLiteral("appID"));
-    s.fetchedAt = o.getDate(QStringLiteral("fetchedAt"), kDates);
-    s.reviews = o.get<QList<CustomerReview>>(QStringLiteral("reviews"));
-    s.unplacedReviewIDs = o.get<std::set<QString>>(QStringLiteral("unplacedReviewIDs"));
-    s.fullReadAt = o.getOptionalDate(QStringLiteral("fullReadAt"), kDates);
-    return s;
+namespace {
+
+constexpr json::RecordCodec reviewsSnapshotCodec{
+    json::field("appID", &ReviewsSnapshot::appID),
+    json::dateField("fetchedAt", &ReviewsSnapshot::fetchedAt, kDates),
+    json::field("reviews", &ReviewsSnapshot::reviews),
+    json::field("unplacedReviewIDs", &ReviewsSnapshot::unplacedReviewIDs),
+    json::dateField("fullReadAt", &ReviewsSnapshot::fullReadAt, kDates)};
+
+}  // namespace
+
+ReviewsSnapshot ReviewsSnapshot::fromJson(const json::Object& object) {
+    return reviewsSnapshotCodec.decode(object);
 }
 
 QJsonObject ReviewsSnapshot::toJson() const {
-    json::ObjectBuilder b;
-    b.set(QStringLiteral("appID"), appID)
-        .setDate(QStringLiteral("fetchedAt"), fetchedAt, kDates)
-        .set(QStringLiteral("reviews"), reviews)
-        .set(QStringLiteral("unplacedReviewIDs"), unplacedReviewIDs)
-        .setDate(QStringLiteral("fullReadAt"), fullReadAt, kDates);
-    return b;
+    return reviewsSnapshotCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/DayMath.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
@@ -74,23 +74,22 @@ std::optional<double> ExchangeRates::rate(const QString& currency, const QString
     return std::nullopt;
 }
 
+namespace {
+
+constexpr json::RecordCodec exchangeRatesCodec{
+    json::field("byDate", &ExchangeRates::byDate), json::field("coveredFrom", &ExchangeRates::coveredFrom),
+    json::field("coveredThrough", &ExchangeRates::coveredThrough),
+    json::dateField("fetchedAt", &ExchangeRates::fetchedAt, json::DateForm::iso8601),
+    json::dateField("lastAttemptAt", &ExchangeRates::lastAttemptAt, json::DateForm::iso8601)};
+
+}  // namespace
+
 ExchangeRates ExchangeRates::fromJson(const json::Object& object) {
-    ExchangeRates rates;
-    rates.byDate = object.get<ByDate>(QStringLiteral("byDate"));
-    rates.coveredFrom = object.getOptional<QString>(QStringLiteral("coveredFrom"));
-    rates.coveredThrough = object.getOptional<QString>(QStringLiteral("coveredThrough"));
-    rates.fetchedAt = object.getOptionalDate(QStringLiteral("fetchedAt"), json::DateForm::iso8601);
-    rates.lastAttemptAt = object.getOptionalDate(QStringLiteral("lastAttemptAt"), json::DateForm::iso8601);
-    return rates;
+    return exchangeRatesCodec.decode(object);
 }
 
 QJsonObject ExchangeRates::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("byDate"), byDate)
-        .set(QStringLiteral("coveredFrom"), coveredFrom)
-        .set(QStringLiteral("coveredThrough"), coveredThrough)
-        .setDate(QStringLiteral("fetchedAt"), fetchedAt, json::DateForm::iso8601)
-        .setDate(QStringLiteral("lastAttemptAt"), lastAttemptAt, json::DateForm::iso8601);
+    return exchangeRatesCodec.encode(*this);
 }
 
 }  // namespace orv

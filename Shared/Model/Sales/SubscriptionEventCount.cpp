@@ -1,26 +1,26 @@
 #include "Model/Sales/SubscriptionEventCount.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
+namespace {
+
+constexpr json::RecordCodec subscriptionEventCountCodec{
+    json::field("event", &SubscriptionEventCount::event),
+    json::field("offerType", &SubscriptionEventCount::offerType),
+    json::field("subscription", &SubscriptionEventCount::subscription),
+    json::field("territory", &SubscriptionEventCount::territory),
+    json::field("count", &SubscriptionEventCount::count)};
+
+}  // namespace
+
 SubscriptionEventCount SubscriptionEventCount::fromJson(const json::Object& object) {
-    SubscriptionEventCount e;
-    e.event = object.get<QString>(QStringLiteral("event"));
-    e.offerType = object.getOptional<QString>(QStringLiteral("offerType"));
-    e.subscription = object.get<QString>(QStringLiteral("subscription"));
-    e.territory = object.get<QString>(QStringLiteral("territory"));
-    e.count = object.get<double>(QStringLiteral("count"));
-    return e;
+    return subscriptionEventCountCodec.decode(object);
 }
 
 QJsonObject SubscriptionEventCount::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("event"), event)
-        .set(QStringLiteral("offerType"), offerType)
-        .set(QStringLiteral("subscription"), subscription)
-        .set(QStringLiteral("territory"), territory)
-        .set(QStringLiteral("count"), count);
+    return subscriptionEventCountCodec.encode(*this);
 }
 
 }  // namespace orv

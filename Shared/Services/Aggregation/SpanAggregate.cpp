@@ -1,26 +1,25 @@
 #include "Services/Aggregation/SpanAggregate.h"
 
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
+namespace {
+
+constexpr json::RecordCodec spanAggregateCodec{json::field("metrics", &SpanAggregate::metrics),
+                                               json::field("daysWithData", &SpanAggregate::daysWithData),
+                                               json::field("partial", &SpanAggregate::partial),
+                                               json::field("start", &SpanAggregate::start),
+                                               json::field("end", &SpanAggregate::end)};
+
+}  // namespace
+
 SpanAggregate SpanAggregate::fromJson(const json::Object& object) {
-    SpanAggregate span;
-    span.metrics = object.get<PeriodMetrics>(QStringLiteral("metrics"));
-    span.daysWithData = object.get<int>(QStringLiteral("daysWithData"));
-    span.partial = object.get<bool>(QStringLiteral("partial"));
-    span.start = object.get<QString>(QStringLiteral("start"));
-    span.end = object.get<QString>(QStringLiteral("end"));
-    return span;
+    return spanAggregateCodec.decode(object);
 }
 
 QJsonObject SpanAggregate::toJson() const {
-    return json::ObjectBuilder()
-        .set(QStringLiteral("metrics"), metrics)
-        .set(QStringLiteral("daysWithData"), daysWithData)
-        .set(QStringLiteral("partial"), partial)
-        .set(QStringLiteral("start"), start)
-        .set(QStringLiteral("end"), end);
+    return spanAggregateCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -354,13 +354,13 @@ public:
     // Whether the file holds the summaries' tables: a reader of a version 3 file reads without them.
     bool hasSummaries() const { return m_hasSummaries; }
     std::optional<std::int64_t> reportRowID(const QString& report) { return reportID(report); }
+    // "?, ?, ?" for `count` values; "NULL" for none, which matches nothing inside IN (...).
+    static QString placeholders(qsizetype count);
 
 private:
     SQLiteStatement prepareAttributionUpdate();
     // The sequence of a scope that has none: it loses to every ranked scope.
     static constexpr std::int64_t lowestPrecedence = std::numeric_limits<std::int64_t>::max();
-    // "?, ?, ?" for `count` values; "NULL" for none, which matches nothing inside IN (...).
-    static QString placeholders(qsizetype count);
     BreakdownResult readBreakdown(const QString& report, const std::optional<QString>& from,
                                   const std::optional<QString>& through,
                                   const std::optional<QSet<QString>>& metrics,

@@ -7,7 +7,7 @@
 
 #include "platform/AppLog.h"
 #include "platform/Error.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
@@ -32,19 +32,21 @@ QString AIUsageStore::writerName(Writer writer) {
     return writer == Writer::ui ? QStringLiteral("ui") : QStringLiteral("agent");
 }
 
+namespace {
+
+constexpr json::RecordCodec usageRecordCodec{
+    json::dateField("at", &AIUsageStore::Record::at, json::DateForm::iso8601),
+    json::field("usage", &AIUsageStore::Record::usage),
+    json::field("backend", &AIUsageStore::Record::backend)};
+
+}  // namespace
+
 AIUsageStore::Record AIUsageStore::Record::fromJson(const json::Object& object) {
-    Record record;
-    record.at = object.getDate(QStringLiteral("at"), json::DateForm::iso8601);
-    record.usage = object.get<AIUsage>(QStringLiteral("usage"));
-    record.backend = object.getOptional<AIBackend>(QStringLiteral("backend"));
-    return record;
+    return usageRecordCodec.decode(object);
 }
 
 QJsonObject AIUsageStore::Record::toJson() const {
-    return json::ObjectBuilder()
-        .setDate(QStringLiteral("at"), at, json::DateForm::iso8601)
-        .set(QStringLiteral("usage"), usage)
-        .set(QStringLiteral("backend"), backend);
+    return usageRecordCodec.encode(*this);
 }
 
 AIUsageStore::AIUsageStore(const DataPaths& paths) : m_folder(paths.entry(QStringLiteral("ai-usage"))) {

@@ -16,7 +16,7 @@
 #include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
-#include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
@@ -55,29 +55,23 @@ qint64 utcDayNumber(const QDateTime& moment) {
     return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
 }
 
+constexpr json::RecordCodec statusCodec{
+    json::dateField("attemptedAt", &ReportStore::Status::attemptedAt, kDates),
+    json::field("appID", &ReportStore::Status::appID),
+    json::field("appName", &ReportStore::Status::appName),
+    json::field("cadence", &ReportStore::Status::cadence),
+    json::field("backend", &ReportStore::Status::backend),
+    json::field("error", &ReportStore::Status::error),
+    json::field("isAuthFailure", &ReportStore::Status::isAuthFailure)};
+
 }  // namespace
 
-ReportStore::Status ReportStore::Status::fromJson(const json::Object& o) {
-    Status s;
-    s.attemptedAt = o.getDate(QStringLiteral("attemptedAt"), kDates);
-    s.appID = o.getOptional<QString>(QStringLiteral("appID"));
-    s.appName = o.get<QString>(QStringLiteral("appName"));
-    s.cadence = o.get<QString>(QStringLiteral("cadence"));
-    s.backend = o.getOptional<QString>(QStringLiteral("backend"));
-    s.error = o.getOptional<QString>(QStringLiteral("error"));
-    s.isAuthFailure = o.get<bool>(QStringLiteral("isAuthFailure"));
-    return s;
+ReportStore::Status ReportStore::Status::fromJson(const json::Object& object) {
+    return statusCodec.decode(object);
 }
 
 QJsonObject ReportStore::Status::toJson() const {
-    return json::ObjectBuilder()
-        .setDate(QStringLiteral("attemptedAt"), attemptedAt, kDates)
-        .set(QStringLiteral("appID"), appID)
-        .set(QStringLiteral("appName"), appName)
-        .set(QStringLiteral("cadence"), cadence)
-        .set(QStringLiteral("backend"), backend)
-        .set(QStringLiteral("error"), error)
-        .set(QStringLiteral("isAuthFailure"), isAuthFailure);
+    return statusCodec.encode(*this);
 }
 
 ReportStore::ReportStore(const DataPaths& paths) : m_dir(paths.entry(kFolder)) {
