@@ -13,6 +13,15 @@ namespace orv {
 
 namespace {
 
+enum class Placement {
+    // Not yet placed: only the size changes.
+    sizeOnly,
+    // Shown where it is: the frame grows about its middle, kept on the screen.
+    aboutItsMiddle,
+};
+
+void grow(QDialog& sheet, Placement placement);
+
 // Watches every widget of one sheet for the layout changes that may make its content taller, and
 // grows the sheet once per turn of the event loop in which any happened.
 class SheetGrowth : public QObject {
@@ -31,8 +40,10 @@ protected:
                     watch(static_cast<QWidget*>(child));
                 break;
             case QEvent::Show:
-                // Before the window maps: it opens at its grown size.
-                if (watched == m_sheet) SheetPresentation::growToContent(*m_sheet);
+                // Before the window maps and before the dialog centres itself over its window (the
+                // dialog's own show handling runs after this filter): the sheet takes its grown size
+                // only, so it is centred at that size.
+                if (watched == m_sheet) grow(*m_sheet, Placement::sizeOnly);
                 schedule();
                 break;
             case QEvent::LayoutRequest:
@@ -57,7 +68,7 @@ private:
             this,
             [this] {
                 m_scheduled = false;
-                if (m_sheet->isVisible()) SheetPresentation::growToContent(*m_sheet);
+                if (m_sheet->isVisible()) grow(*m_sheet, Placement::aboutItsMiddle);
             },
             Qt::QueuedConnection);
     }
@@ -77,6 +88,40 @@ int shortfall(const QScrollArea& area) {
     int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
     needed = std::max(needed, content->minimumSizeHint().height());
     return std::max(0, needed - area.viewport()->height());
+}
+
+void grow(QDialog& sheet, Placement placement) {
+    int missing = 0;
+    for (const QScrollArea* area : sheet.findChildren<QScrollArea*>())
+        if (area->window() == &sheet) missing = std::max(missing, shortfall(*area));
+    if (missing <= 0) return;
+    const QWidget* anchor = sheet.parentWidget() ? sheet.parentWidget()->window() : &sheet;
+    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    // A fixed height is the sheet's asked-for size, which growing replaces; another maximum holds.
+    const bool fixedHeight = sheet.minimumHeight() == sheet.maximumHeight();
+    int limit = available.height() - 2 * SheetPresentation::screenMargin;
+    if (!fixedHeight) limit = std::min(limit, sheet.maximumHeight());
+    const int height = std::min(sheet.height() + missing, limit);
+    if (height <= sheet.height()) return;
+    // Read before a fixed height changes the size.
+    QRect frame = sheet.geometry();
+    if (fixedHeight) sheet.setFixedHeight(height);
+    if (placement == Placement::sizeOnly) {
+        // Moving it here would count as a position of its own, and the dialog would not centre it.
+        sheet.resize(sheet.width(), height);
+        return;
+    }
+    const int grown = height - frame.height();
+    // Growing about its middle, then kept on the screen.
+    frame.setTop(frame.top() - grown / 2);
+    frame.setHeight(height);
+    const int margin = SheetPresentation::screenMargin;
+    const int top = std::clamp(frame.top(), available.top() + margin,
+                               std::max(available.top() + margin, available.bottom() + 1 - margin - height));
+    frame.moveTop(top);
+    sheet.setGeometry(frame);
 }
 
 }  // namespace
@@ -99,34 +144,7 @@ void SheetPresentation::open(QDialog& sheet, QWidget* from) {
 }
 
 void SheetPresentation::growToContent(QDialog& sheet) {
-    int missing = 0;
-    for (const QScrollArea* area : sheet.findChildren<QScrollArea*>())
-        if (area->window() == &sheet) missing = std::max(missing, shortfall(*area));
-    if (missing <= 0) return;
-    const QWidget* anchor = sheet.parentWidget() ? sheet.parentWidget()->window() : &sheet;
-    const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect available = screen->availableGeometry();
-    // A fixed height is the sheet's asked-for size, which growing replaces; another maximum holds.
-    const bool fixedHeight = sheet.minimumHeight() == sheet.maximumHeight();
-    int limit = available.height() - 2 * screenMargin;
-    if (!fixedHeight) limit = std::min(limit, sheet.maximumHeight());
-    const int height = std::min(sheet.height() + missing, limit);
-    if (height <= sheet.height()) return;
-    QRect frame = sheet.geometry();
-    const int grown = height - frame.height();
-    // Growing about its middle, then kept on the screen.
-    frame.setTop(frame.top() - grown / 2);
-    frame.setHeight(height);
-    const int top =
-        std::clamp(frame.top(), available.top() + screenMargin,
-                   std::max(available.top() + screenMargin, available.bottom() + 1 - screenMargin - height));
-    frame.moveTop(top);
-    if (fixedHeight) sheet.setFixedHeight(height);
-    if (sheet.isVisible())
-        sheet.setGeometry(frame);
-    else
-        sheet.resize(frame.size());
+    grow(sheet, sheet.isVisible() ? Placement::aboutItsMiddle : Placement::sizeOnly);
 }
 
 }  // namespace orv
