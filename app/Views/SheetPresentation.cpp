@@ -134,6 +134,9 @@ void SheetPresentation::attach(QDialog& sheet, QWidget* from) {
     sheet.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint);
     sheet.setWindowModality(Qt::WindowModal);
+    // A sheet is part of its window: it takes the window's palette, so a window that keeps one
+    // appearance whatever the desktop's (onboarding stays light) keeps it in its sheets too.
+    sheet.setAttribute(Qt::WA_WindowPropagation);
     if (!sheet.findChild<QObject*>(QStringLiteral("orvSheetGrowth"), Qt::FindDirectChildrenOnly))
         new SheetGrowth(sheet);
 }

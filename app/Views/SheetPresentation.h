@@ -1,6 +1,7 @@
 #pragma once
 // How a sheet is shown on this desktop: a dialog owned by the window it belongs to, window-modal,
-// centred over that window, with a title and a close button but no minimise or maximise button.
+// centred over that window, with a title and a close button but no minimise or maximise button. It
+// takes its window's palette (and with it the window's appearance) and font.
 //
 // A sheet grows to what it holds: when the content of one of its vertical scroll areas needs more
 // height than the area has (a long review, a note that wrapped, a notice that appeared), the sheet

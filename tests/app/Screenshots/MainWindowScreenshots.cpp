@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 
@@ -32,6 +31,7 @@
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ReviewReplyView.h"
 #include "app/Views/SidebarAppRail.h"
@@ -49,7 +49,7 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
     const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
     ASSERT_TRUE(QDir().mkpath(folder));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     orvtest::TempDir data;
     orvfixture::FixtureWriter::write(data.file("Orvenna"),
@@ -128,7 +128,7 @@ TEST(MainWindowScreenshots, ListingBesideTheNarrowChatAndTheReplySheet) {
     const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
     ASSERT_TRUE(QDir().mkpath(folder));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
     orvtest::TempDir data;

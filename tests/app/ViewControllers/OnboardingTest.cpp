@@ -298,6 +298,40 @@ TEST_F(OnboardingTest, ReturnPressesContinue) {
     EXPECT_EQ(recorder.pendingRequests.size(), 1);
 }
 
+// On a focused button Return presses that button, as Space does, so the keyboard alone leaves the
+// connect page while Continue is off: the connect button opens the add-account sheet, Skip for Now
+// goes on, Back goes back.
+TEST_F(OnboardingTest, ReturnPressesTheFocusedButton) {
+    recorder.accounts = 0;
+    recorder.apps = 0;
+    c().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        QStringList calls;
+        Page page;
+    };
+    const Case cases[] = {
+        {"the connect button", c().connectButton(), {"presentAddAccount"}, Page::connect},
+        {"Skip for Now", c().findChild<QPushButton*>("onboarding.skip"), {}, Page::ai},
+        {"Back", c().findChild<QPushButton*>("onboarding.back"), {}, Page::welcome},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        c().show(Page::connect, false);
+        orvtest::drainEvents();  // the new page's controls show
+        ASSERT_FALSE(c().continueButton()->isEnabled());
+        recorder.takeCalls();
+        ASSERT_TRUE(test.button);
+        test.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test.button->hasFocus());
+        QTest::keyClick(test.button, Qt::Key_Return);
+        EXPECT_EQ(recorder.takeCalls().filter("present"), test.calls);
+        EXPECT_EQ(c().page(), test.page);
+    }
+}
+
 TEST_F(OnboardingTest, LaunchAtLoginChoices) {
     struct Case {
         const char* name;

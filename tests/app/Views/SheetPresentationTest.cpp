@@ -1,6 +1,7 @@
 // How every sheet is shown: over its window, centred on it, grown to its content.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/Views/ColorRoles.h"
 #include "app/Views/SheetPresentation.h"
 #include "support/TestSupport.h"
 
@@ -80,6 +82,37 @@ TEST(SheetPresentation, GrowsAboutTheFrameCentredOverItsWindow) {
         sheet.close();
         drainEvents();
     }
+}
+
+// A sheet has its window's appearance: light over a window that keeps the light one (onboarding)
+// while the application is dark, and the application's, switched live, over any other window.
+TEST(SheetPresentation, TakesItsWindowsAppearance) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::dark));
+    QWidget alwaysLight;
+    alwaysLight.setPalette(orv::ColorRoles::palette(orv::Appearance::light));
+    QWidget ordinary;
+    for (QWidget* window : {&alwaysLight, &ordinary}) {
+        window->setGeometry(QRect(100, 100, 500, 400));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    ScrollingSheet overLight(1), overOrdinary(1);
+    SheetPresentation::open(*overLight.sheet, &alwaysLight);
+    SheetPresentation::open(*overOrdinary.sheet, &ordinary);
+    drainEvents();
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(overLight.sheet), orv::Appearance::light);
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(overOrdinary.sheet), orv::Appearance::dark);
+    QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::light));
+    drainEvents();
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(overOrdinary.sheet), orv::Appearance::light);
+    QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::dark));
+    drainEvents();
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(overLight.sheet), orv::Appearance::light);
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(overOrdinary.sheet), orv::Appearance::dark);
+    delete overLight.sheet;
+    delete overOrdinary.sheet;
+    QApplication::setPalette(before);
 }
 
 }  // namespace
