@@ -55,6 +55,7 @@
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quistralworks.Orvenna"));
     orv::SymbolIcons::installThemeFallback();
+    orv::ComboBoxAccessible::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Orvenna.svg")));
     // The test harness's runs start nothing (suites build the parts they test themselves).
     if (orv::AppDelegate::isRunningUnderTestHarness()) return 0;

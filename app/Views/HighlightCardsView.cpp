@@ -367,8 +367,7 @@ void HighlightCardsView::setCards(const QList<HighlightCardPresentation>& presen
     for (HighlightCardView* old : m_cardViews)
         if (!next.contains(old)) old->hide();
     m_cardViews = next;
-    // Tab order follows the reading order of the grid.
-    for (qsizetype i = 1; i < m_cardViews.size(); ++i) setTabOrder(m_cardViews[i - 1], m_cardViews[i]);
+    chainCardsInPlace();
     updateGeometry();
     relayout(false);
 }
@@ -507,6 +506,22 @@ void HighlightCardsView::showInfo(HighlightCardView* card, const QString& text) 
     m_info = popover;
     m_infoCard = card;
     popover->show(window(), anchor);
+}
+
+void HighlightCardsView::chainCardsInPlace() {
+    // Cards are made after the window was built, so the focus chain took them at its end, after the
+    // table under them and the chat panel. Tab follows the grid's reading order from where the grid
+    // stands: after the last control before it.
+    QWidget* previous = nullptr;
+    for (QWidget* w = previousInFocusChain(); w && w != this && !w->isWindow(); w = w->previousInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && !isAncestorOf(w)) {
+            previous = w;
+            break;
+        }
+    for (HighlightCardView* card : std::as_const(m_cardViews)) {
+        if (previous && previous->window() == card->window()) setTabOrder(previous, card);
+        previous = card;
+    }
 }
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 // The onboarding flow driven through its navigation bar with recording operations, and its window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include "Services/AI/BinaryResolver.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/TintedView.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -1225,6 +1227,7 @@ TEST_F(OnboardingAIPageTest, SkippingTheChoice) {
 // The real back ends over a fixture home: the resolver finds only the stand-in "claude", which
 // answers the status check (signed out) and lists its models.
 TEST_F(OnboardingAIPageTest, RealToolsFoundListedAndChecked) {
+    orv::ComboBoxAccessible::install();  // as the application does before it builds any pop-up
     orvtest::FakeAITools tools;
     const QString home = folder.file("home");
     QDir().mkpath(home + "/.local/bin");
@@ -1288,8 +1291,11 @@ call
     for (QLabel* label : c().pageView()->findChildren<QLabel*>())
         if (label->buddy()) buddies << label;
     ASSERT_EQ(buddies.size(), 2);
-    EXPECT_EQ(c().backendPopup()->accessibleName(), "Agent");
-    EXPECT_EQ(c().modelPopup()->accessibleName(), "Model");
+    // Assistive tools read the pop-ups by their names, not by their chosen items.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c().backendPopup())->text(QAccessible::Name), "Agent");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c().backendPopup())->text(QAccessible::Value),
+              "Claude Code");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c().modelPopup())->text(QAccessible::Name), "Model");
     c().backendPopup()->setFocus();
     QStringList order;
     for (int i = 0; i < 5; ++i) {
