@@ -4,8 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 #include "app/Services/LoginAgentDefinition.h"
 #include "platform/AppLog.h"
@@ -43,15 +42,10 @@ QList<std::pair<QString, QByteArray>> iconFiles() {
     const QByteArray drawing = source.readAll();
     const QString name = QString::fromLatin1(DesktopEntry::id);
     QList<std::pair<QString, QByteArray>> files{{QStringLiteral("scalable/apps/%1.svg").arg(name), drawing}};
-    QSvgRenderer renderer(drawing);
-    if (!renderer.isValid()) return files;
-    constexpr int side = 48;
-    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    painter.end();
+    QImageReader reader(source.fileName());
+    reader.setScaledSize(QSize(48, 48));
+    const QImage picture = reader.read();
+    if (picture.isNull()) return files;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
