@@ -123,6 +123,7 @@ Q_SIGNALS:
     void historyVisibilityChanged(bool visible);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -156,6 +157,7 @@ private:
     void beginChat(const QString& title);
     void forgetDeletedChats(const QSet<QUuid>& ids);
     void setStatus(const std::optional<QString>& text);
+    void tintNewChatIcon();
     void scrollToBottom();
     void sendSignal(int signal, QMap<QString, QString> parameters);
     QMap<QString, QString> chatParameters() const;
