@@ -899,8 +899,19 @@ TEST_F(AIChatPanelTest, Screenshots) {
         GTEST_SKIP() << "pictures only under Xvfb";
     QDir().mkpath(folder);
     SymbolIcons::installThemeFallback();
-    install();
     const bool twice = qEnvironmentVariable("QT_SCALE_FACTOR") == "2";
+    {
+        // Without a tool, built light and switched to dark while it shows.
+        QApplication::setPalette(ColorRoles::palette(Appearance::light));
+        auto panel = makePanel();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+        orvtest::waitUntil([&] { return ColorRoles::appearanceOf(panel.get()) == Appearance::dark; });
+        orvtest::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-no-tool-dark-live" + (twice ? "-2x" : "") + ".png"));
+    }
+    install();
     const QDateTime now = QDateTime::currentDateTime();
     for (const char* title : {"Why did downloads rise in May", "Compare proceeds with last year"})
         chats.save(chatAt(title, now.addDays(QString(title).startsWith("Why") ? 0 : -3)));
