@@ -22,6 +22,7 @@
 #include "Services/AI/BinaryResolver.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/Views/ColorRoles.h"
 #include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/TintedView.h"
 #include "support/FakeAITools.h"
@@ -634,6 +635,40 @@ TEST_F(OnboardingTest, TheBuiltInAlertAsksBeforeGoingOnWithoutLaunchAtLogin) {
     }
 }
 
+// Onboarding keeps the light appearance whatever the application's, and its alerts keep it with it:
+// one opened while the application is dark, and one left open while it is switched to dark.
+TEST_F(OnboardingTest, ItsAlertsStayLightWhenTheApplicationIsDark) {
+    using orv::Appearance;
+    using orv::ColorRoles;
+    const QPalette before = QApplication::palette();
+    OnboardingViewController::Operations ops = recorder.operations();
+    ops.confirmLaunchAtLoginChoice = nullptr;
+    orvtest::TempDir folder;
+    qsw::UserDefaults defaults(folder.file("defaults.json"));
+    for (const bool switchedLive : {false, true}) {
+        SCOPED_TRACE(switchedLive ? "switched while open" : "opened while dark");
+        QApplication::setPalette(ColorRoles::palette(switchedLive ? Appearance::light : Appearance::dark));
+        orvtest::drainEvents();
+        orv::OnboardingWindow window(ops, defaults);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.controller().show(Page::background, false);
+        window.controller().launchAtLoginCheckbox()->setChecked(false);
+        window.controller().continueForward();
+        QMessageBox* alert = window.findChild<QMessageBox*>();
+        ASSERT_TRUE(alert);
+        if (switchedLive) QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+        orvtest::drainEvents();
+        EXPECT_EQ(ColorRoles::appearanceOf(&window.controller()), Appearance::light);
+        EXPECT_EQ(ColorRoles::appearanceOf(alert), Appearance::light);
+        for (QAbstractButton* button : alert->buttons())
+            EXPECT_EQ(ColorRoles::appearanceOf(button->palette()), Appearance::light)
+                << button->text().toStdString();
+        alert->reject();
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(OnboardingTest, TheWindowCannotBeClosedAndRecordsCompletion) {
     orvtest::TempDir folder;
     qsw::UserDefaults defaults(folder.file("defaults.json"));
@@ -816,6 +851,29 @@ TEST_F(OnboardingAIPageTest, ReturnInAnOpenPopUpListChoosesTheItemOnly) {
     QTRY_VERIFY(c().continueButton()->isEnabled());
     QTest::keyClick(popup, Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::background);
+}
+
+// The OpenRouter chooser pops up as light as onboarding while the application is dark.
+TEST_F(OnboardingAIPageTest, TheOpenRouterChooserIsAsLightAsOnboarding) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::dark));
+    recorder.installed = {AIBackend::openRouter};
+    recorder.settings.aiBackend = "openrouter";
+    orv::AIModelDiscovery::saveCatalog(
+        catalogOf({modelChoice("openrouter/auto", "Auto Router")}, "openrouter/auto", recorder.now),
+        AIBackend::openRouter, defaults);
+    openAIPage();
+    c().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
+    settle();
+    c().showOpenRouterModelChooser();
+    orv::OpenRouterModelChooserViewController* chooser = c().modelChooser();
+    ASSERT_TRUE(chooser);
+    orvtest::drainEvents();
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(chooser), orv::Appearance::light);
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(chooser->searchField()), orv::Appearance::light);
+    chooser->close();
+    QApplication::setPalette(before);
 }
 
 // The same for the OpenRouter chooser, whose Return chooses the model in its list.
