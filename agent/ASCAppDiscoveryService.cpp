@@ -1,6 +1,5 @@
 #include "agent/ASCAppDiscoveryService.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
 #include "Services/ASC/ASCServerInterface.h"
@@ -11,6 +10,7 @@
 #include "platform/KeychainStore.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -86,25 +86,20 @@ void ASCAppDiscoveryService::scanNext() {
     const Account account = m_scanAccounts.at(m_scanIndex++);
     const Lister lister = m_lister;
     const qsw::CancelToken cancel = m_cancel;
-    m_worker = QtConcurrent::run([this, lister, account, cancel] {
-        QList<ASCApp> listing;
-        std::exception_ptr error;
-        try {
+    m_worker = qsw::runOnWorker<QList<ASCApp>>(
+        this, cancel,
+        [lister, account, cancel] {
             if (!lister) throw qsw::Error(QStringLiteral("no App Store Connect client"));
-            listing = lister(account, cancel);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Dropped when the service is gone (its destructor waits for this worker first).
-        qsw::mainAsync(this, [this, account, listing, error] {
-            if (error)
+            return lister(account, cancel);
+        },
+        [this, account](qsw::WorkerOutcome<QList<ASCApp>> listed) {
+            if (listed.error)
                 ORV_LOG(QStringLiteral("App discovery: account listing failed: %1")
-                            .arg(AgentBackends::describe(error)));
+                            .arg(AgentBackends::describe(listed.error)));
             else
-                recordListing(account, listing);
+                recordListing(account, *listed.value);
             scanNext();
         });
-    });
 }
 
 void ASCAppDiscoveryService::recordListing(const Account& scanned, const QList<ASCApp>& listing) {

@@ -1,9 +1,10 @@
 #pragma once
 // The agent's local socket service: listens at the agent's socket, admits only the application and
-// the MCP server of our bundle running as our user (the check runs at accept, before any request),
-// answers their requests through AgentXPCServer, and turns the in-process change notifications of
-// the agent's stores and schedulers into events for every connection that said hello (the MCP
-// server never does, so it gets none).
+// the MCP server of our bundle running as our user (the check runs at accept, before any request,
+// and tells which of the two the peer is: the MCP server may ask only for what AgentProtocol opens
+// to it), answers their requests through AgentXPCServer, and turns the in-process change
+// notifications of the agent's stores and schedulers into events for every connection that said
+// hello (the MCP server never does, so it gets none).
 //
 // Each event is built from the state at the moment its notification is handled; only the app ID is
 // taken from the notification, and a notification that needs one and has none sends nothing.

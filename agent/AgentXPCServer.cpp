@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include <array>
 #include <memory>
 
 #include "Catalog/IntegrationProviderDescriptor.h"
@@ -18,6 +19,7 @@
 #include "agent/AgentBackends.h"
 #include "agent/OrphanedStateSweep.h"
 #include "platform/AppLog.h"
+#include "utils/Check.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 
@@ -43,6 +45,35 @@ QJsonValue optionalText(const std::optional<QString>& text) {
 bool isResourceID(const QString& id) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,128}$"));
     return pattern.match(id).hasMatch();
+}
+
+using Op = AgentProtocol::Op;
+
+// An operation's handler: one that answers through the Reply, or, for an operation whose row has
+// the dispatch send the null reply, one that only starts the work.
+using AnsweringHandler = void (AgentXPCServer::*)(const QJsonObject& args,
+                                                  const AgentSocketServer::Reply& reply);
+using StartingHandler = void (AgentXPCServer::*)(const QJsonObject& args);
+struct OperationHandler {
+    constexpr OperationHandler(Op op, AnsweringHandler handler) : op(op), answering(handler) {}
+    constexpr OperationHandler(Op op, StartingHandler handler) : op(op), starting(handler) {}
+    Op op;
+    AnsweringHandler answering = nullptr;
+    StartingHandler starting = nullptr;
+};
+// One per row: no default, so a row without a handler leaves the table short and does not compile.
+using OperationHandlers = std::array<OperationHandler, AgentProtocol::operationCount>;
+
+// Each handler sits at its operation's row, and is of the kind the row's reply form calls for.
+constexpr bool handlersMatchRows(const OperationHandlers& handlers) {
+    constexpr AgentProtocol::Operations rows = AgentProtocol::table();
+    for (std::size_t i = 0; i < handlers.size(); ++i) {
+        const bool answers = rows[i].reply == AgentProtocol::ReplyForm::byHandler;
+        if (handlers[i].op != rows[i].op || (handlers[i].answering != nullptr) != answers ||
+            (handlers[i].starting != nullptr) == answers)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,10 +120,10 @@ AgentStatus AgentXPCServer::makeStatus() const {
 
 void AgentXPCServer::handle(const AgentSocketServer::Request& request,
                             const AgentSocketServer::Reply& reply) {
-    if (request.op == QLatin1String("hello"))
+    const std::optional<Op> op = request.operation ? std::optional(request.operation->op) : std::nullopt;
+    if (op == Op::hello)
         ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
-    if (request.op == QLatin1String("quit"))
-        ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
+    if (op == Op::quit) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
     qsw::mainAsync(this, [this, request, reply] {
         try {
             perform(request, reply);
@@ -104,115 +135,167 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request,
     });
 }
 
-void AgentXPCServer::perform(const AgentSocketServer::Request& request,
-                             const AgentSocketServer::Reply& reply) {
-    const QString& op = request.op;
-    const QJsonObject& args = request.args;
-    const QString appID = text(args, "appID");
-    QPointer<AgentXPCServer> self(this);
-
-    if (op == QLatin1String("hello") && args.value(QLatin1String("dataFolder")).isString() &&
-        AgentSocketPath::resolvedDataRoot(text(args, "dataFolder")) !=
-            AgentSocketPath::resolvedDataRoot(m_store.rootURL())) {
-        ORV_LOG(QStringLiteral("Agent: hello from a client of another data folder; refused"));
-        reply.fail(QString::fromLatin1(otherDataFolderText));
-    } else if (op == QLatin1String("hello") || op == QLatin1String("status")) {
-        reply.send(makeStatus().toJson());
-    } else if (op == QLatin1String("refresh")) {
-        const auto app = m_store.app(appID);
-        if (!app) return reply.send(QString::fromLatin1(untrackedText));
-        m_backends.refresh(*app, this, [reply](std::exception_ptr error) {
-            reply.send(error ? QJsonValue(ASCErrorText::message(error)) : QJsonValue());
-        });
-    } else if (op == QLatin1String("refreshAll")) {
-        m_backends.refreshAll();
-        reply.send();
-    } else if (op == QLatin1String("refreshRatings")) {
-        if (m_store.app(appID)) m_backends.refreshRatings(appID);
-        reply.send();
-    } else if (op == QLatin1String("refreshListing") || op == QLatin1String("fetchListingVersion")) {
-        m_store.reloadConfig();
-        const auto app = m_store.app(appID);
-        if (!app) return reply.send(QString::fromLatin1(untrackedText));
-        auto done = [this, self, reply, app = *app](std::optional<ListingSnapshot> listing,
-                                                    std::exception_ptr error) {
-            if (error || !listing)
-                return reply.send(failureText(error ? error : AgentBackends::unavailable("The listing")));
+void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Reply& reply) {
+    static constexpr OperationHandlers handlers{{
+        {Op::hello, &AgentXPCServer::hello},
+        {Op::status, &AgentXPCServer::status},
+        {Op::refresh, &AgentXPCServer::refresh},
+        {Op::refreshAll, &AgentXPCServer::refreshAll},
+        {Op::refreshRatings, &AgentXPCServer::refreshRatings},
+        {Op::refreshListing, &AgentXPCServer::refreshListing},
+        {Op::fetchListingVersion, &AgentXPCServer::fetchListingVersion},
+        {Op::fetchScreenshots, &AgentXPCServer::fetchScreenshots},
+        {Op::refreshReviews, &AgentXPCServer::refreshReviews},
+        {Op::requestBackfill, &AgentXPCServer::requestBackfill},
+        {Op::fetchIntegrationNow, &AgentXPCServer::fetchIntegrationNow},
+        {Op::dismissInsights, &AgentXPCServer::dismissInsights},
+        {Op::generateReport, &AgentXPCServer::generateReport},
+        {Op::configDidChange, &AgentXPCServer::configDidChange},
+        {Op::appsAdded, &AgentXPCServer::appsAdded},
+        {Op::acknowledgeAvailableApps, &AgentXPCServer::acknowledgeAvailableApps},
+        {Op::checkSchedule, &AgentXPCServer::checkSchedule},
+        {Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization},
+        {Op::quit, &AgentXPCServer::quit},
+    }};
+    static_assert(handlersMatchRows(handlers),
+                  "a handler is out of its operation's place, or answers where its row has the null sent");
+    const AgentProtocol::Operation* operation = request.operation;
+    if (!QSW_CHECK(operation)) return reply.fail(QStringLiteral("Unknown operation."));
+    const OperationHandler& handler = handlers[std::size_t(operation->op)];
+    switch (operation->reply) {
+        case AgentProtocol::ReplyForm::byHandler:
+            return (this->*handler.answering)(request.args, reply);
+        case AgentProtocol::ReplyForm::nullFirst:
             reply.send();
-            if (self) m_backends.reviewListing(app, *listing);
-        };
-        if (op == QLatin1String("refreshListing")) return m_backends.readListing(*app, this, done);
-        const QString versionID = text(args, "versionID");
-        if (!isResourceID(versionID))
-            return reply.send(
-                ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
-        m_backends.readListingVersion(*app, versionID, this, done);
-    } else if (op == QLatin1String("fetchScreenshots")) {
-        fetchScreenshots(args, reply);
-    } else if (op == QLatin1String("refreshReviews")) {
-        m_store.reloadConfig();
-        const auto app = m_store.app(appID);
-        if (!app) return reply.send(QString::fromLatin1(untrackedText));
-        m_backends.readReviews(*app, 900, this, [this, self, reply, app = *app](std::exception_ptr error) {
-            if (error) return reply.send(failureText(error));
-            reply.send();
-            if (!self) return;
-            m_backends.reviewReviews(app);
-            m_backends.fetchRatingsAverageIfMissing(app.id);
-        });
-    } else if (op == QLatin1String("requestBackfill")) {
-        const auto app = m_store.app(appID);
-        if (!app) return reply.send(BackfillOutcome(BackfillOutcome::Case::unknownApp).toJson());
-        m_backends.requestBackfill(*app, this,
-                                   [reply](BackfillOutcome outcome) { reply.send(outcome.toJson()); });
-    } else if (op == QLatin1String("fetchIntegrationNow")) {
-        fetchIntegrationNow(text(args, "integrationID"), reply);
-    } else if (op == QLatin1String("dismissInsights")) {
-        // The insights file is named after the app: only a tracked app's is touched.
-        const QStringList ids = texts(args, "insightIDs");
-        const bool tracked = m_store.app(appID).has_value();
-        reply.send(
-            tracked && !ids.isEmpty()
-                ? double(m_store.storedInsights().dismiss(ids, appID, QDateTime::currentDateTimeUtc()).size())
-                : 0.0);
-    } else if (op == QLatin1String("generateReport")) {
-        const QString cadence = text(args, "cadence");
-        static const QStringList cadences{QStringLiteral("weekly"), QStringLiteral("monthly"),
-                                          QStringLiteral("annual")};
-        if (!cadences.contains(cadence))
-            return reply.send(QStringLiteral("Unknown report cadence “%1”.").arg(cadence));
-        if (!m_store.app(appID)) return reply.send(QStringLiteral("That app is no longer tracked."));
-        m_backends.generateReport(appID, cadence, this,
-                                  [reply](std::optional<QString> text) { reply.send(optionalText(text)); });
-    } else if (op == QLatin1String("configDidChange")) {
-        reply.send();
-        configDidChange();
-    } else if (op == QLatin1String("appsAdded")) {
-        reply.send();
-        appsAdded(texts(args, "appIDs"));
-    } else if (op == QLatin1String("acknowledgeAvailableApps")) {
-        reply.send();
-        const QStringList ids = texts(args, "appIDs");
-        m_discovery.acknowledge(QSet<QString>(ids.begin(), ids.end()));
-    } else if (op == QLatin1String("checkSchedule")) {
-        reply.send();
-        checkSchedule();
-    } else if (op == QLatin1String("requestNotificationAuthorization")) {
-        m_backends.requestNotificationAuthorization(this, [reply](bool granted, bool denied) {
-            reply.send(QJsonObject{{QStringLiteral("granted"), granted}, {QStringLiteral("denied"), denied}});
-        });
-    } else if (op == QLatin1String("quit")) {
-        reply.send();
-        auto terminate = m_environment.terminate;
-        QTimer::singleShot(m_environment.quitDelayMs, this, [terminate] {
-            if (terminate) qsw::runCallback("agent quit", terminate);
-        });
-    } else {
-        reply.fail(QStringLiteral("Unknown operation."));
+            return (this->*handler.starting)(request.args);
+        case AgentProtocol::ReplyForm::nullAfter:
+            (this->*handler.starting)(request.args);
+            return reply.send();
     }
 }
 
-void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const AgentSocketServer::Reply& reply) {
+void AgentXPCServer::hello(const QJsonObject& args, const Reply& reply) {
+    if (args.value(QLatin1String("dataFolder")).isString() &&
+        AgentSocketPath::resolvedDataRoot(text(args, "dataFolder")) !=
+            AgentSocketPath::resolvedDataRoot(m_store.rootURL())) {
+        ORV_LOG(QStringLiteral("Agent: hello from a client of another data folder; refused"));
+        return reply.fail(QString::fromLatin1(otherDataFolderText));
+    }
+    reply.send(makeStatus().toJson());
+}
+
+void AgentXPCServer::status(const QJsonObject&, const Reply& reply) {
+    reply.send(makeStatus().toJson());
+}
+
+void AgentXPCServer::refresh(const QJsonObject& args, const Reply& reply) {
+    const auto app = m_store.app(text(args, "appID"));
+    if (!app) return reply.send(QString::fromLatin1(untrackedText));
+    m_backends.refresh(*app, this, [reply](std::exception_ptr error) {
+        reply.send(error ? QJsonValue(ASCErrorText::message(error)) : QJsonValue());
+    });
+}
+
+void AgentXPCServer::refreshAll(const QJsonObject&) {
+    m_backends.refreshAll();
+}
+
+void AgentXPCServer::refreshRatings(const QJsonObject& args) {
+    const QString appID = text(args, "appID");
+    if (m_store.app(appID)) m_backends.refreshRatings(appID);
+}
+
+void AgentXPCServer::refreshListing(const QJsonObject& args, const Reply& reply) {
+    readListing(args, std::nullopt, reply);
+}
+
+void AgentXPCServer::fetchListingVersion(const QJsonObject& args, const Reply& reply) {
+    readListing(args, text(args, "versionID"), reply);
+}
+
+void AgentXPCServer::readListing(const QJsonObject& args, const std::optional<QString>& versionID,
+                                 const Reply& reply) {
+    m_store.reloadConfig();
+    const auto app = m_store.app(text(args, "appID"));
+    if (!app) return reply.send(QString::fromLatin1(untrackedText));
+    QPointer<AgentXPCServer> self(this);
+    auto done = [this, self, reply, app = *app](std::optional<ListingSnapshot> listing,
+                                                std::exception_ptr error) {
+        if (error || !listing)
+            return reply.send(failureText(error ? error : AgentBackends::unavailable("The listing")));
+        reply.send();
+        if (self) m_backends.reviewListing(app, *listing);
+    };
+    if (!versionID) return m_backends.readListing(*app, this, done);
+    if (!isResourceID(*versionID))
+        return reply.send(
+            ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
+    m_backends.readListingVersion(*app, *versionID, this, done);
+}
+
+void AgentXPCServer::refreshReviews(const QJsonObject& args, const Reply& reply) {
+    m_store.reloadConfig();
+    const auto app = m_store.app(text(args, "appID"));
+    if (!app) return reply.send(QString::fromLatin1(untrackedText));
+    QPointer<AgentXPCServer> self(this);
+    m_backends.readReviews(*app, 900, this, [this, self, reply, app = *app](std::exception_ptr error) {
+        if (error) return reply.send(failureText(error));
+        reply.send();
+        if (!self) return;
+        m_backends.reviewReviews(app);
+        m_backends.fetchRatingsAverageIfMissing(app.id);
+    });
+}
+
+void AgentXPCServer::requestBackfill(const QJsonObject& args, const Reply& reply) {
+    const auto app = m_store.app(text(args, "appID"));
+    if (!app) return reply.send(BackfillOutcome(BackfillOutcome::Case::unknownApp).toJson());
+    m_backends.requestBackfill(*app, this,
+                               [reply](BackfillOutcome outcome) { reply.send(outcome.toJson()); });
+}
+
+void AgentXPCServer::dismissInsights(const QJsonObject& args, const Reply& reply) {
+    // The insights file is named after the app: only a tracked app's is touched.
+    const QString appID = text(args, "appID");
+    const QStringList ids = texts(args, "insightIDs");
+    const bool tracked = m_store.app(appID).has_value();
+    reply.send(
+        tracked && !ids.isEmpty()
+            ? double(m_store.storedInsights().dismiss(ids, appID, QDateTime::currentDateTimeUtc()).size())
+            : 0.0);
+}
+
+void AgentXPCServer::generateReport(const QJsonObject& args, const Reply& reply) {
+    const QString appID = text(args, "appID");
+    const QString cadence = text(args, "cadence");
+    static const QStringList cadences{QStringLiteral("weekly"), QStringLiteral("monthly"),
+                                      QStringLiteral("annual")};
+    if (!cadences.contains(cadence))
+        return reply.send(QStringLiteral("Unknown report cadence “%1”.").arg(cadence));
+    if (!m_store.app(appID)) return reply.send(QStringLiteral("That app is no longer tracked."));
+    m_backends.generateReport(appID, cadence, this,
+                              [reply](std::optional<QString> text) { reply.send(optionalText(text)); });
+}
+
+void AgentXPCServer::acknowledgeAvailableApps(const QJsonObject& args) {
+    const QStringList ids = texts(args, "appIDs");
+    m_discovery.acknowledge(QSet<QString>(ids.begin(), ids.end()));
+}
+
+void AgentXPCServer::requestNotificationAuthorization(const QJsonObject&, const Reply& reply) {
+    m_backends.requestNotificationAuthorization(this, [reply](bool granted, bool denied) {
+        reply.send(QJsonObject{{QStringLiteral("granted"), granted}, {QStringLiteral("denied"), denied}});
+    });
+}
+
+void AgentXPCServer::quit(const QJsonObject&) {
+    auto terminate = m_environment.terminate;
+    QTimer::singleShot(m_environment.quitDelayMs, this, [terminate] {
+        if (terminate) qsw::runCallback("agent quit", terminate);
+    });
+}
+
+void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const Reply& reply) {
     const auto answer = [reply](const std::optional<VersionScreenshots>& screenshots,
                                 const std::optional<QString>& failure) {
         reply.send(QJsonObject{
@@ -248,8 +331,7 @@ void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const AgentSocket
         });
 }
 
-void AgentXPCServer::fetchIntegrationNow(const QString& integrationID,
-                                         const AgentSocketServer::Reply& reply) {
+void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& reply) {
     struct Run {
         IntegrationFetchOutcome outcome{0};
         Integration integration;
@@ -259,7 +341,7 @@ void AgentXPCServer::fetchIntegrationNow(const QString& integrationID,
     };
     auto run = std::make_shared<Run>();
     run->reply = reply;
-    const QUuid id = QUuid::fromString(integrationID);
+    const QUuid id = QUuid::fromString(text(args, "integrationID"));
     const auto integration = id.isNull() ? std::nullopt : m_store.integration(id);
     if (!integration) {
         run->outcome.failures.insert(QStringLiteral("Integration"),
@@ -295,7 +377,7 @@ void AgentXPCServer::fetchIntegrationNow(const QString& integrationID,
     (*step)();
 }
 
-void AgentXPCServer::configDidChange() {
+void AgentXPCServer::configDidChange(const QJsonObject&) {
     if (!m_store.reloadConfig()) return;
     m_store.storedInsights().invalidateAll();
     OrphanedStateSweep::run(m_store);
@@ -304,10 +386,10 @@ void AgentXPCServer::configDidChange() {
     m_discovery.scan();
 }
 
-void AgentXPCServer::appsAdded(const QStringList& appIDs) {
+void AgentXPCServer::appsAdded(const QJsonObject& args) {
     m_store.reloadConfig();
     QList<TrackedApp> apps;
-    for (const QString& id : appIDs)
+    for (const QString& id : texts(args, "appIDs"))
         if (const auto app = m_store.app(id)) apps.append(*app);
     if (apps.isEmpty()) return;
     QStringList ids;
@@ -320,7 +402,7 @@ void AgentXPCServer::appsAdded(const QStringList& appIDs) {
     m_discovery.reconcile();
 }
 
-void AgentXPCServer::checkSchedule() {
+void AgentXPCServer::checkSchedule(const QJsonObject&) {
     m_backends.sweepBackfillsIfDue();
     m_backends.scheduleRefreshTimer();
     m_discovery.scan();

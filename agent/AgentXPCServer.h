@@ -1,8 +1,9 @@
 #pragma once
 // The agent's side of every socket operation (the list, arguments and replies are written down in
-// Services/Agent/AgentProtocol.h): it looks up and checks what the request names, hands the work to
-// the agent's engines (AgentBackends) and answers exactly once on every path, also when the work
-// fails or an engine is not wired in yet.
+// Services/Agent/AgentProtocol.h): one handler per operation, bound to the operation's row in
+// perform(), looks up and checks what the request names, hands the work to the agent's engines
+// (AgentBackends) and answers exactly once on every path, also when the work fails or an engine is not
+// wired in yet. The row says whether the handler answers or the dispatch sends the null reply.
 //
 // Every app ID that arrives is looked up among the tracked apps before anything is built from it; an
 // untracked one is answered with the operation's refusal and goes no further. Integration failures
@@ -16,6 +17,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "Model/Agent/AgentStatus.h"
 #include "Services/Agent/AgentSocketServer.h"
@@ -59,12 +61,34 @@ public:
     static constexpr const char* otherDataFolderText = "This agent serves another data folder.";
 
 private:
-    void perform(const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply);
-    void configDidChange();
-    void appsAdded(const QStringList& appIDs);
-    void checkSchedule();
-    void fetchIntegrationNow(const QString& integrationID, const AgentSocketServer::Reply& reply);
-    void fetchScreenshots(const QJsonObject& args, const AgentSocketServer::Reply& reply);
+    using Reply = AgentSocketServer::Reply;
+
+    void perform(const AgentSocketServer::Request& request, const Reply& reply);
+
+    // The handlers, one per operation, named after it. Those of operations that answer null take no
+    // Reply: the dispatch sends it.
+    void hello(const QJsonObject& args, const Reply& reply);
+    void status(const QJsonObject& args, const Reply& reply);
+    void refresh(const QJsonObject& args, const Reply& reply);
+    void refreshAll(const QJsonObject& args);
+    void refreshRatings(const QJsonObject& args);
+    void refreshListing(const QJsonObject& args, const Reply& reply);
+    void fetchListingVersion(const QJsonObject& args, const Reply& reply);
+    void fetchScreenshots(const QJsonObject& args, const Reply& reply);
+    void refreshReviews(const QJsonObject& args, const Reply& reply);
+    void requestBackfill(const QJsonObject& args, const Reply& reply);
+    void fetchIntegrationNow(const QJsonObject& args, const Reply& reply);
+    void dismissInsights(const QJsonObject& args, const Reply& reply);
+    void generateReport(const QJsonObject& args, const Reply& reply);
+    void configDidChange(const QJsonObject& args);
+    void appsAdded(const QJsonObject& args);
+    void acknowledgeAvailableApps(const QJsonObject& args);
+    void checkSchedule(const QJsonObject& args);
+    void requestNotificationAuthorization(const QJsonObject& args, const Reply& reply);
+    void quit(const QJsonObject& args);
+
+    // refreshListing and fetchListingVersion: the app's listing, or the one version's, read again.
+    void readListing(const QJsonObject& args, const std::optional<QString>& versionID, const Reply& reply);
 
     DataStore& m_store;
     AgentBackends& m_backends;

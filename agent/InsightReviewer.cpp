@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrent>
 #include <limits>
 
 #include "Services/AppStore/AppStoreListingLookup.h"
@@ -26,6 +25,7 @@
 #include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/URLHelpers.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -95,12 +95,13 @@ void failLater(QObject* context, Done done) {
 
 InsightReviewer::InsightReviewer(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_environment(std::move(environment)) {
-    if (!m_environment.lookup) m_environment.lookup = lookupFetch();
+    if (!m_environment.lookup) m_environment.lookup = lookupFetch(m_stopping);
     m_pool.setMaxThreadCount(2);
     m_helpers.setMaxThreadCount(1);
 }
 
 InsightReviewer::~InsightReviewer() {
+    m_stopping.cancel();
     m_pool.waitForDone();
 }
 
@@ -108,9 +109,10 @@ QDateTime InsightReviewer::now() const {
     return m_environment.now ? m_environment.now() : QDateTime::currentDateTimeUtc();
 }
 
-AppStoreEndpoint::Fetch InsightReviewer::lookupFetch() {
-    return [](const QUrl& url) {
+AppStoreEndpoint::Fetch InsightReviewer::lookupFetch(const qsw::CancelToken& cancel) {
+    return [cancel](const QUrl& url) {
         qsw::RedirectingGet how;
+        how.isCancelled = [&cancel] { return cancel.isCancelled(); };
         how.isAllowed = [](const QUrl& address) {
             const QString scheme = address.scheme().toLower();
             return scheme == QLatin1String("https") ||
@@ -236,22 +238,23 @@ void InsightReviewer::startTasks(const std::shared_ptr<FullReview>& review,
     const DataPath cacheDir = m_store.paths().instanceCache().child(review->app.id);
     // Only the breakdowns the detectors read, as tables: years of the reports' every metric by every
     // dimension run to hundreds of megabytes.
-    static_cast<void>(QtConcurrent::run(&m_pool, [cacheDir, helpers = &m_helpers] {
-                          return ReviewBreakdowns::read(cacheDir, InsightReview::breakdownNeeds(), helpers)
-                              .value_or(ReviewBreakdowns::Tables());
-                      }).then(this, [this, review](QFuture<ReviewBreakdowns::Tables> read) {
-        qsw::runCallback("insight review breakdowns", [&] {
-            try {
-                // Taken out of the future, which would otherwise hold a second copy.
-                review->splits = read.takeResult();
-            } catch (const std::exception& error) {
+    qsw::runOnWorker<ReviewBreakdowns::Tables>(
+        this, m_stopping,
+        [cacheDir, helpers = &m_helpers] {
+            return ReviewBreakdowns::read(cacheDir, InsightReview::breakdownNeeds(), helpers)
+                .value_or(ReviewBreakdowns::Tables());
+        },
+        [this, review](qsw::WorkerOutcome<ReviewBreakdowns::Tables> read) {
+            if (read.value)
+                // Moved out of the outcome, which would otherwise hold a second copy.
+                review->splits = std::move(*read.value);
+            else
                 ORV_LOG(QStringLiteral("Insight review: breakdowns for %1 unreadable: %2")
-                            .arg(appReference(review->app.id), qsw::describe(error)));
-            }
+                            .arg(appReference(review->app.id), AgentBackends::describe(read.error)));
             review->breakdownsRead = true;
             if (stillWanted(review)) afterBreakdowns(review);
-        });
-    }));
+        },
+        &m_pool);
 }
 
 void InsightReviewer::listingTask(const std::shared_ptr<FullReview>& review,
@@ -321,36 +324,30 @@ void InsightReviewer::lookupTask(const std::shared_ptr<FullReview>& review) {
     const QString appID = review->app.id;
     const std::optional<QUrl> url = lookupURL(appID);
     const QDateTime cutoff = review->now;
-    static_cast<void>(
-        QtConcurrent::run(
-            &m_pool,
-            [url, appID, cutoff, fetch = m_environment.lookup]() -> std::optional<AppStoreListing> {
-                if (!url || !url->isValid()) return std::nullopt;
-                try {
-                    const auto [body, response] = fetch(*url);
-                    if (response.statusCode() != 200) return std::nullopt;
-                    return AppStoreListingLookup::parse(body, appID, cutoff);
-                } catch (const std::exception&) {
-                    return std::nullopt;
-                }
-            })
-            .then(this, [this, review](QFuture<std::optional<AppStoreListing>> looked) {
-                qsw::runCallback("insight review lookup", [&] {
-                    if (review->ended) return;
-                    try {
-                        review->lookup = looked.result();
-                    } catch (const std::exception&) {
-                        review->lookup.reset();
-                    }
-                    if (!review->lookup || !review->lookup->platform)
-                        ORV_LOG(QStringLiteral(
-                                    "Insight review: public launch lookup unavailable for %1; using released "
-                                    "ASC versions")
-                                    .arg(appReference(review->app.id)));
-                    review->lookupRead = true;
-                    if (stillWanted(review)) afterReads(review);
-                });
-            }));
+    qsw::runOnWorker<std::optional<AppStoreListing>>(
+        this, m_stopping,
+        [url, appID, cutoff, fetch = m_environment.lookup]() -> std::optional<AppStoreListing> {
+            if (!url || !url->isValid()) return std::nullopt;
+            try {
+                const auto [body, response] = fetch(*url);
+                if (response.statusCode() != 200) return std::nullopt;
+                return AppStoreListingLookup::parse(body, appID, cutoff);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        },
+        [this, review](qsw::WorkerOutcome<std::optional<AppStoreListing>> looked) {
+            if (review->ended) return;
+            review->lookup = std::move(looked.value).value_or(std::nullopt);
+            if (!review->lookup || !review->lookup->platform)
+                ORV_LOG(
+                    QStringLiteral("Insight review: public launch lookup unavailable for %1; using released "
+                                   "ASC versions")
+                        .arg(appReference(review->app.id)));
+            review->lookupRead = true;
+            if (stillWanted(review)) afterReads(review);
+        },
+        &m_pool);
 }
 
 void InsightReviewer::afterBreakdowns(const std::shared_ptr<FullReview>& review) {
@@ -422,38 +419,34 @@ void InsightReviewer::afterReads(const std::shared_ptr<FullReview>& review) {
 
     // The sales days are read on the worker, the figures alone and the few splits the merges take
     // (from the file's compact copy): years of an app's sales file decode to a hundred megabytes.
-    static_cast<void>(
-        QtConcurrent::run(&m_pool,
-                          [held = input, paths = m_store.paths(),
-                           helpers = &m_helpers]() mutable -> std::optional<InsightReview::Output> {
-                              // Let go of the input here rather than when the pool deletes the task,
-                              // which may come after the review has ended.
-                              const std::shared_ptr<InsightReviewInput> input = std::move(held);
-                              input->salesReportDays = std::make_shared<const SalesMetricsFile::Days>(
-                                  ReviewSalesDays::read(paths, input->appID, input->daily));
-                              if (input->daily.empty() && input->salesReportDays->empty() &&
-                                  input->splits.empty() && !input->appStoreListing && !input->listing)
-                                  return std::nullopt;
-                              return InsightReview::run(*input, InsightReview::allDetectors(), true, helpers);
-                          })
-            .then(this, [this, review](QFuture<std::optional<InsightReview::Output>> ran) {
-                qsw::runCallback("insight review run", [&] {
-                    std::optional<InsightReview::Output> output;
-                    try {
-                        output = ran.takeResult();
-                    } catch (const std::exception& error) {
-                        ORV_LOG(QStringLiteral("Insight review: detectors failed for %1: %2")
-                                    .arg(appReference(review->app.id), qsw::describe(error)));
-                    }
-                    if (output && review->input && stillWanted(review)) {
-                        recordFullReview(review, *review->input, *output);
-                        ORV_LOG(QStringLiteral("Insight review: reviewed %1 in %2 ms")
-                                    .arg(appReference(review->app.id))
-                                    .arg(review->took.elapsed()));
-                    }
-                    end(review);
-                });
-            }));
+    qsw::runOnWorker<std::optional<InsightReview::Output>>(
+        this, m_stopping,
+        [held = input, paths = m_store.paths(),
+         helpers = &m_helpers]() mutable -> std::optional<InsightReview::Output> {
+            // Let go of the input here rather than when the pool deletes the task, which may come
+            // after the review has ended.
+            const std::shared_ptr<InsightReviewInput> input = std::move(held);
+            input->salesReportDays = std::make_shared<const SalesMetricsFile::Days>(
+                ReviewSalesDays::read(paths, input->appID, input->daily));
+            if (input->daily.empty() && input->salesReportDays->empty() && input->splits.empty() &&
+                !input->appStoreListing && !input->listing)
+                return std::nullopt;
+            return InsightReview::run(*input, InsightReview::allDetectors(), true, helpers);
+        },
+        [this, review](qsw::WorkerOutcome<std::optional<InsightReview::Output>> ran) {
+            if (ran.error)
+                ORV_LOG(QStringLiteral("Insight review: detectors failed for %1: %2")
+                            .arg(appReference(review->app.id), AgentBackends::describe(ran.error)));
+            const std::optional<InsightReview::Output> output = std::move(ran.value).value_or(std::nullopt);
+            if (output && review->input && stillWanted(review)) {
+                recordFullReview(review, *review->input, *output);
+                ORV_LOG(QStringLiteral("Insight review: reviewed %1 in %2 ms")
+                            .arg(appReference(review->app.id))
+                            .arg(review->took.elapsed()));
+            }
+            end(review);
+        },
+        &m_pool);
 }
 
 void InsightReviewer::recordFullReview(const std::shared_ptr<FullReview>& review,

@@ -21,9 +21,9 @@
 // alone.
 //
 // main() makes one over the agent's data store and hands it to the refresh follow-ups, the backends
-// and the sales scheduler. Main thread; the destructor waits for its workers, and a completion whose
-// context is gone is dropped. Each asynchronous member's completion runs exactly once, later, on the
-// main thread.
+// and the sales scheduler. Main thread; the destructor ends the lookup in flight and waits for its
+// workers, and a completion whose context is gone is dropped. Each asynchronous member's completion
+// runs exactly once, later, on the main thread.
 #include <QDateTime>
 #include <QObject>
 #include <QSet>
@@ -41,6 +41,7 @@
 #include "Model/Listing/ListingSnapshot.h"
 #include "Services/AppStore/AppStoreEndpoint.h"
 #include "Services/Insights/InsightReview.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -71,7 +72,8 @@ public:
         // seconds old or older.
         std::function<void(const TrackedApp& app, double fullReadEvery, QObject* context, ReadDone done)>
             readReviews;
-        // One GET of the public App Store lookup; blocks (runs on a worker). Default: lookupFetch().
+        // One GET of the public App Store lookup; blocks (runs on a worker). Default: lookupFetch()
+        // ended by the reviewer's destructor.
         AppStoreEndpoint::Fetch lookup;
         // Tells the user about newly recorded insights.
         std::function<void(const TrackedApp& app, const QList<Insight>& added)> reportInsights;
@@ -103,8 +105,9 @@ public:
     void reviewInitialListings(const QList<TrackedApp>& apps);
     void reviewInitialReviews(const QList<TrackedApp>& apps);
 
-    // The public lookup's GET: https (or plain http to a loopback host), at most 1 MB, 30 seconds.
-    static AppStoreEndpoint::Fetch lookupFetch();
+    // The public lookup's GET: https (or plain http to a loopback host), at most 1 MB, 30 seconds,
+    // ended (qsw::TransportError, cancelled) once `cancel` is cancelled.
+    static AppStoreEndpoint::Fetch lookupFetch(const qsw::CancelToken& cancel);
     // The lookup address of an app: <lookup base>/lookup?id=<app>; nothing when none can be formed.
     static std::optional<QUrl> lookupURL(const QString& appID);
 
@@ -154,6 +157,7 @@ private:
     // the detectors. Before m_pool, whose tasks wait for its tasks.
     QThreadPool m_helpers;
     QThreadPool m_pool;
+    qsw::CancelToken m_stopping;
 };
 
 }  // namespace orv

@@ -1,16 +1,16 @@
 #include "agent/IntegrationsSync.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
+#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/DataStore.h"
-#include "agent/WorkerFailure.h"
-#include "agent/WorkerWait.h"
+#include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -32,8 +32,17 @@ struct IntegrationsSync::Job {
 IntegrationsSync::IntegrationsSync(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_env(std::move(environment)) {}
 
+IntegrationsSync::Fetch IntegrationsSync::googleAnalyticsFetch(const KeychainStore& keychain) {
+    return [keychain](const Integration& integration, const QString& resource, const QString& fromDay,
+                      const QString& throughDay, const qsw::CancelToken& stopping) {
+        GoogleAnalyticsProvider provider(integration, keychain);
+        return provider.fetchDailyRows(resource, fromDay, throughDay, stopping);
+    };
+}
+
 IntegrationsSync::~IntegrationsSync() {
-    for (QFuture<void>& work : m_work) waitForWorker(work);
+    m_stopping.cancel();
+    for (QFuture<void>& work : m_work) work.waitForFinished();
 }
 
 QString IntegrationsSync::fetchStart(const std::optional<IntegrationMetricsFile>& existing,
@@ -126,41 +135,37 @@ void IntegrationsSync::runNext(std::shared_ptr<Job> job) {
         return runNext(job);
     }
     const Fetch fetch = m_env.googleAnalytics;
-    QFuture<QList<IntegrationDailyRow>> work =
-        QtConcurrent::run([fetch, integration, resource = *resource, start, yesterday] {
-            return fetch(integration, resource, start, yesterday);
-        });
     m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-    m_work.append(QFuture<void>(work));
-    work.then(this,
-              [=, this](const QList<IntegrationDailyRow>& fetched) {
-                  const std::optional<IntegrationMetricsFile> base =
-                      stored && stored->resourceID == *resource ? stored : std::nullopt;
-                  QList<IntegrationDailyRow> kept;
-                  if (base)
-                      for (const IntegrationDailyRow& row : base->rows)
-                          if (row.date <= yesterday) kept.append(row);
-                  IntegrationMetricsFile file{
-                      integration.providerID,
-                      *resource,
-                      integration.id,
-                      base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
-                      began,
-                      mergeRows(kept, fetched)};
-                  // A failed write is logged by the store: the error stays until a sync really
-                  // wrote the file.
-                  if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
-                  runNext(job);
-              })
-        .onFailed(this,
-                  [=, this](const std::exception& error) {
-                      fail(*job, integration, workerFailureText(error));
-                      runNext(job);
-                  })
-        .onFailed(this, [=, this] {
-            fail(*job, integration, QStringLiteral("Unknown error."));
+    m_work.append(qsw::runOnWorker<QList<IntegrationDailyRow>>(
+        this, m_stopping,
+        [fetch, integration, resource = *resource, start, yesterday, stopping = m_stopping] {
+            return fetch(integration, resource, start, yesterday, stopping);
+        },
+        [=, this](qsw::WorkerOutcome<QList<IntegrationDailyRow>> outcome) {
+            // A failure of the fetch and one of storing its rows end the integration alike.
+            try {
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                const std::optional<IntegrationMetricsFile> base =
+                    stored && stored->resourceID == *resource ? stored : std::nullopt;
+                QList<IntegrationDailyRow> kept;
+                if (base)
+                    for (const IntegrationDailyRow& row : base->rows)
+                        if (row.date <= yesterday) kept.append(row);
+                IntegrationMetricsFile file{
+                    integration.providerID,
+                    *resource,
+                    integration.id,
+                    base && base->backfillStart ? std::min(start, *base->backfillStart) : start,
+                    began,
+                    mergeRows(kept, *outcome.value)};
+                // A failed write is logged by the store: the error stays until a sync really wrote
+                // the file.
+                if (m_store.setIntegrationMetrics(file, job->app.id)) clearError();
+            } catch (...) {
+                fail(*job, integration, AgentBackends::describe(std::current_exception()));
+            }
             runNext(job);
-        });
+        }));
 }
 
 }  // namespace orv

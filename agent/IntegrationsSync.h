@@ -17,6 +17,8 @@
 #include "Model/Accounts/IntegrationDailyRow.h"
 #include "Model/Accounts/IntegrationMetricsFile.h"
 #include "Model/Accounts/TrackedApp.h"
+#include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -26,17 +28,22 @@ class IntegrationsSync : public QObject {
     Q_OBJECT
 public:
     // Blocking, on a worker thread: the provider's daily rows of `resource` over the days (inclusive);
-    // throws the provider's error.
-    using Fetch =
-        std::function<QList<IntegrationDailyRow>(const Integration& integration, const QString& resource,
-                                                 const QString& fromDay, const QString& throughDay)>;
+    // throws the provider's error. `stopping` is cancelled when the sync goes; the fetch in flight
+    // ends on it.
+    using Fetch = std::function<QList<IntegrationDailyRow>(
+        const Integration& integration, const QString& resource, const QString& fromDay,
+        const QString& throughDay, const qsw::CancelToken& stopping)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         // Asked only for integrations of the provider "google-analytics".
         Fetch googleAnalytics;
     };
 
+    // Google Analytics (GoogleAnalyticsProvider) with the integrations' tokens in `keychain`.
+    static Fetch googleAnalyticsFetch(const KeychainStore& keychain);
+
     IntegrationsSync(DataStore& store, Environment environment, QObject* parent = nullptr);
+    // Stops the fetches in flight and waits for them.
     ~IntegrationsSync() override;
 
     // `done` runs once on the main thread when every integration of the app was tried.
@@ -62,6 +69,7 @@ private:
     DataStore& m_store;
     Environment m_env;
     QList<QFuture<void>> m_work;
+    qsw::CancelToken m_stopping;
 };
 
 }  // namespace orv

@@ -1,7 +1,6 @@
 #include "agent/LaunchMaintenance.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -95,24 +95,29 @@ LaunchMaintenance::LaunchMaintenance(StartupRepairGate& gate, Steps steps, QObje
     : QObject(parent), m_gate(gate), m_steps(std::move(steps)) {}
 
 LaunchMaintenance::~LaunchMaintenance() {
-    m_stopping = true;
+    m_cancel.cancel();
     m_worker.waitForFinished();
+    // A run cancelled before it began has not opened the gate; the syncs go on without it.
+    m_gate.finish();
 }
 
 void LaunchMaintenance::start(const QList<Target>& targets) {
     m_gate.begin();
-    m_worker = QtConcurrent::run([this, targets] {
-        try {
-            run(targets);
-        } catch (...) {
-            ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1")
-                        .arg(AgentBackends::describe(std::current_exception())));
-        }
-        m_gate.finish();
-        // Imports and repairs parse whole reports: what they freed goes back to the system.
-        ProcessMemory::releaseFreeHeap();
-        qsw::mainAsync(this, [this] { Q_EMIT finished(); });
-    });
+    m_worker = qsw::runOnWorker<bool>(
+        this, m_cancel,
+        [this, targets] {
+            try {
+                run(targets);
+            } catch (...) {
+                ORV_LOG(QStringLiteral("Agent: launch maintenance stopped: %1")
+                            .arg(AgentBackends::describe(std::current_exception())));
+            }
+            m_gate.finish();
+            // Imports and repairs parse whole reports: what they freed goes back to the system.
+            ProcessMemory::releaseFreeHeap();
+            return true;
+        },
+        [this](qsw::WorkerOutcome<bool>) { Q_EMIT finished(); });
 }
 
 void LaunchMaintenance::run(const QList<Target>& targets) {
@@ -135,7 +140,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
 
     // b. one-time imports
     for (const Target& target : targets) {
-        if (m_stopping) return;
+        if (m_cancel.isCancelled()) return;
         if (!target.metrics && QFileInfo::exists(target.metricsURL)) {
             ORV_LOG(
                 QStringLiteral(
@@ -157,7 +162,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
 
     // c. stale derivations, each republished on the main thread
     for (const Target& target : targets) {
-        if (m_stopping) return;
+        if (m_cancel.isCancelled()) return;
         if (!m_steps.replay || !QFileInfo::exists(target.cacheDir + QStringLiteral("/analytics.sqlite")))
             continue;
         try {
@@ -171,7 +176,7 @@ void LaunchMaintenance::run(const QList<Target>& targets) {
 
     // d. obsolete saved scans and staging files; compact copies the files lack
     for (const Target& target : targets) {
-        if (m_stopping) return;
+        if (m_cancel.isCancelled()) return;
         try {
             if (m_steps.removeSavedScans) {
                 const int removed = m_steps.removeSavedScans(target).done;
@@ -219,7 +224,7 @@ void LaunchMaintenance::publishOnMainThread(const Target& target, const DailyMet
     // The main thread may be waiting for this worker in the destructor: wait in slices and give up
     // once stopping.
     while (published.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        if (m_stopping) return;
+        if (m_cancel.isCancelled()) return;
     published.get();
 }
 

@@ -13,12 +13,12 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <optional>
 
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DailyMetrics.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -104,7 +104,8 @@ private:
 
     StartupRepairGate& m_gate;
     Steps m_steps;
-    std::atomic<bool> m_stopping{false};
+    // Cancelled by the destructor, which waits for the run: it reads the steps and the gate.
+    qsw::CancelToken m_cancel;
     QFuture<void> m_worker;
 };
 

@@ -1,6 +1,5 @@
 #include "agent/RatingsScheduler.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -8,11 +7,11 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "agent/WorkerWait.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -39,8 +38,8 @@ RatingsScheduler::Collect RatingsScheduler::lookupCollect() {
         const auto sleep = [&stopping](int milliseconds) {
             stopping.sleepUnlessCancelled(std::chrono::milliseconds(milliseconds));
         };
-        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(), 1.0, sleep,
-                                                   progress);
+        return RatingsCollection::sweepStorefronts(appID, AppStoreEndpoint::defaultFetch(stopping), 1.0,
+                                                   sleep, progress);
     };
 }
 
@@ -58,7 +57,7 @@ RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notific
 
 RatingsScheduler::~RatingsScheduler() {
     m_stopping.cancel();
-    waitForWorker(m_work);
+    m_work.waitForFinished();
 }
 
 QString RatingsScheduler::ratingsDayKey(const QDateTime& time, const QTimeZone& zone) {
@@ -237,23 +236,20 @@ void RatingsScheduler::fetchNext() {
         });
     };
     const Collect collect = m_env.collect;
-    QFuture<RatingsCollection::StorefrontSweep> work =
-        QtConcurrent::run([collect, appID, progress, this] { return collect(appID, progress, m_stopping); });
-    m_work = QFuture<void>(work);
-    work.then(this,
-              [this, appID](const RatingsCollection::StorefrontSweep& sweep) {
-                  if (sweep.storeUnreachable) {
-                      endRunUnreachable();
-                      return;
-                  }
-                  store(appID, sweep);
-                  ++m_runIndex;
-                  fetchNext();
-              })
-        .onFailed(this, [this, appID] {
-            ORV_LOG(QStringLiteral("Ratings: discarded %1 sweep for %2: the collection failed")
-                        .arg(ratingsAppReference(appID), m_runDay));
-            setRatingsError(ratingsIncompleteMessage, appID);
+    m_work = qsw::runOnWorker<RatingsCollection::StorefrontSweep>(
+        this, m_stopping,
+        [collect, appID, progress, stopping = m_stopping] { return collect(appID, progress, stopping); },
+        [this, appID](qsw::WorkerOutcome<RatingsCollection::StorefrontSweep> outcome) {
+            // A failed collection and one whose sweep could not be stored are discarded alike.
+            try {
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                if (outcome.value->storeUnreachable) return endRunUnreachable();
+                store(appID, *outcome.value);
+            } catch (...) {
+                ORV_LOG(QStringLiteral("Ratings: discarded %1 sweep for %2: the collection failed")
+                            .arg(ratingsAppReference(appID), m_runDay));
+                setRatingsError(ratingsIncompleteMessage, appID);
+            }
             ++m_runIndex;
             fetchNext();
         });

@@ -56,9 +56,9 @@ public:
         Collect collect = lookupCollect();
         qsw::UserDefaults* defaults = nullptr;
     };
-    // The public App Store lookup, paced and retried as RatingsCollection does, cut short on stop.
-    // Its pauses sleep until their time or the stop, never waking in between (an offline sweep
-    // spends most of its time in them).
+    // The public App Store lookup, paced and retried as RatingsCollection does, cut short on stop:
+    // the transfer in flight ends and so do its pauses, which sleep until their time or the stop,
+    // never waking in between (an offline sweep spends most of its time in them).
     static Collect lookupCollect();
 
     static constexpr const char* lastSweepDayKey = "ratingsLastSweepDay";

@@ -1,5 +1,4 @@
 // The refresh scheduler's network recovery, history (snapshot) requests and milestones.
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "Catalog/ReportSpec.h"
@@ -17,6 +16,7 @@
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
 #include "utils/ListExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -161,7 +161,7 @@ void RefreshScheduler::ensureBackfillRequested(const TrackedApp& app, const Acco
     const BackfillClient::Factory factory = m_options.backfillClient;
     const qsw::CancelToken cancel = m_cancel;
     // The pool is waited for in the destructor; nothing needs the future.
-    static_cast<void>(QtConcurrent::run(&m_worker, [this, factory, inputs, cancel, app, done] {
+    const auto askForHistory = [factory, inputs, cancel] {
         BackfillResult result;
         try {
             const std::unique_ptr<BackfillClient> client = factory(inputs.account);
@@ -201,11 +201,15 @@ void RefreshScheduler::ensureBackfillRequested(const TrackedApp& app, const Acco
             result.failureText = kHistoryFailurePrefix + ASCErrorText::message(std::current_exception());
             result.offline = OfflineError::isOfflineError(std::current_exception());
         }
-        qsw::mainAsync(this, [this, app, result, done] {
-            applyBackfillResult(app, result);
+        return result;
+    };
+    qsw::runOnWorker<BackfillResult>(
+        this, cancel, askForHistory,
+        [this, app, done](qsw::WorkerOutcome<BackfillResult> outcome) {
+            if (outcome.value) applyBackfillResult(app, *outcome.value);
             if (done) done();
-        });
-    }));
+        },
+        &m_worker);
 }
 
 void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const BackfillResult& result) {
@@ -316,14 +320,14 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
     const qsw::CancelToken cancel = m_cancel;
     const Account owner = *account;
     // The pool is waited for in the destructor; nothing needs the future.
-    static_cast<void>(QtConcurrent::run(&m_worker, [this, factory, owner, cancel, app = *app, answer] {
-        std::exception_ptr error;
-        try {
-            factory(owner)->createSnapshotRequest(app.id, cancel);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        qsw::mainAsync(this, [this, app, error, answer] {
+    qsw::runOnWorker<bool>(
+        this, cancel,
+        [factory, owner, cancel, appID = app->id] {
+            factory(owner)->createSnapshotRequest(appID, cancel);
+            return true;
+        },
+        [this, app = *app, answer](qsw::WorkerOutcome<bool> created) {
+            const std::exception_ptr error = created.error;
             const QString ref = appReference(app.id);
             const bool exists = error && qsw::httpStatusCode(error) == 409;
             if (!error || exists) {
@@ -345,8 +349,8 @@ void RefreshScheduler::requestBackfillOutcome(const QString& appID, QObject* con
             ORV_LOG(QStringLiteral("Backfill: manual request failed for %1: %2")
                         .arg(ref, AgentBackends::describe(error)));
             answer(BackfillOutcome::failed(ASCErrorText::message(error)));
-        });
-    }));
+        },
+        &m_worker);
 }
 
 // ---- milestones ----
@@ -360,10 +364,12 @@ void RefreshScheduler::recordMilestones(const TrackedApp& app, const std::option
     } catch (const qsw::Error&) {
     }
     // The pool is waited for in the destructor; nothing needs the future.
-    static_cast<void>(QtConcurrent::run(&m_worker, [this, cacheDir, app, previous, current, done] {
-        std::optional<QList<ReportHistoryDepth>> depths;
-        if (cacheDir) depths = ReportHistoryDepthReader::load(*cacheDir);
-        qsw::mainAsync(this, [this, depths, app, previous, current, done] {
+    qsw::runOnWorker<std::optional<QList<ReportHistoryDepth>>>(
+        this, m_cancel,
+        [cacheDir] { return cacheDir ? ReportHistoryDepthReader::load(*cacheDir) : std::nullopt; },
+        [this, app, previous, current,
+         done](qsw::WorkerOutcome<std::optional<QList<ReportHistoryDepth>>> read) {
+            const std::optional<QList<ReportHistoryDepth>> depths = read.value.value_or(std::nullopt);
             const QString ref = appReference(app.id);
             QStringList lines =
                 Milestones::lines(ref, previous, current, depths.value_or(QList<ReportHistoryDepth>{}));
@@ -381,8 +387,8 @@ void RefreshScheduler::recordMilestones(const TrackedApp& app, const std::option
             for (const QString& line : lines) ORV_LOG(QStringLiteral("Milestone: ") + line);
             Milestones::append(lines, m_store.paths(), now());
             if (done) done();
-        });
-    }));
+        },
+        &m_worker);
 }
 
 }  // namespace orv

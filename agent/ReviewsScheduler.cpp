@@ -1,15 +1,13 @@
 #include "agent/ReviewsScheduler.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "Services/Storage/DataStore.h"
+#include "agent/AgentBackends.h"
 #include "agent/NotificationService.h"
-#include "agent/WorkerFailure.h"
-#include "agent/WorkerWait.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -27,7 +25,8 @@ ReviewsScheduler::ReviewsScheduler(DataStore& store, NotificationService& notifi
 }
 
 ReviewsScheduler::~ReviewsScheduler() {
-    waitForWorker(m_work);
+    m_stopping.cancel();
+    m_work.waitForFinished();
 }
 
 void ReviewsScheduler::start() {
@@ -63,28 +62,28 @@ void ReviewsScheduler::readNext() {
     const TrackedApp app = m_apps.at(m_index);
     const Read read = m_env.read;
     const QDateTime at = m_env.now();
-    m_work = QtConcurrent::run([read, app, account = *account, at] { return read(app, account, at); });
-    m_work
-        .then(this,
-              [this, app](const ReviewsService::Result& result) {
-                  if (m_env.reviewReviews) m_env.reviewReviews(app);
-                  if (result.newReviews.isEmpty()) return finishApp();
-                  ORV_LOG(QStringLiteral("Reviews: %1 new for %2")
-                              .arg(result.newReviews.size())
-                              .arg(AppLog::reference(QStringLiteral("app"), app.id)));
-                  m_notifications.reportReviews(app, result.newReviews, this, [this] { finishApp(); });
-              })
-        .onFailed(
-            this,
-            [this, app](const std::exception& error) {
+    m_work = qsw::runOnWorker<ReviewsService::Result>(
+        this, m_stopping,
+        [read, app, account = *account, at, stopping = m_stopping] {
+            return read(app, account, at, stopping);
+        },
+        [this, app](qsw::WorkerOutcome<ReviewsService::Result> outcome) {
+            // A failure of the read and one of handling its answer end the app alike.
+            try {
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                const ReviewsService::Result& result = *outcome.value;
+                if (m_env.reviewReviews) m_env.reviewReviews(app);
+                if (result.newReviews.isEmpty()) return finishApp();
+                ORV_LOG(QStringLiteral("Reviews: %1 new for %2")
+                            .arg(result.newReviews.size())
+                            .arg(AppLog::reference(QStringLiteral("app"), app.id)));
+                m_notifications.reportReviews(app, result.newReviews, this, [this] { finishApp(); });
+            } catch (...) {
                 ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: %2")
-                            .arg(AppLog::reference(QStringLiteral("app"), app.id), workerFailureText(error)));
+                            .arg(AppLog::reference(QStringLiteral("app"), app.id),
+                                 AgentBackends::describe(std::current_exception())));
                 finishApp();
-            })
-        .onFailed(this, [this, app] {
-            ORV_LOG(QStringLiteral("Reviews: hourly check failed for %1: Unknown error.")
-                        .arg(AppLog::reference(QStringLiteral("app"), app.id)));
-            finishApp();
+            }
         });
 }
 

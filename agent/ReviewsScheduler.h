@@ -18,6 +18,7 @@
 #include "Model/Accounts/Account.h"
 #include "Model/Accounts/TrackedApp.h"
 #include "Services/ASC/ReviewsService.h"
+#include "utils/CancelToken.h"
 
 namespace qsw {
 class UserDefaults;
@@ -33,8 +34,9 @@ class ReviewsScheduler : public QObject {
 public:
     // Blocking, on a worker thread: the app's incremental read at that time, through its account
     // (looked up on the main thread: the data store is not to be read elsewhere); throws on failure.
+    // `stopping` is cancelled when the scheduler goes; the read in flight ends on it.
     using Read = std::function<ReviewsService::Result(const TrackedApp& app, const Account& account,
-                                                      const QDateTime& at)>;
+                                                      const QDateTime& at, const qsw::CancelToken& stopping)>;
     struct Environment {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         Read read;
@@ -46,6 +48,7 @@ public:
 
     ReviewsScheduler(DataStore& store, NotificationService& notifications, Environment environment,
                      QObject* parent = nullptr);
+    // Stops the read in flight and waits for it.
     ~ReviewsScheduler() override;
 
     void start();
@@ -65,7 +68,8 @@ private:
     bool m_isRunning = false;
     QList<TrackedApp> m_apps;
     int m_index = 0;
-    QFuture<ReviewsService::Result> m_work;
+    QFuture<void> m_work;
+    qsw::CancelToken m_stopping;
 };
 
 }  // namespace orv

@@ -1,14 +1,13 @@
 #include "agent/VersionEventImporter.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/VersionEventsStore.h"
-#include "agent/WorkerFailure.h"
-#include "agent/WorkerWait.h"
+#include "agent/AgentBackends.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -51,8 +50,9 @@ std::unique_ptr<VersionEventImporter::Store> VersionEventImporter::storeOf(Versi
 }
 
 VersionEventImporter::Request VersionEventImporter::catalogueRequest() {
-    return [](const QString& appID) {
-        return VersionHistoryService::request(appID, VersionHistoryService::defaultStorefront());
+    return [](const QString& appID, const qsw::CancelToken& stopping) {
+        return VersionHistoryService::request(appID, VersionHistoryService::defaultStorefront(),
+                                              AppStoreEndpoint::defaultFetch(stopping));
     };
 }
 
@@ -60,7 +60,8 @@ VersionEventImporter::VersionEventImporter(DataStore& store, Store& events, Requ
     : QObject(parent), m_store(store), m_events(events), m_request(std::move(request)) {}
 
 VersionEventImporter::~VersionEventImporter() {
-    for (QFuture<void>& work : m_work) waitForWorker(work);
+    m_stopping.cancel();
+    for (QFuture<void>& work : m_work) work.waitForFinished();
 }
 
 void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& now, QObject* context,
@@ -74,24 +75,19 @@ void VersionEventImporter::refreshIfDue(const TrackedApp& app, const QDateTime& 
         return;
     }
     const Request request = m_request;
-    QFuture<QList<VersionHistoryService::Version>> work =
-        QtConcurrent::run([request, id = app.id] { return request(id); });
     m_work.removeIf([](const QFuture<void>& f) { return f.isFinished(); });
-    m_work.append(QFuture<void>(work));
-    work.then(this,
-              [this, app, now, finish](const QList<VersionHistoryService::Version>& versions) {
-                  recordAnswer(app, now, versions);
-                  finish();
-              })
-        .onFailed(this,
-                  [this, app, now, finish](const std::exception& error) {
-                      recordFailure(app, now, workerFailureText(error));
-                      finish();
-                  })
-        .onFailed(this, [this, app, now, finish] {
-            recordFailure(app, now, QStringLiteral("Unknown error."));
+    m_work.append(qsw::runOnWorker<QList<VersionHistoryService::Version>>(
+        this, m_stopping, [request, id = app.id, stopping = m_stopping] { return request(id, stopping); },
+        [this, app, now, finish](qsw::WorkerOutcome<QList<VersionHistoryService::Version>> outcome) {
+            // A failure of the request and one of recording its answer end the check alike.
+            try {
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                recordAnswer(app, now, *outcome.value);
+            } catch (...) {
+                recordFailure(app, now, AgentBackends::describe(std::current_exception()));
+            }
             finish();
-        });
+        }));
 }
 
 void VersionEventImporter::recordAnswer(const TrackedApp& app, const QDateTime& now,
@@ -105,8 +101,8 @@ void VersionEventImporter::recordAnswer(const TrackedApp& app, const QDateTime& 
     } catch (const Refused& error) {
         ORV_LOG(QStringLiteral("Version history: could not save releases for %1: %2")
                     .arg(importerAppReference(app), error.description()));
-    } catch (const std::exception& error) {
-        recordFailure(app, now, workerFailureText(error));
+    } catch (const std::exception&) {
+        recordFailure(app, now, AgentBackends::describe(std::current_exception()));
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Services/AppStore/VersionHistoryService.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -43,11 +44,14 @@ public:
     // unreadable-file refusals become Refused. The store outlives the answer.
     static std::unique_ptr<Store> storeOf(VersionEventsStore& events);
 
-    // Blocking, on a worker thread: the app's version history; throws on failure.
-    using Request = std::function<QList<VersionHistoryService::Version>(const QString& appID)>;
+    // Blocking, on a worker thread: the app's version history; throws on failure. `stopping` is
+    // cancelled when the importer goes; the request in flight ends on it.
+    using Request = std::function<QList<VersionHistoryService::Version>(const QString& appID,
+                                                                        const qsw::CancelToken& stopping)>;
     static Request catalogueRequest();
 
     VersionEventImporter(DataStore& store, Store& events, Request request, QObject* parent = nullptr);
+    // Stops the requests in flight and waits for them.
     ~VersionEventImporter() override;
 
     // `done` runs once, on the main thread, after the import (or at once when nothing is due).
@@ -63,6 +67,7 @@ private:
     Store& m_events;
     Request m_request;
     QList<QFuture<void>> m_work;
+    qsw::CancelToken m_stopping;
 };
 
 }  // namespace orv

@@ -14,7 +14,6 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Agent/ApplicationInstanceLock.h"
 #include "Services/Database/StartupRepairGate.h"
-#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
@@ -156,24 +155,20 @@ int main(int argc, char** argv) {
     orv::RatingsScheduler ratings(store, notifications, std::move(ratingsEnvironment));
     orv::ReviewsScheduler::Environment reviewsEnvironment;
     reviewsEnvironment.defaults = &qsw::UserDefaults::standard();
-    reviewsEnvironment.read =
-        [apiKeys = orv::KeychainStore::apiKeys(keys), reviewsStore = orv::ReviewsStore(store.paths())](
-            const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at) {
-            orv::ASCReviewsSource source(account, apiKeys, app.id);
-            return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
-        };
+    reviewsEnvironment.read = [apiKeys = orv::KeychainStore::apiKeys(keys),
+                               reviewsStore = orv::ReviewsStore(store.paths())](
+                                  const orv::TrackedApp& app, const orv::Account& account,
+                                  const QDateTime& at, const qsw::CancelToken& stopping) {
+        orv::ASCReviewsSource source(account, apiKeys, app.id, stopping);
+        return orv::ReviewsService::read(app, at, orv::ReviewsService::never, source, reviewsStore);
+    };
     reviewsEnvironment.reviewReviews = [&backends](const orv::TrackedApp& app) {
         backends.reviewReviews(app);
     };
     orv::ReviewsScheduler reviews(store, notificationService, std::move(reviewsEnvironment));
     orv::IntegrationsSync::Environment integrationsEnvironment;
-    integrationsEnvironment.googleAnalytics = [apiKeys = orv::KeychainStore::apiKeys(keys)](
-                                                  const orv::Integration& integration,
-                                                  const QString& resource, const QString& fromDay,
-                                                  const QString& throughDay) {
-        orv::GoogleAnalyticsProvider provider(integration, apiKeys);
-        return provider.fetchDailyRows(resource, fromDay, throughDay);
-    };
+    integrationsEnvironment.googleAnalytics =
+        orv::IntegrationsSync::googleAnalyticsFetch(orv::KeychainStore::apiKeys(keys));
     orv::IntegrationsSync integrations(store, std::move(integrationsEnvironment));
     const auto versionEvents = orv::VersionEventImporter::storeOf(store.versionEvents());
     orv::VersionEventImporter versionHistory(store, *versionEvents,
@@ -188,7 +183,7 @@ int main(int argc, char** argv) {
 
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
-    options.peerCheck = orv::PeerRequirement::agentClients().peerCheck();
+    options.peerCheck = orv::AgentSocketServer::admitting(orv::PeerRequirement::agentClients());
     options.applicationRunning = [] {
         return orv::ApplicationInstanceLock::isHeld(orv::AppEnvironment::runtimeFolderURL());
     };

@@ -11,6 +11,7 @@
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/EmptyMainContent.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "app/Views/WindowFrameFit.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Logger.h"
@@ -20,15 +21,8 @@ namespace orv {
 
 namespace {
 
-QScreen* screenOf(const QWidget& window) {
-    if (QScreen* screen = window.screen()) return screen;
-    return QGuiApplication::primaryScreen();
-}
-
 std::optional<QRect> visibleAreaOf(const QWidget& window) {
-    QScreen* screen = screenOf(window);
-    if (!screen) return std::nullopt;
-    return screen->availableGeometry();
+    return WindowFrameFit::availableArea(window);
 }
 
 void bringForward(QWidget& window) {
@@ -93,6 +87,10 @@ MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
         if (m_mainWindowContexts.contains(context)) handleWindowResize(*context, frame, interactive);
     });
     if (isPrimary) window->setFrameAutosave(&m_services.defaults);
+    const QPointer<MainWindow> placed(window);
+    WindowFrameFit::keepOnScreen(*window, [placed](const QRect& frame) {
+        if (placed) placed->setFrameFromCode(frame);
+    });
     return *context;
 }
 
@@ -101,12 +99,15 @@ void AppDelegate::createPrimaryWindow() {
     MainWindowContext& context = makeMainWindow(true);
     MainWindow& window = *context.window;
     const std::optional<QRect> area = visibleAreaOf(window);
-    if (area) window.setFrameFromCode(MainWindowPlacement::centred(window.size(), *area));
+    if (area)
+        window.setFrameFromCode(
+            MainWindowPlacement::centred(window.size(), *area, WindowFrameFit::frameMargins(window)));
     if (!hadSavedFrame || !window.restoreSavedFrame()) {
         fitWindowToScreen(window);
         m_needsInitialWindowFit = m_isOnboardingPending;
     } else if (const std::optional<QRect> restoredArea = visibleAreaOf(window)) {
-        const QRect frame = MainWindowPlacement::restored(window.geometry(), *restoredArea);
+        const QRect frame = MainWindowPlacement::restored(window.geometry(), *restoredArea,
+                                                          WindowFrameFit::frameMargins(window));
         if (frame != window.geometry()) window.setFrameFromCode(frame);
     }
     installResizeGuard(context);
@@ -168,7 +169,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
 void AppDelegate::fitWindowToScreen(MainWindow& window) {
     const std::optional<QRect> area = visibleAreaOf(window);
     if (!area) return;
-    window.setFrameFromCode(MainWindowPlacement::fitted(*area));
+    window.setFrameFromCode(MainWindowPlacement::fitted(*area, WindowFrameFit::frameMargins(window)));
 }
 
 // ---- the size guard ----
@@ -210,8 +211,8 @@ void AppDelegate::handleWindowResize(MainWindowContext& context, const QRect& fr
 void AppDelegate::guardWindowSize(MainWindowContext& context, const QSize& shrunken) {
     if (!context.window) return;
     MainWindow& window = *context.window;
-    const std::optional<QRect> target =
-        context.sizeGuard.didResize(window.geometry(), false, visibleAreaOf(window));
+    const std::optional<QRect> target = context.sizeGuard.didResize(
+        window.geometry(), false, visibleAreaOf(window), WindowFrameFit::frameMargins(window));
     if (!target) return;
     QSW_LOG(AppLog::redact(
         QStringLiteral("WINDOW-RESIZE restoring %1 → %2 after non-interactive shrink")
@@ -264,10 +265,12 @@ void AppDelegate::newWindowAction() {
     MainWindowContext& context = makeMainWindow(false);
     MainWindow& window = *context.window;
     if (referenceWindow) {
-        window.setFrameFromCode(
-            MainWindowPlacement::cascaded(referenceWindow->geometry(), visibleAreaOf(*referenceWindow)));
+        window.setFrameFromCode(MainWindowPlacement::cascaded(referenceWindow->geometry(),
+                                                              visibleAreaOf(*referenceWindow),
+                                                              WindowFrameFit::frameMargins(window)));
     } else if (const std::optional<QRect> area = visibleAreaOf(window)) {
-        window.setFrameFromCode(MainWindowPlacement::centred(window.size(), *area));
+        window.setFrameFromCode(
+            MainWindowPlacement::centred(window.size(), *area, WindowFrameFit::frameMargins(window)));
     }
     installResizeGuard(context);
     context.content->restoreTabs();

@@ -1,6 +1,8 @@
 #include "app/OrvennaApplication.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
@@ -50,6 +52,12 @@ bool OrvennaApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void OrvennaApplication::firstFramePainted() {
+    if (m_timingPaints) {
+        std::fprintf(stderr, "ORVENNA-FIRST-PAINT slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
+                     qPrintable(m_slowestPaintWidget));
+        std::fflush(stderr);
+    }
+    waitForFigures();
     if (!m_screenshotPath.isEmpty()) {
         if (!m_window || !m_window->grab().save(m_screenshotPath, "PNG")) {
             std::fprintf(stderr, "Orvenna: could not write the screenshot %s\n",
@@ -59,15 +67,32 @@ void OrvennaApplication::firstFramePainted() {
         }
     }
     if (m_timingPaints) {
-        std::fprintf(stderr, "ORVENNA-FIRST-PAINT slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
-                     qPrintable(m_slowestPaintWidget));
-        std::fflush(stderr);
         exerciseDashboard();
-        std::fprintf(stderr, "ORVENNA-PAINTS slowest_paint_ms=%.3f widget=%s\n", m_slowestPaintMs,
-                     qPrintable(m_slowestPaintWidget));
+        std::fprintf(stderr, "ORVENNA-PAINTS slowest_paint_ms=%.3f widget=%s rss_mb=%.1f\n", m_slowestPaintMs,
+                     qPrintable(m_slowestPaintWidget), residentMegabytes());
         std::fflush(stderr);
     }
     quit();
+}
+
+void OrvennaApplication::waitForFigures() {
+    auto* dashboard = m_window ? m_window->findChild<DashboardViewController*>() : nullptr;
+    if (!dashboard || !dashboard->isVisible() || !dashboard->viewState().loading) return;
+    QEventLoop figures;
+    connect(dashboard, &DashboardViewController::figuresShown, &figures, &QEventLoop::quit);
+    connect(dashboard, &QObject::destroyed, &figures, &QEventLoop::quit);
+    figures.exec();
+    // Laid out and painted, as the user sees them.
+    processEvents();
+    if (m_window) m_window->repaint();
+}
+
+double OrvennaApplication::residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
 }
 
 void OrvennaApplication::exerciseDashboard() {

@@ -3,10 +3,12 @@
 // first frame of a main window has been painted:
 //   ORVENNA_FIRST_PAINT_PROBE (any value): the first-paint benchmark. Every widget paint is timed and
 //     "ORVENNA-FIRST-PAINT slowest_paint_ms=<ms> widget=<class>/<name>" goes to standard error at the
-//     first frame; then the window's dashboard switches to each other section and back, to each other
-//     mode and back, and scrolls its table one page, each step painted, and
-//     "ORVENNA-PAINTS slowest_paint_ms=<ms> widget=<class>/<name>" reports the slowest paint of all.
-//   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review.
+//     first frame; then, once the dashboard's figures show, it switches to each other section and back,
+//     to each other mode and back, and scrolls its table one page, each step painted, and
+//     "ORVENNA-PAINTS slowest_paint_ms=<ms> widget=<class>/<name> rss_mb=<MB>" reports the slowest
+//     paint of all and the resident memory then.
+//   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review, its dashboard's
+//     figures shown.
 // Without either variable nothing is timed or grabbed.
 //
 // Main thread.
@@ -32,7 +34,10 @@ public:
 
 private:
     void firstFramePainted();
+    // Runs the event loop until the window's dashboard shows its figures (nothing while none is read).
+    void waitForFigures();
     void exerciseDashboard();
+    static double residentMegabytes();
 
     bool m_timingPaints = false;
     QString m_screenshotPath;

@@ -206,8 +206,9 @@ int main(int argc, char** argv) {
         };
     orv::ShellExtensions extensions;
     extensions.recheckAccountKeys = [&] {
-        orv::KeychainSweep::sweepOrphans(store, apiKeys, &keyRecheck);
-        orv::AccountKeyRecheck::run(store, orv::AccountKeyRecheck::clientMaker(apiKeys), &keyRecheck);
+        orv::KeychainSweep::sweepOrphans(store, apiKeys, &keyRecheck, keyRecheck.cancelToken());
+        orv::AccountKeyRecheck::run(store, orv::AccountKeyRecheck::clientMaker(apiKeys), &keyRecheck,
+                                    keyRecheck.cancelToken());
     };
     extensions.startErrorCards = [&errorCards] { errorCards.start(); };
     // The AI tools are looked for once on a worker, so that the windows find the answer ready: after

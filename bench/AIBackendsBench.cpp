@@ -7,6 +7,8 @@
 //      starting a tool in its box and reading its lines costs.
 //   2. The resolver's cold search of a home with 40 nvm versions (the tool in the oldest one)
 //      against listing those folders.
+//   3. A tool that exits at once (/bin/true), started in the AI tools' box and without it: the line
+//      before the last, ai-backends-box box_start_ms=<a> bare_start_ms=<b> box=<kind>; goal a - b <= 30.
 // Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> resolve_ms=<z> list_ms=<w>
 // Goals: x <= 3 * y, z <= 5 * w. Usage: ai_backends_bench <fake-ai-tool>
 #include <QCoreApplication>
@@ -21,9 +23,11 @@
 #include <vector>
 
 #include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/ClaudeConversation.h"
 #include "Services/AI/CodexConversation.h"
+#include "platform/ChildProcess.h"
 
 using namespace orv;
 
@@ -110,6 +114,29 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
+// Milliseconds from making the box (or none) to the exit of a tool that exits at once.
+double startOnce(const QString& work, bool boxed) {
+    QElapsedTimer timer;
+    timer.start();
+    AIToolSandbox::Request request;
+    request.binary = QStringLiteral("/bin/true");
+    request.workingDirectory = work;
+    request.environment = QProcessEnvironment::systemEnvironment();
+    request.confine = boxed;
+    const AIToolSandbox::Box box = AIToolSandbox::make(request);
+    ChildProcess::Options options;
+    options.program = box.program;
+    options.arguments = box.arguments;
+    options.environment = box.environment;
+    options.workingDirectory = work;
+    options.box = box.confinement;
+    options.output = ChildProcess::Stream::null;
+    options.error = ChildProcess::Stream::null;
+    ChildProcess child(options);
+    child.waitForExit(-1);
+    return child.exitStatus() == 0 ? timer.nsecsElapsed() / 1e6 : -1;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
@@ -134,6 +161,9 @@ int main(int argc, char** argv) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_AI_TOOL_SCENARIO"), scenario);
     environment.insert(QStringLiteral("FAKE_AI_TOOL_LOG"), QStringLiteral("/dev/null"));
+    // In its box the stand-in finds the scenario in its state folder.
+    environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), dir.path());
+    environment.insert(QStringLiteral("CODEX_HOME"), dir.path());
 
     std::vector<double> stream, reference;
     int events = 0;
@@ -200,6 +230,20 @@ int main(int argc, char** argv) {
         list.push_back(timer.nsecsElapsed() / 1e6);
         if (entries != 1) return 1;
     }
+    std::vector<double> boxed, bare;
+    for (int round = 0; round < 41; ++round) {
+        boxed.push_back(startOnce(dir.path(), true));
+        bare.push_back(startOnce(dir.path(), false));
+        if (boxed.back() < 0 || bare.back() < 0) {
+            std::fputs("ai-backends: the tool that exits at once did not\n", stderr);
+            return 1;
+        }
+    }
+    const AIToolSandbox::Kind kind = AIToolSandbox::status().kind;
+    std::printf("ai-backends-box box_start_ms=%.1f bare_start_ms=%.1f box=%s\n", median(boxed), median(bare),
+                kind == AIToolSandbox::Kind::bubblewrap ? "bubblewrap"
+                : kind == AIToolSandbox::Kind::landlock ? "landlock"
+                                                        : "none");
     std::printf("ai-backends events=%d stream_ms=%.1f reference_ms=%.1f resolve_ms=%.3f list_ms=%.3f\n",
                 events, median(stream), median(reference), median(resolve), median(list));
     return 0;

@@ -24,9 +24,9 @@
 #include "app/Models/Listing/ListingFixProposal.h"
 #include "app/Models/ListingFixModel.h"
 #include "app/Models/ListingModel.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Views/ListingFixView.h"
 #include "app/Views/ListingView.h"
+#include "utils/WorkerCall.h"
 
 using namespace orv;
 
@@ -205,9 +205,9 @@ int main(int argc, char** argv) {
     ListingView view(model);
     view.loadThumbnail = [files](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
         const QString file = files.value(url.path().section(QLatin1Char('/'), 1, 1).toInt());
-        runOnWorker<QImage>(
+        qsw::runOnWorker<QImage>(
             context, qsw::CancelToken(), [file] { return QImage(file); },
-            [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
+            [done](qsw::WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
     };
     view.resize(1200, 900);
     view.show();

@@ -6,6 +6,7 @@
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/JsonCoding.h"
+#include "platform/PeerCredentials.h"
 
 namespace orv::mcp {
 
@@ -35,9 +36,15 @@ AgentListingReader::AgentListingReader(Agent agent) : AgentListingReader(std::mo
 AgentListingReader::AgentListingReader(Agent agent, Timeouts timeouts)
     : m_agent(std::move(agent)), m_timeouts(timeouts) {}
 
-AgentListingReader::Agent AgentListingReader::agentOfThisBundle() {
-    return {AgentSocketPath::socketPath(),
-            PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier)).peerCheck()};
+AgentListingReader::Agent AgentListingReader::agentOfThisBundle(bool launchedByOrvenna) {
+    const PeerRequirement agent =
+        PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier));
+    AgentSocketClient::PeerCheck check = agent.peerCheck();
+    if (launchedByOrvenna)
+        check = [check, uid = agent.uid()](const PeerCredentials& peer) {
+            return peer.pid == 0 ? peer.uid == uid : check(peer);
+        };
+    return {AgentSocketPath::socketPath(), check};
 }
 
 AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJsonObject& args,

@@ -53,8 +53,12 @@ public:
     explicit AgentListingReader(Agent agent);
     AgentListingReader(Agent agent, Timeouts timeouts);
 
-    // The agent of this program's bundle at its usual socket, checked as the agent's executable.
-    static Agent agentOfThisBundle();
+    // The agent of this program's bundle at its usual socket, checked as the agent's executable. In
+    // the AI tools' box the agent lies outside the server's PID namespace, so the kernel names no
+    // process for it (pid 0) and its executable cannot be seen: with `launchedByOrvenna` such a peer
+    // of our own user is admitted, since the only socket at that path in the box is the one the
+    // product bound there. A peer the server can see is always checked as the agent's executable.
+    static Agent agentOfThisBundle(bool launchedByOrvenna = false);
 
     Outcome refreshListing(const QString& appID) const;
     Outcome fetchListingVersion(const QString& appID, const QString& versionID) const;

@@ -1,39 +1,25 @@
 #pragma once
-// Whether the MCP server was started, directly or through an AI tool, by the application or the
-// agent: a walk up the chain of parent processes. A process counts when the kernel's resolved path of
-// its executable (realpath(/proc/<pid>/exe)) is the application or the agent of our own bundle;
-// names and command lines never count, since any program can take them. Anything that cannot be
-// read is a plain "no" (the walk moves on past an unreadable executable, and ends at an unreadable
-// parent). Runs once at start-up.
-#include <sys/types.h>
-
+// Whether the MCP server was started, through an AI tool, by the application or the agent. Each run
+// of a tool hands in a token of its own (MCPServerWiring::Launch, variable ORVENNA_MCP_LAUNCH_TOKEN)
+// and, while the run lasts, the product keeps the run's proof: a file named after the token in the
+// product's runtime folder, made by the run's box (AIToolSandbox) and shown inside it. The server
+// counts as launched by the product only when the token has the form of one and its proof is a plain
+// file of our own user there. A client the user set up by hand has no token; one that copied a run's
+// command line holds a token whose proof is gone with the run. The processes around the server are
+// never looked at (inside the box they are out of sight). Runs once at start-up.
+#include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
-#include <functional>
-#include <optional>
 
 namespace orv::mcp {
 
 class LaunchGuard {
 public:
-    struct Lookups {
-        // The parent of a process; nothing when its record cannot be read (it is gone).
-        std::function<std::optional<pid_t>(pid_t)> parentOf;
-        // The resolved executable of a process; empty when unreadable.
-        std::function<QString(pid_t)> executableOf;
-    };
+    LaunchGuard() = delete;
 
-    // The kernel's answers (/proc).
-    static Lookups systemLookups();
-    static std::optional<pid_t> parentFromProc(pid_t pid);
-    // The application and the agent of this process's bundle, resolved.
-    static QStringList acceptedExecutables();
-
-    // Examines the parent and up to maxAncestors - 1 further ancestors; stops at pid 1.
-    static bool isLaunchedByOrvenna(int maxAncestors, pid_t parent, const QStringList& accepted,
-                                    const Lookups& lookups);
+    // `runtimeFolder`: this product's runtime folder (AppEnvironment::runtimeFolderURL()).
+    static bool isLaunchedByOrvenna(const QProcessEnvironment& environment, const QString& runtimeFolder);
     // The same for this process.
-    static bool isLaunchedByOrvenna(int maxAncestors = 8);
+    static bool isLaunchedByOrvenna();
 };
 
 }  // namespace orv::mcp

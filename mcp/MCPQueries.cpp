@@ -16,6 +16,8 @@
 
 namespace orv::mcp {
 
+MCPQueries::MCPQueries(DataStore& store) : MCPQueries(store, Hooks()) {}
+
 MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(std::move(hooks)) {
     // What the server keeps between calls, of all apps (decoded files, kept breakdowns), shares one
     // bound; the least recently used goes first.
@@ -24,7 +26,8 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
     if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
     AgentReads& reads = m_hooks.agentReads;
     if (!reads.refreshListing || !reads.fetchListingVersion || !reads.fetchScreenshots) {
-        auto reader = std::make_shared<AgentListingReader>(AgentListingReader::agentOfThisBundle());
+        auto reader = std::make_shared<AgentListingReader>(
+            AgentListingReader::agentOfThisBundle(m_hooks.launchedByOrvenna));
         if (!reads.refreshListing)
             reads.refreshListing = [reader](const QString& appID) { return reader->refreshListing(appID); };
         if (!reads.fetchListingVersion)

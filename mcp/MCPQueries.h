@@ -83,13 +83,17 @@ public:
         // The public App Store tools' fetch and answer cache (PublicAppStore::cachedGet/remember).
         PublicAppStore::Get publicGet;
         PublicAppStore::Remember publicRemember;
+        // The product started the server (LaunchGuard): an agent outside the server's box is then
+        // taken on the box's word (see AgentListingReader::agentOfThisBundle).
+        bool launchedByOrvenna = false;
     };
 
     // The bound in bytes on what the server keeps in memory between calls, for all apps together.
     static constexpr qint64 keptBytesLimit = 40LL << 20;
 
     // Sets `store`'s cache budget to keptBytesLimit and charges the kept breakdowns to it too.
-    explicit MCPQueries(DataStore& store, Hooks hooks = {});
+    explicit MCPQueries(DataStore& store);
+    MCPQueries(DataStore& store, Hooks hooks);
     ~MCPQueries();
     MCPQueries(const MCPQueries&) = delete;
     MCPQueries& operator=(const MCPQueries&) = delete;

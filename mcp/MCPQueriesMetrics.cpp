@@ -7,6 +7,7 @@
 #include "Catalog/ReportSpec.h"
 #include "Services/Aggregation/PeriodBody.h"
 #include "Services/Analytics/BreakdownKeeper.h"
+#include "Services/Analytics/BreakdownSource.h"
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Storage/DataStore.h"
 #include "mcp/MCPQueries.h"
@@ -232,6 +233,15 @@ QJsonObject MCPQueries::breakdown(const QJsonObject& arguments) {
             kept ? BreakdownTotals::totals(inputs, sales, split, *dimension, start, end,
                                            kept->breakdown.get(), kept->extent, days, sums.get())
                  : BreakdownTotals::totals(inputs, sales, split, *dimension, start, end, days, sums.get());
+        // The sales days alone make an answer, but over a store that could not be read it would count
+        // the stored days as none. The read just made recorded whether it failed.
+        const QString database =
+            inputs.cacheDir.child(QLatin1String(BreakdownSource::databaseFileName)).path();
+        if (const auto failed = BreakdownSource::FailureLog::shared().last(database)) {
+            BreakdownTotals::Unavailable unreadable;
+            unreadable.availability = *failed;
+            outcome = unreadable;
+        }
     }
     const QString kindName = snapshot ? QStringLiteral("snapshot") : QStringLiteral("additive");
 

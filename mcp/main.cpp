@@ -73,11 +73,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const bool launchedByOrvenna = orv::mcp::LaunchGuard::isLaunchedByOrvenna(8);
+    const bool launchedByOrvenna = orv::mcp::LaunchGuard::isLaunchedByOrvenna();
     orv::NotificationCenter notifications;
     orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(),
                          notifications);
-    orv::mcp::MCPQueries queries(store);
+    orv::mcp::MCPQueries::Hooks hooks;
+    hooks.launchedByOrvenna = launchedByOrvenna;
+    orv::mcp::MCPQueries queries(store, std::move(hooks));
 
     orv::mcp::MCPStdioServer::Services services;
     services.toolsListBody = [] { return orv::mcp::MCPToolCatalog::toolsListBody(); };

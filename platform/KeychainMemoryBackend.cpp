@@ -4,10 +4,11 @@
 
 namespace orv {
 
-int KeychainMemoryBackend::store(const QString& service, const QString& account, const QByteArray& secret) {
+int KeychainMemoryBackend::store(const QString& service, const QString& account, const QString& folder,
+                                 const QByteArray& secret) {
     QMutexLocker lock(&m_mutex);
     if (m_failure) return m_failure;
-    m_items.insert({service, account}, secret);
+    m_items.insert({service, account}, Item{secret, folder});
     return KeychainStoreError::success;
 }
 
@@ -17,7 +18,7 @@ int KeychainMemoryBackend::lookup(const QString& service, const QString& account
     if (m_failure) return m_failure;
     const auto it = m_items.constFind({service, account});
     if (it == m_items.constEnd()) return KeychainStoreError::itemNotFound;
-    secret = *it;
+    secret = it->secret;
     return KeychainStoreError::success;
 }
 
@@ -28,11 +29,11 @@ int KeychainMemoryBackend::remove(const QString& service, const QString& account
                                               : KeychainStoreError::itemNotFound;
 }
 
-int KeychainMemoryBackend::accounts(const QString& service, QStringList& accounts) {
+int KeychainMemoryBackend::items(const QString& service, QList<KeychainItemInfo>& items) {
     QMutexLocker lock(&m_mutex);
     if (m_failure) return m_failure;
     for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
-        if (it.key().first == service) accounts.append(it.key().second);
+        if (it.key().first == service) items.append({it.key().second, it->folder});
     return KeychainStoreError::success;
 }
 

@@ -11,20 +11,25 @@ namespace orv {
 
 class KeychainMemoryBackend : public KeychainBackend {
 public:
-    int store(const QString& service, const QString& account, const QByteArray& secret) override;
+    int store(const QString& service, const QString& account, const QString& folder,
+              const QByteArray& secret) override;
     int lookup(const QString& service, const QString& account, QByteArray& secret) override;
     int remove(const QString& service, const QString& account) override;
-    int accounts(const QString& service, QStringList& accounts) override;
+    int items(const QString& service, QList<KeychainItemInfo>& items) override;
 
     // 0 returns to normal.
     void failWith(int status);
     int lookupCount() const;
 
 private:
+    struct Item {
+        QByteArray secret;
+        QString folder;
+    };
     mutable QMutex m_mutex;
-    QMap<QPair<QString, QString>, QByteArray> m_items;  // guarded by m_mutex
-    int m_failure = 0;                                  // guarded by m_mutex
-    int m_lookups = 0;                                  // guarded by m_mutex
+    QMap<QPair<QString, QString>, Item> m_items;  // guarded by m_mutex
+    int m_failure = 0;                            // guarded by m_mutex
+    int m_lookups = 0;                            // guarded by m_mutex
 };
 
 }  // namespace orv

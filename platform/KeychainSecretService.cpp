@@ -22,11 +22,16 @@ constexpr int dbusTimeoutMs = 5000;
 // most this long, whatever happens on the bus or inside libsecret.
 constexpr int stepDeadlineMs = 10000;
 
+// The data folder an item was saved for; absent on per-user items and on items saved before items
+// recorded their folder.
+constexpr const char* folderAttribute = "folder";
+
 const SecretSchema* schema() {
     static const SecretSchema s = {"com.quistralworks.Orvenna.Secret",
                                    SECRET_SCHEMA_DONT_MATCH_NAME,
                                    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {folderAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
                                     {nullptr, SecretSchemaAttributeType(0)}},
                                    0,
                                    nullptr,
@@ -162,11 +167,26 @@ int settle(SecretService* service, int status) {
     return status;
 }
 
-std::unique_ptr<GHashTable, HashUnref> attributes(const QString& service, const QString* account) {
+// The attributes of (service, account), or of the whole service without an account; with the
+// folder when one is given and not empty (searches give none, so they match whatever folder).
+std::unique_ptr<GHashTable, HashUnref> attributes(const QString& service, const QString* account,
+                                                  const QString* folder = nullptr) {
     GHashTable* table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     g_hash_table_insert(table, g_strdup("service"), g_strdup(service.toUtf8().constData()));
     if (account) g_hash_table_insert(table, g_strdup("account"), g_strdup(account->toUtf8().constData()));
+    if (folder && !folder->isEmpty())
+        g_hash_table_insert(table, g_strdup(folderAttribute), g_strdup(folder->toUtf8().constData()));
     return std::unique_ptr<GHashTable, HashUnref>(table);
+}
+
+// The folder an item records; empty when it records none.
+QString folderOf(SecretItem* item) {
+    GHashTable* attrs = secret_item_get_attributes(item);
+    if (!attrs) return {};
+    const auto* folder = static_cast<const char*>(g_hash_table_lookup(attrs, folderAttribute));
+    QString text = folder ? QString::fromUtf8(folder) : QString();
+    g_hash_table_unref(attrs);
+    return text;
 }
 
 int search(SecretService* proxy, const QString& service, const QString* account, SecretSearchFlags flags,
@@ -193,8 +213,39 @@ int findItems(const QString& service, const QString* account, ItemList& found,
     return settle(proxy.get(), search(proxy.get(), service, account, SECRET_SEARCH_ALL, found));
 }
 
-int storeSecret(SecretService* proxy, const QString& service, const QString& account,
-                const QByteArray& secret) {
+// Gives an existing item of the name its new secret and folder, in place: a new item beside it would
+// leave two of one name (the keyring replaces only an item whose attributes all match, and an item
+// of another folder, or of none, does not).
+int updateItem(SecretItem* item, const QString& service, const QString& account, const QString& folder,
+               const QByteArray& secret) {
+    if (secret_item_get_locked(item)) return KeychainStoreError::interactionNotAllowed;
+    SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
+    auto set = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_item_set_secret(item, value, cancellable, callback, data);
+    });
+    secret_value_unref(value);
+    if (!set) return KeychainStoreError::notAvailable;
+    GError* raw = nullptr;
+    if (!secret_item_set_secret_finish(item, set.get(), &raw)) {
+        std::unique_ptr<GError, ErrorFree> error(raw);
+        return statusFor(raw);
+    }
+    if (folderOf(item) == folder) return KeychainStoreError::success;
+    auto attrs = attributes(service, &account, &folder);
+    auto relabelled = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_item_set_attributes(item, schema(), attrs.get(), cancellable, callback, data);
+    });
+    if (!relabelled) return KeychainStoreError::notAvailable;
+    GError* attrsRaw = nullptr;
+    if (!secret_item_set_attributes_finish(item, relabelled.get(), &attrsRaw)) {
+        std::unique_ptr<GError, ErrorFree> error(attrsRaw);
+        return statusFor(attrsRaw);
+    }
+    return KeychainStoreError::success;
+}
+
+int createItem(SecretService* proxy, const QString& service, const QString& account, const QString& folder,
+               const QByteArray& secret) {
     auto found = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
         secret_collection_for_alias(proxy, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable,
                                     callback, data);
@@ -208,7 +259,7 @@ int storeSecret(SecretService* proxy, const QString& service, const QString& acc
     // Storing into a locked collection would ask the user to unlock it.
     if (secret_collection_get_locked(collection)) return KeychainStoreError::interactionNotAllowed;
 
-    auto attrs = attributes(service, &account);
+    auto attrs = attributes(service, &account, &folder);
     SecretValue* value = secret_value_new(secret.constData(), secret.size(), "text/plain");
     const QByteArray label = (service + QLatin1Char(' ') + account).toUtf8();
     auto stored = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
@@ -221,6 +272,23 @@ int storeSecret(SecretService* proxy, const QString& service, const QString& acc
     const gboolean ok = secret_service_store_finish(proxy, stored.get(), &storeRaw);
     std::unique_ptr<GError, ErrorFree> storeError(storeRaw);
     return ok ? KeychainStoreError::success : statusFor(storeRaw);
+}
+
+// Replaces the secret of every item of the name (there is one unless something else made more), or
+// makes the item in the default collection.
+int storeSecret(SecretService* proxy, const QString& service, const QString& account, const QString& folder,
+                const QByteArray& secret) {
+    ItemList found;
+    const int status = search(proxy, service, &account, SECRET_SEARCH_ALL, found);
+    if (status == KeychainStoreError::itemNotFound)
+        return createItem(proxy, service, account, folder, secret);
+    if (status != KeychainStoreError::success) return status;
+    for (GList* node = found.list; node; node = node->next) {
+        const int updated =
+            updateItem(static_cast<SecretItem*>(node->data), service, account, folder, secret);
+        if (updated != KeychainStoreError::success) return updated;
+    }
+    return KeychainStoreError::success;
 }
 
 int loadSecret(SecretItem* item, QByteArray& secret) {
@@ -262,11 +330,12 @@ int deleteItems(const ItemList& found) {
 
 }  // namespace
 
-int KeychainSecretService::store(const QString& service, const QString& account, const QByteArray& secret) {
+int KeychainSecretService::store(const QString& service, const QString& account, const QString& folder,
+                                 const QByteArray& secret) {
     int status = 0;
     auto proxy = openService(status);
     if (!proxy) return status;
-    return settle(proxy.get(), storeSecret(proxy.get(), service, account, secret));
+    return settle(proxy.get(), storeSecret(proxy.get(), service, account, folder, secret));
 }
 
 int KeychainSecretService::lookup(const QString& service, const QString& account, QByteArray& secret) {
@@ -285,7 +354,7 @@ int KeychainSecretService::remove(const QString& service, const QString& account
     return settle(proxy.get(), deleteItems(found));
 }
 
-int KeychainSecretService::accounts(const QString& service, QStringList& accounts) {
+int KeychainSecretService::items(const QString& service, QList<KeychainItemInfo>& items) {
     std::unique_ptr<SecretService, ObjectUnref> proxy;  // outlives the items that refer to it
     ItemList found;
     const int status = findItems(service, nullptr, found, proxy);
@@ -294,7 +363,8 @@ int KeychainSecretService::accounts(const QString& service, QStringList& account
         GHashTable* attrs = secret_item_get_attributes(static_cast<SecretItem*>(node->data));
         if (!attrs) continue;
         const auto* name = static_cast<const char*>(g_hash_table_lookup(attrs, "account"));
-        if (name) accounts.append(QString::fromUtf8(name));
+        const auto* folder = static_cast<const char*>(g_hash_table_lookup(attrs, folderAttribute));
+        if (name) items.append({QString::fromUtf8(name), folder ? QString::fromUtf8(folder) : QString()});
         g_hash_table_unref(attrs);
     }
     return KeychainStoreError::success;

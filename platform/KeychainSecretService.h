@@ -1,9 +1,11 @@
 #pragma once
 // The keychain on the desktop's Secret Service (GNOME Keyring, KWallet's bridge) through libsecret.
-// Items carry the attributes "service" and "account" in the default collection. Nothing here ever
-// prompts: a locked collection or item answers interactionNotAllowed, a missing service or default
-// collection notAvailable. Every D-Bus call has a short time limit and every step a deadline after
-// which it answers notAvailable, so a dead keyring never hangs the caller.
+// Items carry the attributes "service" and "account", and "folder" (the data folder they were saved
+// for) when their store has one; new items go to the default collection, and a store of an existing
+// name updates that item in place. Nothing here ever prompts: a locked collection or item answers
+// interactionNotAllowed, a missing service or default collection notAvailable. Every D-Bus call has
+// a short time limit and every step a deadline after which it answers notAvailable, so a dead
+// keyring never hangs the caller.
 //
 // The process keeps one Secret Service proxy, opened by the first call under a lock; every call goes
 // through it, and a proxy that failed is replaced by the next call.
@@ -15,10 +17,11 @@ namespace orv {
 
 class KeychainSecretService : public KeychainBackend {
 public:
-    int store(const QString& service, const QString& account, const QByteArray& secret) override;
+    int store(const QString& service, const QString& account, const QString& folder,
+              const QByteArray& secret) override;
     int lookup(const QString& service, const QString& account, QByteArray& secret) override;
     int remove(const QString& service, const QString& account) override;
-    int accounts(const QString& service, QStringList& accounts) override;
+    int items(const QString& service, QList<KeychainItemInfo>& items) override;
 };
 
 }  // namespace orv

@@ -7,8 +7,8 @@
 
 namespace orv {
 
-KeychainStore::KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend)
-    : m_service(std::move(service)), m_backend(std::move(backend)) {}
+KeychainStore::KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend, QString folder)
+    : m_service(std::move(service)), m_backend(std::move(backend)), m_folder(std::move(folder)) {}
 
 std::shared_ptr<KeychainBackend> KeychainStore::secretServiceBackend() {
     static const auto backend = std::make_shared<KeychainSecretService>();
@@ -23,6 +23,10 @@ KeychainStore KeychainStore::openRouterKey(std::shared_ptr<KeychainBackend> back
     return KeychainStore(QString::fromLatin1(openRouterService), std::move(backend));
 }
 
+KeychainStore KeychainStore::withFolder(QString folder) const {
+    return KeychainStore(m_service, m_backend, std::move(folder));
+}
+
 QString KeychainStore::mainKeyAccount(const QUuid& accountID) {
     return accountID.toString(QUuid::WithoutBraces).toUpper();
 }
@@ -32,7 +36,7 @@ QString KeychainStore::listingKeyAccount(const QUuid& accountID) {
 }
 
 void KeychainStore::set(const QString& secret, const QString& account) const {
-    const int status = m_backend->store(m_service, account, secret.toUtf8());
+    const int status = m_backend->store(m_service, account, m_folder, secret.toUtf8());
     if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
 }
 
@@ -55,10 +59,16 @@ void KeychainStore::deleteItem(const QString& account) const {
 
 QStringList KeychainStore::accountNames() const {
     QStringList names;
-    const int status = m_backend->accounts(m_service, names);
+    for (const KeychainItemInfo& item : items()) names.append(item.account);
+    return names;
+}
+
+QList<KeychainItemInfo> KeychainStore::items() const {
+    QList<KeychainItemInfo> found;
+    const int status = m_backend->items(m_service, found);
     if (status == KeychainStoreError::itemNotFound) return {};
     if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
-    return names;
+    return found;
 }
 
 void KeychainStore::deleteAll(const QUuid& under) const {

@@ -4,6 +4,14 @@
 // store names an account's main key by its upper-case UUID text and every further key of the
 // account by that text, "/" and a suffix ("…/listing"), which deleteAll relies on.
 //
+// The keyring is the user's, shared by every data folder (ORVENNA_DATA_DIR) the user runs the
+// programs on. A store made with a data folder records that folder on every item it saves, so that
+// the application's start-up sweep (KeychainSweep) can tell its own folder's items from those of
+// other folders; whatever saves keys for a data store (adding and editing an account, an
+// integration's secrets) binds that store's folder. A store without one saves per-user items (the
+// OpenRouter key), which no folder owns. Reads and removals find an item by its name whatever folder
+// it records.
+//
 // The keyring has no access groups and no synchronised items, so the two start-up migrations of the
 // design have nothing to move here and report zero.
 //
@@ -23,11 +31,15 @@ public:
     static constexpr const char* apiKeysService = "com.quistralworks.Orvenna.p8";
     static constexpr const char* openRouterService = "com.quistralworks.Orvenna.openrouter";
 
-    KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend);
+    // `folder`: the data folder saved items belong to (DataStore::rootURL()); empty for none.
+    KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend, QString folder = {});
 
     // The Secret Service backend every program uses (stateless, shared).
     static std::shared_ptr<KeychainBackend> secretServiceBackend();
+    // The App Store Connect keys (and integrations' secrets). What saves them for a data store binds
+    // that store's folder (withFolder); a store only read from or removed with needs none.
     static KeychainStore apiKeys(std::shared_ptr<KeychainBackend> backend = secretServiceBackend());
+    // The OpenRouter key: one per user, shared by every data folder, recorded with no folder.
     static KeychainStore openRouterKey(std::shared_ptr<KeychainBackend> backend = secretServiceBackend());
 
     // The account name of an account's main key and of its listing key.
@@ -35,8 +47,13 @@ public:
     static QString listingKeyAccount(const QUuid& accountID);
 
     QString service() const { return m_service; }
+    // The data folder saved items record; empty for none.
+    QString folder() const { return m_folder; }
+    // The same store saving for `folder`.
+    KeychainStore withFolder(QString folder) const;
 
-    // Stores `secret`, replacing an earlier value. Throws KeychainStoreError.
+    // Stores `secret`, replacing an earlier value, and records this store's folder on the item.
+    // Throws KeychainStoreError.
     void set(const QString& secret, const QString& account) const;
     // Throws notFound for a missing item, badData for a value that is not UTF-8 text,
     // unexpectedStatus for a locked or missing keyring.
@@ -45,6 +62,8 @@ public:
     void deleteItem(const QString& account) const;
     // The account names of every item of the service. Throws KeychainStoreError.
     QStringList accountNames() const;
+    // Every item of the service with the folder it records. Throws KeychainStoreError.
+    QList<KeychainItemInfo> items() const;
     // Removes every item named `under`'s UUID text + "/" + anything; the bare main-key item stays.
     // Stops at the first failure.
     void deleteAll(const QUuid& under) const;
@@ -59,6 +78,7 @@ public:
 private:
     QString m_service;
     std::shared_ptr<KeychainBackend> m_backend;
+    QString m_folder;
 };
 
 }  // namespace orv

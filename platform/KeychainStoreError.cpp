@@ -5,9 +5,21 @@ namespace orv {
 KeychainStoreError::KeychainStoreError(Kind kind, QString description, int status)
     : Error(std::move(description), int(kind)), m_kind(kind), m_status(status) {}
 
+QString KeychainStoreError::statusText(int status) {
+    switch (status) {
+        case notAvailable:
+            return QStringLiteral("The keyring isn\u2019t available.");
+        case interactionNotAllowed:
+            return QStringLiteral("The keyring is locked.");
+        case itemNotFound:
+            return QStringLiteral("The keyring has no such item.");
+        default:
+            return QStringLiteral("The keyring couldn\u2019t be used.");
+    }
+}
+
 KeychainStoreError KeychainStoreError::unexpectedStatus(int status) {
-    return KeychainStoreError(Kind::unexpectedStatus,
-                              QStringLiteral("Keyring access failed (error %1).").arg(status), status);
+    return KeychainStoreError(Kind::unexpectedStatus, statusText(status), status);
 }
 
 KeychainStoreError KeychainStoreError::notFound() {

@@ -1,6 +1,6 @@
 #pragma once
 // Why a keychain operation failed. The status codes are the keychain's own numbers, kept as our
-// constants so that the texts users and support already know stay the same on this platform.
+// constants for the callers that branch on them; the texts say what happened, never the number.
 #include <QString>
 
 #include "platform/Error.h"
@@ -18,10 +18,12 @@ public:
     static constexpr int interactionNotAllowed = -25308;
     // No secret service, or no keyring to keep items in.
     static constexpr int notAvailable = -25291;
-    // A stored copy could not be verified.
-    static constexpr int verificationFailed = -67671;
 
-    // "Keyring access failed (error <status>)."
+    // The sentence of a failure status: "The keyring isn’t available." (notAvailable), "The keyring is
+    // locked." (interactionNotAllowed), "The keyring has no such item." (itemNotFound), else "The
+    // keyring couldn’t be used."
+    static QString statusText(int status);
+    // statusText(status) as the description.
     static KeychainStoreError unexpectedStatus(int status);
     static KeychainStoreError notFound();
     static KeychainStoreError badData();

@@ -21,7 +21,9 @@ namespace {
 // The rights and the ruleset's layout of later kernels than the headers we build with may know.
 constexpr __u64 kRefer = 1ULL << 13;                   // Landlock 2
 constexpr __u64 kTruncate = 1ULL << 14;                // Landlock 3
+constexpr __u64 kResolveUnix = 1ULL << 16;             // Landlock 9
 constexpr __u64 kScopeAbstractUnixSocket = 1ULL << 0;  // Landlock 6
+constexpr __u64 kScopeSignal = 1ULL << 1;              // Landlock 6
 
 struct RulesetAttributes {
     __u64 handledAccessFs = 0;
@@ -36,7 +38,8 @@ constexpr __u64 kWriteAccess =
     LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
     LANDLOCK_ACCESS_FS_MAKE_SYM | kRefer | kTruncate;
 // The rights a rule on a file (not a folder) may carry.
-constexpr __u64 kFileAccess = LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | kTruncate;
+constexpr __u64 kFileAccess =
+    LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE | kTruncate | kResolveUnix;
 
 // The write rights this kernel knows.
 __u64 writeAccessOf(int abi) {
@@ -44,6 +47,10 @@ __u64 writeAccessOf(int abi) {
     if (abi < 2) access &= ~kRefer;
     if (abi < 3) access &= ~kTruncate;
     return access;
+}
+
+__u64 scopesOf(int abi) {
+    return abi >= LandlockSandbox::scopesVersion ? kScopeAbstractUnixSocket | kScopeSignal : 0;
 }
 
 int createRuleset(const RulesetAttributes* attr, size_t size, __u32 flags) {
@@ -55,6 +62,7 @@ int addRule(int rulesetFd, const landlock_path_beneath_attr* rule) {
 }
 
 std::atomic<bool> g_absenceLogged{false};
+std::atomic<bool> g_scopesAbsenceLogged{false};
 
 // Adds a rule for each path with `access` (cut to a file's rights for a file); answers the paths that
 // got one.
@@ -76,6 +84,17 @@ QStringList addRules(int rulesetFd, const QStringList& paths, __u64 access) {
     return added;
 }
 
+int makeRuleset(const RulesetAttributes& attr, const QString& logPrefix) {
+    const int fd = createRuleset(&attr, sizeof attr, 0);
+    if (fd < 0) {
+        ORV_LOG(QStringLiteral("%1: couldn't make a Landlock ruleset: %2")
+                    .arg(logPrefix, QString::fromLocal8Bit(std::strerror(errno))));
+        return -1;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
 }  // namespace
 
 LandlockSandbox::~LandlockSandbox() {
@@ -89,6 +108,7 @@ int LandlockSandbox::abiVersion() {
 
 std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const QStringList& readable,
                                                              const QStringList& writable,
+                                                             const QStringList& connectable,
                                                              const QString& logPrefix) {
     const int abi = abiVersion();
     if (abi < 1) {
@@ -98,20 +118,35 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const QStringList& 
         return nullptr;
     }
     const __u64 writeAccess = writable.isEmpty() ? 0 : writeAccessOf(abi);
+    const __u64 connectAccess = abi >= unixSocketsVersion ? kResolveUnix : 0;
     RulesetAttributes attr;
-    attr.handledAccessFs = kReadAccess | writeAccess;
-    if (abi >= 6) attr.scoped = kScopeAbstractUnixSocket;
-    const int fd = createRuleset(&attr, sizeof attr, 0);
-    if (fd < 0) {
-        ORV_LOG(QStringLiteral("%1: couldn't make a Landlock ruleset: %2")
-                    .arg(logPrefix, QString::fromLocal8Bit(std::strerror(errno))));
+    attr.handledAccessFs = kReadAccess | writeAccess | connectAccess;
+    attr.scoped = scopesOf(abi);
+    const int fd = makeRuleset(attr, logPrefix);
+    if (fd < 0) return nullptr;
+    std::shared_ptr<LandlockSandbox> sandbox(new LandlockSandbox(fd, attr.scoped != 0));
+    sandbox->m_readable = addRules(fd, readable, kReadAccess);
+    if (writeAccess != 0) sandbox->m_writable = addRules(fd, writable, writeAccess);
+    if (connectAccess != 0) sandbox->m_connectable = addRules(fd, connectable, connectAccess);
+    return sandbox;
+}
+
+std::shared_ptr<const LandlockSandbox> LandlockSandbox::makeScopes(const QString& logPrefix) {
+    const int abi = abiVersion();
+    if (abi < scopesVersion) {
+        if (!g_scopesAbsenceLogged.exchange(true))
+            ORV_LOG(
+                QStringLiteral("%1: this kernel's Landlock (version %2) has no scopes; AI tools can reach "
+                               "abstract Unix sockets of the session")
+                    .arg(logPrefix)
+                    .arg(abi));
         return nullptr;
     }
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    QStringList readAdded = addRules(fd, readable, kReadAccess);
-    QStringList writeAdded = writeAccess == 0 ? QStringList() : addRules(fd, writable, writeAccess);
-    return std::shared_ptr<const LandlockSandbox>(
-        new LandlockSandbox(fd, std::move(readAdded), std::move(writeAdded)));
+    RulesetAttributes attr;
+    attr.scoped = scopesOf(abi);
+    const int fd = makeRuleset(attr, logPrefix);
+    if (fd < 0) return nullptr;
+    return std::shared_ptr<const LandlockSandbox>(new LandlockSandbox(fd, true));
 }
 
 bool LandlockSandbox::applyInChild() const noexcept {

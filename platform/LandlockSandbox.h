@@ -1,15 +1,23 @@
 #pragma once
-// A file-access sandbox for a child process, over the kernel's Landlock: once applied in the child
-// (after fork, before exec), the process and everything it starts can open files and list folders
-// only beneath the readable paths, and create, change, rename or remove files only beneath the
-// writable ones. A writable path is not readable through that rule alone: reading wants a readable
-// rule too. Where the kernel has the scope (Landlock 6 and later), it cannot connect to abstract Unix
-// sockets made outside the sandbox either (a session bus or a desktop service listening there).
-// Executing and the network are left as they are.
+// A sandbox for a child process over the kernel's Landlock, applied in the child after fork and
+// before exec; the process and everything it starts keep it.
+//
+// Two forms:
+//   make()        file rules: it can open files and list folders only beneath the readable paths,
+//                 and create, change, rename or remove files only beneath the writable ones (a
+//                 writable path is not readable through that rule alone). Where the kernel can
+//                 (Landlock 9), it can connect to Unix sockets by path only at the connectable paths
+//                 and to those it made itself. Executing and the network are left as they are.
+//   makeScopes()  no file rules, only the scopes below: the form that can wrap a program that mounts
+//                 (a process under file rules may not change its mounts).
+// Both have the scopes where the kernel has them (Landlock 6): no connecting to abstract Unix sockets
+// made outside the sandbox (a session bus, an X server, a desktop service listening there) and no
+// signals to processes outside it.
 //
 // The rules are built in the parent (opening the paths, making the ruleset), so that the child only
-// has two system calls to make, both safe between fork and exec. A kernel without Landlock makes
-// make() answer nothing, logged once per process; the caller then runs the child unconfined.
+// has two system calls to make, both safe between fork and exec. A kernel without Landlock (or, for
+// makeScopes(), without scopes) makes them answer nothing, logged once per process; the caller then
+// runs the child without it.
 //
 // Threads: make() on any thread; the object is immutable afterwards and applyInChild() is
 // async-signal-safe.
@@ -27,13 +35,21 @@ public:
 
     // The kernel's Landlock ABI version, 0 when it has none (or it is turned off).
     static int abiVersion();
+    // The first versions with the scopes and with rules for connecting to Unix sockets by path.
+    static constexpr int scopesVersion = 6;
+    static constexpr int unixSocketsVersion = 9;
 
-    // A sandbox that lets the child read beneath each path of `readable` and write beneath each path
-    // of `writable` (a folder: everything under it; a file: that file). Paths that do not exist are
-    // skipped. Empty `writable` leaves writing unrestricted. Nothing when the kernel has no Landlock
-    // (logged once with `logPrefix`) or the rules cannot be made (logged).
+    // A sandbox that lets the child read beneath each path of `readable`, write beneath each path of
+    // `writable` (a folder: everything under it; a file: that file) and connect to the sockets of
+    // `connectable`. Paths that do not exist are skipped. Empty `writable` leaves writing unrestricted.
+    // Nothing when the kernel has no Landlock (logged once with `logPrefix`) or the rules cannot be
+    // made (logged).
     static std::shared_ptr<const LandlockSandbox> make(const QStringList& readable,
-                                                       const QStringList& writable, const QString& logPrefix);
+                                                       const QStringList& writable,
+                                                       const QStringList& connectable,
+                                                       const QString& logPrefix);
+    // The scopes alone; nothing on a kernel before Landlock 6 (logged once with `logPrefix`).
+    static std::shared_ptr<const LandlockSandbox> makeScopes(const QString& logPrefix);
 
     // In the child between fork and exec: no new privileges, then the ruleset. Answers false when the
     // kernel refused; the caller then must not exec.
@@ -41,13 +57,16 @@ public:
 
     const QStringList& readablePaths() const { return m_readable; }
     const QStringList& writablePaths() const { return m_writable; }
+    const QStringList& connectablePaths() const { return m_connectable; }
+    bool hasScopes() const { return m_scoped; }
 
 private:
-    LandlockSandbox(int rulesetFd, QStringList readable, QStringList writable)
-        : m_fd(rulesetFd), m_readable(std::move(readable)), m_writable(std::move(writable)) {}
+    LandlockSandbox(int rulesetFd, bool scoped) : m_fd(rulesetFd), m_scoped(scoped) {}
     int m_fd;
+    bool m_scoped;
     QStringList m_readable;
     QStringList m_writable;
+    QStringList m_connectable;
 };
 
 }  // namespace orv

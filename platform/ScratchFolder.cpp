@@ -147,18 +147,25 @@ bool ScratchFolder::remove() const {
 }
 
 void ScratchFolder::removeTree(const QString& path) {
-    Opened opened = openFolder(path);
-    if (opened.parent < 0) return;
-    if (opened.folder >= 0 && opened.error == 0) {
-        emptyFolder(opened.folder, opened.info.st_dev, 1);
-        opened.folder = -1;
-        removeEmptied(opened.parent, opened.name, opened.info);
-    } else {
-        if (opened.folder >= 0) ::close(opened.folder);
-        // A link, a file or nothing: the entry itself goes.
-        ::unlinkat(opened.parent, opened.name.constData(), 0);
+    const QFileInfo file(QDir::cleanPath(path));
+    const int parent =
+        ::open(QFile::encodeName(file.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    removeTreeAt(parent, QFile::encodeName(file.fileName()));
+    ::close(parent);
+}
+
+void ScratchFolder::removeTreeAt(int parent, const QByteArray& name) {
+    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (folder >= 0 && ::fstat(folder, &info) == 0) {
+        emptyFolder(folder, info.st_dev, 1);
+        removeEmptied(parent, name, info);
+        return;
     }
-    ::close(opened.parent);
+    if (folder >= 0) ::close(folder);
+    // A link, a file or nothing: the entry itself goes.
+    ::unlinkat(parent, name.constData(), 0);
 }
 
 }  // namespace orv

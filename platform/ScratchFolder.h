@@ -9,6 +9,7 @@
 // A value; any thread, one thread per object at a time.
 #include <sys/types.h>
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -29,6 +30,8 @@ public:
     // Removes a file, a link or a folder tree at `path`, without following links (a link is removed
     // itself) and without leaving the file system of `path`; no identity check. Failures are ignored.
     static void removeTree(const QString& path);
+    // The same for the entry `name` of the folder open as `parent` (the descriptor stays open).
+    static void removeTreeAt(int parent, const QByteArray& name);
 
 private:
     ScratchFolder(QString path, dev_t device, ino_t inode)

@@ -188,12 +188,27 @@ bool rollIsDue(const QDateTime& now) {
     return true;
 }
 
+// Set after an append that did not write its whole line (a full disk): the file may then end inside
+// that line, and the next append must not continue it. Only appends touch it, one at a time under the
+// queue's job lock.
+bool lastAppendCut = false;
+
+// Whether the file open at `fd` is empty or ends in a line end; a file that cannot be read counts
+// as one that does not (an empty line is the lesser harm).
+bool endsWithLineEnd(int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size == 0) return true;
+    char last = 0;
+    return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last == '\n';
+}
+
 void appendLine(const QString& fileLine) {
     const QString path = Logger::resolvedLogFileURL();
     // Made private whatever the umask: the log names the user's apps and accounts. A link planted
-    // at the log's name is never followed, so no line lands in the file it points to.
+    // at the log's name is never followed, so no line lands in the file it points to. Readable too,
+    // for the last byte after a cut line.
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
         Logger::writeDiagnostic(QStringLiteral("*** Caught: ") +
@@ -202,7 +217,8 @@ void appendLine(const QString& fileLine) {
                                      : QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
-    const QByteArray bytes = fileLine.toUtf8() + '\n';
+    QByteArray bytes = fileLine.toUtf8() + '\n';
+    if (lastAppendCut && !endsWithLineEnd(fd)) bytes.prepend('\n');
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -210,6 +226,7 @@ void appendLine(const QString& fileLine) {
         if (wrote <= 0) break;
         done += wrote;
     }
+    lastAppendCut = done < bytes.size();
     ::close(fd);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The one log writer of every program. A line goes at once to standard error (never to standard
 // output: that is the MCP server's protocol stream) and, shortly after and off the caller's thread,
-// to the end of a plain UTF-8 log file. The file is kept small by a roll: when the last roll is older
-// than `rollInterval()`, the file is cut down to its last `maxLogFileSize()` bytes, starting at the
-// first whole line of what is kept. A log call schedules a roll when the stored roll date lies more
+// to the end of a plain UTF-8 log file; after a line that a full disk cut short, the next one starts a
+// line of its own. The file is kept small by a roll: when the last roll is older than `rollInterval()`,
+// the file is cut down to its last `maxLogFileSize()` bytes, starting at the first whole line of what
+// is kept. A log call schedules a roll when the stored roll date lies more
 // than `rollInterval()` away from now (either way) and this process has not tried one within that
 // interval, so a file below the limit is not read again on every call.
 //

@@ -296,12 +296,27 @@ QString truncated(const QString& text, qsizetype maxCharacters) {
     return characters(text, bounds, 0, std::max<qsizetype>(maxCharacters, 0)) + QChar(0x2026);
 }
 
+namespace {
+
+// Letters that show as nothing: the Hangul fillers and the blank Braille pattern.
+bool isInvisibleLetter(char32_t code) {
+    return code == 0x115F || code == 0x1160 || code == 0x3164 || code == 0xFFA0 || code == 0x2800;
+}
+
+bool isCombiningMark(QChar::Category category) {
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+}  // namespace
+
 QString shownErrorText(const QString& text, qsizetype maxCharacters) {
     // A character is at most a few code units in practice; what lies far past the cut is never looked at.
     const qsizetype scan = std::min<qsizetype>(text.size(), std::max<qsizetype>(maxCharacters, 0) * 8 + 8);
     QString line;
     line.reserve(scan);
     bool space = true;  // drops leading spaces
+    int marks = 0;      // combining marks kept since the last base character
     for (qsizetype i = 0; i < scan; ++i) {
         const QChar c = text[i];
         char32_t code = c.unicode();
@@ -316,11 +331,19 @@ QString shownErrorText(const QString& text, qsizetype maxCharacters) {
             category == QChar::Separator_Paragraph || code == U' ' || category == QChar::Separator_Space) {
             if (!space) line.append(u' ');
             space = true;
+            marks = 0;
             continue;
         }
         if ((category == QChar::Other_Format && code != 0x200D) || code == 0xFFFD ||
-            QChar::isNonCharacter(code))
+            QChar::isNonCharacter(code) || isInvisibleLetter(code))
             continue;
+        // The joiner is no base: marks on either side of it count as one run.
+        if (isCombiningMark(category)) {
+            if (marks == kShownErrorMarksPerBase) continue;
+            ++marks;
+        } else if (code != 0x200D) {
+            marks = 0;
+        }
         if (QChar::requiresSurrogates(code)) {
             line.append(QChar::highSurrogate(code));
             line.append(QChar::lowSurrogate(code));

@@ -86,8 +86,12 @@ QString normalizedLineEndings(const QString& text);
 QString truncated(const QString& text, qsizetype maxCharacters);
 // An error text from outside (a tool's message, its last line of output) as one line fit to show:
 // controls and line breaks become spaces, format characters (but the zero-width joiner), replacement
-// characters from undecodable bytes, noncharacters and unpaired surrogates go, runs of spaces become
-// one, and the text is cut to `maxCharacters` characters ("…" added).
+// characters from undecodable bytes, noncharacters, unpaired surrogates and letters that show as
+// nothing (the Hangul fillers U+115F, U+1160, U+3164 and U+FFA0, the blank Braille pattern U+2800)
+// go, a run of combining marks keeps its first kShownErrorMarksPerBase (so stacked marks cannot paint
+// over the lines around it), runs of spaces become one, and the text is cut to `maxCharacters`
+// characters ("…" added).
+inline constexpr int kShownErrorMarksPerBase = 3;
 QString shownErrorText(const QString& text, qsizetype maxCharacters = 400);
 // The C library's printf of `format`, in the C locale whatever the process's locale, so a printf
 // form written down for a value text gives exactly the C digits and rounding: "%.1f" of 2.25 (exact

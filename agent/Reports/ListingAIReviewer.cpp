@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QFuture>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "Services/Insights/InsightReviewInput.h"
@@ -16,6 +14,7 @@
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
 #include "utils/StringExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -50,6 +49,7 @@ ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, En
 }
 
 ListingAIReviewer::~ListingAIReviewer() {
+    m_cancel.cancel();
     m_pool.waitForDone();
 }
 
@@ -92,13 +92,15 @@ void ListingAIReviewer::startNext() {
         m_running = true;
         // On the main thread the resolver answers "none" while its first search runs; a worker waits
         // for that search.
-        QtConcurrent::run(&m_pool, [review, tools = m_environment.tools,
-                                    setting = m_store.settings().aiBackend] {
-            qsw::runCallback("listing AI check tool look-up", [&] {
-                review->backend = AIBackend::chatBackend(setting, tools.installedBackends());
-                if (review->backend) review->binary = tools.resolve(*review->backend);
-            });
-        }).then(this, [this, review] { afterToolLookUp(review); });
+        qsw::runOnWorker<bool>(
+            this, m_cancel,
+            [review, tools = m_environment.tools, setting = m_store.settings().aiBackend] {
+                return qsw::runCallback("listing AI check tool look-up", [&] {
+                    review->backend = AIBackend::chatBackend(setting, tools.installedBackends());
+                    if (review->backend) review->binary = tools.resolve(*review->backend);
+                });
+            },
+            [this, review](qsw::WorkerOutcome<bool>) { afterToolLookUp(review); }, &m_pool);
     }
 }
 

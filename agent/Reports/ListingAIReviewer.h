@@ -27,6 +27,7 @@
 #include "Services/AI/AIOneShot.h"
 #include "agent/Reports/AIToolAccess.h"
 #include "agent/SchedulerClock.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -82,6 +83,8 @@ private:
     QHash<QString, QDateTime> m_lastFailure;
     // One thread: the tool look-up of the review that runs.
     QThreadPool m_pool;
+    // Cancelled by the destructor: no look-up begins or answers after it.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
-#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +24,7 @@
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
 #include "utils/StringExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -152,6 +152,7 @@ ReportGenerator::ReportGenerator(DataStore& store, SchedulerClock& clock, Enviro
 }
 
 ReportGenerator::~ReportGenerator() {
+    m_cancel.cancel();
     m_running.reset();
     m_pool.waitForDone();
 }
@@ -276,11 +277,12 @@ void ReportGenerator::startNext() {
 
 // Runs `work` on the worker, then `next` on the main thread while the run is still the current one.
 void ReportGenerator::step(const std::shared_ptr<Run>& run, std::function<void()> work, Step next) {
-    QtConcurrent::run(&m_pool, [work] {
-        qsw::runCallback("report worker", work);
-    }).then(this, [this, run, next] {
-        if (m_running == run) (this->*next)(run);
-    });
+    qsw::runOnWorker<bool>(
+        this, m_cancel, [work] { return qsw::runCallback("report worker", work); },
+        [this, run, next](qsw::WorkerOutcome<bool>) {
+            if (m_running == run) (this->*next)(run);
+        },
+        &m_pool);
 }
 
 void ReportGenerator::afterTool(const std::shared_ptr<Run>& run) {

@@ -32,6 +32,7 @@
 #include "Services/AI/AIOneShot.h"
 #include "agent/Reports/AIToolAccess.h"
 #include "agent/SchedulerClock.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -106,7 +107,11 @@ private:
     DataStore& m_store;
     SchedulerClock& m_clock;
     Environment m_environment;
+    // One thread: a run's steps follow each other. Waited for in the destructor, since the steps read
+    // the environment.
     QThreadPool m_pool;
+    // Cancelled by the destructor: no step begins or answers after it.
+    qsw::CancelToken m_cancel;
     std::deque<std::shared_ptr<Job>> m_queue;
     std::shared_ptr<Run> m_running;
     QHash<QString, QDateTime> m_lastAttempt;

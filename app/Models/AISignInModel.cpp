@@ -6,9 +6,9 @@
 
 #include "Services/AI/AISignIn.h"
 #include "Services/AI/OpenRouterClient.h"
-#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
 #include "utils/ErrorText.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -55,7 +55,7 @@ void AISignInModel::signIn() {
     if (m_signingIn || m_backend == AIBackend::openRouter || !m_work.signIn) return;
     begin(QStringLiteral("Opening your browser to sign in\u2026"));
     QPointer<AISignInModel> self(this);
-    runOnWorker<std::optional<QString>>(
+    qsw::runOnWorker<std::optional<QString>>(
         this, m_cancel,
         [run = m_work.signIn, backend = m_backend, self] {
             return run(backend, [self](const QString& url) {
@@ -64,7 +64,7 @@ void AISignInModel::signIn() {
                 });
             });
         },
-        [this](WorkerOutcome<std::optional<QString>> outcome) {
+        [this](qsw::WorkerOutcome<std::optional<QString>> outcome) {
             finish(outcome.value ? *outcome.value : std::optional<QString>(qsw::describe(outcome.error)));
         });
 }
@@ -72,9 +72,9 @@ void AISignInModel::signIn() {
 void AISignInModel::checkKey(const QString& key) {
     if (m_signingIn || !m_work.checkAndStoreKey) return;
     begin(QStringLiteral("Checking the API key\u2026"));
-    runOnWorker<std::optional<QString>>(
+    qsw::runOnWorker<std::optional<QString>>(
         this, m_cancel, [check = m_work.checkAndStoreKey, key] { return check(key); },
-        [this](WorkerOutcome<std::optional<QString>> outcome) {
+        [this](qsw::WorkerOutcome<std::optional<QString>> outcome) {
             finish(outcome.value ? *outcome.value : std::optional<QString>(qsw::describe(outcome.error)));
         });
 }

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "Services/AI/BinaryResolver.h"
-#include "app/Models/WorkerCall.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -26,9 +26,9 @@ void AIToolCheck::checkAgain() {
     m_checking = true;
     m_stillMissing = false;
     Q_EMIT changed();
-    runOnWorker<bool>(
+    qsw::runOnWorker<bool>(
         this, m_cancel, [lookUp = m_lookUp, backend = m_backend] { return lookUp(backend); },
-        [this](WorkerOutcome<bool> outcome) {
+        [this](qsw::WorkerOutcome<bool> outcome) {
             // A search that failed found nothing.
             const bool found = outcome.value.value_or(false);
             m_checking = false;

@@ -6,11 +6,11 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "app/Models/ASCKeyFile.h"
 #include "app/Models/KeyTestVerdicts.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStoreError.h"
 #include "utils/HTTPError.h"
 #include "utils/StringExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -165,13 +165,13 @@ void AddAccountModel::runCheck(const QString& pem, const QString& issuer, const 
                                const QStringList& appIDs, std::function<void(const ASCKeyCheck&)> next,
                                bool listing) {
     const Check check = m_ops.check;
-    runOnWorker<ASCKeyCheck>(
+    qsw::runOnWorker<ASCKeyCheck>(
         this, m_cancel,
         [check, pem, issuer, keyID, appIDs]() -> ASCKeyCheck {
             if (!check) throw std::runtime_error("no key test");
             return check(pem, issuer, keyID, appIDs);
         },
-        [this, keyID, listing, next = std::move(next)](WorkerOutcome<ASCKeyCheck> outcome) {
+        [this, keyID, listing, next = std::move(next)](qsw::WorkerOutcome<ASCKeyCheck> outcome) {
             if (outcome.error) {
                 fail(listing, keyID, outcome.error);
                 assign(m_isAdding, false);

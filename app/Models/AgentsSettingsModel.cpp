@@ -9,8 +9,8 @@
 #include "Services/Storage/DataStore.h"
 #include "app/Models/AgentModelMenu.h"
 #include "app/Models/OpenRouterModelChooserContent.h"
-#include "app/Models/WorkerCall.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -149,11 +149,21 @@ void AgentsSettingsModel::checkSignIn() {
     const int probe = ++m_signInProbe;
     const AIBackend backend = *active;
     const auto status = m_ops.aiSignInStatus;
-    runOnWorker<std::optional<AISignIn::Status>>(
+    qsw::runOnWorker<std::optional<AISignIn::Status>>(
         this, m_cancel, [status, backend] { return status ? status(backend) : std::nullopt; },
-        [this, backend, probe](WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
+        [this, backend, probe](qsw::WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
             if (m_signInProbe != probe) return;
             applySignInStatus(outcome.value ? *outcome.value : std::nullopt, backend);
+        });
+}
+
+void AgentsSettingsModel::checkToolBox() {
+    const auto box = m_ops.aiToolBox;
+    if (!box) return;
+    qsw::runOnWorker<QString>(
+        this, m_cancel, [box] { return box(); },
+        [this](qsw::WorkerOutcome<QString> outcome) {
+            if (outcome.value) Q_EMIT toolBoxKnown(*outcome.value);
         });
 }
 
@@ -207,9 +217,9 @@ void AgentsSettingsModel::loadModels(AIBackend backend, bool force) {
     if (activeBackend() == backend) rebuildMenus();
     const auto discover = m_ops.discoverModelCatalog;
     const QString tool = *binary;
-    runOnWorker<std::optional<AIModelCatalog>>(
+    qsw::runOnWorker<std::optional<AIModelCatalog>>(
         this, m_cancel, [discover, backend, tool] { return discover(backend, tool); },
-        [this, backend](WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
+        [this, backend](qsw::WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
             catalogDidLoad(outcome.value ? *outcome.value : std::nullopt, backend);
         });
 }
@@ -401,9 +411,9 @@ void AgentsSettingsModel::chooseOpenRouterModel(const AIModelChoice& chosen, con
 void AgentsSettingsModel::refreshUsage() {
     const int request = ++m_usageRequest;
     DataStore* store = &m_store;
-    runOnWorker<AIUsageStore::Totals>(
+    qsw::runOnWorker<AIUsageStore::Totals>(
         this, m_cancel, [store] { return store->aiUsage().totals(QDateTime::currentDateTimeUtc()); },
-        [this, request](WorkerOutcome<AIUsageStore::Totals> outcome) {
+        [this, request](qsw::WorkerOutcome<AIUsageStore::Totals> outcome) {
             if (m_usageRequest != request || !outcome.value) return;
             Q_EMIT usageLoaded(*outcome.value);
         });

@@ -59,6 +59,8 @@ public:
         std::function<void()> removeOpenRouterKey;
         // Drops the "credentials expired" error cards (the tool is signed in again).
         std::function<void()> clearCredentialsExpiredCards;
+        // Blocking, run on a worker: one sentence on the box the tools run in.
+        std::function<QString()> aiToolBox;
     };
 
     // One entry of a pop-up: its title and the model id or effort level it stands for (none for a
@@ -146,6 +148,9 @@ public:
     // Reads the last seven days' usage on a worker; usageLoaded follows for the latest request.
     void refreshUsage();
 
+    // Finds out on a worker which box the tools run in; toolBoxKnown follows once.
+    void checkToolBox();
+
 Q_SIGNALS:
     void changed();
     // The prompts below the menus must be worked out again (another backend, another key, ...).
@@ -158,6 +163,7 @@ Q_SIGNALS:
     // A backend was chosen here ("none" included), for the usage signal.
     void aiBackendChosen(const QString& backend);
     void usageLoaded(const AIUsageStore::Totals& totals);
+    void toolBoxKnown(const QString& text);
 
 private:
     void reload();

@@ -4,6 +4,7 @@
 
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/SalesReports/SalesReportArchive.h"
+#include "Services/Storage/AppDailyRead.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/SyncStateStore.h"
 #include "app/Models/HighlightCardList.h"
@@ -42,11 +43,11 @@ bool runFits(const std::optional<ComparisonSelection::Span>& span, int rowCount)
 DashboardModel::DashboardModel(Environment environment) : m_environment(std::move(environment)) {
     if (!m_environment.now) m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!m_environment.salesImportState) {
-        DataStore* store = m_environment.store;
+        const DataPaths paths = m_environment.store->paths();
         m_environment.salesImportState =
-            [store](const QUuid& accountID) -> std::optional<SalesReportImportState> {
+            [paths](const QUuid& accountID) -> std::optional<SalesReportImportState> {
             try {
-                return SalesReportArchive(store->paths()).state(accountID);
+                return SalesReportArchive(paths).state(accountID);
             } catch (const std::exception&) {
                 return std::nullopt;
             }
@@ -116,30 +117,27 @@ std::optional<QUuid> DashboardModel::salesImportAccount(const TrackedApp& app) c
 }
 
 std::optional<MissingReportsNotice> DashboardModel::missingHistory(
-    const TrackedApp& app, const Inputs& inputs, const std::optional<AppMetricsFile>& metrics,
+    const TrackedApp& app, const Inputs& inputs, const DashboardData& data,
     const std::optional<QDateTime>& requestedAt) const {
-    if (app.isDemo.value_or(false) || !metrics) return std::nullopt;
+    if (app.isDemo.value_or(false) || !data.metrics) return std::nullopt;
     std::optional<QList<ReportHistoryDepth>> depth;
     if (m_environment.historyDepth) {
-        depth = m_environment.historyDepth(app.id, metrics->generatedAt, inputs.historyLoaded);
+        depth = m_environment.historyDepth(app.id, data.metrics->generatedAt, inputs.historyLoaded);
     }
-    DataStore* store = m_environment.store;
-    const QString appID = app.id;
     return missingReportsNotice(
-        inputs.section, metrics, [store, appID] { return store->dailyMetrics(appID, true); }, depth,
-        requestedAt, m_environment.now());
+        inputs.section, data.metrics.get(), [&data] { return data.daily; }, depth, requestedAt,
+        m_environment.now());
 }
 
-QList<Notice> DashboardModel::notices(const Inputs& inputs) const {
+QList<Notice> DashboardModel::notices(const Inputs& inputs, const DashboardData& data) const {
     if (!inputs.app) return {};
     DataStore& store = *m_environment.store;
     const TrackedApp& app = *inputs.app;
-    const std::optional<AppMetricsFile> metrics = store.metricsFile(app.id);
     NoticeInputs in;
     in.sync = store.syncState().state(app.id, &app);
-    in.metricsEmpty = !metrics || metrics->daily.empty();
+    in.metricsEmpty = !data.metrics || data.metrics->daily.empty();
     in.salesImportOffered = salesImportAccount(app).has_value();
-    in.missingHistory = missingHistory(app, inputs, metrics, in.sync.backfillRequestedAt);
+    in.missingHistory = missingHistory(app, inputs, data, in.sync.backfillRequestedAt);
     in.dismissedHelpCards = store.dismissedHelpCards();
     if (const std::optional<TrackedApp> stored = store.app(app.id))
         in.dismissedForApp = stored->dismissedNotices.value_or(QStringList());
@@ -148,9 +146,41 @@ QList<Notice> DashboardModel::notices(const Inputs& inputs) const {
     return buildNotices(in);
 }
 
+// ---- the read ----
+
+DashboardModel::Read DashboardModel::prepareRead(const TrackedApp& app) const {
+    const DataStore& store = *m_environment.store;
+    const std::optional<Account> account = store.account(app.accountID);
+    const std::optional<QUuid> importAccount =
+        account && !app.isDemo.value_or(false) ? std::optional(account->id) : std::nullopt;
+    return [daily = store.dailyRead(app.id), importAccount, importState = m_environment.salesImportState] {
+        AppDailyRead::Result read = daily.read();
+        DashboardData data;
+        data.appID = daily.appID();
+        data.metrics = std::move(read.metrics);
+        data.daily = std::move(read.daily);
+        // Only the empty state's text asks for it.
+        if (importAccount && !DataStore::hasAnyReportData(data.daily))
+            data.salesImportState = importState(*importAccount);
+        return data;
+    };
+}
+
 // ---- the reload ----
 
-DashboardViewState DashboardModel::reload(const Inputs& inputs) const {
+DashboardViewState DashboardModel::loading(const Inputs& inputs) const {
+    DashboardViewState state;
+    state.selection = inputs.selection;
+    if (!inputs.app) return state;
+    state.hasApp = true;
+    state.loading = true;
+    state.currency = inputs.app->currency;
+    state.periodTitle = inputs.mode.periodTitle();
+    state.progress = progress(true, false, true, inputs.agent);
+    return state;
+}
+
+DashboardViewState DashboardModel::reload(const Inputs& inputs, const DashboardData& data) const {
     DashboardViewState state;
     state.selection = inputs.selection;
     if (!inputs.app) return state;
@@ -159,18 +189,16 @@ DashboardViewState DashboardModel::reload(const Inputs& inputs) const {
     const TrackedApp& app = *inputs.app;
     state.currency = app.currency;
 
-    const DailyMetricsByDay daily = store.dailyMetrics(app.id, true);
+    const DailyMetricsByDay& daily = data.daily;
     state.hasActiveUsers = MetricsAggregator::hasAnyIntegrationMetrics(daily);
     state.hasData = DataStore::hasAnyReportData(daily);
-    state.notices = notices(inputs);
+    state.notices = notices(inputs, data);
 
     // The empty state and the sales-import offer.
     const std::optional<Account> account = store.account(app.accountID);
     bool importing = false;
-    if (!state.hasData && !app.isDemo.value_or(false) && account) {
-        const std::optional<SalesReportImportState> salesState = m_environment.salesImportState(account->id);
-        importing = SalesImportOffer::isImportingSales(account, salesState);
-    }
+    if (!state.hasData && !app.isDemo.value_or(false) && account)
+        importing = SalesImportOffer::isImportingSales(account, data.salesImportState);
     if (importing) {
         state.emptyStateText = QString::fromUtf8(importingSalesText);
     } else {
@@ -206,11 +234,12 @@ DashboardViewState DashboardModel::reload(const Inputs& inputs) const {
     return state;
 }
 
-void DashboardModel::reloadCards(DashboardViewState& state, const Inputs& inputs) const {
+void DashboardModel::reloadCards(DashboardViewState& state, const Inputs& inputs,
+                                 const DashboardData& data) const {
     if (!inputs.app || !state.hasData) return;
     state.selection = inputs.selection;
     const bool hidden = state.sectionColumns.isEmpty();
-    fillCards(state, inputs, m_environment.store->dailyMetrics(inputs.app->id, true));
+    fillCards(state, inputs, data.daily);
     if (hidden) state.cardsHidden = true;
 }
 
@@ -421,6 +450,7 @@ QString DashboardModel::modeWord(TimelineMode mode) {
 QString DashboardModel::chatViewDescription(const DescriptionInputs& in) {
     const QString name = TimelineSection(in.section).title();
     if (!in.hasApp) return name + QStringLiteral(" tab (no app selected)");
+    if (in.loading) return name + QStringLiteral(" tab (reading the app’s data)");
     if (!in.hasData)
         return name + QStringLiteral(" tab, awaiting first data from App Store Connect ") +
                QStringLiteral("(status panel shown; Apple hasn’t delivered this app’s reports yet)");

@@ -2,13 +2,15 @@
 // What the dashboard of one app and section shows, without any widget: the data-status notices, the
 // empty state and the sales-import offer, which parts are visible, the timeline rows of the mode, the
 // visible columns, the fitted selection, the highlight cards with their readings, and the progress
-// row. The dashboard widget runs reload() on every data change and copies the state onto its views.
+// row. The app's files are read apart (prepareRead: on a worker); the dashboard widget reads them on
+// every data change and computes the state from what was read (reload) for every change of app,
+// section, mode or selection, and copies it onto its views.
 //
 // Also the pure rules the dashboard's handlers use: the scroll key, the picked range of the cards,
 // the range a graph covers, the runs of a comparison, the chat's view description and the progress
 // row's texts.
 //
-// Main thread (it reads the data store).
+// Main thread (it reads the data store's configuration); the prepared read runs on any thread.
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -17,9 +19,11 @@
 #include <QStringList>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/AppSyncState.h"
 #include "Model/Metrics/ReportHistoryDepth.h"
 #include "Model/Metrics/SyncEngineProgress.h"
@@ -43,6 +47,17 @@ class UserDefaults;
 namespace orv {
 
 class DataStore;
+
+// What the dashboard reads of one app's files (DashboardModel::prepareRead), shared and unchanging.
+struct DashboardData {
+    QString appID;
+    // The app's metrics file; null when it has none that reads.
+    std::shared_ptr<const AppMetricsFile> metrics;
+    // The daily map with the sales figures folded in (DataStore::dailyMetrics(appID, true)).
+    DailyMetricsByDay daily;
+    // The sales-import state of the app's account, read for an app without report data.
+    std::optional<SalesReportImportState> salesImportState;
+};
 
 // The agent's state as the dashboard reads it for the shown app.
 struct DashboardAgentState {
@@ -73,6 +88,9 @@ struct DashboardProgress {
 
 struct DashboardViewState {
     bool hasApp = false;
+    // The app's files are being read for the first time since it was shown: no figure, notice or
+    // empty state is known yet.
+    bool loading = false;
     bool hasData = false;
     bool hasActiveUsers = false;
     QList<Notice> notices;
@@ -112,7 +130,8 @@ public:
         std::function<std::optional<QList<ReportHistoryDepth>>(
             const QString& appID, const std::optional<QDateTime>& stamp, std::function<void()> loaded)>
             historyDepth;
-        // An account's sales-import state ("sales-reports/<UUID>/state.json"). Empty: the data folder's.
+        // An account's sales-import state ("sales-reports/<UUID>/state.json"); runs on the worker of the
+        // prepared read. Empty: the data folder's.
         std::function<std::optional<SalesReportImportState>(const QUuid& accountID)> salesImportState;
         // Default: the current time.
         std::function<QDateTime()> now;
@@ -133,11 +152,19 @@ public:
 
     explicit DashboardModel(Environment environment);
 
-    DashboardViewState reload(const Inputs& inputs) const;
+    using Read = std::function<DashboardData()>;
+    // The read of the app's files, made now (what it needs of the store's configuration is taken
+    // here) and run on a worker: it touches no store and may throw nothing but what a read throws.
+    Read prepareRead(const TrackedApp& app) const;
+
+    // What the inputs' app shows from its files as `data` read them.
+    DashboardViewState reload(const Inputs& inputs, const DashboardData& data) const;
+    // What the inputs' app shows while its files are read: the parts hidden, loading set.
+    DashboardViewState loading(const Inputs& inputs) const;
     // The notices of the app alone (the data-status refresh).
-    QList<Notice> notices(const Inputs& inputs) const;
+    QList<Notice> notices(const Inputs& inputs, const DashboardData& data) const;
     // The cards again over the state's rows and the inputs' selection (after a selection change).
-    void reloadCards(DashboardViewState& state, const Inputs& inputs) const;
+    void reloadCards(DashboardViewState& state, const Inputs& inputs, const DashboardData& data) const;
 
     // ---- the notice list ----
     struct NoticeInputs {
@@ -208,6 +235,7 @@ public:
     // The chat's one-line description of the dashboard.
     struct DescriptionInputs {
         bool hasApp = false;
+        bool loading = false;
         bool hasData = false;
         bool hasColumns = false;
         TimelineSection section = TimelineSection::appStore;
@@ -231,7 +259,7 @@ public:
 
 private:
     std::optional<MissingReportsNotice> missingHistory(const TrackedApp& app, const Inputs& inputs,
-                                                       const std::optional<AppMetricsFile>& metrics,
+                                                       const DashboardData& data,
                                                        const std::optional<QDateTime>& requestedAt) const;
     void fillCards(DashboardViewState& state, const Inputs& inputs, const DailyMetricsByDay& daily) const;
 

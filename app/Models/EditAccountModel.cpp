@@ -9,12 +9,12 @@
 #include "app/Models/ASCKeyFile.h"
 #include "app/Models/ASCKeyProbe.h"
 #include "app/Models/KeyTestVerdicts.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStoreError.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
 #include "utils/StringExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -132,7 +132,7 @@ EditAccountModel::EditAccountModel(DataStore& store, KeychainStore keychain, Acc
                                    Operations operations, QObject* parent)
     : QObject(parent),
       m_store(store),
-      m_keychain(std::move(keychain)),
+      m_keychain(keychain.withFolder(store.rootURL())),
       m_editing(std::move(editing)),
       m_ops(std::move(operations)),
       m_analyticsRow(std::make_unique<KeyRow>()),
@@ -327,9 +327,9 @@ void EditAccountModel::testChosenKey(Job job) {
     for (const TrackedApp& app : apps) appIDs.append(app.id);
     const AddAccountModel::Check check = m_ops.checkKey;
     const QString pem = *target.pem;
-    runOnWorker<ASCKeyCheck>(
+    qsw::runOnWorker<ASCKeyCheck>(
         this, m_cancel, [check, pem, issuer, keyID, appIDs] { return check(pem, issuer, keyID, appIDs); },
-        [this, job, token, keyID, apps](WorkerOutcome<ASCKeyCheck> outcome) {
+        [this, job, token, keyID, apps](qsw::WorkerOutcome<ASCKeyCheck> outcome) {
             keyTested(job, token, keyID, apps, outcome.value, outcome.error);
         });
 }
@@ -544,15 +544,15 @@ template <typename T>
 void EditAccountModel::step(const std::shared_ptr<SavePlan>& plan, std::function<T()> work,
                             std::function<void(T)> next) {
     const Account account = plan->account;
-    runOnWorker<T>(this, m_cancel, std::move(work),
-                   [this, account, next = std::move(next)](WorkerOutcome<T> outcome) {
-                       if (outcome.error) return failSave(account, outcome.error);
-                       try {
-                           next(std::move(*outcome.value));
-                       } catch (...) {
-                           failSave(account, std::current_exception());
-                       }
-                   });
+    qsw::runOnWorker<T>(this, m_cancel, std::move(work),
+                        [this, account, next = std::move(next)](qsw::WorkerOutcome<T> outcome) {
+                            if (outcome.error) return failSave(account, outcome.error);
+                            try {
+                                next(std::move(*outcome.value));
+                            } catch (...) {
+                                failSave(account, std::current_exception());
+                            }
+                        });
 }
 
 void EditAccountModel::keysRead(const std::shared_ptr<SavePlan>& plan) {

@@ -71,6 +71,7 @@ public:
         QString message;
     };
 
+    // The keys it saves record `store`'s data folder (KeychainStore::withFolder).
     EditAccountModel(DataStore& store, KeychainStore keychain, Account editing, Operations operations,
                      QObject* parent = nullptr);
     ~EditAccountModel() override;

@@ -1,9 +1,9 @@
 #include "app/Models/FeedbackModel.h"
 
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "utils/StringExtras.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -145,18 +145,18 @@ void FeedbackModel::submit() {
         post(std::move(submission));
         return;
     }
-    runOnWorker<QString>(this, m_cancel, m_dependencies.readLogs,
-                         [this, submission](WorkerOutcome<QString> logs) mutable {
-                             // Logs that cannot be read are left out.
-                             if (logs.value) submission.logs = *logs.value;
-                             post(std::move(submission));
-                         });
+    qsw::runOnWorker<QString>(this, m_cancel, m_dependencies.readLogs,
+                              [this, submission](qsw::WorkerOutcome<QString> logs) mutable {
+                                  // Logs that cannot be read are left out.
+                                  if (logs.value) submission.logs = *logs.value;
+                                  post(std::move(submission));
+                              });
 }
 
 void FeedbackModel::post(FeedbackSubmission submission) {
-    runOnWorker<int>(
+    qsw::runOnWorker<int>(
         this, m_cancel, [send = m_dependencies.send, submission] { return send(submission); },
-        [this](WorkerOutcome<int> answer) {
+        [this](qsw::WorkerOutcome<int> answer) {
             if (answer.value) return finish(*answer.value, FeedbackError::Kind::service);
             try {
                 std::rethrow_exception(answer.error);

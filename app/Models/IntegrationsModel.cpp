@@ -8,11 +8,11 @@
 #include "Services/Integrations/IntegrationError.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
 #include "utils/Dispatch.h"
 #include "utils/ErrorText.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -30,7 +30,7 @@ IntegrationsModel::IntegrationsModel(DataStore& store, NotificationCenter& notif
     : QObject(parent),
       m_store(store),
       m_notifications(notifications),
-      m_keychain(std::move(keychain)),
+      m_keychain(keychain.withFolder(store.rootURL())),
       m_offered(std::move(offered)),
       m_ops(std::move(operations)) {
     m_appsObserver = m_notifications.addObserver(
@@ -256,13 +256,13 @@ void IntegrationsModel::signInIfNeeded(const Integration& integration,
             Q_EMIT changed();
             if (!refreshToken) return done(error);
             // Only the refresh token is kept, and only in the keyring.
-            runOnWorker<bool>(
+            qsw::runOnWorker<bool>(
                 this, m_cancel,
                 [keychain, account, token = *refreshToken] {
                     keychain.set(token, account);
                     return true;
                 },
-                [done](WorkerOutcome<bool> outcome) {
+                [done](qsw::WorkerOutcome<bool> outcome) {
                     if (outcome.error)
                         done(QStringLiteral("Couldn’t save the Google sign-in in your keyring: ") +
                              qsw::describe(outcome.error));
@@ -288,13 +288,13 @@ void IntegrationsModel::loadResources(
         return;
     }
     const KeychainStore keychain = m_keychain;
-    runOnWorker<QList<IntegrationResource>>(
+    qsw::runOnWorker<QList<IntegrationResource>>(
         this, m_cancel,
         [integration, keychain] {
             GoogleAnalyticsProvider provider(integration, keychain);
             return provider.listResources();
         },
-        [done](WorkerOutcome<QList<IntegrationResource>> outcome) {
+        [done](qsw::WorkerOutcome<QList<IntegrationResource>> outcome) {
             if (outcome.error)
                 done(std::nullopt, qsw::describe(outcome.error));
             else

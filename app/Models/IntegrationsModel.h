@@ -57,6 +57,7 @@ public:
             signIn;
     };
 
+    // The secrets it saves record `store`'s data folder (KeychainStore::withFolder).
     IntegrationsModel(DataStore& store, NotificationCenter& notifications, KeychainStore keychain,
                       QList<IntegrationProviderDescriptor> offered, Operations operations,
                       QObject* parent = nullptr);

@@ -10,7 +10,7 @@
 #include "app/Models/Listing/ListingFixRequests.h"
 #include "app/Models/Listing/ListingFixWriting.h"
 #include "app/Models/ListingSheetCalls.h"
-#include "app/Models/WorkerCall.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -301,13 +301,13 @@ void ListingFixModel::apply() {
     setPhase({Phase::Kind::applying, {}});
     set(m_saveFailures, QMap<QString, QString>(), &ListingFixModel::saveFailuresChanged);
     const qsw::CancelToken cancel = m_cancel;
-    runPreparedOnWorker<QMap<QString, QString>>(
+    qsw::runPreparedOnWorker<QMap<QString, QString>>(
         this, cancel,
         [this, toSave, cancel]() -> std::function<QMap<QString, QString>()> {
             const Save save = m_environment.prepareSave();
             return [save, toSave, cancel] { return save(toSave, cancel); };
         },
-        [this, toSave](WorkerOutcome<QMap<QString, QString>> outcome) {
+        [this, toSave](qsw::WorkerOutcome<QMap<QString, QString>> outcome) {
             QMap<QString, QString> failures;
             if (outcome.value) {
                 failures = *outcome.value;

@@ -20,12 +20,15 @@ QStringList ListingFixTranslations::counting(const QStringList& texts) const {
 }
 
 bool ListingFixTranslations::inTarget(const QString& text) const {
+    if (const auto known = m_inTarget.constFind(text); known != m_inTarget.cend()) return *known;
     const auto language = LanguageDetection::detectLanguage(text);
-    return language && LanguageDetection::isSameLanguage(*language, m_target);
+    const bool in = language && LanguageDetection::isSameLanguage(*language, m_target);
+    m_inTarget.insert(text, in);
+    return in;
 }
 
 QStringList ListingFixTranslations::untranslated(const QStringList& texts, const QString& from) const {
-    const QString language = LanguageDetection::minimalIdentifier(from);
+    const QString language = identifier(from);
     QStringList out;
     for (const QString& text : counting(texts))
         if (!inTarget(text) && !m_translated.contains({language, text})) out.append(text);
@@ -36,7 +39,7 @@ std::optional<QString> ListingFixTranslations::translation(const QStringList& te
                                                            const QString& from) const {
     const QStringList source = counting(texts);
     if (source.isEmpty()) return std::nullopt;
-    const QString language = LanguageDetection::minimalIdentifier(from);
+    const QString language = identifier(from);
     QStringList out;
     for (const QString& text : source) {
         if (inTarget(text)) {
@@ -53,7 +56,7 @@ std::optional<QString> ListingFixTranslations::translation(const QStringList& te
 
 void ListingFixTranslations::checkAvailability(const QString& from, Translator& translator,
                                                std::function<void(Translator::Availability)> done) {
-    const QString key = LanguageDetection::minimalIdentifier(from);
+    const QString key = identifier(from);
     const auto known = m_availability.constFind(key);
     if (known != m_availability.cend()) {
         const Translator::Availability status = *known;
@@ -79,7 +82,7 @@ void ListingFixTranslations::translate(const QString& changeID, const QString& f
     }
     QList<Translator::Request> requests;
     for (qsizetype i = 0; i < texts.size(); ++i) requests.append({texts[i], QString::number(i)});
-    const QString language = LanguageDetection::minimalIdentifier(from);
+    const QString language = identifier(from);
     translator.translate(
         requests, from, m_target, this,
         [this, texts, language, finished](std::optional<QList<Translator::Response>> responses) {
@@ -109,12 +112,20 @@ void ListingFixTranslations::translate(const QString& changeID, const QString& f
 }
 
 bool ListingFixTranslations::isTargetLanguage(const QString& locale) const {
-    return LanguageDetection::isSameLanguage(locale, m_target);
+    if (const auto known = m_targetLocales.constFind(locale); known != m_targetLocales.cend()) return *known;
+    const bool same = LanguageDetection::isSameLanguage(locale, m_target);
+    m_targetLocales.insert(locale, same);
+    return same;
+}
+
+QString ListingFixTranslations::identifier(const QString& language) const {
+    if (const auto known = m_identifiers.constFind(language); known != m_identifiers.cend()) return *known;
+    return *m_identifiers.insert(language, LanguageDetection::minimalIdentifier(language));
 }
 
 std::optional<Translator::Availability> ListingFixTranslations::availabilityFrom(
     const QString& language) const {
-    const auto known = m_availability.constFind(LanguageDetection::minimalIdentifier(language));
+    const auto known = m_availability.constFind(identifier(language));
     if (known == m_availability.cend()) return std::nullopt;
     return *known;
 }

@@ -60,10 +60,18 @@ Q_SIGNALS:
 private:
     QStringList counting(const QStringList& texts) const;
     bool inTarget(const QString& text) const;
+    // LanguageDetection::minimalIdentifier, remembered.
+    QString identifier(const QString& language) const;
 
     QString m_target;
     QHash<Key, QString> m_translated;
     QMap<QString, Translator::Availability> m_availability;
+    // What the sheet asks again for every change on each render, remembered: text -> whether it was
+    // detected to be in the target language; locale -> whether it is the target language; language
+    // -> its minimal identifier.
+    mutable QHash<QString, bool> m_inTarget;
+    mutable QHash<QString, bool> m_targetLocales;
+    mutable QHash<QString, QString> m_identifiers;
 };
 
 size_t qHash(const ListingFixTranslations::Key& key, size_t seed = 0);

@@ -12,8 +12,8 @@
 #include "app/Models/ListingNewLanguageModel.h"
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Models/UpdatedDateText.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -59,11 +59,11 @@ struct ListingModel::Task {
 };
 
 ListingModel::Environment::LoadSnapshot ListingModel::storeSnapshotLoader(const DataPaths& paths) {
-    return [paths](const QString& appID, QObject* context,
+    return [paths](const QString& appID, QObject* context, const qsw::CancelToken& cancel,
                    std::function<void(std::optional<ListingSnapshot>)> done) {
-        runOnWorker<std::optional<ListingSnapshot>>(
-            context, qsw::CancelToken(), [paths, appID] { return ListingStore(paths).snapshot(appID); },
-            [done](WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
+        qsw::runOnWorker<std::optional<ListingSnapshot>>(
+            context, cancel, [paths, appID] { return ListingStore(paths).snapshot(appID); },
+            [done](qsw::WorkerOutcome<std::optional<ListingSnapshot>> outcome) {
                 done(outcome.value ? *outcome.value : std::nullopt);
             });
     };
@@ -106,7 +106,9 @@ void ListingModel::watchUploads() {
     }
 }
 
-ListingModel::~ListingModel() = default;
+ListingModel::~ListingModel() {
+    m_cancel.cancel();
+}
 
 void ListingModel::notify() {
     m_notifyCall.schedule();
@@ -156,12 +158,13 @@ void ListingModel::setApp(const std::optional<TrackedApp>& app) {
     set(m_snapshot, std::optional<ListingSnapshot>());
     reselect(false);
     const quint64 generation = m_generation;
-    m_environment.loadSnapshot(app->id, this, [this, generation](std::optional<ListingSnapshot> cached) {
-        if (generation != m_generation) return;
-        set(m_snapshot, cached);
-        reselect(false);
-        refreshIfStale();
-    });
+    m_environment.loadSnapshot(app->id, this, m_cancel,
+                               [this, generation](std::optional<ListingSnapshot> cached) {
+                                   if (generation != m_generation) return;
+                                   set(m_snapshot, cached);
+                                   reselect(false);
+                                   refreshIfStale();
+                               });
 }
 
 void ListingModel::refreshIfStale() {
@@ -379,11 +382,12 @@ void ListingModel::stepDone(std::shared_ptr<Task> task, const Reply& reply) {
         applyStoredSnapshot(demo);
         return afterApply(task, reply);
     }
-    m_environment.loadSnapshot(appID, this, [this, task, reply](std::optional<ListingSnapshot> stored) {
-        if (task->generation != m_generation) return;
-        applyStoredSnapshot(stored);
-        afterApply(task, reply);
-    });
+    m_environment.loadSnapshot(appID, this, m_cancel,
+                               [this, task, reply](std::optional<ListingSnapshot> stored) {
+                                   if (task->generation != m_generation) return;
+                                   applyStoredSnapshot(stored);
+                                   afterApply(task, reply);
+                               });
 }
 
 void ListingModel::applyStoredSnapshot(const std::optional<ListingSnapshot>& stored) {

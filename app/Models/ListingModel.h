@@ -26,6 +26,7 @@
 #include "app/Models/ListingReviewModel.h"
 #include "app/Models/ListingScreenshotsModel.h"
 #include "app/Models/ScreenshotUploadModel.h"
+#include "utils/CancelToken.h"
 #include "utils/CoalescedCall.h"
 
 namespace orv {
@@ -63,9 +64,11 @@ public:
         std::function<void(const QString& appID, QObject* context, ReadDone done)> refreshListing;
         std::function<void(const QString& appID, const QString& versionID, QObject* context, ReadDone done)>
             fetchVersion;
-        // Decodes listing/<appID>.json off the main thread; answers once on the main thread.
-        using LoadSnapshot = std::function<void(const QString& appID, QObject* context,
-                                                std::function<void(std::optional<ListingSnapshot>)> done)>;
+        // Decodes listing/<appID>.json off the main thread; answers once on the main thread, unless
+        // `context` is gone or `cancel` was cancelled.
+        using LoadSnapshot =
+            std::function<void(const QString& appID, QObject* context, const qsw::CancelToken& cancel,
+                               std::function<void(std::optional<ListingSnapshot>)> done)>;
         LoadSnapshot loadSnapshot;
         std::function<std::optional<ListingSnapshot>(const QString& appID)> demoSnapshot;
         std::function<std::optional<Account>(const TrackedApp& app)> accountFor;
@@ -246,6 +249,8 @@ private:
     // Waiting for the running reads to end (refreshAfterSave).
     QList<std::function<void()>> m_afterReads;
     QList<QMetaObject::Connection> m_uploadWatches;
+    // Cancelled by the destructor: a snapshot decode not begun by then is not made.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -2,8 +2,8 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "app/Models/Reviews/ReviewsModel.h"
-#include "app/Models/WorkerCall.h"
 #include "utils/TransportError.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -100,13 +100,13 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
         return;
     }
     const qsw::CancelToken cancel = m_reading.value(key).cancel;
-    runPreparedOnWorker<QMap<QString, QString>>(
+    qsw::runPreparedOnWorker<QMap<QString, QString>>(
         this, cancel,
         [this, app, versionID, cancel]() -> std::function<QMap<QString, QString>()> {
             auto read = m_environment.readLocalizationIDs(app, versionID);
             return [read, cancel] { return read(cancel); };
         },
-        [this, app, key, serial](WorkerOutcome<QMap<QString, QString>> outcome) {
+        [this, app, key, serial](qsw::WorkerOutcome<QMap<QString, QString>> outcome) {
             if (!isReading(key, serial)) return;
             if (outcome.error) {
                 endReading(key);
@@ -126,13 +126,13 @@ void ListingScreenshotsModel::load(const TrackedApp& app, const QString& version
 void ListingScreenshotsModel::readSets(const TrackedApp& app, const Key& key, const QString& localizationID,
                                        quint64 serial) {
     const qsw::CancelToken cancel = m_reading.value(key).cancel;
-    runPreparedOnWorker<QList<ListingScreenshotSet>>(
+    qsw::runPreparedOnWorker<QList<ListingScreenshotSet>>(
         this, cancel,
         [this, app, localizationID, cancel]() -> std::function<QList<ListingScreenshotSet>()> {
             auto read = m_environment.readSets(app, localizationID);
             return [read, cancel] { return read(cancel); };
         },
-        [this, key, serial](WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
+        [this, key, serial](qsw::WorkerOutcome<QList<ListingScreenshotSet>> outcome) {
             if (!isReading(key, serial)) return;
             endReading(key);
             if (outcome.error)

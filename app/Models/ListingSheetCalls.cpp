@@ -1,6 +1,6 @@
 #include "app/Models/ListingSheetCalls.h"
 
-#include "app/Models/WorkerCall.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -18,14 +18,14 @@ void ListingSheetCalls::readSource(QObject* context, const std::function<Listing
                                    std::function<bool()> isCurrent,
                                    std::function<void(const ListingFix::Source&)> read,
                                    std::function<void(const QString& message)> failed) {
-    runPreparedOnWorker<ListingFix::Source>(
+    qsw::runPreparedOnWorker<ListingFix::Source>(
         context, cancel,
         [&prepare, cancel]() -> std::function<ListingFix::Source()> {
             const ListingFixModel::Read work = prepare();
             return [work, cancel] { return work(cancel); };
         },
         [errorMessage, isCurrent = std::move(isCurrent), read = std::move(read),
-         failed = std::move(failed)](WorkerOutcome<ListingFix::Source> outcome) {
+         failed = std::move(failed)](qsw::WorkerOutcome<ListingFix::Source> outcome) {
             if (!isCurrent()) return;
             if (outcome.error)
                 failed(messageFor(outcome.error, errorMessage, QStringLiteral("a refused listing fix"),
@@ -40,7 +40,7 @@ void ListingSheetCalls::create(QObject* context, const std::function<Work()>& pr
                                const ErrorMessage& errorMessage, const Usage& usage,
                                std::function<void()> created,
                                std::function<void(const QString& message)> failed) {
-    runPreparedOnWorker<bool>(
+    qsw::runPreparedOnWorker<bool>(
         context, cancel,
         [&prepare, cancel]() -> std::function<bool()> {
             const Work work = prepare();
@@ -50,7 +50,7 @@ void ListingSheetCalls::create(QObject* context, const std::function<Work()>& pr
             };
         },
         [creation, errorMessage, usage, created = std::move(created),
-         failed = std::move(failed)](WorkerOutcome<bool> outcome) {
+         failed = std::move(failed)](qsw::WorkerOutcome<bool> outcome) {
             if (outcome.error) {
                 failed(messageFor(outcome.error, errorMessage, creation.reason, creation.fallback));
                 return;

@@ -20,24 +20,35 @@ QString doubleText(double value) {
 
 }  // namespace
 
-QRect MainWindowPlacement::centred(const QSize& size, const QRect& area) {
-    const double x = area.x() + area.width() / 2.0 - size.width() / 2.0;
-    const double y = area.y() + area.height() / 2.0 - size.height() / 2.0;
+QRect MainWindowPlacement::clientArea(const QRect& area, const QMargins& frame) {
+    return area.marginsRemoved(frame);
+}
+
+QRect MainWindowPlacement::centred(const QSize& size, const QRect& area, const QMargins& frame) {
+    const QRect inside = clientArea(area, frame);
+    const double x = inside.x() + inside.width() / 2.0 - size.width() / 2.0;
+    const double y = inside.y() + inside.height() / 2.0 - size.height() / 2.0;
     return QRect(QPoint(roundedHalfAway(x), roundedHalfAway(y)), size);
 }
 
-QRect MainWindowPlacement::fitted(const QRect& visibleArea) {
-    const int width = std::min(visibleArea.width(), contentWidth);
-    const int wanted =
-        std::min(std::max(visibleArea.height() - fitMargin, contentHeight), maximumFittedHeight);
-    const int height = std::min(visibleArea.height(), wanted);
-    return centred(QSize(width, height), visibleArea);
+QRect MainWindowPlacement::centredInside(const QSize& size, const QRect& area, const QMargins& frame) {
+    const QRect inside = clientArea(area, frame);
+    return centred(size.boundedTo(inside.size()), area, frame);
 }
 
-QRect MainWindowPlacement::constrained(const QRect& frame, const QRect& area) {
-    QRect result = frame;
-    result.setWidth(std::min(frame.width(), area.width()));
-    result.setHeight(std::min(frame.height(), area.height()));
+QRect MainWindowPlacement::fitted(const QRect& visibleArea, const QMargins& frame) {
+    const QRect inside = clientArea(visibleArea, frame);
+    const int width = std::min(inside.width(), contentWidth);
+    const int wanted = std::min(std::max(inside.height() - fitMargin, contentHeight), maximumFittedHeight);
+    const int height = std::min(inside.height(), wanted);
+    return centred(QSize(width, height), visibleArea, frame);
+}
+
+QRect MainWindowPlacement::constrained(const QRect& client, const QRect& visibleArea, const QMargins& frame) {
+    const QRect area = clientArea(visibleArea, frame);
+    QRect result = client;
+    result.setWidth(std::min(client.width(), area.width()));
+    result.setHeight(std::min(client.height(), area.height()));
     if (result.right() > area.right()) result.moveRight(area.right());
     if (result.bottom() > area.bottom()) result.moveBottom(area.bottom());
     if (result.left() < area.left()) result.moveLeft(area.left());
@@ -45,19 +56,21 @@ QRect MainWindowPlacement::constrained(const QRect& frame, const QRect& area) {
     return result;
 }
 
-QRect MainWindowPlacement::restored(const QRect& savedFrame, const QRect& visibleArea) {
-    QRect frame = savedFrame;
-    if (frame.width() < restoredMinimumWidth)
-        frame = centred(QSize(contentWidth, contentHeight), visibleArea);
-    const int lowest = std::min(visibleArea.height(), restoredMinimumHeight);
-    if (frame.height() < lowest) frame.setHeight(lowest);  // the top edge stays; the window grows downwards
+QRect MainWindowPlacement::restored(const QRect& savedFrame, const QRect& visibleArea,
+                                    const QMargins& frame) {
+    QRect client = savedFrame;
+    if (client.width() < restoredMinimumWidth)
+        client = centred(QSize(contentWidth, contentHeight), visibleArea, frame);
+    const int lowest = std::min(clientArea(visibleArea, frame).height(), restoredMinimumHeight);
+    if (client.height() < lowest) client.setHeight(lowest);  // the top edge stays; the window grows downwards
     // A frame saved on a larger screen, or at a smaller scale, is brought onto this one whole.
-    return constrained(frame, visibleArea);
+    return constrained(client, visibleArea, frame);
 }
 
-QRect MainWindowPlacement::cascaded(const QRect& reference, const std::optional<QRect>& visibleArea) {
-    const QRect frame = reference.translated(cascadeOffset, cascadeOffset);
-    return visibleArea ? constrained(frame, *visibleArea) : frame;
+QRect MainWindowPlacement::cascaded(const QRect& reference, const std::optional<QRect>& visibleArea,
+                                    const QMargins& frame) {
+    const QRect client = reference.translated(cascadeOffset, cascadeOffset);
+    return visibleArea ? constrained(client, *visibleArea, frame) : client;
 }
 
 QString MainWindowPlacement::sizeText(const QSizeF& size) {
@@ -74,14 +87,15 @@ QSize WindowSizeGuard::willResize(const QSize& proposed, const QSize& current, b
 }
 
 std::optional<QRect> WindowSizeGuard::didResize(const QRect& frame, bool interactive,
-                                                const std::optional<QRect>& visibleArea) {
+                                                const std::optional<QRect>& visibleArea,
+                                                const QMargins& margins) {
     if (interactive) {
         m_intended = frame.size();
         return std::nullopt;
     }
     if (!isShrink(frame.size())) return std::nullopt;
     const QRect target(frame.topLeft(), m_intended);
-    return visibleArea ? MainWindowPlacement::constrained(target, *visibleArea) : target;
+    return visibleArea ? MainWindowPlacement::constrained(target, *visibleArea, margins) : target;
 }
 
 }  // namespace orv

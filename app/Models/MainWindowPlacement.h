@@ -4,7 +4,13 @@
 // window against shrinking the user did not ask for. All in logical pixels with y growing
 // downwards (a window's top edge is its y).
 //
+// The rectangles given and returned are a window's client area (what QWidget::geometry() is); the
+// window manager's frame, title bar included, lies around it by `frame`. Every rule holds for the
+// whole frame: the client area is placed in the visible area less the frame, so a title bar never
+// ends up above the screen's top edge.
+//
 // Pure; any thread.
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -29,21 +35,27 @@ public:
     static constexpr int restoredMinimumWidth = 1000;
     static constexpr int restoredMinimumHeight = 850;
 
+    // What is left of `area` for a client area once `frame` is around it.
+    static QRect clientArea(const QRect& area, const QMargins& frame);
+
     // The frame of a window fitted to a screen's visible area: at most 1160 wide, centred.
-    static QRect fitted(const QRect& visibleArea);
-    // A frame of size `size` centred in `area`.
-    static QRect centred(const QSize& size, const QRect& area);
+    static QRect fitted(const QRect& visibleArea, const QMargins& frame = {});
+    // A frame of size `size` centred in `area` (not cut: a larger one runs over its edges).
+    static QRect centred(const QSize& size, const QRect& area, const QMargins& frame = {});
+    // `size` cut to the area, then centred in it.
+    static QRect centredInside(const QSize& size, const QRect& area, const QMargins& frame = {});
     // `frame` moved (and, when larger than the area, cut) so that it lies inside `area`, its top-left
     // corner kept where it can be.
-    static QRect constrained(const QRect& frame, const QRect& area);
+    static QRect constrained(const QRect& client, const QRect& area, const QMargins& frame = {});
 
     // What a restored frame becomes: narrower than 1000, the 1160 by 780 content size centred in the
     // area; lower than min(visible height, 850), that height with the top edge kept; then always moved
     // and cut to lie inside the area (a frame saved on a larger screen or at a smaller scale).
-    static QRect restored(const QRect& savedFrame, const QRect& visibleArea);
+    static QRect restored(const QRect& savedFrame, const QRect& visibleArea, const QMargins& frame = {});
     // A new window's frame beside `reference`: 22 right and 22 down, same size, inside the area when
     // there is one.
-    static QRect cascaded(const QRect& reference, const std::optional<QRect>& visibleArea);
+    static QRect cascaded(const QRect& reference, const std::optional<QRect>& visibleArea,
+                          const QMargins& frame = {});
 
     // "(1160.0, 780.0)": the form of sizes in the resize log lines.
     static QString sizeText(const QSizeF& size);
@@ -66,7 +78,7 @@ public:
     // interactive answers the frame to restore (intended size, top-left corner kept, inside the area);
     // anything else changes nothing.
     std::optional<QRect> didResize(const QRect& frame, bool interactive,
-                                   const std::optional<QRect>& visibleArea);
+                                   const std::optional<QRect>& visibleArea, const QMargins& margins = {});
 
 private:
     QSize m_intended;

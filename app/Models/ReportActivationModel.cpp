@@ -5,10 +5,10 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "app/Models/ASCKeyFile.h"
 #include "app/Models/ReportRequestCreation.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
 #include "utils/StringExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -102,7 +102,7 @@ void ReportActivationModel::load() {
     const auto makeInterface = m_ops.makeInterface;
     QStringList ids;
     for (const TrackedApp& app : apps) ids.append(app.id);
-    runOnWorker<ReadRequests>(
+    qsw::runOnWorker<ReadRequests>(
         this, m_cancel,
         [makeInterface, ids] {
             ReadRequests read;
@@ -117,7 +117,7 @@ void ReportActivationModel::load() {
             }
             return read;
         },
-        [this, apps, history](WorkerOutcome<ReadRequests> outcome) {
+        [this, apps, history](qsw::WorkerOutcome<ReadRequests> outcome) {
             --m_busy;
             if (!outcome.value) {
                 const QString text = ASCErrorText::message(outcome.error);
@@ -167,7 +167,7 @@ void ReportActivationModel::checkAgain() {
     }
     ++m_busy;
     const auto makeInterface = m_ops.makeInterface;
-    runOnWorker<ReadRequests>(
+    qsw::runOnWorker<ReadRequests>(
         this, m_cancel,
         [makeInterface, ids] {
             ReadRequests read;
@@ -182,7 +182,7 @@ void ReportActivationModel::checkAgain() {
             }
             return read;
         },
-        [this, indices, ids](WorkerOutcome<ReadRequests> outcome) {
+        [this, indices, ids](qsw::WorkerOutcome<ReadRequests> outcome) {
             --m_busy;
             QStringList changedApps;
             if (!outcome.value) {
@@ -263,13 +263,13 @@ void ReportActivationModel::activate(const QString& keyFileArgument, const QStri
     ++m_busy;
     const auto makeAdmin = m_ops.makeAdminInterface;
     const ASCServerInterface::OnceKey key{keyID, *read.text};
-    runOnWorker<ReportRequestCreation::Result>(
+    qsw::runOnWorker<ReportRequestCreation::Result>(
         this, m_cancel,
         [makeAdmin, key, items] {
             std::unique_ptr<ASCServerInterface> admin = makeAdmin(key);
             return ReportRequestCreation::requestReports(items, *admin);
         },
-        [this](WorkerOutcome<ReportRequestCreation::Result> outcome) {
+        [this](qsw::WorkerOutcome<ReportRequestCreation::Result> outcome) {
             --m_busy;
             if (!outcome.value)
                 outcome.value = ReportRequestCreation::Result{{}, {}, ASCErrorText::message(outcome.error)};

@@ -3,9 +3,9 @@
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/KeyTestVerdicts.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -35,7 +35,8 @@ SalesImportOffer::Check SalesImportOffer::defaultCheck(const KeychainStore& keyc
 }
 
 void SalesImportOffer::save(const QString& typed, const QUuid& accountID, DataStore& store, Check check,
-                            QObject* context, std::function<void(std::optional<QString>)> done) {
+                            QObject* context, const qsw::CancelToken& cancel,
+                            std::function<void(std::optional<QString>)> done) {
     const QString number = typed.trimmed();
     if (!isPlausibleVendorNumber(number)) {
         qsw::mainAsync(context, [done] { done(notAVendorNumberText()); });
@@ -47,10 +48,10 @@ void SalesImportOffer::save(const QString& typed, const QUuid& accountID, DataSt
         return;
     }
     DataStore* storePointer = &store;
-    runOnWorker<std::optional<SalesReportCheckMessage>>(
-        context, qsw::CancelToken(), [check, number, account = *account] { return check(number, account); },
+    qsw::runOnWorker<std::optional<SalesReportCheckMessage>>(
+        context, cancel, [check, number, account = *account] { return check(number, account); },
         [storePointer, accountID, number,
-         done](WorkerOutcome<std::optional<SalesReportCheckMessage>> outcome) {
+         done](qsw::WorkerOutcome<std::optional<SalesReportCheckMessage>> outcome) {
             std::optional<SalesReportCheckMessage> verdict;
             if (outcome.value)
                 verdict = *outcome.value;

@@ -15,6 +15,7 @@
 #include "Model/Accounts/Account.h"
 #include "Model/Sales/SalesReportImportState.h"
 #include "Services/SalesReports/SalesReportCheckMessage.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -36,10 +37,11 @@ public:
     static QString notAVendorNumberText();
 
     // Validates, checks and stores the typed number; `done` runs later on the main thread (not when
-    // `context` is gone) with nothing on success (also when the check was inconclusive and when the
-    // account went away) or the text to show.
+    // `context` is gone, nor after a check once `cancel` was cancelled) with nothing on success (also
+    // when the check was inconclusive and when the account went away) or the text to show.
     static void save(const QString& typed, const QUuid& accountID, DataStore& store, Check check,
-                     QObject* context, std::function<void(std::optional<QString>)> done);
+                     QObject* context, const qsw::CancelToken& cancel,
+                     std::function<void(std::optional<QString>)> done);
 
     // Whether the first import for the account's current vendor number is still under way: a
     // number just entered, or an import not finished and not failing for 300 seconds or more.

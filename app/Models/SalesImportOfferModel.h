@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/Models/SalesImportOffer.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -20,6 +21,7 @@ class SalesImportOfferModel : public QObject {
 public:
     SalesImportOfferModel(DataStore& store, SalesImportOffer::Check check, const QUuid& accountID,
                           QObject* parent = nullptr);
+    ~SalesImportOfferModel() override;
 
     const QUuid& accountID() const { return m_accountID; }
     bool isChecking() const { return m_checking; }
@@ -39,6 +41,8 @@ private:
     QUuid m_accountID;
     bool m_checking = false;
     std::optional<QString> m_problem;
+    // Cancelled by the destructor: a check not begun by then is not made.
+    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

@@ -1,6 +1,12 @@
 #include "app/Models/ScreenshotUploadModel.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -9,15 +15,17 @@
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingText.h"
 #include "Services/ASC/ASCErrorText.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/IsolatedRun.h"
+#include "platform/ScratchFolder.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
 #include "utils/PrivateFolder.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -93,13 +101,34 @@ QString ScreenshotUploadModel::newWorkDirectory() {
 }
 
 void ScreenshotUploadModel::sweepWorkRoot(const QDateTime& madeBefore) {
-    const QDir root(workRoot());
-    if (!root.exists()) return;
-    const auto entries =
-        root.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries)
-        if (entry.lastModified() < madeBefore)
-            IsolatedRun::removeWithoutFollowingLinks(entry.absoluteFilePath());
+    // Walked by descriptors from the cache folder, never through a link: a link left in place of the
+    // root or of an entry would otherwise lead the removal into the folder it names.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    int folder = ::open(QFile::encodeName(cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char* step : {"Orvenna", "screenshot-uploads"}) {
+        if (folder < 0) return;
+        const int next = ::openat(folder, step, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+    }
+    if (folder < 0) return;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing) {
+        ::close(folder);
+        return;
+    }
+    QList<QByteArray> old;
+    const qint64 before = madeBefore.toMSecsSinceEpoch();
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 < before)
+            old.append(QByteArray(entry->d_name));
+    }
+    ::closedir(listing);
+    for (const QByteArray& name : std::as_const(old)) ScratchFolder::removeTreeAt(folder, name);
+    ::close(folder);
 }
 
 void ScreenshotUploadModel::deleteWorkDirectory() const {
@@ -198,14 +227,14 @@ void ScreenshotUploadModel::readCurrent(std::function<void()> then) {
     const TrackedApp app = m_app;
     const QString versionID = m_version.versionID;
     const qsw::CancelToken cancel = m_cancel;
-    runPreparedOnWorker<VersionScreenshots>(
+    qsw::runPreparedOnWorker<VersionScreenshots>(
         this, m_answers,
         [read, app, versionID, cancel]() -> std::function<VersionScreenshots()> {
             if (!read) throw qsw::Error(QStringLiteral("Screenshots can’t be read here."));
             auto work = read(app, versionID);
             return [work = std::move(work), cancel] { return work(cancel); };
         },
-        [this, then = std::move(then)](WorkerOutcome<VersionScreenshots> outcome) {
+        [this, then = std::move(then)](qsw::WorkerOutcome<VersionScreenshots> outcome) {
             if (outcome.value) {
                 set(m_current, outcome.value->sets);
                 m_localizationIDs = outcome.value->localizationIDs;
@@ -235,10 +264,10 @@ void ScreenshotUploadModel::load(const QStringList& paths) {
     deleteWorkDirectory();
     const auto scan = m_environment.scan;
     const QString workDirectory = m_workDirectory;
-    runOnWorker<ScanResult>(
+    qsw::runOnWorker<ScanResult>(
         this, m_answers,
         [scan, paths, workDirectory] { return scan ? scan(paths, workDirectory) : ScanResult{}; },
-        [this](WorkerOutcome<ScanResult> outcome) {
+        [this](qsw::WorkerOutcome<ScanResult> outcome) {
             // A close during the scan deleted the folder while the scan still wrote to it.
             if (std::exchange(m_closedWhileScanning, false)) deleteWorkDirectory();
             const ScanResult result = outcome.value.value_or(ScanResult{});

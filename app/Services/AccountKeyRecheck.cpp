@@ -3,10 +3,10 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/ASCKeyCheck.h"
 #include "Services/Storage/DataStore.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/KeychainStore.h"
 #include "utils/HTTPError.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -39,8 +39,8 @@ QStringList appIDs(const DataStore& store, const QUuid& accountID) {
 // The key test of one account on a worker thread; `done` gets the tested access or the failure.
 void test(const Account& account, const QStringList& trackedAppIDs,
           const AccountKeyRecheck::MakeInterface& make, QObject* context, const qsw::CancelToken& cancel,
-          std::function<void(WorkerOutcome<QList<ASCKeyAccess>>)> done) {
-    runOnWorker<QList<ASCKeyAccess>>(
+          std::function<void(qsw::WorkerOutcome<QList<ASCKeyAccess>>)> done) {
+    qsw::runOnWorker<QList<ASCKeyAccess>>(
         context, cancel,
         [account, trackedAppIDs, make] {
             std::unique_ptr<ASCServerInterface> interface = make(account);
@@ -81,7 +81,7 @@ void AccountKeyRecheck::recheck(const QUuid& accountID, const QString& reason, s
         return finish();
     m_lastChecked.insert(accountID, current);
     test(*account, appIDs(m_store, accountID), m_environment.makeInterface, this, m_cancel,
-         [this, remembered = *account, reason, finish](WorkerOutcome<QList<ASCKeyAccess>> outcome) {
+         [this, remembered = *account, reason, finish](qsw::WorkerOutcome<QList<ASCKeyAccess>> outcome) {
              const QUuid id = remembered.id;
              if (!outcome.value) {
                  ORV_LOG(QStringLiteral("Accounts: couldn’t re-test ") + reference(id) +
@@ -153,22 +153,22 @@ void AccountKeyRecheck::syncStateDidChange(const std::optional<QString>& appID) 
 }
 
 void AccountKeyRecheck::run(DataStore& store, MakeInterface makeInterface, QObject* context,
-                            std::function<void()> done) {
+                            const qsw::CancelToken& cancel, std::function<void()> done) {
     QList<Account> untested;
     for (const Account& account : store.accounts())
         if (!account.keyAccess && isTestable(account, store)) untested.append(account);
     // One after another: each test starts when the one before has ended.
     auto next = std::make_shared<std::function<void(int)>>();
-    *next = [&store, makeInterface, context, done, untested, weakNext = std::weak_ptr(next)](int index) {
+    *next = [&store, makeInterface, context, cancel, done, untested,
+             weakNext = std::weak_ptr(next)](int index) {
         const auto again = weakNext.lock();
         if (index >= untested.size() || !again) {
             if (done) done();
             return;
         }
         const Account& account = untested.at(index);
-        // Bounded by `context` alone: the run has no owner that stops it earlier.
-        test(account, appIDs(store, account.id), makeInterface, context, qsw::CancelToken(),
-             [&store, account, index, again](WorkerOutcome<QList<ASCKeyAccess>> outcome) {
+        test(account, appIDs(store, account.id), makeInterface, context, cancel,
+             [&store, account, index, again](qsw::WorkerOutcome<QList<ASCKeyAccess>> outcome) {
                  if (!outcome.value) {
                      ORV_LOG(QStringLiteral("Accounts: couldn’t test the key of ") + reference(account.id) +
                              QStringLiteral(", will retry next launch: HTTP ") + statusText(outcome.error));

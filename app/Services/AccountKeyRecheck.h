@@ -57,9 +57,13 @@ public:
     void syncStateDidChange(const std::optional<QString>& appID);
 
     // Tests every untested key (no keyAccess, a key ID, not the demo) once, one after another; `done`
-    // runs on the main thread at the end.
+    // runs on the main thread at the end. Nothing more is tested, nor `done` run, once `context` is
+    // gone or `cancel` cancelled.
     static void run(DataStore& store, MakeInterface makeInterface, QObject* context,
-                    std::function<void()> done = {});
+                    const qsw::CancelToken& cancel, std::function<void()> done = {});
+    // Cancelled by the destructor: work bounded by this object's life (main() starts the key tests and
+    // the keychain sweep of the launch with it as their context) stops with it.
+    const qsw::CancelToken& cancelToken() const { return m_cancel; }
 
 private:
     QDateTime now() const;

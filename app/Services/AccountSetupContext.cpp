@@ -34,8 +34,8 @@ AddAccountModel::Check AccountSetupContext::defaultCheck(const KeychainStore& ke
 AddAccountModel::Commit AccountSetupContext::defaultCommit(DataStore& store, const KeychainStore& keychain,
                                                            ErrorInsightsStore* errorCards) {
     DataStore* storePointer = &store;
-    return [storePointer, keychain, errorCards](const Account& account, const QString& mainPEM,
-                                                const std::optional<QString>& listingPEM) {
+    return [storePointer, keychain = keychain.withFolder(store.rootURL()), errorCards](
+               const Account& account, const QString& mainPEM, const std::optional<QString>& listingPEM) {
         const QString mainName = KeychainStore::mainKeyAccount(account.id);
         const QString listingName = KeychainStore::listingKeyAccount(account.id);
         keychain.set(mainPEM, mainName);

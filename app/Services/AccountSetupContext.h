@@ -49,7 +49,8 @@ struct AccountSetupContext {
     // written anywhere for the test.
     static AddAccountModel::Check defaultCheck(const KeychainStore& keychain);
     // The save: keys into the keyring (main key under the account's UUID text, the listing key under
-    // that text + "/listing"), then the account into config.json, then the account card cleared.
+    // that text + "/listing", both recording `store`'s data folder), then the account into
+    // config.json, then the account card cleared.
     // When a later step fails the keys made for it are deleted again; throws the failure.
     static AddAccountModel::Commit defaultCommit(DataStore& store, const KeychainStore& keychain,
                                                  ErrorInsightsStore* errorCards);

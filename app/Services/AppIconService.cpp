@@ -12,10 +12,10 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -172,10 +172,10 @@ void AppIconService::refresh(const QList<TrackedApp>& apps, std::function<void()
     }
 
     const AppIconLookup::Transport transport{m_env.lookupFetch, m_env.pause, m_env.delayScale};
-    runOnWorker<AppIconLookup::Result>(
+    qsw::runOnWorker<AppIconLookup::Result>(
         this, m_cancel,
         [ids, storefronts, transport] { return AppIconLookup::lookUpArtwork(ids, storefronts, transport); },
-        [this, kept, ids, done = std::move(done)](WorkerOutcome<AppIconLookup::Result> outcome) mutable {
+        [this, kept, ids, done = std::move(done)](qsw::WorkerOutcome<AppIconLookup::Result> outcome) mutable {
             if (!outcome.value) return;
             const AppIconLookup::Result& result = *outcome.value;
             if (!result.unlistedIDs.isEmpty()) {
@@ -215,7 +215,7 @@ void AppIconService::downloadNext(std::shared_ptr<QList<std::pair<TrackedApp, QS
         }
         const auto fetch = m_env.downloadFetch;
         const qsw::CancelToken cancel = m_cancel;
-        runOnWorker<Download>(
+        qsw::runOnWorker<Download>(
             this, cancel,
             [url, fetch, cancel, file = *file] {
                 Download result;
@@ -232,7 +232,7 @@ void AppIconService::downloadNext(std::shared_ptr<QList<std::pair<TrackedApp, QS
                 result.rounded = roundedIcon(image);
                 return result;
             },
-            [this, queue, ids, done, current, address](WorkerOutcome<Download> outcome) mutable {
+            [this, queue, ids, done, current, address](qsw::WorkerOutcome<Download> outcome) mutable {
                 if (!outcome.value) return;
                 applyDownload(current, address, *outcome.value);
                 downloadNext(queue, ids, std::move(done));

@@ -1,13 +1,14 @@
 #include "app/Services/BreakdownLoader.h"
 
-#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
 BreakdownLoader::BreakdownLoader(QObject* parent)
     : QObject(parent), m_read([](const Request& r) {
-          return loadDimensionalDaily(r.cacheDir, r.report, r.metrics, r.key, r.daily, r.salesDays);
+          return loadDimensionalDaily(r.cacheDir, r.report, r.metrics, r.key, r.daily,
+                                      r.salesDays ? r.salesDays(r.daily) : SalesMetricsFile::Days());
       }) {}
 
 BreakdownLoader::~BreakdownLoader() {
@@ -19,7 +20,7 @@ void BreakdownLoader::load(Request request) {
     ++m_running;
     m_reads.removeIf([](const auto& f) { return f.isFinished(); });
     const BreakdownLoadKey key = request.key;
-    m_reads.append(runOnWorker<DimensionalDaily>(
+    m_reads.append(qsw::runOnWorker<DimensionalDaily>(
         this, m_cancel,
         [read = m_read, request = std::move(request)] {
             // A read that fails gives empty data: the tab still hears back for its key.
@@ -27,7 +28,7 @@ void BreakdownLoader::load(Request request) {
             qsw::runCallback("breakdown read", [&] { data = read(request); });
             return data;
         },
-        [this, key](WorkerOutcome<DimensionalDaily> outcome) {
+        [this, key](qsw::WorkerOutcome<DimensionalDaily> outcome) {
             --m_running;
             Q_EMIT loaded(key, outcome.value ? *outcome.value : DimensionalDaily());
         }));

@@ -24,7 +24,9 @@ public:
         QStringList metrics;
         BreakdownLoadKey key;
         DailyMetricsByDay daily;
-        SalesMetricsFile::Days salesDays;
+        // The sales days the breakdown's sales-report days take their splits from, read on the worker
+        // for `daily` and let go with the load; empty: none.
+        std::function<SalesMetricsFile::Days(const DailyMetricsByDay& daily)> salesDays;
     };
     using Read = std::function<DimensionalDaily(const Request&)>;
 

@@ -383,9 +383,74 @@ std::optional<Insight> detectorCard(const DemoData::PlannedInsight& plan, const 
                                        : ProceedsChangeDetector::Means{55.2, 19.2, 0.1, 520};
             return ProceedsChangeDetector::insight(episode, rising, explanation, demo::appWord(), at(d));
         }
-        default:
-            return std::nullopt;
+        // Worded by their plan rows, or raised by no detector.
+        case Kind::appStoreLaunch:
+        case Kind::firstSale:
+        case Kind::weeklyDownloadGrowth:
+        case Kind::territoryWentQuiet:
+        case Kind::newTerritory:
+        case Kind::ratingVelocityCollapsed:
+        case Kind::ratingVelocityRose:
+        case Kind::engagementChangedAfterVersion:
+        case Kind::appFeatured:
+        case Kind::featuringEnded:
+        case Kind::pressCoverage:
+        case Kind::appReferralSurge:
+        case Kind::deviceDownloadsDropped:
+        case Kind::deviceDownloadsSurged:
+        case Kind::deviceVisibilityDropped:
+        case Kind::refundsSpiked:
+        case Kind::deletionsSurged:
+        case Kind::crashingDevicesIncreased:
+        case Kind::tapThroughDroppedFromMix:
+        case Kind::sourceTapThroughDropped:
+        case Kind::tapThroughRoseFromMix:
+        case Kind::sourceTapThroughRose:
+        case Kind::searchImpressionsDropped:
+        case Kind::impressionsDropped:
+        case Kind::downloadsDropped:
+        case Kind::repeatedListingKeywords:
+        case Kind::subtitleRepeatsTitle:
+        case Kind::keywordFieldHasRoom:
+        case Kind::keywordsMissing:
+        case Kind::keywordSpaces:
+        case Kind::wastedKeywords:
+        case Kind::subtitleHasRoom:
+        case Kind::subtitleMissing:
+        case Kind::descriptionShort:
+        case Kind::subtitleUntranslated:
+        case Kind::titleUntranslated:
+        case Kind::descriptionTypos:
+        case Kind::titleCouldBeStronger:
+        case Kind::subtitleCouldBeStronger:
+        case Kind::commissionRateChanged:
+        case Kind::territoryConversionDropped:
+        case Kind::territoryConvertsAboveAverage:
+        case Kind::weeklyReport:
+        case Kind::monthlyReport:
+        case Kind::annualReport:
+        case Kind::reportOffer:
+        case Kind::helpDataTiming:
+        case Kind::helpInsightsTiming:
+        case Kind::helpReportsTiming:
+        case Kind::helpCrashData:
+        case Kind::errorBackgroundAgentUnavailable:
+        case Kind::errorHistoricalBackfillFailed:
+        case Kind::errorAnalyticsRefreshFailed:
+        case Kind::errorAICredentialsExpired:
+        case Kind::errorAccountSetup:
+        case Kind::errorReportGeneration:
+        case Kind::errorVersionHistoryImport:
+        case Kind::errorRatingsCollection:
+        case Kind::errorSalesReports:
+        case Kind::errorAnalyticsDatabaseCorrupt:
+        case Kind::errorAnalyticsDatabaseUnreadable:
+        case Kind::errorAnalyticsDatabaseBusy:
+        case Kind::errorAnalyticsDatabaseTooNew:
+        case Kind::unknown:
+            break;
     }
+    return std::nullopt;
 }
 
 Insight planCard(const DemoData::PlannedInsight& plan, const Inputs& in) {
@@ -477,7 +542,78 @@ QString DemoData::referenceDay(Insight::Kind kind, const QString& day) {
         case Kind::proceedsDropped:
             offset = -8;
             break;
-        default:
+        // The other kinds are about the day before their card's.
+        case Kind::appStoreLaunch:
+        case Kind::firstSale:
+        case Kind::firstRating:
+        case Kind::lowStarReviewsUnanswered:
+        case Kind::downloadsMilestone:
+        case Kind::ratingsMilestone:
+        case Kind::weeklyDownloadGrowth:
+        case Kind::bestDownloadDayInMonths:
+        case Kind::bestDownloadMonth:
+        case Kind::bestRevenueDayInMonths:
+        case Kind::bestRevenueMonth:
+        case Kind::territoryWentQuiet:
+        case Kind::newTerritory:
+        case Kind::firstCountryDownload:
+        case Kind::lowStarReviewWave:
+        case Kind::conversionRateDropped:
+        case Kind::conversionRateRose:
+        case Kind::appFeatured:
+        case Kind::featuringEnded:
+        case Kind::pressCoverage:
+        case Kind::appReferralSurge:
+        case Kind::deviceDownloadsDropped:
+        case Kind::deviceDownloadsSurged:
+        case Kind::deviceVisibilityDropped:
+        case Kind::refundsSpiked:
+        case Kind::deletionsSurged:
+        case Kind::crashingDevicesIncreased:
+        case Kind::tapThroughRoseFromMix:
+        case Kind::sourceTapThroughRose:
+        case Kind::searchImpressionsDropped:
+        case Kind::impressionsDropped:
+        case Kind::downloadsDropped:
+        case Kind::repeatedListingKeywords:
+        case Kind::subtitleRepeatsTitle:
+        case Kind::keywordFieldHasRoom:
+        case Kind::keywordsMissing:
+        case Kind::keywordSpaces:
+        case Kind::wastedKeywords:
+        case Kind::subtitleHasRoom:
+        case Kind::subtitleMissing:
+        case Kind::descriptionShort:
+        case Kind::subtitleUntranslated:
+        case Kind::titleUntranslated:
+        case Kind::descriptionTypos:
+        case Kind::titleCouldBeStronger:
+        case Kind::subtitleCouldBeStronger:
+        case Kind::commissionRateChanged:
+        case Kind::territoryConversionDropped:
+        case Kind::territoryConvertsAboveAverage:
+        case Kind::weeklyReport:
+        case Kind::monthlyReport:
+        case Kind::annualReport:
+        case Kind::reportOffer:
+        case Kind::helpDataTiming:
+        case Kind::helpInsightsTiming:
+        case Kind::helpReportsTiming:
+        case Kind::helpCrashData:
+        case Kind::errorBackgroundAgentUnavailable:
+        case Kind::errorHistoricalBackfillFailed:
+        case Kind::errorAnalyticsRefreshFailed:
+        case Kind::errorAICredentialsExpired:
+        case Kind::errorAccountSetup:
+        case Kind::errorReportGeneration:
+        case Kind::errorVersionHistoryImport:
+        case Kind::errorRatingsCollection:
+        case Kind::errorSalesReports:
+        case Kind::errorAnalyticsDatabaseCorrupt:
+        case Kind::errorAnalyticsDatabaseUnreadable:
+        case Kind::errorAnalyticsDatabaseBusy:
+        case Kind::errorAnalyticsDatabaseTooNew:
+        case Kind::unknown:
             break;
     }
     return shifted(day, offset);

@@ -244,9 +244,65 @@ std::optional<QString> DemoData::generatedDetail(Insight::Kind kind, const QStri
                    "from "
                    "Apple\u2019s country data, so it may be slightly lower than what App Store Connect "
                    "shows.";
-        default:
-            return std::nullopt;
+        // Worded by their detectors or their plan rows.
+        case Kind::appStoreLaunch:
+        case Kind::firstRating:
+        case Kind::lowStarReviewsUnanswered:
+        case Kind::downloadsMilestone:
+        case Kind::ratingsMilestone:
+        case Kind::bestDownloadDayInMonths:
+        case Kind::bestDownloadMonth:
+        case Kind::bestRevenueDayInMonths:
+        case Kind::bestRevenueMonth:
+        case Kind::firstCountryDownload:
+        case Kind::ratingsDroppedAfterVersion:
+        case Kind::lowStarReviewWave:
+        case Kind::averageRatingReached:
+        case Kind::averageRatingFell:
+        case Kind::conversionRateDropped:
+        case Kind::conversionRateRose:
+        case Kind::appReferralSurge:
+        case Kind::repeatedListingKeywords:
+        case Kind::subtitleRepeatsTitle:
+        case Kind::keywordFieldHasRoom:
+        case Kind::keywordsMissing:
+        case Kind::keywordSpaces:
+        case Kind::wastedKeywords:
+        case Kind::subtitleHasRoom:
+        case Kind::subtitleMissing:
+        case Kind::descriptionShort:
+        case Kind::subtitleUntranslated:
+        case Kind::titleUntranslated:
+        case Kind::descriptionTypos:
+        case Kind::titleCouldBeStronger:
+        case Kind::subtitleCouldBeStronger:
+        case Kind::proceedsDropped:
+        case Kind::proceedsRose:
+        case Kind::weeklyReport:
+        case Kind::monthlyReport:
+        case Kind::annualReport:
+        case Kind::reportOffer:
+        case Kind::helpDataTiming:
+        case Kind::helpInsightsTiming:
+        case Kind::helpReportsTiming:
+        case Kind::helpCrashData:
+        case Kind::errorBackgroundAgentUnavailable:
+        case Kind::errorHistoricalBackfillFailed:
+        case Kind::errorAnalyticsRefreshFailed:
+        case Kind::errorAICredentialsExpired:
+        case Kind::errorAccountSetup:
+        case Kind::errorReportGeneration:
+        case Kind::errorVersionHistoryImport:
+        case Kind::errorRatingsCollection:
+        case Kind::errorSalesReports:
+        case Kind::errorAnalyticsDatabaseCorrupt:
+        case Kind::errorAnalyticsDatabaseUnreadable:
+        case Kind::errorAnalyticsDatabaseBusy:
+        case Kind::errorAnalyticsDatabaseTooNew:
+        case Kind::unknown:
+            break;
     }
+    return std::nullopt;
 }
 
 QList<CustomerReview> DemoData::waveReviews(const QString& around) {

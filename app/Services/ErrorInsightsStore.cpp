@@ -10,11 +10,11 @@
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Services/AgentClient.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -255,7 +255,7 @@ void ErrorInsightsStore::readDatabases() {
     // Only the latest read is applied: an earlier one may have seen an older state of the files.
     const quint64 ticket = ++m_readTicket;
     using Found = QHash<QString, BreakdownSource::Availability>;
-    runOnWorker<Found>(
+    qsw::runOnWorker<Found>(
         this, m_cancel,
         [databases] {
             Found found;
@@ -268,7 +268,7 @@ void ErrorInsightsStore::readDatabases() {
             }
             return found;
         },
-        [this, ticket](WorkerOutcome<Found> outcome) {
+        [this, ticket](qsw::WorkerOutcome<Found> outcome) {
             if (ticket != m_readTicket || !outcome.value) return;
             bool changed = false;
             for (auto it = outcome.value->cbegin(); it != outcome.value->cend(); ++it) {

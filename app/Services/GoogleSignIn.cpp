@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "Services/Integrations/IntegrationError.h"
-#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -161,10 +161,10 @@ void GoogleSignIn::exchange(const QString& code) {
                                       {QStringLiteral("redirect_uri"), m_redirectURI}};
     const QDateTime requestTime = QDateTime::currentDateTimeUtc();
     const qsw::CancelToken cancel = m_cancel;
-    runOnWorker<GoogleOAuth::Tokens>(
+    qsw::runOnWorker<GoogleOAuth::Tokens>(
         this, cancel,
         [form, requestTime, cancel] { return GoogleOAuth::requestTokens(form, requestTime, cancel); },
-        [this](WorkerOutcome<GoogleOAuth::Tokens> outcome) {
+        [this](qsw::WorkerOutcome<GoogleOAuth::Tokens> outcome) {
             if (m_finished) return;
             try {
                 if (outcome.error) std::rethrow_exception(outcome.error);

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "Services/Analytics/ReportHistoryDepthReader.h"
-#include "app/Models/WorkerCall.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -71,14 +71,14 @@ void HistoryDepthCache::startLoad(const QString& appID, const std::optional<QDat
     ++m_pendingHandOvers;
     // The result always comes back as a queued call, never inline, even when the read is done before
     // this function returns.
-    m_reads.append(runOnWorker<std::optional<Depths>>(
+    m_reads.append(qsw::runOnWorker<std::optional<Depths>>(
         this, m_cancel,
         [reader = m_reader, appID] {
             std::optional<Depths> depths;
             qsw::runCallback("history depth read", [&] { depths = reader(appID); });
             return depths;
         },
-        [this, appID, stamp, onUpdate](WorkerOutcome<std::optional<Depths>> outcome) {
+        [this, appID, stamp, onUpdate](qsw::WorkerOutcome<std::optional<Depths>> outcome) {
             --m_pendingHandOvers;
             finishLoad(appID, stamp, outcome.value.value_or(std::nullopt), onUpdate);
         }));

@@ -1,8 +1,8 @@
 #include "app/Services/KeychainSweep.h"
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -15,36 +15,43 @@ std::optional<QSet<QString>> KeychainSweep::owners(const DataStore& store) {
     return names;
 }
 
-QStringList KeychainSweep::orphans(const QStringList& names, const QSet<QString>& owners) {
+QStringList KeychainSweep::orphans(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
+                                   const QString& folder) {
     QStringList orphaned;
-    for (const QString& name : names)
-        if (!owners.contains(name.section(QLatin1Char('/'), 0, 0))) orphaned.append(name);
+    if (folder.isEmpty()) return orphaned;
+    for (const KeychainItemInfo& item : items)
+        if (item.folder == folder && !owners.contains(item.account.section(QLatin1Char('/'), 0, 0)))
+            orphaned.append(item.account);
     return orphaned;
 }
 
 void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,
-                                 std::function<void(Result)> done) {
+                                 const qsw::CancelToken& cancel, std::function<void(Result)> done) {
     const DataStore* storePointer = &store;
+    const QString folder = store.rootURL();
     const auto report = [done](const Result& result) {
         if (!result.removed.isEmpty() || result.failed > 0)
-            ORV_LOG(QStringLiteral("Keychain: removed %1 key(s) that belong to no account, %2 failed")
-                        .arg(result.removed.size())
-                        .arg(result.failed));
+            ORV_LOG(
+                QStringLiteral("Keychain: removed %1 key(s) of this data folder that belong to no account, "
+                               "%2 failed")
+                    .arg(result.removed.size())
+                    .arg(result.failed));
         if (done) done(result);
     };
-    runOnWorker<QStringList>(
-        context, qsw::CancelToken(), [keychain] { return keychain.accountNames(); },
-        [storePointer, keychain, context, report](WorkerOutcome<QStringList> listed) {
+    qsw::runOnWorker<QList<KeychainItemInfo>>(
+        context, cancel, [keychain] { return keychain.items(); },
+        [storePointer, folder, keychain, context, cancel,
+         report](qsw::WorkerOutcome<QList<KeychainItemInfo>> listed) {
             if (!listed.value) return report(Result{{}, 1});
             const std::optional<QSet<QString>> claimed = owners(*storePointer);
             if (!claimed) {
                 ORV_LOG(QStringLiteral("Keychain: left its items alone: config.json could not be read"));
                 return;
             }
-            const QStringList orphaned = orphans(*listed.value, *claimed);
+            const QStringList orphaned = orphans(*listed.value, *claimed, folder);
             if (orphaned.isEmpty()) return report(Result{});
-            runOnWorker<Result>(
-                context, qsw::CancelToken(),
+            qsw::runOnWorker<Result>(
+                context, cancel,
                 [keychain, orphaned] {
                     Result result;
                     for (const QString& name : orphaned) {
@@ -57,7 +64,7 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
                     }
                     return result;
                 },
-                [report](WorkerOutcome<Result> removed) {
+                [report](qsw::WorkerOutcome<Result> removed) {
                     report(removed.value.value_or(Result{{}, 1}));
                 });
         });

@@ -1,14 +1,20 @@
 #pragma once
-// Removes the App Store Connect keychain items that no configured account owns: a key left behind
-// by a save that failed half-way, or by an account removed while the keyring was locked. An item
+// Removes the App Store Connect keychain items of this data folder that no configured account owns:
+// a key left behind by a save that failed half-way, or by an account removed while the keyring was
+// locked. The keyring is the user's and holds the keys of every data folder the user runs the
+// programs on, so only an item that records this data folder (DataStore::rootURL(), written by the
+// application's key store on every save) is ever judged; the items of other folders, and those saved
+// before items recorded their folder, are kept: nothing tells whose they are. An item of this folder
 // stays when its name is an account's UUID text, or begins with an account's or an integration's
 // UUID text and "/" (the listing key, an integration's secrets). Nothing is removed while
 // config.json could not be read: an empty configuration there means "unknown", not "no accounts".
+// Only the API-key service is swept: the OpenRouter key is one per user, owned by no account.
 //
 // The items are listed on a worker thread, judged against the store on the main thread, and removed
 // on a worker thread, with one log line when something was removed or could not be. A key saved
 // while the sweep runs is safe: it is either not in the list yet, or its account is in the store by
 // the time the list is judged.
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -16,6 +22,7 @@
 #include <functional>
 
 #include "platform/KeychainStore.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -32,12 +39,13 @@ public:
 
     // The item names of configured accounts and integrations; none when config.json is unreadable.
     static std::optional<QSet<QString>> owners(const DataStore& store);
-    // The names no owner claims.
-    static QStringList orphans(const QStringList& names, const QSet<QString>& owners);
-    // Lists, judges and removes as above; `done` (optional) on the main thread unless `context` is
-    // gone.
+    // The names of the items that record `folder` (not empty) and that no owner claims.
+    static QStringList orphans(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
+                               const QString& folder);
+    // Lists, judges and removes as above, for the store's data folder; `done` (optional) on the main
+    // thread unless `context` is gone or `cancel` was cancelled (a step not begun by then is not taken).
     static void sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,
-                             std::function<void(Result)> done = {});
+                             const qsw::CancelToken& cancel, std::function<void(Result)> done = {});
 };
 
 }  // namespace orv

@@ -13,9 +13,9 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/SyncStateStore.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "utils/Logger.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -89,7 +89,7 @@ void LaunchStatusLog::logLaunchStatus() {
     const DataPaths paths = m_store.paths();
     const QDateTime now = m_now();
     m_lines.waitForFinished();
-    m_lines = runOnWorker<QStringList>(
+    m_lines = qsw::runOnWorker<QStringList>(
         this, m_cancel,
         [apps, paths, now] {
             // A log of the launch must not take time from the window's first frames, yet must be
@@ -98,7 +98,7 @@ void LaunchStatusLog::logLaunchStatus() {
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
             return statusLines(apps, paths, now);
         },
-        [this](WorkerOutcome<QStringList> outcome) {
+        [this](qsw::WorkerOutcome<QStringList> outcome) {
             if (!outcome.value) return;
             for (const QString& line : *outcome.value) m_writer(line);
             Q_EMIT written();

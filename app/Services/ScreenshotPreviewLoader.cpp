@@ -2,7 +2,7 @@
 
 #include <QImageReader>
 
-#include "app/Models/WorkerCall.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -27,9 +27,9 @@ QImage ScreenshotPreviewLoader::decode(const QString& file) {
 }
 
 void ScreenshotPreviewLoader::load(int page, const QString& file) {
-    runOnWorker<QImage>(
+    qsw::runOnWorker<QImage>(
         this, m_cancel, [file] { return decode(file); },
-        [this, page](WorkerOutcome<QImage> outcome) {
+        [this, page](qsw::WorkerOutcome<QImage> outcome) {
             Q_EMIT loaded(page, outcome.value ? *outcome.value : QImage());
         });
 }

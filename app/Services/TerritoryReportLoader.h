@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "Services/Analytics/BreakdownTotals.h"
+#include "Services/Storage/DataPaths.h"
 #include "app/Models/TerritoryReport.h"
 #include "utils/CancelToken.h"
 
@@ -26,8 +27,11 @@ public:
     // Runs on the pool: the reader must not touch main-thread objects.
     void load(const QString& appID, TerritoryReport::Range range, const QString& earliest,
               const QString& latest, TerritoryReport::Reader read);
-    // A reader over an app's breakdown totals split by territory (its inputs copied).
-    static TerritoryReport::Reader breakdownReader(BreakdownTotals::Inputs inputs);
+    // A reader over an app's breakdown totals split by territory, for `daily` (the app's map with its
+    // sales figures): the sales days it lays over them are read (ReviewSalesDays::readForMerged) at
+    // its first call, on the build's worker, and go with the reader.
+    static TerritoryReport::Reader breakdownReader(const DataPaths& paths, const QString& appID,
+                                                   DailyMetricsByDay daily);
 
     std::function<void(const QString& appID, TerritoryReport::Range range, const TerritoryReport& report)>
         onReport;

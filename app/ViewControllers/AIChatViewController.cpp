@@ -564,9 +564,9 @@ void AIChatViewController::checkSignInOnce() {
     auto status = m_services.signInStatus;
     const AIBackend asked = *backend;
     QPointer<AIChatViewController> self(this);
-    runOnWorker<std::optional<bool>>(
+    qsw::runOnWorker<std::optional<bool>>(
         this, m_cancel, [status, asked] { return status(asked); },
-        [self, asked](WorkerOutcome<std::optional<bool>> outcome) {
+        [self, asked](qsw::WorkerOutcome<std::optional<bool>> outcome) {
             const std::optional<bool> signedIn = outcome.value.value_or(std::nullopt);
             if (!self || !signedIn) return;
             if (*signedIn) {

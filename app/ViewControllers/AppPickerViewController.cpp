@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "app/ViewControllers/ReportActivationView.h"
@@ -21,6 +20,7 @@
 #include "app/Views/Typography.h"
 #include "platform/AppLog.h"
 #include "platform/ValueFormatting.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {
@@ -163,10 +163,10 @@ void AppPickerViewController::loadApps() {
     ErrorInsightsStore* cards = m_context.errorCards;
     // The answer still clears or records the account card when the picker is gone by then.
     QPointer<AppPickerViewController> self(this);
-    runOnWorker<QList<ASCApp>>(
+    qsw::runOnWorker<QList<ASCApp>>(
         cards ? static_cast<QObject*>(cards) : static_cast<QObject*>(this), m_cancelWork,
         [make, account] { return make(account)->apps(); },
-        [self, cards](WorkerOutcome<QList<ASCApp>> outcome) {
+        [self, cards](qsw::WorkerOutcome<QList<ASCApp>> outcome) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
             if (outcome.value) {
                 if (cards) cards->clear(Insight::Kind::errorAccountSetup, std::nullopt, now);
@@ -299,9 +299,9 @@ void AppPickerViewController::checkReportActivation(const QList<ASCApp>& newApps
     const Account account = m_account;
     QStringList ids;
     for (const ASCApp& app : newApps) ids.append(app.id);
-    runOnWorker<QStringList>(
+    qsw::runOnWorker<QStringList>(
         this, m_cancelWork, [make, account, ids] { return make(account)->reportRequests(ids); },
-        [this, generation, newApps](WorkerOutcome<QStringList> outcome) {
+        [this, generation, newApps](qsw::WorkerOutcome<QStringList> outcome) {
             if (generation != m_checkGeneration) return;
             m_checking = false;
             m_spinner->hide();

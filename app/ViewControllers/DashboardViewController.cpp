@@ -34,6 +34,7 @@
 #include "app/ViewControllers/ReportActivationView.h"
 #include "app/ViewControllers/SalesImportOfferSheetController.h"
 #include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/HairlineDivider.h"
 #include "app/Views/HighlightCardsView.h"
@@ -46,6 +47,8 @@
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -139,6 +142,8 @@ DashboardViewController::DashboardViewController(Services services, QWidget* par
 }
 
 DashboardViewController::~DashboardViewController() {
+    m_read.cancel();
+    for (QFuture<void>& read : m_reads) read.waitForFinished();
     // Before the widget tree goes: the selection reads the table's controller, and the controller looks
     // at its table when it ends.
     delete m_selection;
@@ -290,6 +295,19 @@ void DashboardViewController::buildEmptyState() {
     spacer->addStretch(1);
     m_emptyStateSpacer->setVisible(false);
     m_contentLayout->addWidget(m_emptyStateSpacer, 1);
+
+    // In the content's place while the app's files are first read.
+    m_loadingState = new QWidget(m_content);
+    m_loadingState->setObjectName(QStringLiteral("dashboard.loading"));
+    m_loadingState->setAccessibleName(QStringLiteral("Reading the app’s data"));
+    auto* loading = new QVBoxLayout(m_loadingState);
+    loading->addStretch(1);
+    loading->addWidget(
+        new CircularSpinner(16, 1.6, ColorRoles::color(ColorRole::secondaryLabel, this), m_loadingState), 0,
+        Qt::AlignHCenter);
+    loading->addStretch(1);
+    m_loadingState->setVisible(false);
+    m_contentLayout->addWidget(m_loadingState, 1);
 }
 
 void DashboardViewController::buildProgress() {
@@ -364,16 +382,22 @@ void DashboardViewController::observe() {
     for (QLatin1String name :
          {NotificationName::dataStoreAppsDidChange, NotificationName::dataStoreEventsDidChange,
           NotificationName::dataStoreAccountsDidChange}) {
-        center->addObserver(name, this, [this](const NotificationCenter::Notification&) {
+        // The app's record and the configuration: what was read of its files still stands, but for the
+        // sales-import state an account's change can bring.
+        const bool readAgain = name == NotificationName::dataStoreAccountsDidChange;
+        center->addObserver(name, this, [this, readAgain](const NotificationCenter::Notification&) {
             if (!m_app) return;
             m_app = m_services.store->app(m_app->id);
-            reload();
+            if (readAgain)
+                reload();
+            else
+                redisplay();
         });
     }
     center->addObserver(
         EventsInTablesPreference::didChange, this, [this](const NotificationCenter::Notification&) {
             m_timeline->setShowsEvents(EventsInTablesPreference::showEventsInTables(*m_services.defaults));
-            reload();
+            redisplay();
         });
     center->addObserver(NotificationName::syncStateDidChange, this,
                         [this](const NotificationCenter::Notification& n) {
@@ -389,10 +413,11 @@ void DashboardViewController::observe() {
                             m_progressBar->setValue(
                                 int(std::lround(DashboardModel::syncFraction(agentState().progress) * 1000)));
                         });
-    center->addObserver(
-        NotificationName::ratingsFetchStateDidChange, this, [this](const NotificationCenter::Notification&) {
-            updateProgressOnly(m_app && !m_services.store->dailyMetrics(m_app->id, true).empty());
-        });
+    center->addObserver(NotificationName::ratingsFetchStateDidChange, this,
+                        [this](const NotificationCenter::Notification&) {
+                            const DashboardData* data = shownData();
+                            updateProgressOnly(data && !data->daily.empty());
+                        });
     center->addObserver(NotificationName::ratingsFetchProgressDidChange, this,
                         [this](const NotificationCenter::Notification&) {
                             const DashboardAgentState agent = agentState();
@@ -411,6 +436,10 @@ const DashboardViewState& DashboardViewController::viewState() const {
 
 const ComparisonSelection& DashboardViewController::selection() const {
     return m_state->selection;
+}
+
+const DashboardData* DashboardViewController::shownData() const {
+    return m_app && m_data && m_data->appID == m_app->id ? m_data.get() : nullptr;
 }
 
 DashboardAgentState DashboardViewController::agentState() const {
@@ -470,7 +499,14 @@ void DashboardViewController::setApp(const std::optional<TrackedApp>& app) {
     m_app = app;
     m_outer->setVisible(m_app.has_value());
     m_placeholder->setVisible(!m_app.has_value());
+    if (!same) {
+        // Another app's figures are never shown for this one, nor kept.
+        m_data.reset();
+        m_scrollPending = m_app.has_value();
+    }
     if (!m_app) {
+        m_read.cancel();
+        m_reading = false;
         m_state = std::make_unique<DashboardViewState>();
         m_cardsView->setCards({});
         m_selection->hideActionPanel();
@@ -478,7 +514,6 @@ void DashboardViewController::setApp(const std::optional<TrackedApp>& app) {
     Q_EMIT contextDidChange();
     if (!m_app) return;
     reload();
-    if (!same) restoreScroll();
 }
 
 void DashboardViewController::showSection(TimelineSection section) {
@@ -487,7 +522,7 @@ void DashboardViewController::showSection(TimelineSection section) {
     m_section = section;
     m_state->selection = m_selectionBySection.take(section);
     m_timeline->tableView()->clearSelection();
-    reload();
+    redisplay();
     Q_EMIT contextDidChange();
 }
 
@@ -506,14 +541,18 @@ void DashboardViewController::modeChosen(TimelineMode mode) {
     }
     m_state->selection = ComparisonSelection();
     m_selectionBySection.clear();
-    reload();
-    restoreScroll();
+    redisplay();
+    if (shownData())
+        restoreScroll();
+    else
+        m_scrollPending = true;
     Q_EMIT contextDidChange();
 }
 
 QString DashboardViewController::chatViewDescription() const {
     DashboardModel::DescriptionInputs in;
     in.hasApp = m_app.has_value();
+    in.loading = m_state->loading;
     in.hasData = m_state->hasData;
     in.hasColumns = !m_state->sectionColumns.isEmpty();
     in.section = m_section;
@@ -527,13 +566,65 @@ QString DashboardViewController::chatViewDescription() const {
 
 void DashboardViewController::reload() {
     if (!m_app) return;
-    DashboardViewState state = m_model->reload(modelInputs());
+    // What is shown stays until the new read lands; a newly shown app shows that it is being read.
+    if (!shownData()) redisplay();
+    m_read.cancel();
+    m_read = qsw::CancelToken();
+    m_reading = true;
+    m_reads.removeIf([](const QFuture<void>& read) { return read.isFinished(); });
+    const DashboardModel::Read read = m_model->prepareRead(*m_app);
+    using Landed = std::shared_ptr<const DashboardData>;
+    m_reads.append(qsw::runOnWorker<Landed>(
+        this, m_read,
+        [read, wrap = m_services.readOnWorker]() -> Landed {
+            Landed data;
+            qsw::runCallback("dashboard read", [&] {
+                data = std::make_shared<const DashboardData>(wrap ? wrap(read) : read());
+            });
+            return data;
+        },
+        [this, appID = m_app->id](qsw::WorkerOutcome<Landed> outcome) {
+            m_reading = false;
+            Landed data = outcome.value ? *outcome.value : nullptr;
+            // A read that failed (logged) leaves what was read before; with nothing read yet the app
+            // shows as without files rather than as being read for ever.
+            if (!data && !shownData()) {
+                DashboardData none;
+                none.appID = appID;
+                data = std::make_shared<const DashboardData>(std::move(none));
+            }
+            if (data) readLanded(std::move(data));
+        }));
+}
+
+void DashboardViewController::readLanded(std::shared_ptr<const DashboardData> data) {
+    if (!m_app || data->appID != m_app->id) return;
+    m_data = std::move(data);
+    redisplay();
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        restoreScroll();
+    }
+    Q_EMIT contextDidChange();
+    Q_EMIT figuresShown();
+}
+
+void DashboardViewController::redisplay() {
+    if (!m_app) return;
+    const DashboardData* data = shownData();
+    DashboardViewState state = data ? m_model->reload(modelInputs(), *data) : m_model->loading(modelInputs());
     apply(state);
     *m_state = std::move(state);
     m_selection->updateActionPanel();
 }
 
 void DashboardViewController::apply(const DashboardViewState& state) {
+    m_loadingState->setVisible(state.loading);
+    if (state.loading) {
+        applyLoading();
+        applyProgress(state.progress);
+        return;
+    }
     m_noticeStack->setNotices(state.notices);
     m_emptyStateLabel->setText(state.emptyStateText);
     updateSalesOffer(state.salesOfferAccountID);
@@ -560,6 +651,18 @@ void DashboardViewController::apply(const DashboardViewState& state) {
     m_cardsRow->updateGeometry();
 }
 
+void DashboardViewController::applyLoading() {
+    m_noticeStack->setNotices({});
+    m_emptyStateLabel->setVisible(false);
+    m_sectionUnavailable->setVisible(false);
+    m_segRow->setVisible(false);
+    m_timelineContainer->setVisible(false);
+    // The sales offer stands in the empty state: hidden with it, kept for the same account.
+    m_emptyStateSpacer->setVisible(false);
+    m_cardsRow->setVisible(false);
+    m_cardsView->setCards({});
+}
+
 void DashboardViewController::applyProgress(const DashboardProgress& progress) {
     m_progressStatusRow->setVisible(progress.statusShown);
     m_progressBarRow->setVisible(progress.barShown);
@@ -581,11 +684,13 @@ void DashboardViewController::updateProgressOnly(bool hasData) {
 }
 
 void DashboardViewController::refreshDataStatus() {
-    if (!m_app) return;
-    const QList<Notice> notices = m_model->notices(modelInputs());
+    // While the files are first read the notices wait for them.
+    const DashboardData* data = shownData();
+    if (!data) return;
+    const QList<Notice> notices = m_model->notices(modelInputs(), *data);
     m_state->notices = notices;
     m_noticeStack->setNotices(notices);
-    updateProgressOnly(DataStore::hasAnyReportData(m_services.store->dailyMetrics(m_app->id, true)));
+    updateProgressOnly(DataStore::hasAnyReportData(data->daily));
 }
 
 void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accountID) {
@@ -617,12 +722,12 @@ void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accou
 void DashboardViewController::noticeDismissed(const Notice& notice) {
     if (notice.kind == Notice::Kind::agentUnavailable) {
         m_sessionDismissed.insert(notice.kind);
-        reload();
+        redisplay();
         return;
     }
     if (!m_app) return;
     m_services.store->dismissNotices({notice.kind}, m_app->id);
-    reload();
+    redisplay();
 }
 
 void DashboardViewController::noticeAction(const Notice& notice) {
@@ -680,8 +785,9 @@ void DashboardViewController::selectionDidChange() {
 }
 
 void DashboardViewController::refreshHighlightCards() {
-    if (!m_app || m_state->cardsHidden || !m_state->hasData) return;
-    m_model->reloadCards(*m_state, modelInputs());
+    const DashboardData* data = shownData();
+    if (!data || m_state->cardsHidden || !m_state->hasData) return;
+    m_model->reloadCards(*m_state, modelInputs(), *data);
     m_cardsRow->setVisible(!m_state->cardsHidden);
     m_cardsView->setCards(m_state->presentations);
 }

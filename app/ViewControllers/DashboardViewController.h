@@ -8,14 +8,20 @@
 // The detail pane owns one dashboard per window: it sets the app (setApp) and the section
 // (showSection), and hears by signals when the user asks for a graph tab or a comparison tab and
 // whenever the app, section, mode or selection changed. What the dashboard shows
-// is computed by DashboardModel (no widgets) on every reload; every data change ends in reload().
+// is computed by DashboardModel (no widgets) from the app's files as last read; every data change
+// ends in reload(), which reads them again on a worker. Until the first read of a newly shown app
+// lands, the dashboard shows that it is reading (a spinner in the content's place, no figures and no
+// empty state); a later read replaces the shown figures when it lands. A read that lands after
+// another was started, or after the app changed, is dropped.
 //
 // Rows are selected with the mouse into up to two runs and compared (DashboardSelection); the cards
 // are edited through their menus (HighlightCardEditor). Escape clears the selection.
 //
 // Main thread. Changes go through the data store, and the dashboard shows them when the store's
-// notification makes it reload.
+// notification makes it reload. The destructor cancels the reads under way and waits for them.
+#include <QFuture>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -34,6 +40,7 @@
 #include "app/Models/GraphGranularity.h"
 #include "app/Models/GraphableColumn.h"
 #include "app/Models/TimelineMode.h"
+#include "utils/CancelToken.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -96,6 +103,9 @@ public:
         HistoryDepthCache* historyDepth = nullptr;
         // The UI state (modes, widths, header highlights). Default: AppEnvironment::defaults().
         qsw::UserDefaults* defaults = nullptr;
+        // Runs each read of the app's files on its worker; tests hold one here until they let it go.
+        // Empty: the read itself.
+        std::function<DashboardData(const DashboardModel::Read& read)> readOnWorker;
     };
 
     explicit DashboardViewController(Services services, QWidget* parent = nullptr);
@@ -121,8 +131,10 @@ public:
     // Opens the events editor over the window for the shown app, preset to a day when given.
     void editEvents(const std::optional<QString>& initialDate = std::nullopt);
 
-    // Reads the data again and shows it.
+    // Reads the app's files again on a worker, and shows them when they land.
     void reload();
+    // Whether a read of the app's files is under way.
+    bool isReading() const { return m_reading; }
     // Selects a mode as the mode control does.
     void selectMode(TimelineMode mode);
     const DashboardViewState& viewState() const;
@@ -144,6 +156,8 @@ Q_SIGNALS:
     void openComparisonRequested(const TrackedApp& app, const ComparisonSnapshot& snapshot);
     // The app, section, mode or selection changed.
     void contextDidChange();
+    // A read of the shown app's files landed and its figures show; once per read applied.
+    void figuresShown();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -169,7 +183,13 @@ private:
     void observe();
     DashboardModel::Inputs modelInputs() const;
     DashboardAgentState agentState() const;
+    // The files as last read, when they are the shown app's.
+    const DashboardData* shownData() const;
+    void readLanded(std::shared_ptr<const DashboardData> data);
+    // Computes the state from the files as last read (or the reading state) and shows it.
+    void redisplay();
     void apply(const DashboardViewState& state);
+    void applyLoading();
     void applyProgress(const DashboardProgress& progress);
     void refreshDataStatus();
     void updateProgressOnly(bool hasData);
@@ -194,6 +214,13 @@ private:
     QHash<QString, TimelineMode> m_modeByApp;
     QSet<Notice::Kind> m_sessionDismissed;
     std::optional<QUuid> m_salesOfferAccount;
+    std::shared_ptr<const DashboardData> m_data;
+    // The read whose files are shown when it lands; cancelled when another starts.
+    qsw::CancelToken m_read;
+    bool m_reading = false;
+    QList<QFuture<void>> m_reads;
+    // The scroll position of the mode waits for the rows of the app's first read.
+    bool m_scrollPending = false;
 
     TimelineTableController* m_timeline = nullptr;
     std::unique_ptr<ScrollAreaTarget> m_scrollTarget;
@@ -213,6 +240,7 @@ private:
     QLabel* m_sectionUnavailable = nullptr;
     QWidget* m_timelineContainer = nullptr;
     QWidget* m_emptyStateSpacer = nullptr;
+    QWidget* m_loadingState = nullptr;
     QVBoxLayout* m_emptyStateStack = nullptr;
     QLabel* m_emptyStateLabel = nullptr;
     QPointer<QWidget> m_salesOffer;

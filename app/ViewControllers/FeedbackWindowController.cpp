@@ -6,14 +6,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/Models/FeedbackLogs.h"
 #include "app/Views/FeedbackView.h"
+#include "app/Views/WindowFrameFit.h"
 
 namespace orv {
 
@@ -69,11 +68,8 @@ QString couldNotRead(const QString& path) {
 }
 
 void centreOnScreen(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
     window->adjustSize();
-    const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    WindowFrameFit::centre(*window);
 }
 
 void bringForward(QWidget* window) {

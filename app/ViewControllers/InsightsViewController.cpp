@@ -15,7 +15,6 @@
 #include "app/Models/InsightListHelpers.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/UIState.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
@@ -31,6 +30,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {
@@ -455,9 +455,9 @@ void InsightsViewController::chatAbout(const Insight& card) {
         return;
     }
     // The opening quotes the card's reviews still unanswered; the file is read off the main thread.
-    runOnWorker<std::optional<ReviewsSnapshot>>(
+    qsw::runOnWorker<std::optional<ReviewsSnapshot>>(
         this, m_cancel, [read = m_operations.reviews, app] { return read(app); },
-        [this, ticket, app, card](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
+        [this, ticket, app, card](qsw::WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
             if (ticket != m_chatTicket || !m_currentApp || m_currentApp->id != app.id) return;
             QList<CustomerReview> unanswered;
             if (outcome.value && *outcome.value)

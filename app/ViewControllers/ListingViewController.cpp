@@ -19,7 +19,6 @@
 #include "app/Models/ScreenshotUploads.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Models/UIState.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
@@ -39,6 +38,7 @@
 #include "app/Views/SheetPresentation.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
@@ -128,14 +128,14 @@ ListingViewController::ListingViewController(MainWindowServices services, QWidge
     // Thumbnails: https only, bounded, without App Store Connect credentials (the artwork rules).
     const qsw::CancelToken cancel = m_cancel;
     m_view->loadThumbnail = [cancel](const QUrl& url, QObject* context, std::function<void(QImage)> done) {
-        runOnWorker<QImage>(
+        qsw::runOnWorker<QImage>(
             context, cancel,
             [url, cancel] {
                 const std::optional<IconTransfer::Response> response =
                     IconTransfer::fetchArtwork(url, cancel);
                 return response && response->status == 200 ? QImage::fromData(response->body) : QImage();
             },
-            [done](WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
+            [done](qsw::WorkerOutcome<QImage> outcome) { done(outcome.value ? *outcome.value : QImage()); });
     };
     connect(m_view, &ListingView::previewRequested, this, &ListingViewController::previewScreenshots);
     m_placeholder = qsw::plainLabel(QStringLiteral("Select an app in the sidebar"));
@@ -257,9 +257,9 @@ void ListingViewController::previewScreenshots(const QList<ListingScreenshot>& s
     m_view->setPreparingPreview(true);
     const ScreenshotPreviews previews = m_previews;
     using Files = QList<std::pair<QString, QString>>;
-    runOnWorker<Files>(
+    qsw::runOnWorker<Files>(
         this, m_cancel, [previews, screenshots] { return previews.downloadAll(screenshots); },
-        [this, startID](WorkerOutcome<Files> outcome) {
+        [this, startID](qsw::WorkerOutcome<Files> outcome) {
             m_view->setPreparingPreview(false);
             const Files files = outcome.value ? *outcome.value : Files();
             if (files.isEmpty()) {

@@ -10,7 +10,7 @@
 
 #include "Services/AI/AIActivityLog.h"
 #include "Services/AI/AIModelDiscovery.h"
-#include "app/Models/WorkerCall.h"
+#include "app/Models/AgentsSettingsModel.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/OnboardingPageParts.h"
@@ -18,6 +18,7 @@
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
 
@@ -27,8 +28,6 @@ namespace {
 
 using Parts = OnboardingPageParts;
 
-constexpr const char* recentModelsKey = "openRouterRecentModelIDs";
-constexpr int recentModelsLimit = 5;
 constexpr int popupWidth = 300;
 
 QString signInStateName(const std::optional<AISignIn::Status>& status) {
@@ -311,9 +310,9 @@ void OnboardingViewController::startModelProbe(AIBackend backend) {
     auto discover = m_ops.discoverModelCatalog;
     const QString path = *binary;
     QPointer<OnboardingViewController> self(this);
-    runOnWorker<std::optional<AIModelCatalog>>(
+    qsw::runOnWorker<std::optional<AIModelCatalog>>(
         this, m_cancel, [discover, backend, path] { return discover(backend, path); },
-        [self, backend](WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
+        [self, backend](qsw::WorkerOutcome<std::optional<AIModelCatalog>> outcome) {
             if (!self) return;
             // A discovery that failed finds nothing.
             const std::optional<AIModelCatalog> found = outcome.value.value_or(std::nullopt);
@@ -344,7 +343,8 @@ void OnboardingViewController::showOpenRouterModelChooser() {
     }
     QStringList recent;
     if (m_ops.defaults) {
-        if (const auto stored = m_ops.defaults->value(QString::fromLatin1(recentModelsKey)))
+        if (const auto stored =
+                m_ops.defaults->value(QString::fromLatin1(AgentsSettingsModel::recentModelsKey)))
             for (const QJsonValue& id : stored->toArray()) recent << id.toString();
     }
     if (m_modelChooserPopover) m_modelChooserPopover->close();
@@ -412,12 +412,13 @@ void OnboardingViewController::commitAIChoice() {
     if (b == AIBackend::openRouter && m_pendingOpenRouterModelID && m_ops.defaults) {
         if (const auto known = catalog(AIBackend::openRouter)) {
             QStringList recent;
-            const QString key = QString::fromLatin1(recentModelsKey);
+            const QString key = QString::fromLatin1(AgentsSettingsModel::recentModelsKey);
             if (const auto stored = m_ops.defaults->value(key))
                 for (const QJsonValue& id : stored->toArray()) recent << id.toString();
             m_ops.defaults->setValue(
                 key, QJsonArray::fromStringList(OpenRouterModelChooserContent::updatedRecentIDs(
-                         *m_pendingOpenRouterModelID, recent, known->defaultModelID, recentModelsLimit)));
+                         *m_pendingOpenRouterModelID, recent, known->defaultModelID,
+                         AgentsSettingsModel::recentModelsLimit)));
         }
     }
 }
@@ -470,9 +471,9 @@ void OnboardingViewController::startSignInCheck(AIBackend backend) {
     }
     auto status = m_ops.aiSignInStatus;
     QPointer<OnboardingViewController> self(this);
-    runOnWorker<std::optional<AISignIn::Status>>(
+    qsw::runOnWorker<std::optional<AISignIn::Status>>(
         this, m_cancel, [status, backend] { return status(backend); },
-        [self, backend, generation](WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
+        [self, backend, generation](qsw::WorkerOutcome<std::optional<AISignIn::Status>> outcome) {
             if (self && self->m_aiSignInProbe == generation)
                 self->applySignInResult(backend, outcome.value.value_or(std::nullopt));
         });

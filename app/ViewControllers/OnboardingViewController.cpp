@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -26,11 +25,11 @@
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
+#include "app/Services/DesktopNotificationSettings.h"
 #include "app/Views/HairlineDivider.h"
 #include "app/Views/SymbolView.h"
 #include "app/Views/TintedView.h"
 #include "app/Views/Typography.h"
-#include "platform/ChildProcess.h"
 #include "utils/Dispatch.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
@@ -43,17 +42,6 @@ constexpr int fadeMilliseconds = 180;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// The desktop's notification settings, where the desktop has a page for them.
-void openDesktopNotificationSettings() {
-    const QList<QStringList> commands{
-        {QStringLiteral("gnome-control-center"), QStringLiteral("notifications")},
-        {QStringLiteral("systemsettings"), QStringLiteral("kcm_notifications")}};
-    for (const QStringList& command : commands) {
-        const QString program = QStandardPaths::findExecutable(command.first());
-        if (!program.isEmpty() && ChildProcess::startDetached(program, command.mid(1))) return;
-    }
 }
 
 }  // namespace
@@ -102,7 +90,7 @@ OnboardingViewController::Operations OnboardingViewController::defaultOperations
         settings.notifyOnNewReviews = on;
         store->updateSettings(settings);
     };
-    ops.openNotificationSettings = openDesktopNotificationSettings;
+    ops.openNotificationSettings = [] { DesktopNotificationSettings::open(); };
     ops.installDemoApp = services.installDemoApp;
     ops.send = [analytics](Analytics::Signal signal, const QMap<QString, QString>& parameters,
                            std::optional<double> value) { analytics->send(signal, parameters, value); };

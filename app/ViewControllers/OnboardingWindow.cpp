@@ -3,11 +3,11 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "app/Views/ColorRoles.h"
+#include "app/Views/WindowFrameFit.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 
@@ -52,11 +52,7 @@ void OnboardingWindow::showEvent(QShowEvent* event) {
     // Centred on its screen when first shown.
     if (!m_wasCentred) {
         m_wasCentred = true;
-        if (QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        WindowFrameFit::centre(*this);
     }
     QWidget::showEvent(event);
 }

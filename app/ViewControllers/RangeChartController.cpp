@@ -1,5 +1,6 @@
 #include "app/ViewControllers/RangeChartController.h"
 
+#include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/GraphTabData.h"
@@ -17,7 +18,9 @@ GraphTabSources GraphTabSources::of(DataStore& store, NotificationCenter& notifi
         if (const auto app = store.app(appID)) return app->events;
         return std::nullopt;
     };
-    sources.salesDays = [&store, appID] { return store.salesDays(appID); };
+    sources.salesDays = [paths = store.paths(), appID](const DailyMetricsByDay& daily) {
+        return ReviewSalesDays::readForMerged(paths, appID, daily);
+    };
     return sources;
 }
 
@@ -63,9 +66,8 @@ RangeChartController::~RangeChartController() {
 void RangeChartController::load(const BreakdownLoadKey& key) {
     const auto source = m_data.column().sourceReports();
     if (!source) return;
-    BreakdownLoader::Request request{
-        m_cacheDir, source->report, source->metricKeys,
-        key,        m_data.daily(), m_sources.salesDays ? m_sources.salesDays() : SalesMetricsFile::Days()};
+    BreakdownLoader::Request request{m_cacheDir, source->report, source->metricKeys,
+                                     key,        m_data.daily(), m_sources.salesDays};
     m_loader->load(std::move(request));
 }
 

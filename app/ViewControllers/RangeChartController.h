@@ -28,7 +28,9 @@ struct GraphTabSources {
     std::function<DailyMetricsByDay()> dailyMetrics;
     // The app's events; nothing when the app is no longer tracked.
     std::function<std::optional<QList<AppEvent>>()> events;
-    std::function<SalesMetricsFile::Days()> salesDays;
+    // Runs on the loader's worker: the sales days with the splits the daily map's sales-report days
+    // take (ReviewSalesDays::readForMerged).
+    std::function<SalesMetricsFile::Days(const DailyMetricsByDay& daily)> salesDays;
 
     // Over a data store: its metrics, events and sales days of the app. Both must outlive the tab.
     static GraphTabSources of(DataStore& store, NotificationCenter& notifications, const QString& appID);

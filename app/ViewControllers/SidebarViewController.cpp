@@ -13,7 +13,6 @@
 #include "app/Models/SidebarText.h"
 #include "app/Models/SidebarTreeModel.h"
 #include "app/Models/UIState.h"
-#include "app/Models/WorkerCall.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"
 #include "app/Views/ColorRoles.h"
@@ -24,6 +23,7 @@
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/Typography.h"
 #include "platform/AppEnvironment.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
@@ -308,7 +308,7 @@ void SidebarViewController::readInsightFiles(const QStringList& appIDs) {
     if (files.isEmpty()) return;
     using Reads = QList<std::pair<QString, JsonFileRead<InsightsFile>>>;
     const quint64 generation = stored.generation();
-    runOnWorker<Reads>(
+    qsw::runOnWorker<Reads>(
         this, m_cancel,
         [files] {
             Reads reads;
@@ -316,7 +316,7 @@ void SidebarViewController::readInsightFiles(const QStringList& appIDs) {
                 reads.append({appID, JsonFileRead<InsightsFile>::read(file)});
             return reads;
         },
-        [this, files, generation](WorkerOutcome<Reads> outcome) {
+        [this, files, generation](qsw::WorkerOutcome<Reads> outcome) {
             for (const auto& file : files) m_insightFileReads.remove(file.first);
             if (!m_services.store || !outcome.value) return;
             bool changed = false;

@@ -84,8 +84,7 @@ TerritoriesViewController::Sources TerritoriesViewController::Sources::of(DataSt
                               const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
         if (!DataPaths::isAppID(app.id))
             return [](auto&&...) { return std::optional<TerritoryReport::Read>(); };
-        return TerritoryReportLoader::breakdownReader(BreakdownTotals::Inputs{
-            store.paths().instanceCache().child(app.id), daily, store.salesDays(app.id)});
+        return TerritoryReportLoader::breakdownReader(store.paths(), app.id, daily);
     };
     sources.demoReader = [](const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
         return

@@ -130,9 +130,6 @@ public:
         m_scroll->setWidget(m_grid);
         m_grid->setAutoFillBackground(false);
         m_scroll->setAccessibleName(accessible.join(QStringLiteral(", ")));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_scroll);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         setAccessibleName(m_scroll->accessibleName());
         fit();
@@ -178,6 +175,8 @@ private:
         return label;
     }
     // The grid at its own size, and the box as high as the grid plus the scroll bar when it scrolls.
+    // The scroll area fills the box at once: left to a layout it kept its old height until the next
+    // pass, and the bar covered the grid's last row.
     void fit() {
         if (!m_scroll) return;
         m_grid->adjustSize();
@@ -186,6 +185,7 @@ private:
             m_grid->height() + (scrolls ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0);
         m_scroll->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
         if (height() != high) setFixedHeight(high);
+        if (m_scroll->geometry() != rect()) m_scroll->setGeometry(rect());
         if (sizeHint().width() != m_hintWidth) {
             m_hintWidth = sizeHint().width();
             updateGeometry();

@@ -4,6 +4,10 @@
 // its line; a line is as tall as its tallest item. An item wider than the line is measured again
 // against the width (heightForWidth) and placed alone on its line. Keeps no cache between passes.
 //
+// With a leading item (a title before its controls) the first item heads the layout: the others
+// share its line, at the line's end and centred on its height, while they all fit there, and
+// otherwise start on the lines below it, flowing from the leading edge.
+//
 // Main thread.
 #include <QLayout>
 #include <QList>
@@ -17,6 +21,10 @@ public:
 
     // The size the items need within `width` (no limit when negative); empty without items.
     QSize measure(int width) const;
+    void setLeadingItem(bool leading) {
+        m_leading = leading;
+        invalidate();
+    }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
@@ -31,10 +39,19 @@ public:
 
 private:
     QSize itemSize(const QLayoutItem* item, int limit) const;
+    // Lays out (when `place`) or measures `items` in lines within `rect`'s width from its top-left;
+    // the size they took.
+    QSize flow(const QList<QLayoutItem*>& items, const QRect& rect, bool place) const;
+    // The leading item and the shown ones after it; no leading item when it is hidden or absent.
+    QLayoutItem* leadingItem() const;
+    QList<QLayoutItem*> shownAfter(const QLayoutItem* lead) const;
+    // The width the shown items after the leading one need on one line.
+    int oneLineWidth(const QList<QLayoutItem*>& items) const;
 
     QList<QLayoutItem*> m_items;
     int m_spacing;
     int m_lineSpacing;
+    bool m_leading = false;
 };
 
 }  // namespace orv

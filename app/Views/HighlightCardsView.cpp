@@ -65,18 +65,6 @@ void drawElided(QPainter& p, const QRectF& rect, const QString& text, const QFon
     TextFit::drawLine(p, rect, Qt::AlignLeft | Qt::AlignVCenter, text, card);
 }
 
-// The amount's font: its own size while the amount fits, else smaller steps down to half of it; only
-// an amount that does not fit even then is cut.
-QFont fittedAmountFont(const QString& amount, double width) {
-    const QFont full = amountFont();
-    const double fullSize = uiSize(full);
-    for (double size = fullSize; size >= fullSize / 2; size -= 2) {
-        const QFont font = uiFont(size, QFont::Thin);
-        if (QFontMetricsF(font).horizontalAdvance(amount) <= width + 0.01) return font;
-    }
-    return uiFont(fullSize / 2, QFont::Thin);
-}
-
 }  // namespace
 
 HighlightCardView::HighlightCardView(const QUuid& cardID, QWidget* parent)
@@ -212,7 +200,9 @@ void HighlightCardView::paintEvent(QPaintEvent*) {
             drawElided(p, rects.date, m_presentation->dateLine, dateFont(),
                        ColorRoles::color(dateRole(), appearance), this);
             // A smaller amount keeps the baseline of the full-size one.
-            const QFont amount = fittedAmountFont(m_presentation->amount, rects.amount.width());
+            // Only an amount that does not fit even at half its size is cut.
+            const QFont amount =
+                TextFit::shrunkToFit(amountFont(), m_presentation->amount, rects.amount.width(), 0.5);
             QRectF amountRect = rects.amount;
             amountRect.setTop(amountRect.top() + QFontMetricsF(amountFont()).ascent() -
                               QFontMetricsF(amount).ascent());

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingCheck.h"
@@ -46,12 +47,11 @@ QLabel* fixLabel(const QString& value, qreal size, QFont::Weight weight = QFont:
     return l;
 }
 
-// The changed words on a tinted fill (struck through on the current side), selectable with the mouse.
-WrappedText* diffText(const QList<ListingFixDiff::Segment>& segments, bool after, Appearance appearance) {
+// The changed words on a tinted fill (struck through on the current side), appended to `text`.
+void appendDiff(QString& text, QList<QTextLayout::FormatRange>& formats,
+                const QList<ListingFixDiff::Segment>& segments, bool after, Appearance appearance) {
     QColor fill = ColorRoles::color(after ? ColorRole::systemGreen : ColorRole::systemRed, appearance);
     fill.setAlphaF(0.25f);
-    QString text;
-    QList<QTextLayout::FormatRange> formats;
     for (const ListingFixDiff::Segment& segment : segments) {
         if (segment.changed && !segment.text.isEmpty()) {
             QTextLayout::FormatRange range;
@@ -63,14 +63,49 @@ WrappedText* diffText(const QList<ListingFixDiff::Segment>& segments, bool after
         }
         text += segment.text;
     }
+}
+
+// A side's marked text, selectable with the mouse.
+WrappedText* diffView(const QString& text, const QList<QTextLayout::FormatRange>& formats) {
     auto* view = new WrappedText(text, formats);
     view->setFont(uiFont(13));
     view->setSelectable(true);
     return view;
 }
 
+// Of a long text whose lines changed one for one, the current and proposed sides: only the lines
+// that changed, each marked on its own, a "…" line between them, 6 points apart. One view a side:
+// a description changed throughout has dozens of such lines.
+std::pair<WrappedText*, WrappedText*> changedLineViews(const QList<std::pair<QString, QString>>& lines,
+                                                       Appearance appearance) {
+    QString texts[2];
+    QList<QTextLayout::FormatRange> formats[2];
+    QTextLayout::FormatRange gap;
+    gap.length = 1;
+    gap.format.setForeground(ColorRoles::color(ColorRole::tertiaryLabel, appearance));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto& [before, after] = lines.at(i);
+        const auto [beforeSegments, afterSegments] = ListingFixDiff::segments(before, after);
+        for (const bool side : {false, true}) {
+            if (i > 0) {
+                gap.start = int(texts[side].size());
+                formats[side].append(gap);
+                texts[side] += QStringLiteral("…\n");
+            }
+            appendDiff(texts[side], formats[side], side ? afterSegments : beforeSegments, side, appearance);
+            if (i + 1 < lines.size()) texts[side] += QLatin1Char('\n');
+        }
+    }
+    std::pair<WrappedText*, WrappedText*> views{diffView(texts[0], formats[0]),
+                                                diffView(texts[1], formats[1])};
+    for (WrappedText* view : {views.first, views.second}) view->setParagraphSpacing(6);
+    return views;
+}
+
 QLabel* capsLabel(const QString& value) {
     QLabel* l = fixLabel(value.toUpper(), 10, QFont::DemiBold, true);
+    // One short word: wrapping it would only make every layout pass shape it again.
+    l->setWordWrap(false);
     QFont font = l->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     l->setFont(font);
@@ -97,30 +132,6 @@ QWidget* notice(const QString& symbol, ColorRole role, const QString& message, Q
     return box;
 }
 
-// The texts a row compares and translates: of a long text whose lines changed one for one, the
-// changed lines of each side; otherwise each side's whole text.
-struct ChangeSides {
-    std::optional<QList<std::pair<QString, QString>>> paragraphs;
-    QStringList before;
-    QStringList after;
-};
-
-ChangeSides changeSidesOf(const ListingFix::Change& change) {
-    ChangeSides sides;
-    if (ListingFix::isLongText(change.target.field))
-        sides.paragraphs = ListingFixDiff::changedLines(change.before, change.after);
-    if (sides.paragraphs) {
-        for (const auto& [before, after] : *sides.paragraphs) {
-            sides.before.append(before);
-            sides.after.append(after);
-        }
-    } else {
-        sides.before = {change.before};
-        sides.after = {change.after};
-    }
-    return sides;
-}
-
 QString joinSentences(const QStringList& parts) {
     QStringList kept;
     for (const QString& part : parts)
@@ -129,6 +140,110 @@ QString joinSentences(const QStringList& parts) {
 }
 
 }  // namespace
+
+// The texts a row compares and translates: of a long text whose lines changed one for one, the
+// changed lines of each side; otherwise each side's whole text.
+struct ListingFixView::Sides {
+    QString before;
+    QString after;
+    std::optional<QList<std::pair<QString, QString>>> paragraphs;
+    QStringList beforeTexts;
+    QStringList afterTexts;
+
+    static Sides of(const ListingFix::Change& change) {
+        Sides sides{change.before, change.after, std::nullopt, {}, {}};
+        if (ListingFix::isLongText(change.target.field))
+            sides.paragraphs = ListingFixDiff::changedLines(change.before, change.after);
+        if (sides.paragraphs) {
+            for (const auto& [before, after] : *sides.paragraphs) {
+                sides.beforeTexts.append(before);
+                sides.afterTexts.append(after);
+            }
+        } else {
+            sides.beforeTexts = {change.before};
+            sides.afterTexts = {change.after};
+        }
+        return sides;
+    }
+};
+
+// A place in a layout whose widget is made again only when what it shows changes, as `key` says.
+// Empty, it is hidden and takes no room.
+struct ListingFixView::Part {
+    QWidget* holder = nullptr;
+    QVariantList key;
+    bool made = false;
+
+    void place(QBoxLayout* layout) {
+        holder = new QWidget;
+        auto* box = new QVBoxLayout(holder);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        layout->addWidget(holder);
+    }
+    bool shows(const QVariantList& what) const { return made && key == what; }
+    // `content` (none for nothing) in place of what was shown, which is deleted at once: renders run
+    // from the event loop, never inside a signal of a control they replace.
+    void show(const QVariantList& what, QWidget* content) {
+        key = what;
+        made = true;
+        QLayout* box = holder->layout();
+        while (QLayoutItem* item = box->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (!content) {
+            holder->hide();
+            return;
+        }
+        box->addWidget(content);
+        // Showing lays out what shows and its shown parents: a card not shown yet is laid out once,
+        // when it shows, with all of its parts.
+        if (holder->isHidden())
+            holder->show();
+        else if (holder->isVisible())
+            content->show();
+    }
+};
+
+// One change's card: made once, its controls updated in place and its parts made again as they
+// change. The widgets belong to the page.
+struct ListingFixView::Card {
+    // The change's id, and a count after it should the id repeat.
+    QString key;
+    QString changeID;
+    RoundedPanel* widget = nullptr;
+    // What the frame was made for: the platform symbol shows (and with it the language's name) and
+    // the colours it was tinted in.
+    QVariantList frame;
+    QCheckBox* include = nullptr;
+    QWidget* body = nullptr;
+    QLabel* proposedTitle = nullptr;
+    QPushButton* revert = nullptr;
+    QPushButton* edit = nullptr;
+    Part currentText;
+    Part currentTranslation;
+    Part proposedText;
+    Part proposedTranslation;
+    Part bottom;
+    // The texts compared, of the change as last shown.
+    Sides sides;
+    bool sidesKnown = false;
+};
+
+// The page while the sheet lists changes: the notices above the cards, the cards in the model's
+// order, and the already-fixed line under them.
+struct ListingFixView::ListPage {
+    QWidget* widget = nullptr;
+    // What its background was filled for.
+    int appearance = -1;
+    QVBoxLayout* layout = nullptr;
+    Part notices;
+    Part alreadyFixed;
+    std::vector<std::unique_ptr<Card>> cards;
+    // Card of each change id (the first, should one repeat).
+    QHash<QString, Card*> byID;
+};
 
 ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Translator* translator,
                                QWidget* parent)
@@ -194,7 +309,11 @@ QWidget* ListingFixView::body() const {
 }
 
 QString ListingFixView::countText(const QString& value, int limit) {
-    return QStringLiteral("%1 of %2 characters").arg(qsw::characterCount(value)).arg(limit);
+    return countText(qsw::characterCount(value), limit);
+}
+
+QString ListingFixView::countText(qsizetype characters, int limit) {
+    return QStringLiteral("%1 of %2 characters").arg(characters).arg(limit);
 }
 
 QString ListingFixView::statusNotice(const ListingFixModel& model) {
@@ -254,31 +373,26 @@ QPlainTextEdit* ListingFixView::editor(const QString& changeID, const QString& v
         const QSignalBlocker block(known.data());
         known->setPlainText(value);
     }
-    known->show();
     return known;
 }
 
-QWidget* ListingFixView::changeCard(int index) {
-    const ListingFix::Change change = m_model.changes().at(index);
+std::unique_ptr<ListingFixView::Card> ListingFixView::makeCard(const ListingFix::Change& change) {
+    auto card = std::make_unique<Card>();
     const QString id = change.id();
-    const bool included = !m_model.excluded().contains(id);
-    const bool saved = m_model.saved().contains(id);
-    const bool locked = saved || m_model.phase().kind != ListingFixModel::Phase::Kind::ready;
-    const bool editing = m_editing.contains(id) && !locked;
+    card->changeID = id;
     const Appearance appearance = ColorRoles::appearanceOf(this);
     const QString field = ListingFix::title(change.target.field);
-    const int limit = ListingFix::limit(change.target.field);
 
-    auto* cardWidget = new RoundedPanel(
+    card->widget = new RoundedPanel(
         12, [](Appearance appearance) { return ListingView::cardBackground(appearance == Appearance::dark); },
         [](Appearance appearance) {
             QColor stroke = ColorRoles::color(ColorRole::separator, appearance);
             stroke.setAlphaF(0.55f);
             return stroke;
         });
-    cardWidget->setObjectName(QStringLiteral("listingFix.change"));
-    cardWidget->setProperty("changeID", id);
-    auto* layout = new QVBoxLayout(cardWidget);
+    card->widget->setObjectName(QStringLiteral("listingFix.change"));
+    card->widget->setProperty("changeID", id);
+    auto* layout = new QVBoxLayout(card->widget);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
@@ -286,20 +400,16 @@ QWidget* ListingFixView::changeCard(int index) {
     auto* include = new QCheckBox(field);
     include->setObjectName(QStringLiteral("listingFix.include"));
     include->setFont(uiFont(13, QFont::Bold));
-    include->setChecked(included);
-    include->setEnabled(!locked);
-    include->setToolTip(included ? QStringLiteral("Leave this change out")
-                                 : QStringLiteral("Include this change"));
     connect(include, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setIncluded(on, id); });
+    card->include = include;
     top->addWidget(include);
     top->addStretch(1);
     top->addSpacing(8);
     // The language, after the platform's symbol when the listing has more than one platform.
     const QString language = ListingCheck::languageName(change.target.locale);
     QString whereName = language;
-    const std::optional<ListingFix::Source>& source = m_model.source();
-    if (source && source->platforms().size() >= 2 && change.target.platform &&
-        !change.target.platform->isEmpty()) {
+    card->frame = cardFrame(change);
+    if (card->frame.at(0).toBool()) {
         const AppStorePlatform::Presentation platform =
             AppStorePlatform::presentation(*change.target.platform);
         auto* symbol = new QLabel;
@@ -320,102 +430,140 @@ QWidget* ListingFixView::changeCard(int index) {
     layout->addLayout(top);
 
     // The Current block above the proposed one, each reading down from its label.
-    auto* body = new QWidget;
-    body->setEnabled(included);
-    auto* blocks = new QVBoxLayout(body);
+    card->body = new QWidget;
+    auto* blocks = new QVBoxLayout(card->body);
     blocks->setContentsMargins(0, 0, 0, 0);
     blocks->setSpacing(12);
     auto* current = new QVBoxLayout;
     current->setSpacing(4);
     current->addWidget(capsLabel(QStringLiteral("Current")));
+    card->currentText.place(current);
+    card->currentTranslation.place(current);
     auto* proposed = new QVBoxLayout;
     proposed->setSpacing(4);
     auto* proposedHeader = new QHBoxLayout;
     proposedHeader->setSpacing(10);
-    const bool yours = m_model.isReworded(change) ||
-                       (m_model.authoredLocale() &&
-                        m_model.authoredLocale()->compare(change.target.locale, Qt::CaseInsensitive) == 0);
-    proposedHeader->addWidget(
-        capsLabel(yours ? QStringLiteral("Your version") : QStringLiteral("Suggested")));
+    card->proposedTitle = capsLabel(QString());
+    proposedHeader->addWidget(card->proposedTitle);
     proposedHeader->addStretch();
-    if (!locked) {
-        if (m_model.isReworded(change)) {
-            auto* revert = new QPushButton(QStringLiteral("Revert"));
-            revert->setObjectName(QStringLiteral("listingFix.revert"));
-            revert->setToolTip(m_model.authoredLocale() && m_model.authoredLocale()->compare(
-                                                               change.target.locale, Qt::CaseInsensitive) == 0
-                                   ? QStringLiteral("Go back to the text you wrote")
-                                   : QStringLiteral("Go back to Orvenna’s suggestion"));
-            connect(revert, &QPushButton::clicked, this, [this, id] { m_model.restoreSuggestion(id); });
-            proposedHeader->addWidget(revert);
-        }
-        auto* edit = new QPushButton(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
-        edit->setObjectName(QStringLiteral("listingFix.edit"));
-        edit->setToolTip(editing ? QStringLiteral("Show the changes marked")
-                                 : QStringLiteral("Change the wording"));
-        connect(edit, &QPushButton::clicked, this, [this, id] {
-            // Edit types at once; Done leaves the focus on the button that reads Edit again.
-            const bool opening = !m_editing.remove(id);
-            if (opening) m_editing.insert(id);
-            m_focusAfterRender = std::pair(
-                id, opening ? QStringLiteral("listingFix.editor") : QStringLiteral("listingFix.edit"));
-            scheduleRender();
-        });
-        proposedHeader->addWidget(edit);
-    }
+    card->revert = new QPushButton(QStringLiteral("Revert"));
+    card->revert->setObjectName(QStringLiteral("listingFix.revert"));
+    connect(card->revert, &QPushButton::clicked, this, [this, id] { m_model.restoreSuggestion(id); });
+    proposedHeader->addWidget(card->revert);
+    card->edit = new QPushButton;
+    card->edit->setObjectName(QStringLiteral("listingFix.edit"));
+    connect(card->edit, &QPushButton::clicked, this, [this, id] {
+        // Edit types at once; Done leaves the focus on the button that reads Edit again.
+        const bool opening = !m_editing.remove(id);
+        if (opening) m_editing.insert(id);
+        m_focusAfterRender =
+            std::pair(id, opening ? QStringLiteral("listingFix.editor") : QStringLiteral("listingFix.edit"));
+        scheduleRender();
+    });
+    proposedHeader->addWidget(card->edit);
     proposed->addLayout(proposedHeader);
+    card->proposedText.place(proposed);
+    card->proposedTranslation.place(proposed);
+    blocks->addLayout(current);
+    blocks->addLayout(proposed);
+    layout->addWidget(card->body);
+    card->bottom.place(layout);
+    return card;
+}
 
+void ListingFixView::updateCard(Card& card, const ListingFix::Change& change, bool anySavable) {
+    const QString& id = card.changeID;
+    const bool included = !m_model.excluded().contains(id);
+    const bool saved = m_model.saved().contains(id);
+    const bool locked = saved || m_model.phase().kind != ListingFixModel::Phase::Kind::ready;
+    const bool editing = m_editing.contains(id) && !locked;
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+    const QString field = ListingFix::title(change.target.field);
+    const int limit = ListingFix::limit(change.target.field);
+    const bool authored = m_model.authoredLocale() &&
+                          m_model.authoredLocale()->compare(change.target.locale, Qt::CaseInsensitive) == 0;
+    const bool reworded = m_model.isReworded(change);
+
+    {
+        const QSignalBlocker block(card.include);
+        card.include->setChecked(included);
+    }
+    card.include->setEnabled(!locked);
+    card.include->setToolTip(included ? QStringLiteral("Leave this change out")
+                                      : QStringLiteral("Include this change"));
+    card.body->setEnabled(included);
+    card.proposedTitle->setText(
+        (reworded || authored ? QStringLiteral("Your version") : QStringLiteral("Suggested")).toUpper());
+    card.revert->setVisible(!locked && reworded);
+    card.revert->setToolTip(authored ? QStringLiteral("Go back to the text you wrote")
+                                     : QStringLiteral("Go back to Orvenna’s suggestion"));
+    card.edit->setVisible(!locked);
+    card.edit->setText(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
+    card.edit->setToolTip(editing ? QStringLiteral("Show the changes marked")
+                                  : QStringLiteral("Change the wording"));
+
+    if (card.sides.before != change.before || card.sides.after != change.after || !card.sidesKnown) {
+        card.sides = Sides::of(change);
+        card.sidesKnown = true;
+    }
+    const Sides& sides = card.sides;
     const auto notSet = [] {
         QLabel* l = fixLabel(QStringLiteral("Not set"), 13);
         l->setForegroundRole(QPalette::PlaceholderText);
         return l;
     };
-    const ChangeSides sides = changeSidesOf(change);
     if (editing) {
-        current->addWidget(change.before.isEmpty() ? notSet() : fixLabel(change.before, 13));
-        proposed->addWidget(editor(id, change.after));
-    } else if (sides.paragraphs) {
-        // Only the lines that changed, each marked on its own, "…" between them.
-        auto* beforeLines = new QVBoxLayout;
-        auto* afterLines = new QVBoxLayout;
-        for (QVBoxLayout* lines : {beforeLines, afterLines}) lines->setSpacing(6);
-        for (qsizetype i = 0; i < sides.paragraphs->size(); ++i) {
-            const auto& [before, after] = sides.paragraphs->at(i);
-            if (i > 0) {
-                for (QVBoxLayout* lines : {beforeLines, afterLines}) {
-                    QLabel* gap = fixLabel(QStringLiteral("…"), 13);
-                    QPalette palette = gap->palette();
-                    palette.setColor(QPalette::WindowText,
-                                     ColorRoles::color(ColorRole::tertiaryLabel, appearance));
-                    gap->setPalette(palette);
-                    lines->addWidget(gap);
-                }
-            }
-            const auto [beforeSegments, afterSegments] = ListingFixDiff::segments(before, after);
-            beforeLines->addWidget(diffText(beforeSegments, false, appearance));
-            afterLines->addWidget(diffText(afterSegments, true, appearance));
+        const QVariantList currentKey{true, change.before};
+        if (!card.currentText.shows(currentKey))
+            card.currentText.show(currentKey,
+                                  change.before.isEmpty() ? notSet() : fixLabel(change.before, 13));
+        const QVariantList proposedKey{true};
+        if (!card.proposedText.shows(proposedKey))
+            card.proposedText.show(proposedKey, editor(id, change.after));
+        else
+            editor(id, change.after);
+    } else if (const QVariantList key{false, change.before, change.after, int(appearance)};
+               !card.currentText.shows(key) || !card.proposedText.shows(key)) {
+        if (sides.paragraphs) {
+            const auto [before, after] = changedLineViews(*sides.paragraphs, appearance);
+            card.currentText.show(key, before);
+            card.proposedText.show(key, after);
+        } else {
+            const auto [before, after] = ListingFixDiff::segments(change.before, change.after);
+            const auto side = [&](const QList<ListingFixDiff::Segment>& segments, bool proposed) -> QWidget* {
+                if ((proposed ? change.after : change.before).isEmpty()) return notSet();
+                QString text;
+                QList<QTextLayout::FormatRange> formats;
+                appendDiff(text, formats, segments, proposed, appearance);
+                return diffView(text, formats);
+            };
+            card.currentText.show(key, side(before, false));
+            card.proposedText.show(key, side(after, true));
         }
-        current->addLayout(beforeLines);
-        proposed->addLayout(afterLines);
-    } else {
-        const auto [before, after] = ListingFixDiff::segments(change.before, change.after);
-        current->addWidget(change.before.isEmpty() ? static_cast<QWidget*>(notSet())
-                                                   : diffText(before, false, appearance));
-        proposed->addWidget(change.after.isEmpty() ? static_cast<QWidget*>(notSet())
-                                                   : diffText(after, true, appearance));
     }
-    if (QWidget* line = translationLine(id, change.target.locale, sides.before, false))
-        current->addWidget(line);
-    if (QWidget* line = translationLine(id, change.target.locale, sides.after, true))
-        proposed->addWidget(line);
-    blocks->addLayout(current);
-    blocks->addLayout(proposed);
-    layout->addWidget(body);
+    const std::optional<QString> from = sourceLanguage(change.target.locale);
+    for (const bool proposed : {false, true}) {
+        Part& part = proposed ? card.proposedTranslation : card.currentTranslation;
+        const QVariantList state =
+            translationState(id, from, proposed ? sides.afterTexts : sides.beforeTexts, proposed);
+        if (!part.shows(state)) part.show(state, translationLine(id, state));
+    }
 
-    auto* bottom = new QHBoxLayout;
+    const auto found = m_model.saveFailures().constFind(id);
+    const bool failed = !saved && found != m_model.saveFailures().cend();
+    const QString failure = failed ? *found : QString();
+    const bool copyOnly = !saved && !failed && !change.resourceID && anySavable;
+    const QVariantList bottomKey{change.before, change.after, saved,          failed,
+                                 failure,       copyOnly,     int(appearance)};
+    if (card.bottom.shows(bottomKey)) return;
+    auto* bottomRow = new QWidget;
+    auto* bottom = new QHBoxLayout(bottomRow);
+    // As the card's own row was, 12 apart.
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(12);
     const qsizetype count = qsw::characterCount(change.after);
     QLabel* counter =
-        fixLabel(countText(change.after, limit) +
+        fixLabel(countText(count, limit) +
                      (change.after == change.before ? QStringLiteral(", same as current") : QString()),
                  11, QFont::Normal, count <= limit);
     counter->setObjectName(QStringLiteral("listingFix.count"));
@@ -434,16 +582,15 @@ QWidget* ListingFixView::changeCard(int index) {
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemGreen, appearance));
         done->setPalette(palette);
         bottom->addWidget(done);
-    } else if (const auto failure = m_model.saveFailures().constFind(id);
-               failure != m_model.saveFailures().cend()) {
-        QLabel* failed = fixLabel(QStringLiteral("Couldn’t save: ") + *failure, 11);
-        failed->setObjectName(QStringLiteral("listingFix.failure"));
-        failed->setToolTip(qsw::plainToolTip(*failure));
-        QPalette palette = failed->palette();
+    } else if (failed) {
+        QLabel* failedLabel = fixLabel(QStringLiteral("Couldn’t save: ") + failure, 11);
+        failedLabel->setObjectName(QStringLiteral("listingFix.failure"));
+        failedLabel->setToolTip(qsw::plainToolTip(failure));
+        QPalette palette = failedLabel->palette();
         palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::systemRed, appearance));
-        failed->setPalette(palette);
-        bottom->addWidget(failed, 1);
-    } else if (!change.resourceID && !m_model.savableChanges().isEmpty()) {
+        failedLabel->setPalette(palette);
+        bottom->addWidget(failedLabel, 1);
+    } else if (copyOnly) {
         bottom->addWidget(fixLabel(QStringLiteral("Copy only"), 11, QFont::Normal, true));
         auto* copy = new QToolButton;
         copy->setAutoRaise(true);
@@ -454,29 +601,40 @@ QWidget* ListingFixView::changeCard(int index) {
         connect(copy, &QToolButton::clicked, this, [after] { QApplication::clipboard()->setText(after); });
         bottom->addWidget(copy);
     }
-    layout->addLayout(bottom);
-    return cardWidget;
+    card.bottom.show(bottomKey, bottomRow);
 }
 
-std::optional<QString> ListingFixView::sourceLanguage(const QString& locale) const {
-    const ListingFixTranslations* translations = m_model.translations();
-    if (!translations || translations->isTargetLanguage(locale)) return std::nullopt;
-    return locale;
+ListingFixView::Sides ListingFixView::sidesOf(const ListingFix::Change& change) const {
+    if (m_list)
+        if (const Card* card = m_list->byID.value(change.id()); card && card->sidesKnown &&
+                                                                card->sides.before == change.before &&
+                                                                card->sides.after == change.after)
+            return card->sides;
+    return Sides::of(change);
 }
 
-QWidget* ListingFixView::translationLine(const QString& changeID, const QString& locale,
-                                         const QStringList& texts, bool proposed) {
+QVariantList ListingFixView::translationState(const QString& changeID, const std::optional<QString>& from,
+                                              const QStringList& texts, bool proposed) const {
     const ListingFixTranslations* translations = m_model.translations();
-    const std::optional<QString> from = sourceLanguage(locale);
-    if (!translations || !from) return nullptr;
-    const QString target = ReviewTranslations::languageName(translations->target());
-    if (const std::optional<QString> translated = translations->translation(texts, *from)) {
+    if (!translations || !from) return {};
+    const auto target = [&] { return ReviewTranslations::languageName(translations->target()); };
+    if (const std::optional<QString> translated = translations->translation(texts, *from))
+        return {QStringLiteral("in"), target(), *translated, int(ColorRoles::appearanceOf(this))};
+    if (!proposed) return {};
+    if (translations->availabilityFrom(*from) != Translator::Availability::supported) return {};
+    return {QStringLiteral("offer"), target(), *from, m_translating.contains(changeID)};
+}
+
+QWidget* ListingFixView::translationLine(const QString& changeID, const QVariantList& state) {
+    if (state.isEmpty()) return nullptr;
+    const QString target = state.at(1).toString();
+    if (state.at(0) == QStringLiteral("in")) {
         const QString prefix = QStringLiteral("In ") + target + QLatin1Char(':');
         QTextLayout::FormatRange medium;
         medium.start = 0;
         medium.length = int(prefix.size());
         medium.format.setFontWeight(QFont::Medium);
-        auto* line = new WrappedText(prefix + QLatin1Char(' ') + *translated, {medium});
+        auto* line = new WrappedText(prefix + QLatin1Char(' ') + state.at(2).toString(), {medium});
         line->setObjectName(QStringLiteral("listingFix.translation"));
         line->setFont(uiFont(12));
         line->setSelectable(true);
@@ -486,9 +644,8 @@ QWidget* ListingFixView::translationLine(const QString& changeID, const QString&
         line->setPalette(palette);
         return line;
     }
-    if (!proposed) return nullptr;
-    if (translations->availabilityFrom(*from) != Translator::Availability::supported) return nullptr;
-    const bool running = m_translating.contains(changeID);
+    const QString from = state.at(2).toString();
+    const bool running = state.at(3).toBool();
     QPushButton* show = ReviewsPalette::linkButton(
         running ? QStringLiteral("Translating…") : QStringLiteral("Show in ") + target, 11, nullptr);
     show->setObjectName(QStringLiteral("listingFix.showTranslation"));
@@ -496,7 +653,7 @@ QWidget* ListingFixView::translationLine(const QString& changeID, const QString&
     show->setEnabled(!running);
     // The translator is the user's AI agent: the text leaves this computer when asked.
     show->setToolTip(QStringLiteral("Translate this card’s text from ") +
-                     ReviewTranslations::languageName(*from) + QStringLiteral(" with your AI agent"));
+                     ReviewTranslations::languageName(from) + QStringLiteral(" with your AI agent"));
     connect(show, &QPushButton::clicked, this, [this, changeID] { startTranslationRun(changeID); });
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
@@ -504,6 +661,12 @@ QWidget* ListingFixView::translationLine(const QString& changeID, const QString&
     row->addWidget(show);
     row->addStretch();
     return line;
+}
+
+std::optional<QString> ListingFixView::sourceLanguage(const QString& locale) const {
+    const ListingFixTranslations* translations = m_model.translations();
+    if (!translations || translations->isTargetLanguage(locale)) return std::nullopt;
+    return locale;
 }
 
 void ListingFixView::watchTranslations() {
@@ -523,8 +686,8 @@ void ListingFixView::syncRowTasks() {
     for (const ListingFix::Change& change : m_model.changes()) {
         const QString id = change.id();
         shown.insert(id);
-        const ChangeSides sides = changeSidesOf(change);
-        const QStringList texts = sides.before + sides.after;
+        const Sides sides = sidesOf(change);
+        const QStringList texts = sides.beforeTexts + sides.afterTexts;
         std::optional<int> availability;
         if (const std::optional<QString> from = sourceLanguage(change.target.locale); from && translations) {
             if (const auto known = translations->availabilityFrom(*from)) availability = int(*known);
@@ -594,14 +757,138 @@ void ListingFixView::startTranslationRun(const QString& changeID) {
     });
 }
 
+QVariantList ListingFixView::cardFrame(const ListingFix::Change& change) const {
+    const std::optional<ListingFix::Source>& source = m_model.source();
+    const bool showsPlatform = source && source->platforms().size() >= 2 && change.target.platform &&
+                               !change.target.platform->isEmpty();
+    return {showsPlatform, int(ColorRoles::appearanceOf(this)), devicePixelRatioF()};
+}
+
+void ListingFixView::renderList() {
+    using Kind = ListingFixModel::Phase::Kind;
+    const Appearance appearance = ColorRoles::appearanceOf(this);
+
+    // The cards shown: by change id (with a count after one that repeats) and frame, in order. The
+    // page is kept while they stay; other cards (a new listing read, a changed appearance) come on a
+    // page of their own, built before it shows so that it is laid out once.
+    QStringList keys;
+    QList<QVariantList> frames;
+    QHash<QString, int> repeats;
+    for (const ListingFix::Change& change : m_model.changes()) {
+        const QString id = change.id();
+        const int repeat = repeats[id]++;
+        keys.append(repeat == 0 ? id : id + QLatin1Char('#') + QString::number(repeat));
+        frames.append(cardFrame(change));
+    }
+    bool kept =
+        m_list && m_list->appearance == int(appearance) && m_list->cards.size() == size_t(keys.size());
+    for (qsizetype i = 0; kept && i < keys.size(); ++i)
+        kept = m_list->cards[size_t(i)]->key == keys[i] && m_list->cards[size_t(i)]->frame == frames[i];
+    std::unique_ptr<ListPage> made;
+    if (!kept) {
+        made = std::make_unique<ListPage>();
+        made->appearance = int(appearance);
+        made->widget = new QWidget;
+        made->widget->setAutoFillBackground(true);
+        QPalette palette = made->widget->palette();
+        palette.setColor(QPalette::Window, ListingView::pageBackground(appearance == Appearance::dark));
+        made->widget->setPalette(palette);
+        made->layout = new QVBoxLayout(made->widget);
+        made->layout->setContentsMargins(20, 20, 20, 20);
+        made->layout->setSpacing(16);
+        made->notices.place(made->layout);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            std::unique_ptr<Card> card = makeCard(m_model.changes().at(i));
+            card->key = keys[i];
+            made->layout->addWidget(card->widget);
+            if (!made->byID.contains(card->changeID)) made->byID.insert(card->changeID, card.get());
+            made->cards.push_back(std::move(card));
+        }
+        made->alreadyFixed.place(made->layout);
+        made->layout->addStretch();
+    }
+    ListPage& page = made ? *made : *m_list;
+    const bool anySavable = !m_model.savableChanges().isEmpty();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        updateCard(*page.cards[size_t(i)], m_model.changes().at(i), anySavable);
+
+    // The notices, each as symbol, colour role and message; then whether nothing is to change.
+    QVariantList notices;
+    const bool demo = m_model.app().isDemo.value_or(false);
+    if (!m_model.changes().isEmpty()) {
+        const QString status = statusNotice(m_model);
+        const bool applied = m_model.phase().kind == Kind::applied;
+        const ColorRole role = applied                              ? ColorRole::systemGreen
+                               : demo                               ? ColorRole::secondaryLabel
+                               : m_model.savableChanges().isEmpty() ? ColorRole::systemOrange
+                                                                    : ColorRole::systemBlue;
+        if (!status.isEmpty())
+            notices << (applied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"))
+                    << int(role) << status;
+    }
+    if (!m_model.leftOut().isEmpty()) {
+        QStringList labels;
+        for (const ListingFix::Target& target : m_model.leftOut())
+            labels.append(target.label(target.platform.has_value() && !target.platform->isEmpty()));
+        QString message =
+            QStringLiteral("Skipping changes for languages or platforms this app doesn’t have: ") +
+            labels.join(QStringLiteral("; ")) + QLatin1Char('.');
+        if (m_model.leftOutNotice())
+            message += QStringLiteral(" Add a language with New Language… in the Listing pane.");
+        notices << QStringLiteral("exclamationmark.triangle.fill") << int(ColorRole::systemOrange) << message;
+    }
+    if (m_model.writingFailure())
+        notices << QStringLiteral("exclamationmark.triangle.fill") << int(ColorRole::systemOrange)
+                << *m_model.writingFailure();
+    const bool nothing =
+        m_model.changes().isEmpty() && m_model.leftOut().isEmpty() && !m_model.writingFailure();
+    if (const QVariantList key = notices + QVariantList{nothing}; !page.notices.shows(key)) {
+        QWidget* shown = nullptr;
+        if (!notices.isEmpty() || nothing) {
+            shown = new QWidget;
+            auto* column = new QVBoxLayout(shown);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(16);
+            for (qsizetype i = 0; i + 2 < notices.size(); i += 3)
+                column->addWidget(notice(notices.at(i).toString(), ColorRole(notices.at(i + 1).toInt()),
+                                         notices.at(i + 2).toString(), this));
+            if (nothing) {
+                column->addWidget(fixLabel(QStringLiteral("Nothing to change"), 13, QFont::Medium));
+                column->addWidget(
+                    fixLabel(QStringLiteral("Your listing in App Store Connect already has these changes."),
+                             12, QFont::Normal, true));
+            }
+        }
+        page.notices.show(key, shown);
+    }
+
+    QString fixed;
+    if (!m_model.alreadyFixed().isEmpty()) {
+        QStringList labels;
+        for (const ListingFix::Target& target : m_model.alreadyFixed()) labels.append(target.label(false));
+        fixed = QStringLiteral("Already up to date in App Store Connect: ") +
+                labels.join(QStringLiteral("; ")) + QLatin1Char('.');
+    }
+    if (const QVariantList key{fixed}; !page.alreadyFixed.shows(key))
+        page.alreadyFixed.show(key, fixed.isEmpty() ? nullptr : fixLabel(fixed, 11, QFont::Normal, true));
+
+    if (made) {
+        const int scrollValue = m_list ? m_scroll->verticalScrollBar()->value() : 0;
+        if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
+        m_list = std::move(made);
+        m_scroll->setWidget(m_list->widget);
+        m_scroll->verticalScrollBar()->setValue(scrollValue);
+    }
+}
+
 void ListingFixView::render() {
     using Kind = ListingFixModel::Phase::Kind;
     const ListingFixModel::Phase& phase = m_model.phase();
     watchTranslations();
     m_header->setTexts(m_model.title(), m_model.origin());
 
-    // The rows are built anew: the focus follows its control into the new row.
-    QWidget* focused = QApplication::focusWidget();
+    // Should the focused control be made again, the focus follows it into its new self.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     if (!m_focusAfterRender && focused && m_scroll->widget() && m_scroll->widget()->isAncestorOf(focused) &&
         !focused->objectName().isEmpty())
         for (QWidget* w = focused->parentWidget(); w; w = w->parentWidget())
@@ -609,104 +896,56 @@ void ListingFixView::render() {
                 m_focusAfterRender = std::pair(row.toString(), focused->objectName());
                 break;
             }
-    for (const auto& editorWidget : std::as_const(m_editors))
-        if (editorWidget) editorWidget->setParent(this), editorWidget->hide();
 
-    auto* page = new QWidget;
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window,
-                     ListingView::pageBackground(ColorRoles::appearanceOf(this) == Appearance::dark));
-    page->setPalette(palette);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(16);
-    if (phase.kind == Kind::loading) {
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-        row->addWidget(fixLabel(phase.text, 13, QFont::Normal, true));
-        row->addStretch();
-        layout->addStretch();
-        layout->addLayout(row);
-        layout->addStretch();
-    } else if (phase.kind == Kind::failed) {
-        layout->addStretch();
-        QLabel* heading = fixLabel(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
-        heading->setAlignment(Qt::AlignCenter);
-        QLabel* message = fixLabel(phase.text, 12, QFont::Normal, true);
-        message->setAlignment(Qt::AlignCenter);
-        message->setMaximumWidth(420);
-        auto* retry = new QPushButton(QStringLiteral("Try Again"));
-        connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
-        layout->addWidget(heading);
-        layout->addWidget(message, 0, Qt::AlignHCenter);
-        layout->addWidget(retry, 0, Qt::AlignHCenter);
-        layout->addStretch();
+    if (phase.kind == Kind::loading || phase.kind == Kind::failed) {
+        m_list.reset();
+        auto* page = new QWidget;
+        page->setAutoFillBackground(true);
+        QPalette palette = page->palette();
+        palette.setColor(QPalette::Window,
+                         ListingView::pageBackground(ColorRoles::appearanceOf(this) == Appearance::dark));
+        page->setPalette(palette);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->setSpacing(16);
+        if (phase.kind == Kind::loading) {
+            auto* row = new QHBoxLayout;
+            row->addStretch();
+            row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
+            row->addWidget(fixLabel(phase.text, 13, QFont::Normal, true));
+            row->addStretch();
+            layout->addStretch();
+            layout->addLayout(row);
+            layout->addStretch();
+        } else {
+            layout->addStretch();
+            QLabel* heading = fixLabel(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
+            heading->setAlignment(Qt::AlignCenter);
+            QLabel* message = fixLabel(phase.text, 12, QFont::Normal, true);
+            message->setAlignment(Qt::AlignCenter);
+            message->setMaximumWidth(420);
+            auto* retry = new QPushButton(QStringLiteral("Try Again"));
+            connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
+            layout->addWidget(heading);
+            layout->addWidget(message, 0, Qt::AlignHCenter);
+            layout->addWidget(retry, 0, Qt::AlignHCenter);
+            layout->addStretch();
+        }
+        if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
+        m_scroll->setWidget(page);
     } else {
-        const bool demo = m_model.app().isDemo.value_or(false);
-        if (!m_model.changes().isEmpty()) {
-            const QString status = statusNotice(m_model);
-            const bool applied = phase.kind == Kind::applied;
-            const ColorRole role = applied                              ? ColorRole::systemGreen
-                                   : demo                               ? ColorRole::secondaryLabel
-                                   : m_model.savableChanges().isEmpty() ? ColorRole::systemOrange
-                                                                        : ColorRole::systemBlue;
-            if (!status.isEmpty())
-                layout->addWidget(
-                    notice(applied ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("info.circle"),
-                           role, status, this));
-        }
-        if (!m_model.leftOut().isEmpty()) {
-            QStringList labels;
-            for (const ListingFix::Target& target : m_model.leftOut())
-                labels.append(target.label(target.platform.has_value() && !target.platform->isEmpty()));
-            QString message =
-                QStringLiteral("Skipping changes for languages or platforms this app doesn’t have: ") +
-                labels.join(QStringLiteral("; ")) + QLatin1Char('.');
-            if (m_model.leftOutNotice())
-                message += QStringLiteral(" Add a language with New Language… in the Listing pane.");
-            layout->addWidget(notice(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
-                                     message, this));
-        }
-        if (m_model.writingFailure())
-            layout->addWidget(notice(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
-                                     *m_model.writingFailure(), this));
-        if (m_model.changes().isEmpty() && m_model.leftOut().isEmpty() && !m_model.writingFailure()) {
-            layout->addWidget(fixLabel(QStringLiteral("Nothing to change"), 13, QFont::Medium));
-            layout->addWidget(
-                fixLabel(QStringLiteral("Your listing in App Store Connect already has these changes."), 12,
-                         QFont::Normal, true));
-        }
-        for (int i = 0; i < m_model.changes().size(); ++i) layout->addWidget(changeCard(i));
-        if (!m_model.alreadyFixed().isEmpty()) {
-            QStringList labels;
-            for (const ListingFix::Target& target : m_model.alreadyFixed())
-                labels.append(target.label(false));
-            layout->addWidget(fixLabel(QStringLiteral("Already up to date in App Store Connect: ") +
-                                           labels.join(QStringLiteral("; ")) + QLatin1Char('.'),
-                                       11, QFont::Normal, true));
-        }
-        layout->addStretch();
+        renderList();
     }
-    const int scrollValue = m_scroll->widget() ? m_scroll->verticalScrollBar()->value() : 0;
-    if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
-    m_scroll->setWidget(page);
-    m_scroll->verticalScrollBar()->setValue(scrollValue);
-    for (const auto& editorWidget : std::as_const(m_editors))
-        if (editorWidget && editorWidget->parent() == this) editorWidget->deleteLater();
-    if (const auto target = std::exchange(m_focusAfterRender, std::nullopt)) {
-        for (QWidget* row : page->findChildren<QWidget*>(QStringLiteral("listingFix.change")))
-            if (row->property("changeID").toString() == target->first)
-                if (auto* control = row->findChild<QWidget*>(target->second);
-                    control && control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
-                    control->setFocus(Qt::OtherFocusReason);
-                    if (auto* editing = qobject_cast<QPlainTextEdit*>(control); editing && editing != focused)
-                        editing->moveCursor(QTextCursor::End);
-                }
-    } else if (focused && qobject_cast<QPlainTextEdit*>(focused) && focused->parent() != this) {
-        focused->setFocus();
-    }
+    if (const auto target = std::exchange(m_focusAfterRender, std::nullopt); target && m_list)
+        if (const Card* card = m_list->byID.value(target->first))
+            if (auto* control = card->widget->findChild<QWidget*>(target->second);
+                control && !control->hasFocus() && !control->isHidden() && control->isEnabled() &&
+                control->focusPolicy() != Qt::NoFocus) {
+                control->setFocus(Qt::OtherFocusReason);
+                // An editor opened (not one that moved to a page of its own) types at its end.
+                if (auto* editing = qobject_cast<QPlainTextEdit*>(control); editing && editing != focused)
+                    editing->moveCursor(QTextCursor::End);
+            }
 
     // Footer.
     const bool applying = phase.kind == Kind::applying;

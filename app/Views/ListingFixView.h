@@ -10,15 +10,21 @@
 // (`installed`), else on the row's "Show in <language>" (`supported`); a row whose text changes
 // after a run translates again 0.6 seconds after the last change.
 //
-// Main thread. Re-renders once per event-loop turn after the model changed; open wording editors
-// survive re-renders so typing keeps its cursor.
+// Main thread. Renders once per event-loop turn after the model changed. A change's card is made
+// once while its change is shown and kept from render to render; a part of it (a side's text, its
+// translation, the count and save state) is made again only when what that part shows changed, so
+// an opening lays each card out once, and a click or typing in one card leaves the others as they
+// are. Open wording editors stay while their card does, so typing keeps its cursor.
 #include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
+#include <QVariant>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
+#include "Model/Listing/ListingFix.h"
 #include "utils/CoalescedCall.h"
 
 class QPlainTextEdit;
@@ -47,6 +53,7 @@ public:
 
     // Characters as a person counts them, then " of ", the limit and " characters".
     static QString countText(const QString& text, int limit);
+    static QString countText(qsizetype characters, int limit);
     // The status notice; parts joined with one space only between non-empty parts.
     static QString statusNotice(const ListingFixModel& model);
 
@@ -73,13 +80,27 @@ private:
         QString target;
     };
 
-    QWidget* changeCard(int index);
+    struct Part;
+    struct Sides;
+    struct Card;
+    struct ListPage;
+
+    void renderList();
+    std::unique_ptr<Card> makeCard(const ListingFix::Change& change);
+    // `anySavable`: whether any change of the sheet can be saved (those that cannot are copy-only).
+    void updateCard(Card& card, const ListingFix::Change& change, bool anySavable);
+    // What a card's frame is made for; a card whose frame no longer fits is made anew.
+    QVariantList cardFrame(const ListingFix::Change& change) const;
+    // The texts compared and translated of a change: its card's when the card shows its texts.
+    Sides sidesOf(const ListingFix::Change& change) const;
     QPlainTextEdit* editor(const QString& changeID, const QString& text);
     // The language a change's texts are translated from; none when they are in the target's.
     std::optional<QString> sourceLanguage(const QString& locale) const;
-    // "In <language>: …" under one side's texts, or on the proposed side "Show in <language>".
-    QWidget* translationLine(const QString& changeID, const QString& locale, const QStringList& texts,
-                             bool proposed);
+    // What one side's translation line shows ("In <language>: …" under its texts, or on the proposed
+    // side "Show in <language>"), empty for no line; and the line made from it.
+    QVariantList translationState(const QString& changeID, const std::optional<QString>& from,
+                                  const QStringList& texts, bool proposed) const;
+    QWidget* translationLine(const QString& changeID, const QVariantList& state);
     void watchTranslations();
     // Starts, keeps or drops each row's translation task for the changes shown.
     void syncRowTasks();
@@ -90,6 +111,8 @@ private:
     ListingFixModel& m_model;
     ListingSheetHeader* m_header;
     QScrollArea* m_scroll;
+    // While the sheet lists changes: its page (the scroll area's widget) and cards.
+    std::unique_ptr<ListPage> m_list;
     ListingSheetFooter* m_footer;
     QWidget* m_saving;
     QPushButton* m_back;

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/Views/TextFit.h"
+
 namespace orv {
 
 double PaintedText::wrapped(QPainter* painter, const QFont& font, const QColor& color, const QString& text,
@@ -24,14 +26,14 @@ double PaintedText::wrapped(QPainter* painter, const QFont& font, const QColor& 
 }
 
 double PaintedText::line(QPainter* painter, const QFont& font, const QColor& color, const QString& text,
-                         double x, double y, double width, Qt::Alignment alignment) {
+                         double x, double y, double width, Qt::Alignment alignment, const QWidget* widget) {
     const QFontMetricsF metrics(font);
     const double height = std::ceil(metrics.height());
     if (painter && !text.isEmpty()) {
         painter->save();
         painter->setFont(font);
         painter->setPen(color);
-        const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(1.0, width));
+        const QString shown = TextFit::elided(metrics, text, std::max(1.0, width), widget);
         painter->drawText(QRectF(x, y, std::max(1.0, width), height), int(alignment) | Qt::AlignVCenter,
                           shown);
         painter->restore();

@@ -1,5 +1,6 @@
 #include "app/Views/ReportHighlightsView.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,7 @@
 #include "app/Views/InsightGlyphs.h"
 #include "app/Views/PaintedText.h"
 #include "app/Views/ReportBannerPalette.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
 namespace orv {
@@ -235,8 +237,9 @@ void paintHighlightGraph(QPainter& p, const Item& item, const QRectF& r,
             p.drawEllipse(QPointF(px(sample.index), py(sample.value)), radius, radius);
 }
 
+// `widget`: the view painted on, which hears the cards' cut lines (none for a picture).
 void paintHighlightCard(QPainter& p, const Item& item, const ReportHighlights& snapshot, const QRectF& r,
-                        bool narrow, Appearance appearance) {
+                        bool narrow, Appearance appearance, const QWidget* widget) {
     const QColor primary = ColorRoles::color(ColorRole::label, appearance);
     const QColor secondary = ColorRoles::color(ColorRole::secondaryLabel, appearance);
     p.setPen(Qt::NoPen);
@@ -253,13 +256,16 @@ void paintHighlightCard(QPainter& p, const Item& item, const ReportHighlights& s
         QRectF(x, y, iconSize * 0.5, iconSize * 0.5).translated(iconSize * 0.25, iconSize * 0.25),
         ColorRoles::withAlphaScaled(primary, 0.6));
     PaintedText::line(&p, uiFont(12), ColorRoles::withAlphaScaled(primary, 0.6), item.metric.label(),
-                      x + iconSize + 5, y + 2, w - iconSize - 5);
+                      x + iconSize + 5, y + 2, w - iconSize - 5, Qt::AlignLeft, widget);
     y += parts.label;
-    QFont valueFont = uiFont(narrow ? 25 : 30, QFont::DemiBold);
+    // The value takes a smaller font before it is cut, as the dashboard's cards do.
     const QString value = Layout::valueText(item, snapshot.currency);
-    while (PaintedText::width(valueFont, value) > w && valueFont.pixelSize() > (narrow ? 25 : 30) * 0.65)
-        valueFont.setPixelSize(valueFont.pixelSize() - 1);
-    PaintedText::line(&p, valueFont, primary, value, x, y + (narrow ? 4 : 6), w);
+    const QFont fullFont = uiFont(narrow ? 25 : 30, QFont::DemiBold);
+    const QFont valueFont = TextFit::shrunkToFit(fullFont, value, w, 0.65);
+    // A smaller value keeps the baseline of the full-size one.
+    const double drop = QFontMetricsF(fullFont).ascent() - QFontMetricsF(valueFont).ascent();
+    PaintedText::line(&p, valueFont, primary, value, x, y + (narrow ? 4 : 6) + drop, w, Qt::AlignLeft,
+                      widget);
     y += parts.value;
     QColor changeColor = secondary;
     if (item.metric != ReportHighlights::Metric::subscriptions) {
@@ -275,18 +281,19 @@ void paintHighlightCard(QPainter& p, const Item& item, const ReportHighlights& s
         }
     }
     PaintedText::line(&p, uiFont(12, QFont::DemiBold), changeColor,
-                      Layout::changeLine(item, snapshot.currency), x, y + (narrow ? 4 : 6), w);
+                      Layout::changeLine(item, snapshot.currency), x, y + (narrow ? 4 : 6), w, Qt::AlignLeft,
+                      widget);
     y += parts.change;
     const double graphHeight = narrow ? 32 : 64;
     paintHighlightGraph(p, item, QRectF(x, y + (narrow ? 0 : 8), w, graphHeight),
                         snapshot.trendInterval.value_or(ReportHighlights::TrendInterval::daily), appearance);
     y += parts.graph;
     if (const auto marker = Layout::partialMarker(item))
-        PaintedText::line(&p, uiFont(10), secondary, *marker, x, y + 5, w);
+        PaintedText::line(&p, uiFont(10), secondary, *marker, x, y + 5, w, Qt::AlignLeft, widget);
 }
 
 double highlightsContent(QPainter* p, const ReportHighlightsView::Content& content, double width, double top,
-                         Appearance appearance) {
+                         Appearance appearance, const QWidget* widget) {
     const HighlightSizes s(width);
     const QColor primary = ColorRoles::color(ColorRole::label, appearance);
     const QColor secondary = ColorRoles::color(ColorRole::secondaryLabel, appearance);
@@ -308,7 +315,7 @@ double highlightsContent(QPainter* p, const ReportHighlightsView::Content& conte
                 paintHighlightCard(*p, rows[r][c], content.snapshot,
                                    QRectF(double(c) * (cardWidth + 12), y, cardWidth,
                                           highlightCardHeight(rows[r][c], s.narrow)),
-                                   s.narrow, appearance);
+                                   s.narrow, appearance, widget);
         y += rowHeight;
     }
     return y + (s.small ? 16 : 24) - top;
@@ -332,11 +339,11 @@ ReportHighlightsView::ReportHighlightsView(Content content, double width, QWidge
 double ReportHighlightsView::measuredHeight(const Content& content, double width) {
     const double header =
         content.appName ? highlightsHeader(nullptr, content, width, Appearance::light, nullptr) : 0;
-    return std::ceil(header + highlightsContent(nullptr, content, width, header, Appearance::light));
+    return std::ceil(header + highlightsContent(nullptr, content, width, header, Appearance::light, nullptr));
 }
 
 void ReportHighlightsView::paint(QPainter* painter, const Content& content, double width,
-                                 Appearance appearance, QRectF* chatButton) {
+                                 Appearance appearance, QRectF* chatButton, const QWidget* widget) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
@@ -352,7 +359,7 @@ void ReportHighlightsView::paint(QPainter* painter, const Content& content, doub
         highlightsHeader(painter, content, width, appearance, chatButton);
         painter->restore();
     }
-    highlightsContent(painter, content, width, header, appearance);
+    highlightsContent(painter, content, width, header, appearance, widget);
     painter->restore();
 }
 
@@ -380,7 +387,7 @@ QSize ReportHighlightsView::sizeHint() const {
 void ReportHighlightsView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The live chat button covers the painted one.
-    paint(&painter, m_content, m_width, ColorRoles::appearanceOf(this));
+    paint(&painter, m_content, m_width, ColorRoles::appearanceOf(this), nullptr, this);
 }
 
 void ReportHighlightsView::updateChatGlyph() {

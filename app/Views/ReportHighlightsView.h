@@ -38,8 +38,9 @@ public:
 
     static double measuredHeight(const Content& content, double width);
     // Paints at (0, 0) in `width` points; `chatButton` (when given) receives the button's place.
+    // `widget`, the view painted on, hears the cards' lines that had to be cut (TextFit).
     static void paint(QPainter* painter, const Content& content, double width, Appearance appearance,
-                      QRectF* chatButton = nullptr);
+                      QRectF* chatButton = nullptr, const QWidget* widget = nullptr);
     // On `background` (transparent when invalid), which makes the picture opaque and cheap to write.
     static QImage image(const Content& content, double width, Appearance appearance, qreal scale = 2,
                         const QColor& background = QColor());

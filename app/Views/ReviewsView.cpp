@@ -15,6 +15,7 @@
 #include "Catalog/AppStorePlatform.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/FlowLayout.h"
 #include "app/Views/ReviewCard.h"
 #include "app/Views/RoleLabel.h"
 #include "app/Views/StarsView.h"
@@ -317,9 +318,10 @@ void ReviewsView::rebuildFilterBar() {
     m_filterBar->setVisible(!m_model->reviews().isEmpty());
     if (m_model->reviews().isEmpty()) return;
     ReviewsModel* model = m_model;
-    auto* row = new QHBoxLayout(m_filterBar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // The sort title leads; the filters follow it on its line while there is room, else they wrap
+    // onto the lines below (the column is as narrow as the pane beside the chat).
+    auto* row = new FlowLayout(8, 8, m_filterBar);
+    row->setLeadingItem(true);
 
     auto* sort = new QToolButton(m_filterBar);
     sort->setPopupMode(QToolButton::InstantPopup);
@@ -344,8 +346,6 @@ void ReviewsView::rebuildFilterBar() {
     singleChoice(sortMenu);
     sort->setMenu(sortMenu);
     row->addWidget(sort);
-    row->addStretch(1);
-    row->addSpacing(12);
 
     if (model->hasActiveFilters()) {
         auto* clear = new QPushButton(QStringLiteral("Clear Filters"), m_filterBar);

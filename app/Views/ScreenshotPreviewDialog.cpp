@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/Views/Typography.h"
+#include "app/Views/WindowFrameFit.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
@@ -28,6 +29,8 @@ ScreenshotPreviewDialog::ScreenshotPreviewDialog(QStringList files, QWidget* par
     layout->addWidget(m_imageLabel, 1);
     layout->addWidget(m_caption);
     resize(520, 820);
+    // A screenshot is taller than many screens: the window manager places it, this keeps it inside.
+    WindowFrameFit::keepOnScreen(*this);
 }
 
 void ScreenshotPreviewDialog::showPage(int index) {

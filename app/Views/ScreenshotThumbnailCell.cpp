@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Models/WorkerCall.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
@@ -25,6 +25,10 @@ ScreenshotThumbnailCell::ScreenshotThumbnailCell(const ScreenshotFile& file, con
     setAccessibleDescription(badge ? QStringLiteral("Already in App Store Connect") : QString());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+ScreenshotThumbnailCell::~ScreenshotThumbnailCell() {
+    m_cancel.cancel();
 }
 
 QImage ScreenshotThumbnailCell::image(const ScreenshotThumbnail& thumbnail) {
@@ -98,15 +102,13 @@ void ScreenshotThumbnailCell::preparePictures(const QList<ScreenshotThumbnailCel
         if (cell->hasPicture(ratio)) continue;
         const QSize pixels = cell->pictureSize(ratio);
         auto picture = std::make_shared<QImage>();
-        // No answer comes back: the cell waits for its own picture when it paints, and a cell that
-        // goes first leaves the picture to the worker alone.
-        QFuture<void> made = runOnWorker<bool>(
-            cell, qsw::CancelToken(),
+        // No answer comes back: the cell waits for its own picture when it paints; a cell that goes
+        // first drops a picture not begun and leaves one begun to the worker.
+        QFuture<void> made = qsw::runOnWorkerWithoutAnswer(
+            cell->m_cancel,
             [picture, thumbnail = cell->m_thumbnail, pixels, ratio, mask = cornerMask(pixels, ratio)] {
                 *picture = scaledPicture(thumbnail, pixels, ratio, mask);
-                return true;
-            },
-            [](WorkerOutcome<bool>) {});
+            });
         cell->m_pending.append({pixels, std::move(made), std::move(picture)});
     }
 }

@@ -18,6 +18,7 @@
 
 #include "app/Models/ScreenshotFile.h"
 #include "app/Models/ScreenshotThumbnail.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -30,6 +31,7 @@ public:
 
     ScreenshotThumbnailCell(const ScreenshotFile& file, const QImage& thumbnail, bool badge,
                             QWidget* parent = nullptr);
+    ~ScreenshotThumbnailCell() override;
 
     // The upload model's thumbnail as an image that shares the value's bytes (no copy); a null value
     // gives a null image.
@@ -85,6 +87,8 @@ private:
         std::shared_ptr<QImage> picture;
     };
     QList<Pending> m_pending;
+    // Cancelled by the destructor: a picture not begun by then is not made.
+    qsw::CancelToken m_cancel;
     bool m_badge;
     bool m_selected = false;
 };

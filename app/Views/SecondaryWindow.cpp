@@ -1,10 +1,9 @@
 #include "app/Views/SecondaryWindow.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 
+#include "app/Views/WindowFrameFit.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 
@@ -39,14 +38,15 @@ bool SecondaryWindow::setFrameAutosave(qsw::UserDefaults* defaults, const QStrin
     const auto saved = defaults->string(key);
     if (!saved) return false;
     const QByteArray geometry = QByteArray::fromBase64(saved->toLatin1());
-    return !geometry.isEmpty() && restoreGeometry(geometry);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    // Saved on a larger screen or at a smaller scale: brought back whole, title bar included.
+    setGeometry(WindowFrameFit::constrainedGeometry(*this));
+    WindowFrameFit::keepOnScreen(*this);
+    return true;
 }
 
 void SecondaryWindow::centre() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    WindowFrameFit::centre(*this);
 }
 
 void SecondaryWindow::bringForward() {

@@ -23,9 +23,10 @@ public:
     // window of ours other than the main one closes the same way.
     static void addCloseShortcuts(QWidget& window, bool closesOnEscape);
 
-    // Keeps the frame under `key`; restores a saved one at once. False when none was restored.
+    // Keeps the frame under `key`; restores a saved one at once, inside the screen's available area.
+    // False when none was restored.
     bool setFrameAutosave(qsw::UserDefaults* defaults, const QString& key);
-    // Centres the window on its screen (or the primary one).
+    // Centres the window on its screen (or the primary one), cut to what the screen has room for.
     void centre();
     // Shows the window, raises it and makes it the active window.
     void bringForward();

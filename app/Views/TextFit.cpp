@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/Views/Typography.h"
+
 namespace orv {
 
 namespace {
@@ -99,6 +101,18 @@ QString TextFit::elided(const QFontMetricsF& metrics, const QString& text, qreal
 QString TextFit::elided(const QFont& font, const QString& text, qreal width, const QWidget* widget,
                         Qt::TextElideMode mode) {
     return elided(QFontMetricsF(font), text, width, widget, mode);
+}
+
+QFont TextFit::shrunkToFit(const QFont& full, const QString& text, qreal width, qreal smallest) {
+    const qreal fullSize = uiSize(full);
+    const qreal points = full.pointSizeF() > 0 ? full.pointSizeF() : QFontInfo(full).pointSizeF();
+    QFont font = full;
+    for (qreal size = fullSize; size >= fullSize * smallest; size -= 2) {
+        font.setPointSizeF(points * size / fullSize);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= width + 0.01) return font;
+    }
+    font.setPointSizeF(points * smallest);
+    return font;
 }
 
 void TextFit::drawLine(QPainter& painter, const QRectF& rect, int flags, const QString& text,

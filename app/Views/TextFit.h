@@ -7,6 +7,7 @@
 // that was cut, with the room it had and the room it needed. Without an observer nothing is recorded.
 //
 // Main thread (the observer is a plain global).
+#include <QFont>
 #include <QFontMetricsF>
 #include <QList>
 #include <QPointer>
@@ -45,6 +46,11 @@ public:
     // Draws one line in `rect` with `flags` (alignment), in the painter's font, elided to the width.
     static void drawLine(QPainter& painter, const QRectF& rect, int flags, const QString& text,
                          const QWidget* widget, Qt::TextElideMode mode = Qt::ElideRight);
+    // The font for a figure that should stay whole: `full` while `text` fits `width`, else smaller
+    // steps (2 at a time on the design scale, see Typography.h) down to `smallest` times its size;
+    // the smallest when even that does not fit, and the line is then cut.
+    static QFont shrunkToFit(const QFont& full, const QString& text, qreal width, qreal smallest);
+
     // The whole width of a line, rounded up: what a box must give it so that it is never cut.
     static int width(const QFontMetricsF& metrics, const QString& text);
     static int width(const QFont& font, const QString& text);

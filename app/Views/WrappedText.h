@@ -5,12 +5,19 @@
 // heights asked for are remembered until the text or font changes, and painting draws the layout
 // of the current width. Optionally selectable with the mouse (and the keyboard's Copy and Select
 // All); assistive technology reads the whole text.
+//
+// With a paragraph spacing, each line of the text (at "\n") stands as a paragraph of its own, that
+// many pixels below the one before and from a whole pixel, as a column of one such view per line
+// would; a paragraph is laid out only once some of it is painted, so a long column costs its
+// visible part.
 #include <QHash>
 #include <QSize>
 #include <QTextLayout>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace orv {
 
@@ -28,6 +35,7 @@ public:
     // Mouse selection; `keyboard` also takes the focus with Tab, for Copy and Select All.
     void setSelectable(bool selectable, bool keyboard = false);
     QString selectedText() const;
+    void setParagraphSpacing(int spacing);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -44,11 +52,27 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // The layout at `width` (kept for painting).
-    const QTextLayout& layoutAt(int width) const;
+    // A run of the text laid out as one: the whole text, or with a paragraph spacing one line of it.
+    struct Block {
+        int start = 0;
+        int length = 0;
+        // Its lines of the text (m_words).
+        int firstLine = 0;
+        int lineCount = 1;
+        std::unique_ptr<QTextLayout> layout;
+        int layoutWidth = -1;
+        // Width -> height, where the layout's height differs from the one its words give.
+        QHash<int, int> laidOutHeights;
+    };
+
+    void splitBlocks();
+    // The layout of block `index` at `width` (kept for painting).
+    const QTextLayout& layoutOf(size_t index, int width) const;
     // The height of the text wrapped at `width`, from the widths of its words (each word of a font
     // is shaped once per process, so asking for another width costs no layout).
     int measure(int width) const;
+    int blockHeight(const Block& block, int width) const;
+    void measureWords() const;
     // Where the text's first line starts.
     QPointF origin() const;
     int positionAt(const QPoint& point) const;
@@ -60,10 +84,10 @@ private:
     QString m_laidOutText;
     QList<QTextLayout::FormatRange> m_formats;
     bool m_selectable = false;
+    std::optional<int> m_paragraphSpacing;
     int m_anchor = 0;
     int m_cursor = 0;
-    mutable std::unique_ptr<QTextLayout> m_layout;
-    mutable int m_layoutWidth = -1;
+    mutable std::vector<Block> m_blocks;
     mutable QHash<int, int> m_heights;
     mutable QSize m_sizeHint;
     // Per line of the text: the widths of the chunks between its break opportunities (without and

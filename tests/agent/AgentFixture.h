@@ -35,12 +35,13 @@ inline QByteArray configJSON(const QUuid& accountID, const QStringList& appIDs, 
         .toJson();
 }
 
-// The start-up options of an agent in this process: its socket at `socketPath` admitting every peer,
-// the application not running, no app in any account, version "1.0.0 (1)" of "/bundle".
+// The start-up options of an agent in this process: its socket at `socketPath` admitting every peer
+// as the application, the application not running, no app in any account, version "1.0.0 (1)" of
+// "/bundle".
 inline orv::AgentDelegate::Options inProcessAgentOptions(const QString& socketPath) {
     orv::AgentDelegate::Options options;
     options.socketPath = socketPath;
-    options.peerCheck = [](const orv::PeerCredentials&) { return true; };
+    options.peerCheck = [](const orv::PeerCredentials&) { return orv::AgentProtocol::PeerKind::application; };
     options.applicationRunning = [] { return false; };
     options.discoveryLister = [](const orv::Account&, const qsw::CancelToken&) {
         return QList<orv::ASCApp>{};

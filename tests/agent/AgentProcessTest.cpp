@@ -15,7 +15,9 @@
 
 #include "Catalog/ReportPeriod.h"
 #include "Model/Agent/PeerRequirement.h"
+#include "Model/Insights/InsightsFile.h"
 #include "Model/Metrics/AppMetricsFile.h"
+#include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Formats/Gzip.h"
@@ -37,7 +39,10 @@
 #include "support/FakeASCServer.h"
 #include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
+#include "support/LocalHTTPServer.h"
 #include "support/PrivateSessionBus.h"
+#include "support/StandInListing.h"
+#include "support/fixture/FixtureWriter.h"
 #include "utils/Bundle.h"
 
 namespace orvtest {
@@ -77,10 +82,14 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
     // A bundle folder of the test's own: a copy of the agent beside the test's socket client under
-    // the MCP server's name, so the agent's own peer check admits the client.
+    // the application's name, so the agent's own peer check admits the client with every right.
     QString ownBundle() {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("Orvenna")));
+        return agentBundle();
+    }
+    // A bundle folder of the test's own with a copy of the agent alone: no application to open.
+    QString agentBundle() {
         EXPECT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
-        EXPECT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
         return bundle.path();
     }
     // Sends the operations (name, arguments) to the agent of ownBundle() in order; answers the replies.
@@ -93,11 +102,16 @@ protected:
     // The same at `socket`, leaving the finished client's exit and output to the caller.
     void callAt(QProcess& client, const QString& socket,
                 const QList<std::pair<QString, QJsonObject>>& operations) {
-        QStringList arguments{socket};
-        for (const auto& [op, args] : operations)
-            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
-        client.start(bundle.file("orvenna-mcp"), arguments);
+        startCall(client, {socket}, operations);
         EXPECT_TRUE(client.waitForFinished(60000));
+    }
+    // Starts the client with `leading` arguments (the socket, options) and the operations; returns at
+    // once.
+    void startCall(QProcess& client, QStringList leading,
+                   const QList<std::pair<QString, QJsonObject>>& operations) {
+        for (const auto& [op, args] : operations)
+            leading << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+        client.start(bundle.file("Orvenna"), leading);
     }
     ~AgentProcess() override {
         if (agent.state() != QProcess::NotRunning) {
@@ -108,12 +122,10 @@ protected:
     // call() with the agent's events printed too, while this process keeps answering its own share
     // (the notification server of a test).
     QStringList callWatchingEvents(const QList<std::pair<QString, QJsonObject>>& operations) {
-        QStringList arguments{orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()),
-                              "--events"};
-        for (const auto& [op, args] : operations)
-            arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
         QProcess client;
-        client.start(bundle.file("orvenna-mcp"), arguments);
+        startCall(client,
+                  {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), "--events"},
+                  operations);
         EXPECT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
         return QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -413,6 +425,17 @@ TEST(AgentProcessStop, SIGTERMMidSyncEndsInAnOrderlyStop) {
     KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcessStop.InnerSIGTERMMidSync")}, 180000);
 }
 
+// configJSON() of the app 111 with the account's vendor number, which starts the sales import.
+QByteArray configWithVendorNumber(const QUuid& accountID, const QString& vendor) {
+    QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
+    QJsonArray accounts = config["accounts"].toArray();
+    QJsonObject account = accounts.first().toObject();
+    account["vendorNumber"] = vendor;
+    accounts[0] = account;
+    config["accounts"] = accounts;
+    return QJsonDocument(config).toJson();
+}
+
 // Runs inside the private keyring session the next test starts. systemd's stop arrives while the
 // sales import waits on a request that the stand-in holds back (a day's report, or the exchange
 // rates once every report is in): the agent ends the request and exits at once, long before the
@@ -473,13 +496,7 @@ TEST_F(AgentProcess, InnerSIGTERMDuringTheSalesImport) {
         ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
         // The vendor number arrives as the application sends it: the changed configuration starts
         // the sales pass two seconds later.
-        QJsonObject config = QJsonDocument::fromJson(configJSON(accountID, {"111"})).object();
-        QJsonArray accounts = config["accounts"].toArray();
-        QJsonObject account = accounts.first().toObject();
-        account["vendorNumber"] = vendor;
-        accounts[0] = account;
-        config["accounts"] = accounts;
-        writeFile(data.file("config.json"), QJsonDocument(config).toJson());
+        writeFile(data.file("config.json"), configWithVendorNumber(accountID, vendor));
         call({{"configDidChange", {}}});
         const bool waiting = waitUntil([&] { return !asc.requests("GET", c.held).empty(); }, 60000);
         if (waiting) ::kill(pid_t(agent.processId()), SIGTERM);
@@ -510,6 +527,232 @@ TEST(AgentProcessStop, SIGTERMDuringTheSalesImportEndsAtOnce) {
     if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
     KeyringSession::run(agentKeyringFlag, {QStringLiteral("AgentProcess.InnerSIGTERMDuringTheSalesImport")},
                         180000);
+}
+
+// An outside service as a stalled network leaves it: it takes every request and never answers (each
+// handler holds until the service goes).
+class StalledService {
+public:
+    StalledService() {
+        const auto hold = m_http.recording(
+            [this](const httplib::Request&, httplib::Response&) { m_http.holdUntilReleased(); });
+        m_http.server().Get(".*", hold);
+        m_http.server().Post(".*", hold);
+        m_http.start();
+    }
+    QString url() const { return m_http.url().toString(); }
+    // Whether a request whose path and query hold `part` has arrived.
+    bool asked(const std::string& part) const { return targets().find(part) != std::string::npos; }
+    // The paths and queries asked for so far, one a line.
+    std::string targets() const {
+        std::string all;
+        for (const auto& request : m_http.requests()) all += request.target + "\n";
+        return all;
+    }
+
+private:
+    LocalHTTPServer m_http;
+};
+
+// Runs inside the private keyring session the next test starts. systemd's stop arrives while an
+// outside service holds the answer to the agent's request: whichever part of the agent asked, the
+// request ends and the agent exits at once, far sooner than any of its HTTP limits would end the
+// request (the shortest, the App Store's, waits 10 s for a byte).
+TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
+    if (!KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    constexpr int exitBoundMs = 5000;
+    struct Row {
+        const char* name;
+        // The service that stalls; every other one is a closed port.
+        const char* stalled;
+        // A part of the request in flight's path.
+        std::string asked;
+        // What the application sends once the agent listens; none: the agent's own schedule asks.
+        QList<std::pair<QString, QJsonObject>> operations;
+        // The account's vendor number arrives first (the sales import follows the changed
+        // configuration).
+        bool vendorNumber = false;
+    };
+    const char* asc = "ORVENNA_ASC_BASE_URL";
+    const char* appStore = "ORVENNA_APPSTORE_BASE_URL";
+    const QJsonObject app{{"appID", "111"}};
+    const Row rows[] = {
+        {"the start-up refresh's sync", asc, "/analyticsReportRequests", {}},
+        {"the ratings lookup", appStore, "/lookup?id=111", {{"refreshRatings", app}}},
+        {"the version history after a failed refresh", appStore, "/api/apps/v1/catalog/", {}},
+        // The reviews scheduler's first check comes a minute after the start.
+        {"the reviews check", asc, "/customerReviews", {}},
+        {"a reviews read", asc, "/customerReviews", {{"refreshReviews", app}}},
+        {"a listing read", asc, "/v1/apps/111?", {{"refreshListing", app}}},
+        {"a history request", asc, "/analyticsReportRequests", {{"requestBackfill", app}}},
+        {"the sales import", asc, "/v1/salesReports", {{"configDidChange", {}}}, true},
+    };
+    const QString agentCopy = ownBundle();
+    sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(accountID));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StalledService stalled;
+        TempDir folder;
+        writeFile(folder.file("config.json"), configJSON(accountID, {"111"}));
+        adjustEnvironment = [&](QProcessEnvironment& env) {
+            env.remove("ORV_TESTING");
+            env.insert("XDG_CONFIG_HOME", folder.file("settings"));
+            env.insert(row.stalled, stalled.url());
+        };
+        QProcess stopping;
+        launch(stopping, agentCopy, folder.path());
+        const auto log = [&] { return QString::fromUtf8(readFile(folder.file("agentLog.txt"))); };
+        ASSERT_TRUE(waitUntil([&] { return log().contains("Agent: listening on"); }, 60000))
+            << log().toStdString();
+        if (row.vendorNumber)
+            writeFile(folder.file("config.json"), configWithVendorNumber(accountID, "85012345"));
+        QProcess asking;
+        if (!row.operations.isEmpty())
+            startCall(asking, {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), folder.path())},
+                      row.operations);
+        const bool inFlight = waitUntil([&] { return stalled.asked(row.asked); }, 120000);
+        if (inFlight) ::kill(pid_t(stopping.processId()), SIGTERM);
+        const bool stopped = stopping.waitForFinished(exitBoundMs);
+        if (!stopped) {
+            stopping.kill();
+            stopping.waitForFinished();
+        }
+        if (!row.operations.isEmpty()) asking.waitForFinished();
+        ASSERT_TRUE(inFlight) << stalled.targets() << log().toStdString();
+        EXPECT_TRUE(stopped) << "the agent did not stop: " << log().toStdString();
+        EXPECT_EQ(stopping.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(stopping.exitCode(), 0);
+        EXPECT_TRUE(log().contains("Agent: SIGTERM received; stopping"));
+    }
+}
+
+TEST(AgentProcessStop, SIGTERMEndsTheAgentWhileAServiceHoldsItsAnswer) {
+    if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
+    KeyringSession::run(agentKeyringFlag,
+                        {QStringLiteral("AgentProcess.InnerSIGTERMWhileAServiceHoldsItsAnswer")}, 600000);
+}
+
+// Runs inside the private keyring session the next test starts. A tool inside the AI box can load
+// its own code into the real orvenna-mcp (LD_PRELOAD) and make it send anything. The agent knows the
+// peer by its executable: hello, status and the listing read are answered; the dismissal, backfill,
+// refresh, configuration change and quit are each refused with one log line and do nothing: the
+// insight cards and report documents stay, App Store Connect is not asked, the agent keeps running.
+TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
+    if (!KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    orvfixture::FixtureWriter::Options options;
+    options.apps = 1;
+    options.days = 14;
+    options.lastDay = QDate::currentDate().addDays(-1);
+    options.events = 0;
+    options.insights = true;
+    const orv::TrackedApp app = orvfixture::FixtureWriter::write(data.path(), options).apps.first();
+    // No refresh of the agent's own: a sync or backfill request at the stand-in would be the peer's.
+    QJsonObject config = QJsonDocument::fromJson(readFile(data.file("config.json"))).object();
+    QJsonObject settings = config["settings"].toObject();
+    settings["refreshIntervalSeconds"] = 0;
+    config["settings"] = settings;
+    writeFile(data.file("config.json"), QJsonDocument(config).toJson());
+    orv::KeychainStore::apiKeys().set(makeECKeyPEM(), orv::KeychainStore::mainKeyAccount(app.accountID));
+    FakeASCServer asc;
+    const QJsonArray names{QJsonObject{{"id", "ail-en"}, {"locale", "en-US"}, {"name", app.name}}};
+    const QJsonArray texts{
+        QJsonObject{{"id", "vl-en"}, {"locale", "en-US"}, {"description", "Edit photos."}}};
+    StandInListing listing(QJsonObject{
+        {"appID", app.id},
+        {"name", app.name},
+        {"primaryLocale", "en-US"},
+        {"appInfos", QJsonArray{QJsonObject{
+                         {"id", "ai1"}, {"state", "READY_FOR_DISTRIBUTION"}, {"localizations", names}}}},
+        {"versions", QJsonArray{QJsonObject{{"id", "v1"},
+                                            {"versionString", "1.0"},
+                                            {"state", "READY_FOR_SALE"},
+                                            {"platform", "IOS"},
+                                            {"localizations", texts}}}}});
+    listing.serve(asc);
+    ascBaseURL = asc.baseURL().toString();
+    sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    launch(bundleDir());
+    ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
+
+    // The shipped MCP server with the tool's code in it, each time on one connection to the agent.
+    const QString socket = orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path());
+    const auto callAsTheMCPServer = [&](const QList<std::pair<QString, QJsonObject>>& operations) {
+        QStringList requests;
+        for (const auto& [op, args] : operations)
+            requests << QString::fromUtf8(orv::AgentProtocol::encodeRequest(requests.size() + 1, op, args))
+                            .trimmed();
+        QProcess mcp;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_PRELOAD", ORV_PEER_PRELOAD);
+        env.insert("ORV_PRELOAD_SOCKET", socket);
+        env.insert("ORV_PRELOAD_REQUESTS", requests.join('\n'));
+        mcp.setProcessEnvironment(env);
+        mcp.start(bundleDir() + "/orvenna-mcp", QStringList());
+        EXPECT_TRUE(mcp.waitForFinished(60000));
+        EXPECT_EQ(mcp.exitCode(), 0) << mcp.readAllStandardError().toStdString();
+        QList<QJsonObject> answers;
+        for (const QByteArray& line : mcp.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty()) answers << QJsonDocument::fromJson(line).object();
+        return answers;
+    };
+    const QJsonObject appArgs{{"appID", app.id}};
+    const QList<QJsonObject> reads =
+        callAsTheMCPServer({{"hello", {{"clientVersion", "1"}, {"dataFolder", data.path()}}},
+                            {"status", {}},
+                            {"refreshListing", appArgs}});
+    ASSERT_EQ(reads.size(), 3) << agentLog().toStdString();
+    EXPECT_TRUE(reads[0]["reply"].toObject().contains("agentVersion")) << agentLog().toStdString();
+    EXPECT_TRUE(reads[1]["reply"].toObject().contains("agentVersion"));
+    EXPECT_TRUE(reads[2].contains("reply") && reads[2]["reply"].isNull())
+        << QJsonDocument(reads[2]).toJson().toStdString();
+    EXPECT_FALSE(asc.requests("GET", "/v1/apps/" + app.id.toStdString() + "/appStoreVersions").empty());
+
+    // The folder as the reads left it (the listing read reviews the fresh listing).
+    const QString insightsFile = data.file("insights/" + app.id + ".json");
+    const QByteArray insights = readFile(insightsFile);
+    QJsonArray ids;
+    for (const orv::Insight& card : orv::json::decodeDocument<orv::InsightsFile>(insights).insights)
+        ids.append(card.id());
+    ASSERT_GE(ids.size(), 20);
+    const std::string reports = folderSnapshot(data.file("reports"));
+    ASSERT_EQ(QDir(data.file("reports/" + app.id)).entryList(QDir::Files).size(), 3);
+    // The configuration no longer tracks the app: followed, the change would sweep away its state.
+    QJsonObject untracked = config;
+    untracked["apps"] = QJsonArray();
+    writeFile(data.file("config.json"), QJsonDocument(untracked).toJson());
+    const QStringList refused{"dismissInsights", "requestBackfill", "refreshAll", "configDidChange", "quit"};
+    const QList<QJsonObject> answers =
+        callAsTheMCPServer({{"dismissInsights", {{"appID", app.id}, {"insightIDs", ids}}},
+                            {"requestBackfill", appArgs},
+                            {"refreshAll", {}},
+                            {"configDidChange", {}},
+                            {"quit", {}},
+                            {"status", {}}});
+    ASSERT_EQ(answers.size(), 6) << agentLog().toStdString();
+    for (int i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(refused[i].toStdString());
+        EXPECT_EQ(answers[i]["error"].toString(), orv::AgentProtocol::refusedText);
+        const QString line = "Agent: refused operation " + refused[i] + " from the MCP server";
+        EXPECT_TRUE(logHas(line));
+        EXPECT_EQ(agentLog().count(line), 1);
+    }
+    EXPECT_TRUE(answers[5]["reply"].toObject().contains("agentVersion"));
+
+    EXPECT_EQ(readFile(insightsFile), insights);
+    EXPECT_EQ(folderSnapshot(data.file("reports")), reports);
+    EXPECT_FALSE(agentLog().contains("dropping orphaned state")) << agentLog().toStdString();
+    for (const auto& request : asc.requests()) {
+        EXPECT_NE(request.method, "POST") << request.path;
+        EXPECT_EQ(request.path.find("analyticsReportRequests"), std::string::npos) << request.path;
+    }
+    EXPECT_EQ(agent.state(), QProcess::Running);
+}
+
+TEST(AgentProcessPeers, TheMCPServerIsAnsweredOnlyItsReadsWhateverItSends) {
+    if (KeyringSession::inside(agentKeyringFlag)) GTEST_SKIP();
+    KeyringSession::run(agentKeyringFlag,
+                        {QStringLiteral("AgentProcess.InnerTheMCPServerIsAnsweredOnlyItsReads")}, 180000);
 }
 
 // Launch maintenance of the shipped agent on a data folder an earlier build left: plain report files,
@@ -615,7 +858,8 @@ TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
         << replies[1].toStdString();
     for (int i : {2, 3, 4}) {
         EXPECT_FALSE(replies[i].contains("available in this version")) << replies[i].toStdString();
-        EXPECT_TRUE(replies[i].contains("Keyring")) << replies[i].toStdString();
+        EXPECT_TRUE(replies[i].contains(QStringLiteral("The keyring isn\u2019t available.")))
+            << replies[i].toStdString();
     }
     // No session bus: the notification server cannot be asked, and the answer still comes.
     EXPECT_EQ(reply(5).toObject(), (QJsonObject{{"granted", false}, {"denied", false}}));
@@ -643,7 +887,7 @@ TEST_F(AgentProcess, AnExpiredNotificationStaysOnRecordUntilTheUserClosesIt) {
     writeFile(shown, R"({"reviews.111":{"id":41,"userInfo":{"appID":"111","destination":"reviews"}}})");
     writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
     sessionBus = bus.address;
-    launch(ownBundle());  // no application beside this agent: opening it only logs
+    launch(agentBundle());  // no application beside this agent: opening it only logs
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
     const auto signal = [&](const char* name, const QVariant& second) { server.send(name, 41u, second); };

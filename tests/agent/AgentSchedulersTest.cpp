@@ -1,13 +1,19 @@
 // The reviews scheduler's hourly check, the integrations sync and the version history import, with
-// fake readers on worker threads and an injected clock.
+// fake readers on worker threads and an injected clock (and once the real Google provider).
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "AgentFixture.h"
+#include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/DataStore.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/NotificationService.h"
 #include "agent/ReviewsScheduler.h"
 #include "agent/VersionEventImporter.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/LocalHTTPServer.h"
+#include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
 namespace {
@@ -48,7 +54,8 @@ TEST_F(AgentSchedulersTest, HourlyReviewsCheckSkipsAFailingAppAndCountsAsDone) {
     env.now = [this] { return now; };
     env.defaults = &defaults;
     env.reviewReviews = [&](const orv::TrackedApp& app) { reviewed << app.id; };
-    env.read = [&read](const orv::TrackedApp& app, const orv::Account&, const QDateTime&) {
+    env.read = [&read](const orv::TrackedApp& app, const orv::Account&, const QDateTime&,
+                       const qsw::CancelToken&) {
         if (app.id == "222") throw qsw::Error("offline");
         orv::ReviewsService::Result result;
         orv::CustomerReview review;
@@ -118,7 +125,7 @@ TEST_F(AgentSchedulersTest, VersionHistoryImportRecordsAnswersAndFailures) {
     FakeVersionEvents events;
     int requests = 0;
     bool notOnStore = false;
-    orv::VersionEventImporter importer(*store, events, [&](const QString&) {
+    orv::VersionEventImporter importer(*store, events, [&](const QString&, const qsw::CancelToken&) {
         ++requests;
         if (notOnStore) throw orv::VersionHistoryService::Failure::notOnStore();
         return QList<orv::VersionHistoryService::Version>{{"1.0", "2025-01-01", std::nullopt, "ios"}};
@@ -161,7 +168,7 @@ TEST_F(AgentSchedulersTest, AnIntegrationErrorIsClearedOnlyOnceItsFileWasWritten
     orv::IntegrationsSync::Environment env;
     env.now = [this] { return now; };
     env.googleAnalytics = [&offline](const orv::Integration&, const QString&, const QString&,
-                                     const QString& through) {
+                                     const QString& through, const qsw::CancelToken&) {
         if (offline) throw qsw::Error("offline");
         return QList<orv::IntegrationDailyRow>{{through, {{"activeUsers", 3}}}};
     };
@@ -184,6 +191,36 @@ TEST_F(AgentSchedulersTest, AnIntegrationErrorIsClearedOnlyOnceItsFileWasWritten
     ASSERT_TRUE(QDir().rmdir(path("metrics/111-google-analytics.json")));
     EXPECT_EQ(run(), std::nullopt);
     EXPECT_TRUE(QFile::exists(path("metrics/111-google-analytics.json")));
+}
+
+// The agent's stop does not wait for a stalled Google: the sync's end ends the real provider's
+// request in flight (here the token exchange), long before its 60 s idle limit would.
+TEST_F(AgentSchedulersTest, ItsEndEndsAGoogleRequestThatIsHeld) {
+    orvtest::LocalHTTPServer google;
+    google.server().Post(".*", google.recording([&](const httplib::Request&, httplib::Response&) {
+        google.holdUntilReleased();
+    }));
+    google.start();
+    orvtest::ScopedEnv oauth(orv::GoogleAnalyticsProvider::oauthOverrideVariable,
+                             google.url().toString().toUtf8());
+    orv::Integration integration;
+    integration.id = QUuid::createUuid();
+    integration.providerID = "google-analytics";
+    integration.resourceByAppID = {{"111", "p1"}};
+    integration.settings = {{"clientID", "client"}};
+    const orv::KeychainStore keys =
+        orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    keys.set("refresh", orv::GoogleAnalyticsProvider::refreshTokenAccount(integration.id));
+    orv::IntegrationsSync::Environment env;
+    env.now = [this] { return now; };
+    env.googleAnalytics = orv::IntegrationsSync::googleAnalyticsFetch(keys);
+    auto sync = std::make_unique<orv::IntegrationsSync>(*store, env);
+    sync->syncIntegration(*store->app("111"), integration, &context, [](std::optional<QString>) {});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return google.holding() == 1; }));
+    QElapsedTimer ending;
+    ending.start();
+    sync.reset();
+    EXPECT_LT(ending.elapsed(), 5000);
 }
 
 TEST_F(AgentSchedulersTest, TheVersionEventsStoreRefusesAnUnreadableFileAndANonWriter) {

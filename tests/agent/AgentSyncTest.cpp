@@ -38,9 +38,10 @@ protected:
         store->syncState().invalidate("111");
 
         events = orv::VersionEventImporter::storeOf(store->versionEvents());
-        versionHistory = std::make_unique<orv::VersionEventImporter>(*store, *events, [](const QString&) {
-            return QList<orv::VersionHistoryService::Version>{{"2.0", "2023-11-01", std::nullopt, "IOS"}};
-        });
+        versionHistory = std::make_unique<orv::VersionEventImporter>(
+            *store, *events, [](const QString&, const qsw::CancelToken&) {
+                return QList<orv::VersionHistoryService::Version>{{"2.0", "2023-11-01", std::nullopt, "IOS"}};
+            });
         integrations = std::make_unique<orv::IntegrationsSync>(*store, orv::IntegrationsSync::Environment{});
         followUps = std::make_unique<orv::AgentRefreshFollowUps>(
             orv::AgentRefreshFollowUps::Parts{nullptr, integrations.get(), versionHistory.get(), nullptr});

@@ -1,8 +1,10 @@
 // The insight reviewer over a real data folder, with scripted App Store Connect reads and the public
 // lookup answered by a loopback server: what a review reads, what it records, and when it writes,
 // logs and notifies nothing.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <atomic>
 
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/ReviewsStore.h"
@@ -42,6 +44,7 @@ protected:
         store->storedInsights().setWriter(true, &center);
         lookup.server().Get("/lookup",
                             lookup.recording([this](const httplib::Request&, httplib::Response& r) {
+                                if (holdLookup) return lookup.holdUntilReleased();
                                 r.status = lookupStatus;
                                 r.set_content(lookupBody.toStdString(), "application/json");
                             }));
@@ -114,6 +117,15 @@ protected:
     void storeListing(const orv::ListingSnapshot& listing) {
         orv::ListingStore(store->paths()).save(listing, listing.appID);
     }
+    // Only a first version on record, nothing launched yet: a review asks the public App Store.
+    void storeUnlaunched() {
+        orv::ListingSnapshot listing = exampleListing();
+        listing.versions[0].versionString = "1.0";
+        storeListing(listing);
+        orv::InsightsFile file;
+        file.eligibleReportOfferCadences = QStringList{"weekly"};
+        store->storedInsights().save(file, "111");
+    }
     orv::InsightsFile insightsFile(const QString& id = "111") {
         store->storedInsights().invalidate(id);
         return store->storedInsights().file(id).value_or(orv::InsightsFile());
@@ -132,6 +144,8 @@ protected:
     ScopedEnv lookupBase{"ORVENNA_APPSTORE_BASE_URL", lookup.url().toString().toUtf8()};
     int lookupStatus = 404;
     QByteArray lookupBody = "{}";
+    // The App Store takes the lookup and never answers.
+    std::atomic<bool> holdLookup = false;
     std::optional<ListingBuilder> listingToRead;
     bool holdReads = false;
     QList<std::function<void()>> held;
@@ -392,13 +406,7 @@ TEST_F(InsightReviewerTest, WaitingReviewsAreReadFirstWhenTheirLastFullReadIsOld
 }
 
 TEST_F(InsightReviewerTest, ThePublicLookupWhenTheLaunchIsOpen) {
-    // Only a first version on record, nothing launched yet: the review asks the public App Store.
-    orv::ListingSnapshot listing = exampleListing();
-    listing.versions[0].versionString = "1.0";
-    storeListing(listing);
-    orv::InsightsFile file;
-    file.eligibleReportOfferCadences = QStringList{"weekly"};
-    store->storedInsights().save(file, "111");
+    storeUnlaunched();
     review(app());
     ASSERT_EQ(lookup.requests().size(), 1u);
     EXPECT_EQ(lookup.requests()[0].target, "/lookup?id=111");
@@ -408,6 +416,19 @@ TEST_F(InsightReviewerTest, ThePublicLookupWhenTheLaunchIsOpen) {
     EXPECT_EQ(insightsFile().eligibleReportOfferCadences, QStringList());
     EXPECT_FALSE(kinds().isEmpty());
     EXPECT_EQ(InsightReviewer::lookupURL("1&x=2")->query(QUrl::FullyEncoded), "id=1%26x%3D2");
+}
+
+// The agent's stop does not wait for a stalled App Store: the reviewer's end ends the lookup in
+// flight, long before its 10 s idle limit would.
+TEST_F(InsightReviewerTest, ItsEndEndsALookupTheAppStoreHolds) {
+    storeUnlaunched();
+    holdLookup = true;
+    reviewer->review(app(), &context, [] {});
+    ASSERT_TRUE(waitUntil([&] { return lookup.holding() == 1; }));
+    QElapsedTimer ending;
+    ending.start();
+    reviewer.reset();
+    EXPECT_LT(ending.elapsed(), 5000);
 }
 
 TEST_F(InsightReviewerTest, ListingAndReviewsReviews) {

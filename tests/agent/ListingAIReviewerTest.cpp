@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "Catalog/AppStoreKnowledge.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/ListingStore.h"
 #include "agent/AgentFixture.h"
@@ -252,12 +253,17 @@ TEST_F(ListingAIReviewerTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothi
 
     EXPECT_EQ(readFile(victim.file("notes.txt")), "keep");
     EXPECT_EQ(readFile(victim.file("sub/more.txt")), "keep");
-    // The link is not the folder that was made: it stays, and so does the folder the tool moved away.
+    // In the bubblewrap box the working folder is a mount the tool cannot move (it is removed as made);
+    // elsewhere the link is not the folder that was made: it stays, and so does the folder moved away.
     const QStringList left =
         QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
-    EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
-    EXPECT_TRUE(left[1].endsWith("-moved"));
+    if (orv::AIToolSandbox::status().kind == orv::AIToolSandbox::Kind::bubblewrap) {
+        EXPECT_EQ(left, QStringList());
+    } else {
+        ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
+        EXPECT_TRUE(left[1].endsWith("-moved"));
+    }
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <QDir>
 
 #include "Model/Reports/ReportChartMarkup.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "agent/AgentFixture.h"
 #include "agent/RefreshSchedulerFakes.h"
 #include "agent/Reports/ReportGenerator.h"
 #include "platform/JsonCoding.h"
 #include "support/DailyMetricsBuilders.h"
+#include "support/DebianHome.h"
 #include "support/FakeAITools.h"
+#include "support/RealAITools.h"
 #include "support/fixture/FixtureWriter.h"
 #include "utils/Dispatch.h"
 
@@ -102,6 +105,22 @@ protected:
     QList<AIOneShot::Request> requests;
     QStringList ready;
     std::unique_ptr<ReportGenerator> generator;
+
+    // The generator's AI runs as one-shot runs of the real path with `oneShot`; `answered` once each
+    // has come back.
+    std::function<void(AIOneShot::Request, QObject*, std::function<void(AIOneShot::Outcome)>)> oneShotRuns(
+        AIOneShot::Environment oneShot, bool& answered) {
+        return [oneShot, &answered](AIOneShot::Request request, QObject* context,
+                                    std::function<void(AIOneShot::Outcome)> done) {
+            AIOneShot::runAsync(
+                std::move(request), context,
+                [&answered, done](AIOneShot::Outcome outcome) {
+                    done(outcome);
+                    answered = true;
+                },
+                oneShot);
+        };
+    }
 };
 
 TEST_F(ReportGeneratorTest, WritesTheDueWeeklyReport) {
@@ -320,19 +339,10 @@ TEST_F(ReportGeneratorTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing
     ReportGenerator::Environment environment;
     environment.tools.installedBackends = [] { return QList<orv::AIBackend>{orv::AIBackend::claude}; };
     environment.tools.resolve = [&tools](orv::AIBackend) { return std::optional<QString>(tools.claude()); };
-    environment.tools.runAI = [&](AIOneShot::Request request, QObject* context,
-                                  std::function<void(AIOneShot::Outcome)> done) {
-        AIOneShot::Environment oneShot;
-        oneShot.inherited = tools.environment();
-        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-        AIOneShot::runAsync(
-            std::move(request), context,
-            [&answered, done](AIOneShot::Outcome outcome) {
-                done(outcome);
-                answered = true;
-            },
-            oneShot);
-    };
+    AIOneShot::Environment oneShot;
+    oneShot.inherited = tools.environment();
+    oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+    environment.tools.runAI = oneShotRuns(oneShot, answered);
     environment.mcpServer = [] { return std::optional<QString>(); };
     environment.retryAfter = [this](double seconds, std::function<void()> work) {
         return clock.after(seconds, std::move(work));
@@ -348,12 +358,69 @@ TEST_F(ReportGeneratorTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing
 
     EXPECT_EQ(readFile(victim.file("notes.txt")), "keep");
     EXPECT_EQ(readFile(victim.file("sub/more.txt")), "keep");
-    // The link is not the folder that was made: it stays, and so does the folder the tool moved away.
+    // In the bubblewrap box the working folder is a mount the tool cannot move (it is removed as made);
+    // elsewhere the link is not the folder that was made: it stays, and so does the folder moved away.
     const QStringList left =
         QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
-    EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
-    EXPECT_TRUE(left[1].endsWith("-moved"));
+    if (orv::AIToolSandbox::status().kind == orv::AIToolSandbox::Kind::bubblewrap) {
+        EXPECT_EQ(left, QStringList());
+    } else {
+        ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo(temp.file(left[0])).isSymLink());
+        EXPECT_TRUE(left[1].endsWith("-moved"));
+    }
+}
+
+// The real Claude Code and Codex CLIs as the report's tool, in their box, as a user has them: a home
+// laid out as Debian makes it outside the temporary folders, no sign-in, the default settings, the MCP
+// server from the build. Each says it is not logged in; the run ends as a sign-in failure with the
+// signed-out text, which the error cards take for signed out.
+TEST_F(ReportGeneratorTest, WithTheRealToolsSignedOutTheRunEndsAsASignInFailure) {
+    if (const QString missing = RealAITools::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (orv::AIToolSandbox::status().kind != orv::AIToolSandbox::Kind::bubblewrap)
+        GTEST_SKIP() << "bubblewrap can't make its box here: "
+                     << orv::AIToolSandbox::status().reason.toStdString();
+    for (const auto& [backend, binary] :
+         {std::pair{orv::AIBackend(orv::AIBackend::claude), RealAITools::claude()},
+          std::pair{orv::AIBackend(orv::AIBackend::codex), RealAITools::codex()}}) {
+        DebianHome home;
+        ASSERT_TRUE(home.isValid());
+        bool answered = false;
+        ReportGenerator::Environment environment;
+        environment.tools.installedBackends = [backend] { return QList<orv::AIBackend>{backend}; };
+        environment.tools.resolve = [binary](orv::AIBackend) { return std::optional<QString>(binary); };
+        AIOneShot::Environment oneShot;
+        QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+        inherited.insert("HOME", home.path());
+        oneShot.inherited = inherited;
+        oneShot.home = home.path();
+        oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        environment.tools.runAI = oneShotRuns(oneShot, answered);
+        environment.mcpServer = [] { return std::optional<QString>(bundleDir() + "/orvenna-mcp"); };
+        environment.retryAfter = [this](double seconds, std::function<void()> work) {
+            return clock.after(seconds, std::move(work));
+        };
+        environment.temporaryFolder = temp.path();
+        generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
+        generator->generateDueReports(app(), clock.now());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                clock.advance(0);
+                return answered;
+            },
+            120000))
+            << backend.rawValue().toStdString();
+        generator.reset();
+        const QList<orv::ReportStore::Status> statuses = store->reports().statuses();
+        ASSERT_FALSE(statuses.isEmpty());
+        for (const orv::ReportStore::Status& status : statuses) {
+            EXPECT_TRUE(status.isAuthFailure)
+                << backend.rawValue().toStdString() << ": " << status.error.value_or("").toStdString();
+            EXPECT_TRUE(
+                status.error.value_or("").endsWith(" is signed out. Sign in from Settings \u203a Agents."));
+        }
+    }
 }
 
 }  // namespace

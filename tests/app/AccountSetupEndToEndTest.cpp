@@ -89,12 +89,14 @@ TEST(AccountSetupEndToEnd, Inner) {
     orv::NotificationCenter center;
     orv::DataStore store(orv::DataStore::Program::application, data.path(), center);
     const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
-    // A key a crash left behind goes at start-up; the new account's key is never touched by it.
+    // A key a crash left behind in this data folder goes at start-up; the new account's key is never
+    // touched by it.
     const QString orphan = orv::KeychainStore::mainKeyAccount(QUuid::createUuid());
-    keys.set("left behind", orphan);
+    keys.withFolder(store.rootURL()).set("left behind", orphan);
 
     bool swept = false;
-    orv::KeychainSweep::sweepOrphans(store, keys, qApp,
+    const qsw::CancelToken sweep;
+    orv::KeychainSweep::sweepOrphans(store, keys, qApp, sweep,
                                      [&](const orv::KeychainSweep::Result&) { swept = true; });
     ASSERT_TRUE(waitUntil([&] { return swept; }));
     EXPECT_FALSE(keys.accountNames().contains(orphan));
@@ -123,6 +125,9 @@ TEST(AccountSetupEndToEnd, Inner) {
     ASSERT_TRUE(waitUntil([&] { return !model.isAdding(); }, 30000));
     ASSERT_TRUE(account) << model.problem(false).value_or(model.saveProblem().value_or("")).toStdString();
     EXPECT_EQ(keys.string(orv::KeychainStore::mainKeyAccount(account->id)), pem);
+    // The key records the data folder it was saved for, which the sweep of another folder leaves.
+    EXPECT_TRUE(keys.items().contains(
+        orv::KeychainItemInfo{orv::KeychainStore::mainKeyAccount(account->id), store.rootURL()}));
 
     // Pick two of its three apps.
     orv::AppPickerViewController picker(context, *account, apps);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include "app/ShellTestSupport.h"
 #include "app/ViewControllers/FeedbackWindowController.h"
 #include "app/ViewControllers/HelpWindowController.h"
+#include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/ReleaseNotesWindowController.h"
 #include "app/ViewControllers/ReportWindowController.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
@@ -738,6 +740,42 @@ TEST_F(ShellTest, AccountSettingsOpenAtTheAccount) {
     EXPECT_EQ(table->item(table->selectedItems().first()->row(), 0)->text(), "B");
     window->close();
     delete window;
+}
+
+// Settings' and onboarding's "Open Notification Settings" start the desktop's own page, GNOME's or
+// KDE's, whichever is installed.
+TEST_F(ShellTest, NotificationSettingsOpenTheDesktopsOwnPage) {
+    make();
+    const orv::SettingsContext settings =
+        orv::SettingsContext::standard(*store, center, defaults, *client, *agentService);
+    const orv::OnboardingViewController::Services services{.store = *store,
+                                                           .agentClient = *client,
+                                                           .agentService = *agentService,
+                                                           .analytics = *analytics,
+                                                           .installDemoApp = {},
+                                                           .presentAddAccount = {},
+                                                           .presentAppPicker = {}};
+    const orv::OnboardingViewController::Operations onboarding =
+        orv::OnboardingViewController::defaultOperations(services);
+    const std::pair<const char*, std::function<void()>> openers[]{
+        {"settings", settings.openNotificationSettings}, {"onboarding", onboarding.openNotificationSettings}};
+    const std::pair<const char*, const char*> desktops[]{{"gnome-control-center", "notifications"},
+                                                         {"systemsettings", "kcm_notifications"}};
+    for (const auto& [who, open] : openers)
+        for (const auto& [program, page] : desktops) {
+            // The desktop's program alone on PATH; it writes what it was asked for.
+            TempDir bin;
+            const QString started = bin.file("started");
+            writeFile(bin.file(program), "#!/bin/sh\nprintf '%s' \"$*\" > '" + started.toUtf8() + ".part'\n" +
+                                             "/bin/mv '" + started.toUtf8() + ".part' '" + started.toUtf8() +
+                                             "'\n");
+            QFile(bin.file(program)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            ScopedEnv path("PATH", bin.path().toUtf8());
+            ASSERT_TRUE(open) << who;
+            open();
+            EXPECT_TRUE(waitUntil([&] { return QFile::exists(started); })) << who << " " << program;
+            EXPECT_EQ(readFile(started), QByteArray(page)) << who << " " << program;
+        }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
     // The agent's operation as the application's client sends it, through the socket client program
     // copied beside a copy of the agent under a name the agent admits.
     ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("Orvenna")));
     QProcess call;
     orv::IntegrationsViewController::Environment environment{
         store,
@@ -60,7 +60,7 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
             },
             Qt::SingleShotConnection);
         call.start(
-            bundle.file("orvenna-mcp"),
+            bundle.file("Orvenna"),
             {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), "fetchIntegrationNow",
              QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))});
     };
@@ -90,7 +90,7 @@ TEST(IntegrationsReach, FetchNowReachesTheRealAgentThroughTheSavedConfiguration)
     // The same question for an id config.json lacks: the agent looked the integration up there.
     store.removeIntegration(added);
     call.start(
-        bundle.file("orvenna-mcp"),
+        bundle.file("Orvenna"),
         {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), "configDidChange", "{}",
          "fetchIntegrationNow",
          QString::fromUtf8(

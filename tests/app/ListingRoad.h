@@ -82,7 +82,7 @@ struct Road {
 
         // A copy of the agent beside the socket client under the name of a program it admits.
         started = QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")) &&
-                  QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp"));
+                  QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("Orvenna"));
         agent.setProcessEnvironment(agentEnvironment(data.path(), config.path(), runtime.path(), baseURL));
         agent.start(bundle.file("OrvennaAgent"));
         started = started && agent.waitForStarted() &&
@@ -106,7 +106,7 @@ struct Road {
             if (names) ask("refreshListing", {{"appID", appID}});
             for (const QString& versionID : versionIDs)
                 ask("fetchListingVersion", {{"appID", appID}, {"versionID", versionID}});
-            call.start(bundle.file("orvenna-mcp"), arguments);
+            call.start(bundle.file("Orvenna"), arguments);
         };
     }
     // The change lines the stand-in printed for the requests answered so far. It prints a change

@@ -154,7 +154,9 @@ protected:
         ListingModel::Environment env;
         env.accountFor = [account](const TrackedApp&) { return account; };
         env.uploads = uploads;
-        env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+        env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+            done(snapshot);
+        };
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
         env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
         env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
@@ -247,7 +249,9 @@ TEST_F(ListingScreenshots, Page) {
             // The review card: a failed AI check under the findings, one finding ignored and shown.
             ListingModel::Environment env;
             const ListingSnapshot snapshot = fixture();
-            env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+            env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+                done(snapshot);
+            };
             env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
             env.review.ask = [](const QString&, QObject* context, ListingReviewModel::AIDone done) {
                 QMetaObject::invokeMethod(
@@ -295,7 +299,9 @@ TEST_F(ListingScreenshots, Page) {
                 snapshot.texts["v1"].localizations.append(fr);
                 auto release = std::make_shared<std::atomic<bool>>(!state.wait);
                 ListingModel::Environment env;
-                env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+                env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+                    done(snapshot);
+                };
                 env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
                 env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
                     return [](const qsw::CancelToken&) {
@@ -514,6 +520,38 @@ TEST_F(ListingScreenshots, Sheets) {
             ASSERT_TRUE(
                 waitUntil([&] { return view.findChildren<QWidget*>("listingFix.translation").size() >= 4; }));
             save(view, "fix-translated");
+        }
+        {
+            // Long descriptions whose lines changed one for one: only those lines, "…" between
+            // them; the Mac one left out.
+            ListingFix::Source described = source;
+            const QStringList lines = {"Snapshot edits your photos in seconds.",
+                                       "Filters for every light, from golden hour to neon nights.",
+                                       "Frames, borders and collages.",
+                                       "Crop, rotate and straighten with one hand.",
+                                       "Share to any app.",
+                                       "Made by a small team that loves photography."};
+            for (const QString& platform : {QString("IOS"), QString("MAC_OS")})
+                described.versions[platform].localizations[0].description = lines.join('\n');
+            QStringList changed = lines;
+            changed[1] = "Filters for every mood, from golden hour to neon city nights.";
+            changed[2] = "Frames, borders, stickers and collages.";
+            changed[4] = "Share to any app, or print at home.";
+            ListingFixModel::Environment environment = fix;
+            environment.prepareRead = [described] {
+                return [described](const qsw::CancelToken&) { return described; };
+            };
+            ListingFixProposal proposal;
+            proposal.items = {{ListingFix::Field::description, "en-US", "IOS", changed.join('\n')},
+                              {ListingFix::Field::description, "en-US", "MAC_OS", changed.join('\n')}};
+            std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+            model->load();
+            ASSERT_TRUE(
+                waitUntil([&] { return model->phase().kind == ListingFixModel::Phase::Kind::ready; }));
+            model->setIncluded(false, model->changes().last().id());
+            ListingFixView view(*model, QImage());
+            view.resize(640, 900);
+            save(view, "fix-lines");
         }
     }
 }

@@ -32,6 +32,7 @@
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
+#include "app/Views/ListingThumbnail.h"
 #include "app/Views/ListingUploadBox.h"
 #include "app/Views/ListingView.h"
 #include "app/Views/ScreenshotReviewList.h"
@@ -159,6 +160,8 @@ TEST(Screenshots, UploadInner) {
     ASSERT_TRUE(waitUntil([&] { return road.call.state() == QProcess::NotRunning; }, kProcessWait));
     ASSERT_EQ(road.call.exitCode(), 0) << road.call.readAllStandardError().toStdString();
 
+    // The stand-in serves the screenshots' images too, over plain http as an App Store stand-in may.
+    const ScopedEnv artwork("ORVENNA_APPSTORE_BASE_URL", road.baseURL.toUtf8());
     // The Listing tab over the data folder (no agent of its own: its reads fail with a toast).
     orv::ScreenshotUploads uploads(road.center);
     orv::ToastCenter toasts;
@@ -292,6 +295,23 @@ TEST(Screenshots, UploadInner) {
     EXPECT_NE(english[0]["checksum"].toString(), md5Of(shots.file("en-US/01.png")));
     EXPECT_EQ(english[1]["checksum"].toString(), md5Of(shots.file("en-US/02.png")));
     EXPECT_EQ(state["openReservations"].toArray(), QJsonArray());
+
+    // The page's English screenshots are the new ones, as the server last answered: complete, with
+    // their images, not "Processing".
+    const auto englishThumbnails = [&] {
+        QStringList shown;
+        for (const QJsonValue& shot : english) {
+            const auto* thumbnail =
+                tab->view()->findChild<orv::ListingThumbnail*>("listing.thumbnail." + shot["id"].toString());
+            shown << (!thumbnail                                     ? QStringLiteral("missing")
+                      : thumbnail->imageKey().isEmpty()              ? QStringLiteral("no image")
+                      : thumbnail->accessibleDescription().isEmpty() ? QStringLiteral("image")
+                                                                     : thumbnail->accessibleDescription());
+        }
+        return shown;
+    };
+    EXPECT_TRUE(waitUntil([&] { return englishThumbnails() == QStringList(3, "image"); }, kProcessWait))
+        << englishThumbnails().join(", ").toStdString();
 
     sheet->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !tab->sheet(); }));

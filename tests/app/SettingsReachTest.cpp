@@ -197,17 +197,17 @@ protected:
 
     // The agent of this build on the data folder, its services pointed at a closed loopback port and
     // no session bus.
-    // A copy of the agent beside the test's socket client under the MCP server's name, which the
+    // A copy of the agent beside the test's socket client under the application's name, which the
     // agent's peer check admits; the agent started from there is told of changes as the application
     // tells it.
     void useOwnBundle() {
         ASSERT_TRUE(QFile::copy(bundleDir() + "/OrvennaAgent", bundle.file("OrvennaAgent")));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("orvenna-mcp")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORV_AGENT_CALL), bundle.file("Orvenna")));
         agentProgram = bundle.file("OrvennaAgent");
     }
     void tellConfigDidChange() {
         QProcess client;
-        client.start(bundle.file("orvenna-mcp"),
+        client.start(bundle.file("Orvenna"),
                      {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), root.path()),
                       "configDidChange", "{}"});
         ASSERT_TRUE(client.waitForFinished(kProcessWait));

@@ -275,12 +275,14 @@ protected:
     }
 
     // A text runs under no container's side edge ("You coul" at the window's edge), unless that
-    // container scrolls sideways.
+    // container scrolls sideways: one whose horizontal scroll bar is turned off does not, however
+    // wide its content.
     void checkSides(QWidget& widget, const QString& text) {
         if (!onScreen(&widget) || text.isEmpty()) return;
         for (QWidget* w = widget.parentWidget(); w && !w->isWindow(); w = w->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(w);
-                area && area->horizontalScrollBar()->maximum() > 0)
+                area && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                area->horizontalScrollBar()->maximum() > 0)
                 return;
         const QRect visible = widget.visibleRegion().boundingRect();
         if (visible.left() > 0 || visible.right() < widget.width() - 1)
@@ -407,6 +409,30 @@ protected:
         }
     }
 
+    // Opens the chat panel and narrows it to its minimum width; what was painted on the way is a
+    // passage, not a state, and is forgotten.
+    void openChatAtItsNarrowest() {
+        if (!content().wantsAIPanel()) content().toggleAIPanel();
+        orv::AIChatViewController* chat = content().aiChatViewController();
+        ASSERT_TRUE(waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
+        auto* splitter = window().findChild<QSplitter*>(QStringLiteral("MainSplitView"));
+        ASSERT_TRUE(splitter);
+        QList<int> sizes = splitter->sizes();
+        ASSERT_EQ(sizes.size(), 3);
+        sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
+        sizes[2] = orv::MainSplitViewController::minimumAIWidth;
+        splitter->setSizes(sizes);
+        ASSERT_TRUE(waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
+        drainEvents();
+        problems.clear();
+    }
+
+    void installDemoApp() {
+        orv::NotificationCenter installCenter;
+        orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
+        orv::DemoData::installDemoApp(installer, [](const QString&, const QString&) { return true; });
+    }
+
     void expectNoProblems() {
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
         problems.clear();
@@ -441,11 +467,7 @@ TEST_F(TextFit, TheFixtureWindowShowsEveryTextWhole) {
 }
 
 TEST_F(TextFit, TheDemoWindowShowsEveryTextWhole) {
-    {
-        orv::NotificationCenter installCenter;
-        orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
-        orv::DemoData::installDemoApp(installer, [](const QString&, const QString&) { return true; });
-    }
+    installDemoApp();
     open(data.file("Orvenna"));
     walkWindow(QStringLiteral("demo"), false);
     expectNoProblems();
@@ -454,11 +476,7 @@ TEST_F(TextFit, TheDemoWindowShowsEveryTextWhole) {
 // The demo's Insights tab once Clear All has emptied the Reports pill (the filter back at All, the
 // cleared cards gone), and two toasts stacked over the window.
 TEST_F(TextFit, TheInsightsTabAfterClearAllAndStackedToastsShowEveryTextWhole) {
-    {
-        orv::NotificationCenter installCenter;
-        orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
-        orv::DemoData::installDemoApp(installer, [](const QString&, const QString&) { return true; });
-    }
+    installDemoApp();
     open(data.file("Orvenna"));
     for (const int width : {1160, 1900}) {
         window().setGeometry(QRect(0, 0, width, 900));
@@ -501,6 +519,37 @@ TEST_F(TextFit, TheInsightsTabAfterClearAllAndStackedToastsShowEveryTextWhole) {
         toasts.dismiss(QStringLiteral("refresh-demo"));
         toasts.dismiss(QStringLiteral("review-translation"));
     }
+    expectNoProblems();
+}
+
+// A new account's first instructions: its app has no data yet and the account no vendor number, so
+// the dashboard offers the sales import ("See your downloads and sales from the past year …"), at
+// both widths and beside the chat at its narrowest.
+TEST_F(TextFit, TheFirstInstructionsOfANewAccountShowEveryTextWhole) {
+    const orv::Account account = makeAccount("Acme App Co");
+    orv::NotificationCenter setupCenter;
+    orv::DataStore setupStore(orv::DataStore::Program::application, data.file("Orvenna"), setupCenter);
+    setupStore.addAccount(account);
+    setupStore.addApp(makeApp("1000001", account.id));
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    orv::AccountSetupContext setup(setupStore, keys);
+    setup.openURL = [](const QUrl&) {};
+    services.setup = &setup;
+    open(data.file("Orvenna"));
+    const auto offerShown = [&] {
+        auto* offer = window().findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
+        return offer && onScreen(offer);
+    };
+    for (const int width : {1160, 1900}) {
+        window().setGeometry(QRect(0, 0, width, 900));
+        drainEvents();
+        content().selectTab(QStringLiteral("overview.appStore"), true);
+        ASSERT_TRUE(waitUntil(offerShown)) << width;
+        look(QStringLiteral("new account %1 px").arg(width));
+    }
+    openChatAtItsNarrowest();
+    ASSERT_TRUE(waitUntil(offerShown));
+    look(QStringLiteral("new account beside the chat at its narrowest"));
     expectNoProblems();
 }
 
@@ -557,6 +606,27 @@ TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
     expectNoProblems();
 }
 
+// The demo app's Reviews tab beside the chat at its narrowest: the cards, their dates and
+// "Translate", and the filters (wrapped under the sort title) stay inside the pane, which never scrolls
+// sideways.
+TEST_F(TextFit, TheReviewsTabBesideTheNarrowestChatShowsEveryTextWhole) {
+    installDemoApp();
+    open(data.file("Orvenna"));
+    window().setGeometry(QRect(0, 0, 1160, 900));
+    drainEvents();
+    content().selectTab(QStringLiteral("reviews"), true);
+    openChatAtItsNarrowest();
+    auto* reviews = window().findChild<orv::ReviewsViewController*>();
+    ASSERT_TRUE(reviews);
+    ASSERT_TRUE(waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
+    look(QStringLiteral("reviews beside the chat at its narrowest"));
+    for (QScrollArea* area : reviews->findChildren<QScrollArea*>()) {
+        if (!onScreen(area) || !area->widget()) continue;
+        EXPECT_LE(area->widget()->width(), area->viewport()->width()) << pathOf(area).toStdString();
+    }
+    expectNoProblems();
+}
+
 // The chat panel at its narrowest beside the Listing tab, its transcript holding a long question, a
 // long answer, an unbroken word and a wide table; then the reply sheet of a review in another
 // language over the window.
@@ -567,20 +637,8 @@ TEST_F(TextFit, TheChatPanelListingAndReplySheetShowEveryTextWhole) {
     window().setGeometry(QRect(0, 0, 1160, 900));
     drainEvents();
     content().selectTab(QStringLiteral("listing"), true);
-    if (!content().wantsAIPanel()) content().toggleAIPanel();
+    openChatAtItsNarrowest();
     orv::AIChatViewController* chat = content().aiChatViewController();
-    ASSERT_TRUE(waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
-    auto* splitter = window().findChild<QSplitter*>(QStringLiteral("MainSplitView"));
-    ASSERT_TRUE(splitter);
-    QList<int> sizes = splitter->sizes();
-    ASSERT_EQ(sizes.size(), 3);
-    sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
-    sizes[2] = orv::MainSplitViewController::minimumAIWidth;
-    splitter->setSizes(sizes);
-    ASSERT_TRUE(waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
-    // What was painted while the panel slid open is a passage; the looks below are the states.
-    drainEvents();
-    problems.clear();
 
     const QString word = QStringLiteral("Downloads").repeated(12);
     const QDateTime now = QDateTime::currentDateTime();

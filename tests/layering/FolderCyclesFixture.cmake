@@ -1,6 +1,6 @@
 # Runs the folder-cycle check on a small tree with two cycles, an include against the application's
-# folder order and a view that includes a service, and passes only when the check fails and names all
-# four, with the includes behind them.
+# folder order, a view that includes a service and pool work started beside the worker helper, and
+# passes only when the check fails and names all five, with the includes and the line behind them.
 execute_process(COMMAND ${PYTHON} ${SCRIPT} ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(rc EQUAL 0)
@@ -13,13 +13,14 @@ foreach(expected
     "cycle between folders: app, app/Models, app/Views\n"
     "app/Models/List.h includes \"app/Shell.h\"\n"
     "upward include in app: app/Services -> app/Views: app/Services/Loader.h includes \"app/Views/Window.h\"\n"
-    "view includes a service: app/Views -> Shared/Services/Fetch: app/Views/Card.cpp includes \"Services/Fetch/Fetcher.h\"\n")
+    "view includes a service: app/Views -> Shared/Services/Fetch: app/Views/Card.cpp includes \"Services/Fetch/Fetcher.h\"\n"
+    "pool work started outside the worker helper: agent/Poller.cpp:6\n")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing from the check's output: ${expected}")
   endif()
 endforeach()
-foreach(unexpected "Services/Store" "utils" "Catalog/Table.h")
+foreach(unexpected "Services/Store" "utils" "Catalog/Table.h" "Poller.cpp:1\n" "Poller.cpp:2\n")
   string(FIND "${out}" "${unexpected}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "a folder outside every cycle is listed: ${unexpected}")

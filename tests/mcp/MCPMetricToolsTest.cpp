@@ -314,6 +314,42 @@ TEST_F(MCPBreakdownTest, SalesSourcedMonthsAnswerAsTheirDaysDo) {
             EXPECT_EQ(ask(r.start, r.end, dimension), fromSums[i++]) << r.start << " " << dimension;
 }
 
+// A store that cannot be read says so, with its reason, though a sales day could make an answer by
+// itself (one that counts nothing: the day has first-time downloads and no redownloads); once the
+// agent has made the store anew it answers again.
+TEST_F(MCPBreakdownTest, ADamagedStoreIsUnreadableWhateverSalesDaysExist) {
+    orv::SalesMetricsFile sales;
+    sales.generatedAt = QDateTime(QDate(2025, 1, 20), QTime(10, 0), Qt::UTC);
+    sales.days["2025-01-10"].add(orv::DailyMetric::firstTimeDownloads, 4, "US", "iPhone");
+    ASSERT_TRUE(orv::SalesMetricsStore(orv::DataPaths(root.path())).write(sales, "123"));
+    writeStore();
+    const QByteArray whole = orvtest::readFile(analyticsPath());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } damages[] = {{"garbage bytes", QByteArray(8192, '\x5a')}, {"cut short", whole.left(whole.size() / 2)}};
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        for (const char* suffix : {"-wal", "-shm"}) QFile::remove(analyticsPath() + suffix);
+        orvtest::writeFile(analyticsPath(), damage.bytes);
+        restartServer();
+        const QJsonObject answer = call("breakdown", arguments());
+        EXPECT_FALSE(answer["available"].toBool()) << QJsonDocument(answer).toJson().toStdString();
+        EXPECT_EQ(answer["reason"].toString(),
+                  "The stored analytics are damaged, so the " + report +
+                      " report can\u2019t be read. This isn\u2019t data that hasn\u2019t arrived yet, and "
+                      "refreshing will not repair it.");
+        EXPECT_FALSE(answer.contains("total"));
+    }
+
+    ASSERT_TRUE(QFile::remove(analyticsPath()));
+    writeStore();
+    const QJsonObject rebuilt = call("breakdown", arguments());
+    ASSERT_TRUE(rebuilt["available"].toBool()) << QJsonDocument(rebuilt).toJson().toStdString();
+    EXPECT_EQ(rebuilt["total"].toInt(), 85);
+    EXPECT_EQ(rebuilt["storeEnd"].toString(), "2025-01-10") << "the sales day laid over the store";
+}
+
 TEST_F(MCPBreakdownTest, ListAppsSeesTheStoredBreakdowns) {
     writeStore();
     const QJsonArray apps = call("list_apps", {})["apps"].toArray();

@@ -25,6 +25,11 @@ public:
     static bool admitsThisProcess(const orv::PeerCredentials& peer) {
         return peer.uid == ::getuid() && peer.pid == ::getpid();
     }
+    // The stand-in's check: this process, as the MCP server it talks to.
+    static std::optional<orv::AgentProtocol::PeerKind> admitsThisMCPServer(const orv::PeerCredentials& peer) {
+        if (!admitsThisProcess(peer)) return std::nullopt;
+        return orv::AgentProtocol::PeerKind::mcpServer;
+    }
 
     StandInAgent(const QString& socketPath, Handler handler) : m_path(socketPath) {
         m_thread.start();
@@ -32,7 +37,7 @@ public:
         QMetaObject::invokeMethod(
             &m_context,
             [this, handler = std::move(handler)] {
-                m_server = new orv::AgentSocketServer(&StandInAgent::admitsThisProcess, handler);
+                m_server = new orv::AgentSocketServer(&StandInAgent::admitsThisMCPServer, handler);
                 QString error;
                 m_listening = m_server->listen(m_path, &error);
             },

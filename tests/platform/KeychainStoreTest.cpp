@@ -17,6 +17,12 @@
 using namespace orv;
 using orvtest::KeyringSession;
 
+namespace orv {
+void PrintTo(const KeychainItemInfo& item, std::ostream* os) {
+    *os << "{" << item.account.toStdString() << ", folder \"" << item.folder.toStdString() << "\"}";
+}
+}  // namespace orv
+
 namespace {
 
 // The same behaviour over any backend.
@@ -44,10 +50,66 @@ void exerciseStore(const KeychainStore& store) {
     store.deleteItem(KeychainStore::listingKeyAccount(other));
 }
 
+KeychainItemInfo itemNamed(const KeychainStore& store, const QString& account) {
+    KeychainItemInfo found;
+    int count = 0;
+    for (const KeychainItemInfo& item : store.items())
+        if (item.account == account) {
+            found = item;
+            ++count;
+        }
+    EXPECT_EQ(count, 1) << account.toStdString();
+    return found;
+}
+
+// Every item records the data folder of the store that saved it last, and stays one item of its
+// name: an item saved before items recorded their folder, or for another folder, is replaced in
+// place. A store without a folder (the OpenRouter key's) records none.
+void exerciseFolders(const QString& service, const std::shared_ptr<KeychainBackend>& backend) {
+    const KeychainStore unbound(service, backend);
+    const KeychainStore folderA = unbound.withFolder(QStringLiteral("/home/u/data A"));
+    const KeychainStore folderB = unbound.withFolder(QStringLiteral("/home/u/.local/share/Orvenna"));
+    EXPECT_EQ(folderA.folder(), QStringLiteral("/home/u/data A"));
+    EXPECT_EQ(folderA.service(), service);
+    const QString legacy = KeychainStore::mainKeyAccount(QUuid::createUuid());
+    const QString fresh = KeychainStore::mainKeyAccount(QUuid::createUuid());
+
+    // As an earlier version saved it: no folder.
+    ASSERT_EQ(backend->store(service, legacy, QString(), "old"), KeychainStoreError::success);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, QString()}));
+    folderA.set(QStringLiteral("new"), legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, QStringLiteral("/home/u/data A")}));
+    EXPECT_EQ(unbound.string(legacy), QStringLiteral("new"));
+    folderB.set(QStringLiteral("newer"), legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy),
+              (KeychainItemInfo{legacy, QStringLiteral("/home/u/.local/share/Orvenna")}));
+    EXPECT_EQ(folderA.string(legacy), QStringLiteral("newer"));  // read whatever folder it records
+    folderB.set(QStringLiteral("newest"), legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy).folder, QStringLiteral("/home/u/.local/share/Orvenna"));
+    EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
+
+    folderA.set(QStringLiteral("a"), fresh);
+    EXPECT_EQ(itemNamed(unbound, fresh), (KeychainItemInfo{fresh, QStringLiteral("/home/u/data A")}));
+    unbound.set(QStringLiteral("per user"), fresh);
+    EXPECT_EQ(itemNamed(unbound, fresh), (KeychainItemInfo{fresh, QString()}));
+    EXPECT_EQ(unbound.string(fresh), QStringLiteral("per user"));
+
+    folderB.deleteItem(legacy);  // removed whatever folder it records
+    folderB.deleteItem(fresh);
+    EXPECT_FALSE(unbound.accountNames().contains(legacy));
+    EXPECT_FALSE(unbound.accountNames().contains(fresh));
+}
+
 }  // namespace
 
 TEST(KeychainStore, InMemoryBackend) {
     exerciseStore(KeychainStore::apiKeys(std::make_shared<KeychainMemoryBackend>()));
+}
+
+TEST(KeychainStore, InMemoryItemsRecordTheirFolder) {
+    exerciseFolders(QString::fromLatin1(KeychainStore::apiKeysService),
+                    std::make_shared<KeychainMemoryBackend>());
+    EXPECT_TRUE(KeychainStore::openRouterKey(std::make_shared<KeychainMemoryBackend>()).folder().isEmpty());
 }
 
 TEST(KeychainStore, ErrorTexts) {
@@ -58,14 +120,32 @@ TEST(KeychainStore, ErrorTexts) {
               QStringLiteral("The stored API key couldn\u2019t be read."));
     auto backend = std::make_shared<KeychainMemoryBackend>();
     const KeychainStore store = KeychainStore::apiKeys(backend);
-    backend->store(store.service(), QStringLiteral("bin"), QByteArray("\xff\xfe", 2));
+    backend->store(store.service(), QStringLiteral("bin"), QString(), QByteArray("\xff\xfe", 2));
     EXPECT_THROW(store.string(QStringLiteral("bin")), KeychainStoreError);
     backend->failWith(KeychainStoreError::interactionNotAllowed);
     try {
         store.set(QStringLiteral("x"), QStringLiteral("a"));
         ADD_FAILURE();
     } catch (const KeychainStoreError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Keyring access failed (error -25308)."));
+        EXPECT_EQ(e.description(), QStringLiteral("The keyring is locked."));
+        EXPECT_EQ(e.status(), KeychainStoreError::interactionNotAllowed);
+    }
+    // What happened, in words; the number stays for the callers that branch on it.
+    const struct {
+        int status;
+        const char* text;
+    } statuses[] = {
+        {KeychainStoreError::notAvailable, "The keyring isn\u2019t available."},
+        {KeychainStoreError::interactionNotAllowed, "The keyring is locked."},
+        {KeychainStoreError::itemNotFound, "The keyring has no such item."},
+        {-1, "The keyring couldn\u2019t be used."},
+    };
+    for (const auto& c : statuses) {
+        const KeychainStoreError error = KeychainStoreError::unexpectedStatus(c.status);
+        EXPECT_EQ(error.description(), QString::fromUtf8(c.text)) << c.status;
+        EXPECT_EQ(error.status(), c.status);
+        EXPECT_EQ(error.kind(), KeychainStoreError::Kind::unexpectedStatus);
+        EXPECT_FALSE(error.description().contains(QString::number(c.status))) << c.status;
     }
     EXPECT_EQ(store.makeItemsSynchronizable().moved, 0);
     EXPECT_EQ(store.migrateItemsToAccessGroup().failed, 0);
@@ -137,11 +217,17 @@ TEST(KeychainStoreRealKeyring, Inner) {
     exerciseStore(KeychainStore(realKeyringService, std::make_shared<KeychainSecretService>()));
 }
 
+TEST(KeychainStoreRealKeyring, InnerItemsRecordTheirFolder) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    exerciseFolders(realKeyringService, std::make_shared<KeychainSecretService>());
+}
+
 TEST(KeychainStoreRealKeyring, GnomeKeyringInAPrivateSession) {
     if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
     KeyringSession::run(keyringFlag,
                         {QStringLiteral("KeychainStoreRealKeyring.InnerStoresTheReadersItems"),
                          QStringLiteral("KeychainStoreRealKeyring.InnerFirstReadsAtOnce"),
-                         QStringLiteral("KeychainStoreRealKeyring.Inner")},
+                         QStringLiteral("KeychainStoreRealKeyring.Inner"),
+                         QStringLiteral("KeychainStoreRealKeyring.InnerItemsRecordTheirFolder")},
                         120000);
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -49,11 +50,14 @@ public:
         QFile::remove(logPath());
     }
 
-    // `base` with the two variables the stand-in reads.
+    // `base` with the two variables the stand-in reads, and its folder as the tools' state folders,
+    // where it finds them in the product's box (which passes on only the tools' own variables).
     QProcessEnvironment environment(
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
         base.insert("FAKE_AI_TOOL_SCENARIO", scenarioPath());
         base.insert("FAKE_AI_TOOL_LOG", logPath());
+        base.insert("CLAUDE_CONFIG_DIR", folder());
+        base.insert("CODEX_HOME", folder());
         return base;
     }
 
@@ -77,6 +81,22 @@ public:
         }
         return all;
     }
+    // The stand-in's processes of this object's runs (its grandchildren too) as this process sees
+    // them: the pids it logs are those of the box's own PID namespace.
+    QList<qint64> living() const {
+        QList<qint64> pids;
+        const QByteArray mark = "CODEX_HOME=" + QFile::encodeName(folder());
+        const QString tool = QFileInfo(toolPath()).canonicalFilePath();
+        for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = name.toLongLong(&number);
+            if (!number || QFileInfo("/proc/" + name + "/exe").canonicalFilePath() != tool) continue;
+            if (readFile("/proc/" + name + "/environ").split('\0').contains(mark) && processIsAlive(pid))
+                pids.append(pid);
+        }
+        return pids;
+    }
+
     QStringList stdinLines() const {
         QStringList lines;
         for (const QJsonObject& entry : log("stdin")) lines.append(entry.value("line").toString());

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <optional>
+#include <tuple>
 
 namespace orvtest {
 
@@ -12,6 +14,10 @@ QJsonObject screenshotResource(const Remote& r) {
     if (!r.checksum.isEmpty()) attributes.insert("sourceFileChecksum", r.checksum);
     if (!r.fileName.isEmpty()) attributes.insert("fileName", r.fileName);
     if (r.fileSize >= 0) attributes.insert("fileSize", double(r.fileSize));
+    if (r.state == "COMPLETE" && !r.templateURL.isEmpty())
+        attributes.insert(
+            "imageAsset",
+            QJsonObject{{"templateUrl", r.templateURL}, {"width", r.width}, {"height", r.height}});
     return QJsonObject{{"type", "appScreenshots"}, {"id", r.id}, {"attributes", attributes}};
 }
 
@@ -63,6 +69,16 @@ namespace {
 
 FakeASCServer::Answer notFound() {
     return FakeASCServer::error(404, "NOT_FOUND", "Not found", "No such resource.");
+}
+
+// A PNG's pixel size from its header; none for other bytes.
+std::optional<std::pair<int, int>> pngSize(const QByteArray& bytes) {
+    if (bytes.size() < 24 || !bytes.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
+    const auto word = [&](int at) {
+        return int((uchar(bytes[at]) << 24) | (uchar(bytes[at + 1]) << 16) | (uchar(bytes[at + 2]) << 8) |
+                   uchar(bytes[at + 3]));
+    };
+    return std::pair{word(16), word(20)};
 }
 
 QString relatedID(const QJsonObject& data, const char* relationship) {
@@ -259,6 +275,11 @@ std::optional<FakeASCServer::Answer> StandInScreenshots::answerLocked(const Fake
         state.shots.insert(shot.remote.id, shot);
         return FakeASCServer::json(201, reservationDocument(shot.remote.id, operations));
     }
+    if (method == "GET" && matches("/stand-in/images/([^/]+)/.*")) {
+        const auto shot = state.shots.constFind(match.captured(1));
+        if (shot == state.shots.cend() || shot->image.isEmpty()) return notFound();
+        return FakeASCServer::bytes(200, shot->image, "image/png");
+    }
     if (method == "PUT" && matches("/upload/([^/]+)/([0-9]+)")) {
         const QString id = match.captured(1);
         const int n = match.captured(2).toInt();
@@ -310,6 +331,11 @@ std::optional<FakeASCServer::Answer> StandInScreenshots::answerLocked(const Fake
                 shot.remote.state = "FAILED";
                 shot.remote.errors = {"The checksum does not match the file."};
             } else {
+                if (const auto size = pngSize(bytes)) {
+                    shot.image = bytes;
+                    shot.remote.templateURL = state.baseURL + "/stand-in/images/" + id + "/{w}x{h}bb.{f}";
+                    std::tie(shot.remote.width, shot.remote.height) = *size;
+                }
                 shot.remote.state = "UPLOAD_COMPLETE";
                 shot.readsLeft = state.options.processingReads;
                 if (shot.readsLeft <= 0) shot.remote.state = "COMPLETE";

@@ -10,7 +10,9 @@
 // a screenshot "AWAITING_UPLOAD" to its set and hands out parts of partSize bytes, each a PUT to
 // /upload/<id>/<n> on the same server; the commit (PATCH with "uploaded" and the MD5) needs every
 // part and turns the screenshot "UPLOAD_COMPLETE" (or "FAILED" when the MD5 is not that of the bytes
-// received), and it becomes "COMPLETE" after processingReads reads of it, alone or in its set.
+// received), and it becomes "COMPLETE" after processingReads reads of it, alone or in its set; from
+// then on it has an image asset whose address (GET /stand-in/images/<id>/...) answers the bytes
+// received.
 // Deletes, set creation and reorders change the sets. A part of a file ("<locale>/<file name>") can
 // be made to answer a status a number of times, or to wait until release(). Two addresses serve the
 // test side: GET /stand-in/screenshots answers state(), POST /stand-in/release calls release().
@@ -34,7 +36,8 @@
 
 namespace orvtest {
 
-// A screenshot as App Store Connect describes it.
+// A screenshot as App Store Connect describes it. Its image asset is described only once it is
+// "COMPLETE", as App Store Connect does, and only when it has an address.
 struct Remote {
     QString id;
     QString checksum;
@@ -42,6 +45,9 @@ struct Remote {
     QStringList errors = {};
     QString fileName = {};
     qint64 fileSize = -1;  // none when negative
+    QString templateURL = {};
+    int width = 0;
+    int height = 0;
 };
 
 QJsonObject screenshotResource(const Remote& screenshot);
@@ -99,6 +105,7 @@ private:
         QString setID;
         QList<std::pair<qint64, qint64>> parts;
         QMap<int, QByteArray> received;
+        QByteArray image;
         bool committed = false;
         int readsLeft = 0;
     };

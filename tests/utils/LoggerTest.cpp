@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
@@ -305,6 +306,35 @@ TEST_F(LoggerTest, LinesFromManyThreadsStayWholeAndInOrder) {
         const int t = parts[0].mid(1).toInt();
         EXPECT_EQ(parts[1].toInt(), next[t]++);
     }
+}
+
+TEST_F(LoggerTest, AnEntryAfterALineCutByAFullDiskStartsALineOfItsOwn) {
+    orvtest::SmallFileSystem fs{64};
+    ORV_REQUIRE_SMALL_FILE_SYSTEM(fs);
+    const QString path = fs.path() + "/log.txt";
+    Logger::setLogFileURL(path);
+    Logger::setLastRollDate(m_now);
+    const QByteArray stamp = "2025-03-07 14:05:09 +0100 ";
+    logLine("before");
+    ASSERT_TRUE(fs.fill());
+    // The line's first bytes fill the file's last page and the rest finds no room; the next one
+    // finds none at all.
+    logLine(QString(8000, QLatin1Char('c')));
+    logLine("lost");
+    const QByteArray cut = readFile(path);
+    ASSERT_GT(cut.size(), stamp.size() + 50) << "the long line was not written in part";
+    ASSERT_FALSE(cut.endsWith('\n'));
+
+    ASSERT_TRUE(QFile::remove(fs.path() + "/.filler"));
+    logLine("after");
+    logLine("again");
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    ASSERT_EQ(lines.size(), 5) << readFile(path).constData();
+    EXPECT_EQ(lines[0], stamp + "[SyncEngine:run():42] before");
+    EXPECT_TRUE(lines[1].startsWith(stamp + "[SyncEngine:run():42] ccc"));
+    EXPECT_EQ(lines[2], stamp + "[SyncEngine:run():42] after");
+    EXPECT_EQ(lines[3], stamp + "[SyncEngine:run():42] again") << "no empty line once the file ends whole";
+    EXPECT_EQ(lines[4], "");
 }
 
 TEST(LoggerFallback, FileLiesInDocumentsOrElseHome) {

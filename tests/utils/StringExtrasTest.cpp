@@ -200,6 +200,57 @@ TEST(StringExtras, SmallTextTests) {
     EXPECT_EQ(qsw::firstUTF16Unit(""), nullopt);
 }
 
+// What an error text from outside becomes before it is shown: one line, and nothing in it that shows
+// as nothing or paints over the lines around it.
+TEST(StringExtras, ShownErrorTextsAreOneCleanLine) {
+    const QString zalgo = QStringLiteral("Z\u0336\u0353\u0359\u0300\u0301\u0302\u0303\u0304a");
+    const struct {
+        const char* name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"plain", QStringLiteral("Error: Not logged in"), QStringLiteral("Error: Not logged in")},
+        {"controls and breaks become one space", QStringLiteral("\x1b[31mbad\x00\a\r\n\tkey \u2028end "),
+         QStringLiteral("[31mbad key end")},
+        {"format characters go, the joiner stays",
+         QStringLiteral("a\u200Bb\u202Ec\U0001F468\u200D\U0001F469"),
+         QStringLiteral("abc\U0001F468\u200D\U0001F469")},
+        {"replacement characters and noncharacters go", QStringLiteral("a\uFFFDb\uFDD0c\uFFFF"),
+         QStringLiteral("abc")},
+        {"an unpaired surrogate goes", QString(QChar(0xD800)) + QStringLiteral("ok"), QStringLiteral("ok")},
+        {"the Hangul filler goes", QStringLiteral("a\u3164\u3164b"), QStringLiteral("ab")},
+        {"the Hangul choseong filler goes", QStringLiteral("\u115Fa\u115F"), QStringLiteral("a")},
+        {"the Hangul jungseong and halfwidth fillers go", QStringLiteral("a\u1160\uFFA0b"),
+         QStringLiteral("ab")},
+        {"the blank Braille pattern goes, a dotted one stays", QStringLiteral("\u2800a\u2800\u2801"),
+         QStringLiteral("a\u2801")},
+        {"only invisible letters: nothing", QStringLiteral("\u3164 \u115F\u2800 "), QString()},
+        {"spaces around an invisible letter become one", QStringLiteral("a \u3164 b"), QStringLiteral("a b")},
+        {"a run of combining marks keeps its first three", zalgo, QStringLiteral("Z\u0336\u0353\u0359a")},
+        {"three marks on a base stay", QStringLiteral("a\u0301\u0302\u0303b"),
+         QStringLiteral("a\u0301\u0302\u0303b")},
+        {"each base gets its own three", QStringLiteral("e\u0301\u0302e\u0301\u0302\u0303\u0304"),
+         QStringLiteral("e\u0301\u0302e\u0301\u0302\u0303")},
+        {"a joiner does not start a new run", QStringLiteral("a\u0301\u0302\u200D\u0303\u0304\u0305"),
+         QStringLiteral("a\u0301\u0302\u200D\u0303")},
+        {"enclosing and spacing marks count too", QStringLiteral("1\uFE0F\u20E3\u20DD\u0903\u0903"),
+         QStringLiteral("1\uFE0F\u20E3\u20DD")},
+        {"a dropped character between marks joins their runs",
+         QStringLiteral("a\u0301\u0302\u200B\u0303\u0304"), QStringLiteral("a\u0301\u0302\u0303")},
+        {"marks after a space start a run of their own", QStringLiteral("a\u0301 \u0301\u0302\u0303\u0304"),
+         QStringLiteral("a\u0301 \u0301\u0302\u0303")},
+        {"Vietnamese, decomposed, is whole", QStringLiteral("Vie\u0302\u0323t"),
+         QStringLiteral("Vie\u0302\u0323t")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qsw::shownErrorText(c.text), c.shown) << c.name;
+    EXPECT_EQ(qsw::shownErrorText(QString(500, u'x'), 10), QString(10, u'x') + QChar(0x2026));
+    // However many marks a tool stacks, three stay (and the cut says there was more).
+    EXPECT_EQ(qsw::shownErrorText(QStringLiteral("a") + QString(5000, QChar(0x0336)) + QStringLiteral("b")),
+              QStringLiteral("a\u0336\u0336\u0336\u2026"));
+    EXPECT_EQ(qsw::shownErrorText(QStringLiteral("a") + QString(50, QChar(0x0336)) + QStringLiteral("b")),
+              QStringLiteral("a\u0336\u0336\u0336b"));
+}
+
 TEST(StringExtras, RandomStringDrawsFromTheAlphabet) {
     EXPECT_EQ(qsw::randomString(0), "");
     const QString alphabet = qsw::randomStringAlphabet.toString();

@@ -3,8 +3,9 @@
 //   sessionID      the tool-side conversation to resume later (Claude session, Codex thread); may come
 //                  many times in a turn, the last one counts;
 //   textDelta      text to append to the reply (Claude streams pieces, Codex sends whole messages); the
-//                  separator "\n\n" comes as a delta of its own before every text block after the first
-//                  of a turn;
+//                  separator "\n\n" comes before every text block after the first of a turn, from a
+//                  parser as a delta of its own; a tool's process hands on the deltas of the lines it
+//                  read at once as one;
 //   toolUse        the tool started one of its own tools (Claude: the tool's name; Codex: the item type
 //                  "command_execution", "mcp_tool_call", "web_search" or "file_change");
 //   usage          the token counts of the turn that is ending: at most once, right before turnCompleted;

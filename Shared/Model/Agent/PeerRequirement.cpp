@@ -16,7 +16,10 @@ PeerRequirement::PeerRequirement(QStringList identifiers, const QString& bundleD
     // A bundle folder that is not absolute could match a relative peer path; it admits nothing.
     if (!bundle.isAbsolute() || bundleDirectory.isEmpty()) return;
     for (const QString& identifier : std::as_const(m_identifiers))
-        if (const auto name = executableName(identifier)) m_executables.append(bundle.filePath(*name));
+        if (const auto name = executableName(identifier)) {
+            m_executables.append(bundle.filePath(*name));
+            m_executableIdentifiers.append(identifier);
+        }
 }
 
 PeerRequirement PeerRequirement::agentService(const QString& identifier, const QString& bundleDirectory,
@@ -50,8 +53,15 @@ QString PeerRequirement::text() const {
 }
 
 bool PeerRequirement::admits(uid_t peerUid, const QString& peerExecutable) const {
-    if (peerUid != m_uid || peerExecutable.isEmpty()) return false;
-    return m_executables.contains(peerExecutable);
+    return admittedIdentifier(peerUid, peerExecutable).has_value();
+}
+
+std::optional<QString> PeerRequirement::admittedIdentifier(uid_t peerUid,
+                                                           const QString& peerExecutable) const {
+    if (peerUid != m_uid || peerExecutable.isEmpty()) return std::nullopt;
+    const qsizetype found = m_executables.indexOf(peerExecutable);
+    if (found < 0) return std::nullopt;
+    return m_executableIdentifiers.at(found);
 }
 
 std::function<bool(const PeerCredentials&)> PeerRequirement::peerCheck() const {

@@ -53,12 +53,15 @@ public:
     // executablePaths(). An empty path (the process is gone, or its executable was replaced and
     // no longer resolves) is refused.
     bool admits(uid_t peerUid, const QString& peerExecutable) const;
+    // The identifier of the program admits() matched the peer's executable to; nothing when refused.
+    std::optional<QString> admittedIdentifier(uid_t peerUid, const QString& peerExecutable) const;
     // admits() as the check the socket client and server run on the peer the kernel names.
     std::function<bool(const PeerCredentials&)> peerCheck() const;
 
 private:
     QStringList m_identifiers;
     QStringList m_executables;
+    QStringList m_executableIdentifiers;  // the identifier of each of m_executables
     uid_t m_uid;
 };
 

@@ -75,7 +75,8 @@ struct Insight {
         // then the report cards, the report offer, the explanatory notices, the error cards, and
         // `unknown` for any text that names no kind. A new kind is its case here and its row in
         // Insight.cpp, at the same place: the build refuses a kind without its row, a row out of
-        // place, and a row that breaks the rules written beside the rows.
+        // place, and a row that breaks the rules written beside the rows. A detector kind is also
+        // declared by the one detector that raises it and has its card in the demo (tests ask for both).
         enum Value {
             appStoreLaunch,
             firstSale,

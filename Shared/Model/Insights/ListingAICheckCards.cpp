@@ -15,6 +15,17 @@ const QString kDescriptionTyposKind = QStringLiteral("descriptionTypos");
 const QString kTitleCouldBeStrongerKind = QStringLiteral("titleCouldBeStronger");
 const QString kSubtitleCouldBeStrongerKind = QStringLiteral("subtitleCouldBeStronger");
 
+// The field whose findings each card gathers, in the cards' order.
+struct CardKind {
+    ListingAICheck::Field::Value field;
+    const QString* kind;
+};
+const CardKind kCardKinds[] = {
+    {ListingAICheck::Field::description, &kDescriptionTyposKind},
+    {ListingAICheck::Field::title, &kTitleCouldBeStrongerKind},
+    {ListingAICheck::Field::subtitle, &kSubtitleCouldBeStrongerKind},
+};
+
 QString curlyQuoted(const QString& text) {
     return u'\u201C' + text + u'\u201D';
 }
@@ -98,13 +109,8 @@ QString ListingAICheck::Problem::phrase(const std::optional<QString>& rawProblem
 
 QList<Insight> ListingAICheck::insights(const QList<Finding>& findings, const QString& day,
                                         const QDateTime& now) {
-    const std::pair<Field, const QString*> kinds[] = {
-        {Field::description, &kDescriptionTyposKind},
-        {Field::title, &kTitleCouldBeStrongerKind},
-        {Field::subtitle, &kSubtitleCouldBeStrongerKind},
-    };
     QList<Insight> cards;
-    for (const auto& [field, kind] : kinds) {
+    for (const auto& [field, kind] : kCardKinds) {
         QList<Finding> group;
         for (const Finding& finding : findings)
             if (finding.field == field) group.append(finding);
@@ -121,6 +127,12 @@ QList<Insight> ListingAICheck::insights(const QList<Finding>& findings, const QS
         cards.append(card);
     }
     return cards;
+}
+
+QStringList ListingAICheck::cardKinds() {
+    QStringList kinds;
+    for (const CardKind& card : kCardKinds) kinds.append(*card.kind);
+    return kinds;
 }
 
 QString ListingAICheck::title(const QString& kind, const QList<Finding>& findings) {

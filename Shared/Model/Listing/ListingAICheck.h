@@ -179,6 +179,9 @@ public:
     // Up to three cards, in this order: descriptionTypos, titleCouldBeStronger,
     // subtitleCouldBeStronger, each holding its field's findings in the given order.
     static QList<Insight> insights(const QList<Finding>& findings, const QString& day, const QDateTime& now);
+    // The kinds insights() raises, as their texts, in that order: the check stands beside the detectors
+    // as the one source of these kinds of the insight catalogue.
+    static QStringList cardKinds();
     // The card title of a kind (its raw text) for these findings.
     static QString title(const QString& kind, const QList<Finding>& findings);
     static QString typosDetail(const QList<Finding>& findings);

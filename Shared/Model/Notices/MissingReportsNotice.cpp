@@ -57,7 +57,7 @@ const QStringList& missingReportsSectionReports(TimelineSection section) {
 }
 
 std::optional<MissingReportsNotice> missingReportsNotice(
-    TimelineSection section, const std::optional<AppMetricsFile>& metrics,
+    TimelineSection section, const AppMetricsFile* metrics,
     const std::function<DailyMetricsByDay()>& loadDaily,
     const std::optional<QList<ReportHistoryDepth>>& historyDepths,
     const std::optional<QDateTime>& historyRequestedAt, const QDateTime& now) {

@@ -29,10 +29,11 @@ struct MissingReportsNotice {
 // The report names of a section, in display order.
 const QStringList& missingReportsSectionReports(TimelineSection section);
 
-// The notice for one section, or nothing. `loadDaily` returns the app's full daily metrics
-// (sales-report days included); it is called at most once and only for the waiting check.
+// The notice for one section, or nothing (`metrics` null: the app has no metrics file). `loadDaily`
+// returns the app's full daily metrics (sales-report days included); it is called at most once and
+// only for the waiting check.
 std::optional<MissingReportsNotice> missingReportsNotice(
-    TimelineSection section, const std::optional<AppMetricsFile>& metrics,
+    TimelineSection section, const AppMetricsFile* metrics,
     const std::function<DailyMetricsByDay()>& loadDaily,
     const std::optional<QList<ReportHistoryDepth>>& historyDepths,
     const std::optional<QDateTime>& historyRequestedAt, const QDateTime& now);

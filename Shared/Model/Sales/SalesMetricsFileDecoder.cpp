@@ -519,6 +519,11 @@ bool SalesMetricsFileDecoder::sameDays(const QByteArray& bytes, const SalesMetri
     }
 }
 
+SalesMetricsFile SalesMetricsFileDecoder::decodeFigures(const QByteArray& bytes) {
+    return decode(
+        bytes, [](const QString&) { return false; }, Events::drop);
+}
+
 SalesMetricsFile SalesMetricsFileDecoder::decode(const QByteArray& bytes, const KeepSplits& keepSplits,
                                                  Events events) {
     if (auto file = decodeFast(bytes, keepSplits, events)) return std::move(*file);

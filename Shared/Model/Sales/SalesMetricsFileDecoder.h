@@ -36,6 +36,8 @@ public:
     // Throws json::DecodingError (the codec's) for a file that is not a SalesMetricsFile.
     static SalesMetricsFile decode(const QByteArray& bytes, const KeepSplits& keepSplits = {},
                                    Events events = Events::keep);
+    // The days' figures alone: no day keeps its splits or subscription events. Throws as decode does.
+    static SalesMetricsFile decodeFigures(const QByteArray& bytes);
     // The file's subscription events as SubscriptionEventDays::of gives them, built as the file is
     // read (its splits and event lists are never built). Throws as decode does.
     static SubscriptionEventDays decodeEvents(const QByteArray& bytes);

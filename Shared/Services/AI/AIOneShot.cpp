@@ -149,11 +149,12 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
         key = environment.openRouterKey ? environment.openRouterKey() : OpenRouterClient::storedAPIKey();
         if (!key) return {std::nullopt, QStringLiteral("OpenRouter API key is missing."), std::nullopt};
     }
+    std::optional<MCPServerWiring::Launch> launch;
+    if (request.mcpBinary) launch = MCPServerWiring::launch(*request.mcpBinary);
     const QStringList arguments =
         backend == AIBackend::claude
-            ? claudeArguments(request.mcpBinary, model, request.reasoningEffort)
-            : codexArguments(backend, request.mcpBinary, model, request.modelContextWindow,
-                             request.reasoningEffort,
+            ? claudeArguments(launch, model, request.reasoningEffort)
+            : codexArguments(backend, launch, model, request.modelContextWindow, request.reasoningEffort,
                              environment.openRouterBase.value_or(OpenRouterClient::baseURL()));
     AIActivityLog::use(request.purpose, backend, model, request.reasoningEffort);
     ORV_LOG(QStringLiteral("AI/one-shot: prompt %1 bytes, tools %2")
@@ -161,8 +162,6 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
                 .arg(request.mcpBinary ? QStringLiteral("true") : QStringLiteral("false")));
 
     ChildProcess::Options options;
-    options.program = request.binary;
-    options.arguments = arguments;
     options.workingDirectory = request.workingDirectory;
     options.input = ChildProcess::Stream::pipe;
 
@@ -171,13 +170,20 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
         environment.keepAwake ? environment.keepAwake(reason) : std::make_shared<IdleInhibitor>(reason);
     ProcessResult result;
     try {
-        // Held until the tool has ended: its runtime folder goes with it.
-        const AIToolSandbox::Box box = AIToolSandbox::make(
-            request.binary, request.workingDirectory,
-            AIToolEnvironment::make(backend, request.binary,
-                                    environment.inherited.value_or(QProcessEnvironment::systemEnvironment()),
-                                    environment.home.isEmpty() ? QDir::homePath() : environment.home, key),
-            request.mcpBinary, environment.sandbox);
+        AIToolSandbox::Request boxed;
+        boxed.tool = backend == AIBackend::claude ? AIToolSandbox::Tool::claude : AIToolSandbox::Tool::codex;
+        boxed.binary = request.binary;
+        boxed.arguments = arguments;
+        boxed.workingDirectory = request.workingDirectory;
+        boxed.environment = AIToolEnvironment::make(
+            backend, request.binary, environment.inherited.value_or(QProcessEnvironment::systemEnvironment()),
+            environment.home.isEmpty() ? QDir::homePath() : environment.home, key);
+        boxed.mcp = launch;
+        boxed.confine = environment.sandbox;
+        // Held until the tool has ended: its folders and proof of launch go with it.
+        const AIToolSandbox::Box box = AIToolSandbox::make(boxed);
+        options.program = box.program;
+        options.arguments = box.arguments;
         options.environment = box.environment;
         options.box = box.confinement;
         result = runProcess(options, request.prompt.toUtf8(), request.timeoutSeconds, environment, cancel);
@@ -226,10 +232,10 @@ void AIOneShot::runAsync(Request request, QObject* context, std::function<void(O
     });
 }
 
-QStringList AIOneShot::claudeArguments(const std::optional<QString>& mcpBinary, const QString& model,
-                                       const std::optional<QString>& effort) {
+QStringList AIOneShot::claudeArguments(const std::optional<MCPServerWiring::Launch>& mcp,
+                                       const QString& model, const std::optional<QString>& effort) {
     std::optional<QString> config;
-    if (mcpBinary) config = MCPServerWiring::claudeMCPConfig(*mcpBinary);
+    if (mcp) config = MCPServerWiring::claudeMCPConfig(*mcp);
     QString allowed = QStringLiteral("WebSearch");
     if (config) allowed += QStringLiteral(",mcp__orvenna");
     QStringList arguments{
@@ -267,7 +273,7 @@ QStringList AIOneShot::openRouterProviderArguments(const QUrl& base) {
             QStringLiteral("shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]")};
 }
 
-QStringList AIOneShot::codexArguments(AIBackend backend, const std::optional<QString>& mcpBinary,
+QStringList AIOneShot::codexArguments(AIBackend backend, const std::optional<MCPServerWiring::Launch>& mcp,
                                       const QString& model, const std::optional<qint64>& contextWindow,
                                       const std::optional<QString>& effort, const QUrl& openRouterBase) {
     QStringList arguments{QStringLiteral("exec"),
@@ -283,7 +289,7 @@ QStringList AIOneShot::codexArguments(AIBackend backend, const std::optional<QSt
                           QStringLiteral("-c"),
                           QStringLiteral("tools.web_search=false"),
                           QStringLiteral("--ignore-user-config")};
-    if (mcpBinary) arguments += MCPServerWiring::codexMCPArguments(*mcpBinary);
+    if (mcp) arguments += MCPServerWiring::codexMCPArguments(*mcp);
     if (backend == AIBackend::openRouter) arguments += openRouterProviderArguments(openRouterBase);
     arguments += backend.codexContextWindowArguments(contextWindow);
     if (effort) arguments += AIBackend::codexEffortArguments(*effort);
@@ -354,16 +360,17 @@ QString AIOneShot::failureMessage(AIBackend backend, const QString& stderrText, 
 }
 
 std::optional<QString> AIOneShot::lastMeaningfulLine(const QString& text) {
+    constexpr qsizetype limit = 300;
     const QStringList lines = nonEmptyLines(text);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         QString line = lines.at(i);
-        bool meaningful = false;
-        for (const QChar c : line)
-            if (c != u' ' && c != u'\t') meaningful = true;
-        if (!meaningful) continue;
         const QRegularExpressionMatch prefix = logPrefix().match(line);
         if (prefix.hasMatch()) line.remove(0, prefix.capturedLength());
-        return line.left(300);
+        // Judged as it will be shown: a line of bytes the cleaning drops says nothing.
+        QString shown = qsw::shownErrorText(line, limit);
+        if (shown.isEmpty()) continue;
+        if (shown.size() > limit) shown.truncate(shown.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+        return shown;
     }
     return std::nullopt;
 }

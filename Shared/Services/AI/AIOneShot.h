@@ -40,6 +40,7 @@
 
 #include "Model/AI/AIBackend.h"
 #include "Model/AI/AIUsage.h"
+#include "Services/AI/MCPServerWiring.h"
 #include "utils/CancelToken.h"
 
 namespace orv {
@@ -111,12 +112,12 @@ public:
     // "--allowedTools", "WebSearch[,mcp__orvenna]", "--disallowedTools", "Bash,Edit,Write,MultiEdit,
     // NotebookEdit,Task,Read,Glob,Grep,WebFetch", "--strict-mcp-config" [, "--effort", E]
     // [, "--mcp-config", config].
-    static QStringList claudeArguments(const std::optional<QString>& mcpBinary, const QString& model,
-                                       const std::optional<QString>& effort);
+    static QStringList claudeArguments(const std::optional<MCPServerWiring::Launch>& mcp,
+                                       const QString& model, const std::optional<QString>& effort);
     // "exec", "-", "--json", "--model", M, "--skip-git-repo-check", "-c", sandbox_mode="read-only",
     // "-c", approval_policy="never", "-c", "tools.web_search=false", "--ignore-user-config"
     // [, MCP arguments] [, the OpenRouter provider] [, context window] [, effort].
-    static QStringList codexArguments(AIBackend backend, const std::optional<QString>& mcpBinary,
+    static QStringList codexArguments(AIBackend backend, const std::optional<MCPServerWiring::Launch>& mcp,
                                       const QString& model, const std::optional<qint64>& contextWindow,
                                       const std::optional<QString>& effort, const QUrl& openRouterBase);
     // Six "-c" pairs: the provider "orvenna_openrouter", its name, base URL, key variable
@@ -131,8 +132,9 @@ public:
     // line of standard error, else of standard output).
     static QString failureMessage(AIBackend backend, const QString& stderrText, const QString& stdoutText,
                                   int status);
-    // The last line with characters besides spaces and tabs, without a leading log prefix
-    // ("<time>Z <level> <source>: "), at most 300 characters.
+    // The last line that still shows something once cleaned as shown errors are (qsw::shownErrorText),
+    // without a leading log prefix ("<time>Z <level> <source>: "): that line cleaned, at most 300
+    // UTF-16 units.
     static std::optional<QString> lastMeaningfulLine(const QString& text);
 
     // ---- answer helpers ----

@@ -103,24 +103,9 @@ std::optional<QString> AISignIn::signIn(AIBackend backend,
                                         const std::function<void(const QString&)>& onProgress,
                                         const Environment& environment) {
     const std::optional<QString> binary = resolverOf(environment).resolve(backend);
-    if (!binary) {
-        QString hint;
-        switch (AIBackend::Value(backend)) {
-            case AIBackend::claude:
-                hint = QStringLiteral(
-                    "Chat uses the Claude Code CLI. Install it and sign in by running “claude” in Terminal.");
-                break;
-            case AIBackend::codex:
-                hint = QStringLiteral(
-                    "Chat uses the Codex CLI. Install it and sign in by running “codex login” in Terminal.");
-                break;
-            case AIBackend::openRouter:
-                hint = QStringLiteral(
-                    "OpenRouter uses the Codex CLI as its read-only tool runner. Install Codex first.");
-                break;
-        }
-        return QStringLiteral("Couldn’t find the %1 CLI to start sign-in. %2").arg(backend.cliName(), hint);
-    }
+    if (!binary)
+        return QStringLiteral("Couldn’t find the %1 CLI to start sign-in. %2")
+            .arg(backend.cliName(), installHint(backend));
     switch (AIBackend::Value(backend)) {
         case AIBackend::claude:
             return signInClaude(*binary, onProgress, environment);
@@ -130,6 +115,21 @@ std::optional<QString> AISignIn::signIn(AIBackend backend,
             break;
     }
     return QStringLiteral("Enter the OpenRouter API key in Orvenna.");
+}
+
+QString AISignIn::installHint(AIBackend backend) {
+    switch (AIBackend::Value(backend)) {
+        case AIBackend::claude:
+            break;
+        case AIBackend::codex:
+            return QStringLiteral(
+                "Chat uses the Codex CLI. Install it and sign in by running “codex login” in a terminal.");
+        case AIBackend::openRouter:
+            return QStringLiteral(
+                "OpenRouter uses the Codex CLI as its read-only tool runner. Install Codex first.");
+    }
+    return QStringLiteral(
+        "Chat uses the Claude Code CLI. Install it and sign in by running “claude” in a terminal.");
 }
 
 QString AISignIn::expiredMessage(AIBackend backend) {

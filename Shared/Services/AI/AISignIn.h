@@ -57,6 +57,10 @@ public:
                                          const std::function<void(const QString& url)>& onProgress,
                                          const Environment& environment);
 
+    // What to install and how to sign in when the backend's tool is missing: "Chat uses the Claude
+    // Code CLI. Install it and sign in by running “claude” in a terminal." and Codex's and
+    // OpenRouter's forms of it.
+    static QString installHint(AIBackend backend);
     static QString expiredMessage(AIBackend backend);
     static QString notSignedInMessage(AIBackend backend);
     static QString expiredTitle(AIBackend backend);

@@ -35,6 +35,22 @@ void endLingering() {
 
 }  // namespace
 
+AIToolProcess::Setup AIToolProcess::launching(
+    AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
+    QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+    const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments) {
+    std::optional<MCPServerWiring::Launch> launch;
+    if (mcpServer) launch = MCPServerWiring::launch(*mcpServer);
+    return {std::move(binary),
+            arguments(launch),
+            std::move(environment),
+            std::move(workingDirectory),
+            sandbox,
+            launch,
+            tool,
+            std::move(displayName)};
+}
+
 AIToolProcess::AIToolProcess(Setup setup)
     : m_setup(std::move(setup)), m_process(new QProcess(this)), m_lines(ChildProcess::outputLimitBytes) {
     connect(m_process, &QProcess::readyReadStandardOutput, this, &AIToolProcess::readOutput);
@@ -50,13 +66,20 @@ AIToolProcess::~AIToolProcess() {
 
 bool AIToolProcess::start() {
     try {
-        m_box = AIToolSandbox::make(m_setup.binary, m_setup.workingDirectory, m_setup.environment,
-                                    m_setup.mcpServer, m_setup.sandbox);
+        AIToolSandbox::Request request;
+        request.tool = m_setup.tool;
+        request.binary = m_setup.binary;
+        request.arguments = m_setup.arguments;
+        request.workingDirectory = m_setup.workingDirectory;
+        request.environment = m_setup.environment;
+        request.mcp = m_setup.mcp;
+        request.confine = m_setup.sandbox;
+        m_box = AIToolSandbox::make(request);
     } catch (const ChildProcessError&) {
         return false;
     }
-    m_process->setProgram(m_setup.binary);
-    m_process->setArguments(m_setup.arguments);
+    m_process->setProgram(m_box.program);
+    m_process->setArguments(m_box.arguments);
     m_process->setProcessEnvironment(m_box.environment);
     m_process->setWorkingDirectory(m_setup.workingDirectory);
     const std::shared_ptr<const ChildBox> box = m_box.confinement;
@@ -69,7 +92,7 @@ bool AIToolProcess::start() {
     });
     m_process->start(QIODevice::ReadWrite);
     if (m_process->waitForStarted()) return true;
-    m_box.runtimeFolder.reset();
+    m_box.held.reset();
     return false;
 }
 
@@ -117,6 +140,8 @@ void AIToolProcess::killLater() {
 
 void AIToolProcess::stopForOutput(const QString& what) {
     if (m_stoppedForOutput) return;
+    // The answer up to the bound goes out before the turn fails.
+    if (!sendHeldText()) return;
     m_stoppedForOutput = true;
     ORV_LOG(QStringLiteral("AI/chat: %1 went past %2 bytes of %3; stopped")
                 .arg(m_setup.displayName)
@@ -136,11 +161,26 @@ bool AIToolProcess::emitEvent(const AIStreamEvent& streamEvent) {
             stopForOutput(QStringLiteral("answer text in one turn"));
             return false;
         }
+        if (m_holdingText) {
+            m_heldText += streamEvent.text;
+            m_heldAny = true;
+            return true;
+        }
     }
+    if (!sendHeldText()) return false;
     if (streamEvent.kind == AIStreamEvent::Kind::turnCompleted) m_turnTextBytes = 0;
+    return send(streamEvent);
+}
+
+bool AIToolProcess::send(const AIStreamEvent& streamEvent) {
     QPointer<AIToolProcess> self(this);
     Q_EMIT event(streamEvent);
     return self && !m_detached && !m_stoppedForOutput;
+}
+
+bool AIToolProcess::sendHeldText() {
+    if (!std::exchange(m_heldAny, false)) return true;
+    return send(AIStreamEvent::textDeltaEvent(std::exchange(m_heldText, QString())));
 }
 
 void AIToolProcess::handleLines(const QByteArray& bytes) {
@@ -158,10 +198,20 @@ void AIToolProcess::handleLines(const QByteArray& bytes) {
         lines.append(line);
         return true;
     });
+    // The text of the read's lines goes out as one delta, before the next event of another kind: a
+    // delta a line would cost two signals and the listeners' work for each few words.
+    const bool holding = std::exchange(m_holdingText, true);
     for (const QByteArrayView line : std::as_const(lines)) {
-        if (m_detached || m_stoppedForOutput) return;
+        if (m_detached || m_stoppedForOutput) break;
         handleLine(line);
     }
+    m_holdingText = holding;
+    if (m_detached || m_stoppedForOutput) {
+        m_heldText.clear();
+        m_heldAny = false;
+        return;
+    }
+    if (!sendHeldText()) return;
     if (m_lines.overflowed()) stopForOutput(QStringLiteral("an unfinished output line"));
 }
 
@@ -182,7 +232,7 @@ void AIToolProcess::readError() {
 void AIToolProcess::processFinished() {
     readOutput();
     readError();
-    m_box.runtimeFolder.reset();
+    m_box.held.reset();
     if (m_retired) {
         lingering().remove(this);
         deleteLater();

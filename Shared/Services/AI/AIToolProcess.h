@@ -2,7 +2,8 @@
 // One AI tool child process of a conversation, run by QProcess on the main thread: its own process
 // group (so ending it also ends the MCP server and whatever else it started), the box of
 // AIToolSandbox, SIGPIPE at its default, none of this process's descriptors above 2. Standard output is
-// framed into lines at "\n" and each complete line goes to handleLine(); standard error is collected
+// framed into lines at "\n" and each complete line goes to handleLine(); the text deltas of the lines
+// of one read go out joined, as one textDelta event before the next event; standard error is collected
 // as text (decoded incrementally, invalid bytes as U+FFFD). When the process has exited, the rest of
 // its output is handled (a last line without "\n" is dropped) and `terminated` fires once with all of
 // standard error.
@@ -16,9 +17,10 @@
 // detach() silences the object for good: no `event`, no `terminated`, and a line loop in progress
 // stops. retire() detaches, sends SIGTERM to the group (SIGKILL 5 seconds later if still running) and
 // deletes the object once the process has ended; it never blocks. Objects are made without a parent
-// and end by retire() or, after `terminated`, deleteLater(). The runtime folder of the box goes as
-// soon as the process has ended; a retired process still running when the application object goes
-// is killed then, with its folder.
+// and end by retire() or, after `terminated`, deleteLater(). The box's folder and proof of launch go
+// as soon as the process has ended; a retired process still running when the application object
+// goes is killed then, and they go with it. In the bubblewrap box a signal to the group ends bwrap,
+// and with it at once everything in the box (bwrap passes no signal on).
 //
 // Main thread only.
 #include <QByteArray>
@@ -28,6 +30,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,11 +50,19 @@ public:
         QString workingDirectory;
         // Confine the tool where the kernel allows (its environment is the box's either way).
         bool sandbox = true;
-        // The MCP server the tool is given (readable under the sandbox).
-        std::optional<QString> mcpServer;
+        // How the tool starts the MCP server (its arguments carry it), for the box to show it.
+        std::optional<MCPServerWiring::Launch> mcp;
+        AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
         // For the message when the tool goes past the output bound ("Claude Code").
         QString displayName;
     };
+
+    // The setup of a tool given `mcpServer` (none: without it) with a fresh launch of it, which
+    // `arguments` puts in the tool's arguments.
+    static Setup launching(
+        AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
+        QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+        const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments);
 
     explicit AIToolProcess(Setup setup);
     ~AIToolProcess() override;
@@ -80,7 +91,8 @@ protected:
     // One complete line of standard output (without "\n"), valid during the call; emits through
     // emitEvent().
     virtual void handleLine(QByteArrayView line) = 0;
-    // Emits unless detached; answers whether the object is still listened to afterwards.
+    // Emits unless detached (a text delta while lines are handled: with the read's next ones);
+    // answers whether the object is still listened to afterwards.
     bool emitEvent(const AIStreamEvent& event);
 
 private:
@@ -91,6 +103,9 @@ private:
     // Past the bound: see the class comment.
     void stopForOutput(const QString& what);
     void killLater();
+    bool send(const AIStreamEvent& event);
+    // The text deltas held, as one; whether the object is still listened to.
+    bool sendHeldText();
 
     Setup m_setup;
     QProcess* m_process;
@@ -99,6 +114,10 @@ private:
     QString m_stderrText;
     qsizetype m_stderrBytes = 0;
     qsizetype m_turnTextBytes = 0;
+    // While a read's lines are handled: the text of their deltas so far.
+    bool m_holdingText = false;
+    bool m_heldAny = false;
+    QString m_heldText;
     bool m_detached = false;
     bool m_retired = false;
     bool m_stoppedForOutput = false;

@@ -1,15 +1,27 @@
 #include "Services/AI/AIToolSandbox.h"
 
-#include <QByteArray>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
 
+#include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
+#include "platform/AppLog.h"
+#include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
+#include "platform/ScratchFolder.h"
+#include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
 namespace orv {
@@ -17,183 +29,500 @@ namespace orv {
 namespace {
 
 const QString kLogPrefix = QStringLiteral("AI");
+constexpr int kMaxLinks = 40;
+constexpr int kMaxPackages = 64;
+constexpr qint64 kMaxManifestBytes = 1 << 20;
 
-// The folder of the package a resolved file belongs to: the nearest folder with a package.json, the
-// file's own folder or the one above it; else none.
-QString packageRoot(const QString& resolved) {
-    QDir folder = QFileInfo(resolved).absoluteDir();
-    for (int level = 0; level < 2; ++level) {
-        if (QFileInfo::exists(folder.filePath(QStringLiteral("package.json")))) return folder.absolutePath();
-        if (!folder.cdUp()) break;
-    }
-    return {};
+const QStringList& systemFolders() {
+    static const QStringList folders{QStringLiteral("/usr"), QStringLiteral("/etc"), QStringLiteral("/nix")};
+    return folders;
+}
+
+const QStringList& systemLinksOrFolders() {
+    static const QStringList names{QStringLiteral("/bin"),   QStringLiteral("/sbin"),
+                                   QStringLiteral("/lib"),   QStringLiteral("/lib32"),
+                                   QStringLiteral("/lib64"), QStringLiteral("/libx32")};
+    return names;
+}
+
+QByteArray encoded(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+bool lstatOf(const QString& path, struct stat& info) {
+    return ::lstat(encoded(path).constData(), &info) == 0;
+}
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return lstatOf(path, info);
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(encoded(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 QString homeOf(const QProcessEnvironment& environment) {
-    return environment.value(QStringLiteral("HOME"), QDir::homePath());
+    return QDir::cleanPath(environment.value(QStringLiteral("HOME"), QDir::homePath()));
 }
 
-// An XDG base folder: the variable when it holds an absolute path, else the default in the home folder.
-QString xdgFolder(const QProcessEnvironment& environment, const QString& variable, const QString& fallback) {
-    const QString value = environment.value(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return value;
-    return homeOf(environment) + u'/' + fallback;
+QString clean(const QString& path) {
+    return QDir::cleanPath(QDir(path).absolutePath());
 }
 
-QStringList temporaryFolders(const QProcessEnvironment& environment) {
-    QStringList folders{QStringLiteral("/tmp"), QStringLiteral("/var/tmp")};
-    const QString tmpdir = environment.value(QStringLiteral("TMPDIR"));
-    if (!tmpdir.isEmpty()) folders.append(tmpdir);
-    return folders;
+// `path` with its folder resolved (the last part may be a link itself).
+QString inResolvedFolder(const QString& path) {
+    const QFileInfo info(clean(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+// Follows `path` link by link, noting each link and where it leads; the file or folder reached, or
+// nothing when the way is broken.
+std::optional<QString> follow(const QString& path, QList<std::pair<QString, QString>>& links) {
+    QString at = inResolvedFolder(path);
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat info {};
+        if (!lstatOf(at, info)) return std::nullopt;
+        if (!S_ISLNK(info.st_mode)) return at;
+        const QString text = QFile::symLinkTarget(at);
+        if (text.isEmpty()) return std::nullopt;
+        const QString next = inResolvedFolder(text);
+        links.append({at, next});
+        at = next;
+    }
+    return std::nullopt;
+}
+
+// The nearest folder with a package.json: the file's own folder or the one above it.
+std::optional<QString> packageOf(const QString& file) {
+    QDir folder = QFileInfo(file).absoluteDir();
+    for (int level = 0; level < 2; ++level) {
+        if (QFileInfo(folder.filePath(QStringLiteral("package.json"))).isFile()) return folder.absolutePath();
+        if (!folder.cdUp()) break;
+    }
+    return std::nullopt;
+}
+
+// The names a package's manifest depends on, those that can be a folder's name only.
+QStringList dependenciesOf(const QString& package) {
+    QFile manifest(QDir(package).filePath(QStringLiteral("package.json")));
+    if (!manifest.open(QIODevice::ReadOnly) || manifest.size() > kMaxManifestBytes) return {};
+    const QJsonObject object = QJsonDocument::fromJson(manifest.read(kMaxManifestBytes)).object();
+    static const QRegularExpression name(QStringLiteral("^(@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*$"));
+    QStringList names;
+    for (const char* key : {"dependencies", "optionalDependencies"})
+        for (const QString& dependency : object.value(QLatin1String(key)).toObject().keys())
+            if (name.match(dependency).hasMatch() && !names.contains(dependency)) names.append(dependency);
+    return names;
+}
+
+// Where Node finds `name` required from `package`: the first "node_modules/<name>" in it and in each
+// folder above it that is no node_modules folder itself.
+std::optional<QString> nodeFinds(const QString& package, const QString& name) {
+    QString folder = package;
+    for (;;) {
+        if (QFileInfo(folder).fileName() != QLatin1String("node_modules")) {
+            const QString candidate = QDir(folder).filePath(QStringLiteral("node_modules/") + name);
+            if (exists(candidate)) return candidate;
+        }
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder) return std::nullopt;
+        folder = up;
+    }
 }
 
 void addTo(QStringList& paths, const QString& path) {
     if (!path.isEmpty() && !paths.contains(path)) paths.append(path);
 }
 
-// The socket files a D-Bus address list names ("unix:path=/run/user/1000/bus;...").
-QStringList busSocketFiles(const QString& address) {
-    QStringList files;
-    for (const QString& entry : address.split(u';', Qt::SkipEmptyParts)) {
-        if (!entry.startsWith(QLatin1String("unix:"))) continue;
-        for (const QString& pair : entry.mid(5).split(u',', Qt::SkipEmptyParts))
-            if (pair.startsWith(QLatin1String("path=")))
-                files.append(QUrl::fromPercentEncoding(pair.mid(5).toUtf8()));
+bool beneathAny(const QStringList& folders, const QString& path) {
+    for (const QString& folder : folders)
+        if (qsw::PrivateFolder::contains(folder, path)) return true;
+    return false;
+}
+
+// This product's folders that the tool reads but must never change.
+QStringList productFolders(const std::optional<MCPServerWiring::Launch>& mcp) {
+    QStringList folders;
+    const QString dataRoot = AppEnvironment::dataRootURL();
+    const QString resolved = QFileInfo(dataRoot).canonicalFilePath();
+    addTo(folders, resolved.isEmpty() ? clean(dataRoot) : resolved);
+    const QString defaults = QFileInfo(qsw::UserDefaults::defaultsDirectory()).canonicalFilePath();
+    addTo(folders, defaults.isEmpty() ? clean(qsw::UserDefaults::defaultsDirectory()) : defaults);
+    addTo(folders, ProgramBundle::bundleDirectory());
+    if (mcp) addTo(folders, QFileInfo(QFileInfo(mcp->server).canonicalFilePath()).absolutePath());
+    return folders;
+}
+
+// Whether a folder may be shown read-write: not the root, the home or above it, nor overlapping
+// this product's folders.
+bool mayWrite(const QString& path, const QString& home, const QStringList& product) {
+    if (path.isEmpty() || path == QLatin1String("/") || qsw::PrivateFolder::contains(path, home))
+        return false;
+    for (const QString& folder : product)
+        if (qsw::PrivateFolder::contains(folder, path) || qsw::PrivateFolder::contains(path, folder))
+            return false;
+    return true;
+}
+
+// The tool's state that may be shown read-write; the others are logged and left out.
+QStringList writableState(AIToolSandbox::Tool tool, const QProcessEnvironment& environment,
+                          const QStringList& product) {
+    QStringList state;
+    const QString home = homeOf(environment);
+    for (const QString& path : AIToolSandbox::statePaths(tool, environment)) {
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        if (resolved.isEmpty()) continue;
+        if (mayWrite(resolved, home, product))
+            addTo(state, resolved);
+        else
+            ORV_LOG(
+                QStringLiteral("%1: the tool's state folder %2 is not given to it: it would hold the home "
+                               "or this product's folders")
+                    .arg(kLogPrefix, path));
     }
-    return files;
+    return state;
+}
+
+// Makes the tool's state that is missing, as the tool itself would.
+void makeState(AIToolSandbox::Tool tool, const QProcessEnvironment& environment) {
+    for (const QString& path : AIToolSandbox::statePaths(tool, environment)) {
+        if (exists(path)) continue;
+        if (path.endsWith(QLatin1String(".json"))) {
+            const int fd =
+                ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            const char empty[] = "{}\n";
+            const ssize_t written = ::write(fd, empty, sizeof empty - 1);
+            ::close(fd);
+            if (written != ssize_t(sizeof empty - 1)) ::unlink(encoded(path).constData());
+        } else {
+            ::mkdir(encoded(path).constData(), 0700);
+        }
+    }
+}
+
+// What a run holds until the tool has ended.
+struct Held {
+    std::optional<ScratchFolder> folder;
+    QString proof;
+    ~Held() {
+        if (folder) folder->remove();
+        if (!proof.isEmpty()) ::unlink(encoded(proof).constData());
+    }
+};
+
+// The file /etc/resolv.conf leads to, when it lies outside /etc (systemd-resolved's).
+std::optional<QString> resolverFile() {
+    const QString resolved = QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath();
+    if (resolved.isEmpty() || qsw::PrivateFolder::contains(QStringLiteral("/etc"), resolved))
+        return std::nullopt;
+    return resolved;
+}
+
+QMutex g_loggedMutex;
+QSet<QString> g_logged;  // guarded by g_loggedMutex
+
+void logOnce(const QString& line) {
+    {
+        const QMutexLocker lock(&g_loggedMutex);
+        if (g_logged.contains(line)) return;
+        g_logged.insert(line);
+    }
+    ORV_LOG(line);
+}
+
+// bwrap's options for the box of `request` (up to and including "--").
+QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
+                              const AIToolSandbox::Install& install, const QString& proof) {
+    QStringList options = Bubblewrap::namespaceOptions();
+    const auto add = [&options](std::initializer_list<QString> words) {
+        for (const QString& word : words) options.append(word);
+    };
+    QStringList shown;  // folders and files already in the box
+    for (const QString& folder : systemFolders())
+        if (isFolder(folder)) {
+            add({QStringLiteral("--ro-bind"), folder, folder});
+            shown.append(folder);
+        }
+    for (const QString& name : systemLinksOrFolders()) {
+        struct stat info {};
+        if (!lstatOf(name, info)) continue;
+        if (S_ISLNK(info.st_mode))
+            add({QStringLiteral("--symlink"), QFile::symLinkTarget(name), name});
+        else if (S_ISDIR(info.st_mode))
+            add({QStringLiteral("--ro-bind"), name, name});
+        shown.append(name);
+    }
+    add({QStringLiteral("--proc"), QStringLiteral("/proc"), QStringLiteral("--dev"), QStringLiteral("/dev")});
+    for (const char* memory : {"/tmp", "/var/tmp", "/run"})
+        add({QStringLiteral("--tmpfs"), QLatin1String(memory)});
+    if (const auto resolver = resolverFile()) {
+        add({QStringLiteral("--ro-bind"), *resolver, *resolver});
+        shown.append(*resolver);
+    }
+
+    const QString home = homeOf(environment);
+    if (home != QLatin1String("/") && !beneathAny(systemFolders(), home))
+        add({QStringLiteral("--perms"), QStringLiteral("0700"), QStringLiteral("--dir"), home});
+
+    const QStringList product = productFolders(request.mcp);
+    // Read-write first: what is read-only may lie inside and must stay on top.
+    for (const QString& state : writableState(request.tool, environment, product)) {
+        add({QStringLiteral("--bind"), state, state});
+        shown.append(state);
+    }
+    const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
+    if (!work.isEmpty()) {
+        if (mayWrite(work, home, product)) {
+            add({QStringLiteral("--bind"), work, work});
+            shown.append(work);
+        } else if (!beneathAny(product, work)) {
+            ORV_LOG(QStringLiteral("%1: the working folder %2 is shown read-only: it holds the home or this "
+                                   "product's folders")
+                        .arg(kLogPrefix, work));
+            add({QStringLiteral("--ro-bind"), work, work});
+        }
+    }
+    QStringList readOnly = install.paths;
+    for (const QString& folder : product) addTo(readOnly, folder);
+    for (const QString& path : readOnly) {
+        if (!exists(path) || beneathAny(systemFolders(), path)) continue;
+        add({QStringLiteral("--ro-bind"), path, path});
+        shown.append(path);
+    }
+    for (const auto& [link, target] : install.links) {
+        if (beneathAny(shown, link)) continue;
+        add({QStringLiteral("--symlink"), target, link});
+        shown.append(link);
+    }
+
+    const QString runtime = QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath();
+    add({QStringLiteral("--perms"), QStringLiteral("0700"), QStringLiteral("--dir"), runtime});
+    const QString socket = AgentSocketPath::socketPath();
+    struct stat info {};
+    if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+        add({QStringLiteral("--ro-bind"), socket, socket});
+    if (!proof.isEmpty()) add({QStringLiteral("--ro-bind"), proof, proof});
+    // Folders are shown at their resolved paths: a link on the way is not there.
+    if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
+    options.append(QStringLiteral("--"));
+    return options;
+}
+
+std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Request& request,
+                                                     const QProcessEnvironment& environment,
+                                                     const AIToolSandbox::Install& install,
+                                                     const QString& scratch, const QString& proof) {
+    const QStringList product = productFolders(request.mcp);
+    const QString home = homeOf(environment);
+    const QStringList state = writableState(request.tool, environment, product);
+    QStringList readable = install.paths;
+    for (const QString& path : state) addTo(readable, path);
+    for (const QString& path : product) addTo(readable, path);
+    addTo(readable, request.workingDirectory);
+    addTo(readable, scratch);
+    addTo(readable, proof);
+    for (const char* system : {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/etc", "/opt",
+                               "/nix", "/proc", "/sys", "/dev"})
+        addTo(readable, QString::fromLatin1(system));
+    if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
+
+    QStringList writable = state;
+    const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
+    if (mayWrite(work, home, product)) addTo(writable, work);
+    addTo(writable, scratch);
+    // Terminals, /dev/null, shared memory; a process's own settings under /proc.
+    addTo(writable, QStringLiteral("/dev"));
+    addTo(writable, QStringLiteral("/proc"));
+    return LandlockSandbox::make(readable, writable, {AgentSocketPath::socketPath()}, kLogPrefix);
 }
 
 }  // namespace
 
-QStringList AIToolSandbox::readablePaths(const QString& binary, const QString& workingDirectory,
-                                         const QProcessEnvironment& environment,
-                                         const std::optional<QString>& mcpServer) {
-    QStringList paths;
-    const auto add = [&paths](const QString& path) { addTo(paths, path); };
-    add(workingDirectory);
+QProcessEnvironment AIToolSandbox::environment(const QProcessEnvironment& environment) {
+    static const QSet<QString> names{QStringLiteral("HOME"),           QStringLiteral("PATH"),
+                                     QStringLiteral("USER"),           QStringLiteral("LOGNAME"),
+                                     QStringLiteral("SHELL"),          QStringLiteral("LANG"),
+                                     QStringLiteral("LANGUAGE"),       QStringLiteral("TZ"),
+                                     QStringLiteral("TERM"),           QStringLiteral("XDG_CONFIG_HOME"),
+                                     QStringLiteral("XDG_DATA_HOME"),  QStringLiteral("XDG_CACHE_HOME"),
+                                     QStringLiteral("XDG_STATE_HOME"), QStringLiteral("HTTP_PROXY"),
+                                     QStringLiteral("HTTPS_PROXY"),    QStringLiteral("ALL_PROXY"),
+                                     QStringLiteral("NO_PROXY"),       QStringLiteral("http_proxy"),
+                                     QStringLiteral("https_proxy"),    QStringLiteral("all_proxy"),
+                                     QStringLiteral("no_proxy"),       QStringLiteral("SSL_CERT_FILE"),
+                                     QStringLiteral("SSL_CERT_DIR"),   QStringLiteral("NODE_EXTRA_CA_CERTS")};
+    static const QStringList prefixes{QStringLiteral("LC_"),        QStringLiteral("CLAUDE_"),
+                                      QStringLiteral("ANTHROPIC_"), QStringLiteral("CODEX_"),
+                                      QStringLiteral("OPENAI_"),    QStringLiteral("OPENROUTER_"),
+                                      QStringLiteral("ORVENNA_")};
+    QProcessEnvironment kept;
+    for (const QString& name : environment.keys()) {
+        bool keep = names.contains(name);
+        for (const QString& prefix : prefixes) keep = keep || name.startsWith(prefix);
+        if (keep) kept.insert(name, environment.value(name));
+    }
+    return kept;
+}
 
-    const auto addInstall = [&](const QString& executable) {
-        add(QFileInfo(executable).absolutePath());
-        const QString resolved = QFileInfo(executable).canonicalFilePath();
-        if (resolved.isEmpty()) return;
-        add(resolved);
-        add(QFileInfo(resolved).absolutePath());
-        add(packageRoot(resolved));
+QStringList AIToolSandbox::statePaths(Tool tool, const QProcessEnvironment& environment) {
+    const QString home = homeOf(environment);
+    QStringList paths;
+    const auto own = [&](const char* variable, const QStringList& defaults) {
+        const QString named = environment.value(QLatin1String(variable));
+        const bool set = !named.isEmpty() && QDir::isAbsolutePath(named);
+        if (set) addTo(paths, clean(named));
+        // Beside a folder of its own the defaults count only where the user has them.
+        for (const QString& path : defaults)
+            if (!set || exists(path)) addTo(paths, path);
     };
-    addInstall(binary);
-    for (const QString& folder : environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts)) {
-        const QFileInfo node(folder + QStringLiteral("/node"));
-        if (node.isFile() && node.isExecutable()) {
-            add(node.absoluteFilePath());
-            add(node.canonicalFilePath());
-            break;
+    if (tool == Tool::claude) {
+        own("CLAUDE_CONFIG_DIR", {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")});
+        // Its logs of the MCP servers it ran.
+        const QString cache = environment.value(QStringLiteral("XDG_CACHE_HOME"));
+        addTo(paths, (QDir::isAbsolutePath(cache) ? clean(cache) : home + QStringLiteral("/.cache")) +
+                         QStringLiteral("/claude-cli-nodejs"));
+    } else {
+        own("CODEX_HOME", {home + QStringLiteral("/.codex")});
+    }
+    return paths;
+}
+
+AIToolSandbox::Install AIToolSandbox::installPaths(const QString& binary,
+                                                   const QProcessEnvironment& environment) {
+    Install install;
+    install.executable = inResolvedFolder(binary);
+    const auto addInstalled = [&install](const QString& file) {
+        const std::optional<QString> package = packageOf(file);
+        if (!package) {
+            addTo(install.paths, QFileInfo(file).absolutePath());
+            return;
         }
+        QStringList pending{*package};
+        for (qsizetype next = 0; next < pending.size() && install.paths.size() < kMaxPackages; ++next) {
+            addTo(install.paths, pending.at(next));
+            for (const QString& name : dependenciesOf(pending.at(next))) {
+                const std::optional<QString> found = nodeFinds(pending.at(next), name);
+                if (!found) continue;
+                const std::optional<QString> resolved = follow(*found, install.links);
+                if (resolved && isFolder(*resolved) && !pending.contains(*resolved))
+                    pending.append(*resolved);
+            }
+        }
+    };
+    if (const std::optional<QString> file = follow(binary, install.links)) addInstalled(*file);
+    for (const QString& folder : environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(folder)) continue;
+        const QFileInfo node(QDir(folder).filePath(QStringLiteral("node")));
+        if (!node.isFile() || !node.isExecutable()) continue;
+        if (const std::optional<QString> file = follow(node.filePath(), install.links))
+            addTo(install.paths, *file);
+        break;
+    }
+    return install;
+}
+
+AIToolSandbox::Status AIToolSandbox::status() {
+    const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
+    if (probe.works) return {Kind::bubblewrap, {}};
+    return {LandlockSandbox::abiVersion() >= 1 ? Kind::landlock : Kind::none, probe.reason};
+}
+
+QString AIToolSandbox::statusText(const Status& status) {
+    switch (status.kind) {
+        case Kind::bubblewrap:
+            return QStringLiteral(
+                "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "
+                "and their working folder, and nothing else of your home.");
+        case Kind::landlock:
+            return QStringLiteral(
+                       "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here "
+                       "(%1): "
+                       "they may write only their working folder, their temporary folder and their own "
+                       "state.")
+                .arg(status.reason);
+        case Kind::none:
+            break;
+    }
+    return QStringLiteral(
+               "AI tools run without a box: bubblewrap can\u2019t make its box here (%1) and this system has "
+               "no "
+               "Landlock.")
+        .arg(status.reason);
+}
+
+AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
+    // Inside the box a missing tool would only be bwrap's failure to start it.
+    if (::access(encoded(request.binary).constData(), X_OK) != 0) throw ChildProcessError(errno);
+    auto held = std::make_shared<Held>();
+    if (request.mcp) {
+        // The proof lives only in this product's runtime folder, and only while the run lasts.
+        try {
+            const QString runtime = AppEnvironment::makeRuntimeFolder();
+            held->proof = MCPServerWiring::launchProofPath(runtime, request.mcp->token);
+        } catch (const std::exception&) {
+            throw ChildProcessError(errno != 0 ? errno : EACCES);
+        }
+        const int fd = ::open(encoded(held->proof).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            const int error = errno;
+            held->proof.clear();
+            throw ChildProcessError(error);
+        }
+        ::close(fd);
     }
 
-    const QString home = homeOf(environment);
-    add(home + QStringLiteral("/.claude"));
-    add(home + QStringLiteral("/.claude.json"));
-    add(home + QStringLiteral("/.codex"));
-    add(xdgFolder(environment, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache")));
-    add(environment.value(QStringLiteral("CODEX_HOME")));
-    add(environment.value(QStringLiteral("CLAUDE_CONFIG_DIR")));
-
-    add(AppEnvironment::dataRootURL());
-    add(environment.value(QStringLiteral("ORVENNA_DATA_DIR")));
-    add(ProgramBundle::bundleDirectory());
-    add(qsw::UserDefaults::defaultsDirectory());
-    add(AppEnvironment::runtimeFolderURL());
-    if (mcpServer) add(QFileInfo(*mcpServer).absolutePath());
-
-    for (const char* system : {"/usr", "/lib", "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/etc", "/opt",
-                               "/proc", "/sys", "/dev", "/run", "/nix", "/snap"})
-        add(QString::fromLatin1(system));
-    for (const QString& folder : temporaryFolders(environment)) add(folder);
-    add(environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
-    return paths;
-}
-
-QStringList AIToolSandbox::writablePaths(const QString& workingDirectory,
-                                         const QProcessEnvironment& environment) {
-    QStringList paths;
-    addTo(paths, homeOf(environment));
-    addTo(paths, workingDirectory);
-    for (const QString& folder : temporaryFolders(environment)) addTo(paths, folder);
-    addTo(paths, environment.value(QStringLiteral("XDG_RUNTIME_DIR")));
-    addTo(paths, environment.value(QStringLiteral("CODEX_HOME")));
-    addTo(paths, environment.value(QStringLiteral("CLAUDE_CONFIG_DIR")));
-    addTo(paths, xdgFolder(environment, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache")));
-    // Terminals, /dev/null, shared memory; a process's own settings under /proc.
-    addTo(paths, QStringLiteral("/dev"));
-    addTo(paths, QStringLiteral("/proc"));
-    return paths;
-}
-
-QStringList AIToolSandbox::protectedPaths(const QProcessEnvironment& environment) {
-    QStringList paths;
-    addTo(paths, AppEnvironment::dataRootURL());
-    addTo(paths, environment.value(QStringLiteral("ORVENNA_DATA_DIR")));
-    addTo(paths, qsw::UserDefaults::defaultsDirectory());
-    addTo(paths, ProgramBundle::bundleDirectory());
-    const QString home = homeOf(environment);
-    // What login shells and display managers run.
-    for (const char* file : {".profile", ".bash_profile", ".bash_login", ".bashrc", ".bash_logout", ".zshenv",
-                             ".zprofile", ".zshrc", ".zlogin", ".zlogout", ".xprofile", ".xsession",
-                             ".xsessionrc", ".xinitrc", ".pam_environment"})
-        addTo(paths, home + u'/' + QString::fromLatin1(file));
-    // What the session and the user's service manager start.
-    const QString config =
-        xdgFolder(environment, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config"));
-    for (const char* folder :
-         {"autostart", "systemd", "environment.d", "fish", "plasma-workspace", "autostart-scripts"})
-        addTo(paths, config + u'/' + QString::fromLatin1(folder));
-    addTo(paths, xdgFolder(environment, QStringLiteral("XDG_DATA_HOME"), QStringLiteral(".local/share")) +
-                     QStringLiteral("/systemd"));
-    return paths;
-}
-
-AIToolSandbox::Box AIToolSandbox::make(const QString& binary, const QString& workingDirectory,
-                                       const QProcessEnvironment& environment,
-                                       const std::optional<QString>& mcpServer, bool confine) {
-    std::optional<ScratchFolder> made =
-        ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-tool-"));
-    if (!made) throw ChildProcessError(errno);
     Box box;
-    box.runtimeFolder = std::shared_ptr<const ScratchFolder>(new ScratchFolder(std::move(*made)),
-                                                             [](const ScratchFolder* folder) {
-                                                                 folder->remove();
-                                                                 delete folder;
-                                                             });
-    const QString runtime = box.runtimeFolder->path();
-    // The MCP server finds the agent's socket in "Orvenna" of its runtime folder.
-    const QString productRuntime = AppEnvironment::runtimeFolderURL();
-    QFile::link(productRuntime, runtime + QStringLiteral("/Orvenna"));
-    const QString stage = runtime + QStringLiteral("/.mounts");
-    QDir().mkdir(stage);
-
-    box.environment = environment;
-    box.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    if (!confine) return box;
-
-    auto confinement = std::make_shared<ChildBox>();
-    confinement->workingDirectory = QFile::encodeName(workingDirectory);
-    MountNamespaceBox::Rules rules;
-    rules.protectedPaths = protectedPaths(environment);
-    rules.standInsWithin = homeOf(environment);
-    const QString userRuntime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    if (!userRuntime.isEmpty() && QDir::isAbsolutePath(userRuntime)) {
-        rules.hiddenFolder = userRuntime;
-        if (QDir::cleanPath(QFileInfo(productRuntime).absolutePath()) == QDir::cleanPath(userRuntime))
-            rules.hiddenFolderKeeps = {QFileInfo(productRuntime).fileName()};
+    box.environment = environment(request.environment);
+    box.held = held;
+    const Status current = request.confine ? status() : Status{Kind::none, {}};
+    if (current.kind == Kind::bubblewrap) {
+        makeState(request.tool, box.environment);
+        const Install install = installPaths(request.binary, box.environment);
+        box.kind = Kind::bubblewrap;
+        box.program = Bubblewrap::program();
+        box.arguments = bubblewrapOptions(request, box.environment, install, held->proof);
+        box.arguments.append(install.executable);
+        box.arguments.append(request.arguments);
+        box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+        box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                               QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
+        if (const auto scopes = LandlockSandbox::makeScopes(kLogPrefix))
+            box.confinement = std::make_shared<const ChildBox>(ChildBox{scopes});
+        return box;
     }
-    rules.coveredFiles = busSocketFiles(environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
-    rules.stage = stage;
-    confinement->mounts = MountNamespaceBox::make(rules, kLogPrefix);
-    confinement->landlock =
-        LandlockSandbox::make(readablePaths(binary, workingDirectory, box.environment, mcpServer),
-                              writablePaths(workingDirectory, box.environment), kLogPrefix);
-    box.confinement = std::move(confinement);
+
+    // Its temporary and runtime folder: a private folder of the run.
+    held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-tool-"));
+    if (!held->folder) throw ChildProcessError(errno);
+    box.environment.insert(QStringLiteral("TMPDIR"), held->folder->path());
+    box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), held->folder->path());
+    box.program = request.binary;
+    box.arguments = request.arguments;
+    if (!request.confine) return box;
+    makeState(request.tool, box.environment);
+    if (current.kind == Kind::landlock) {
+        logOnce(QStringLiteral(
+                    "%1: bubblewrap can't make the tools' box here (%2); they run under Landlock alone "
+                    "and may write only their working folder, their temporary folder and their own "
+                    "state")
+                    .arg(kLogPrefix, current.reason));
+        if (const auto sandbox =
+                landlockAlone(request, box.environment, installPaths(request.binary, box.environment),
+                              held->folder->path(), held->proof)) {
+            box.kind = Kind::landlock;
+            box.confinement = std::make_shared<const ChildBox>(ChildBox{sandbox});
+        }
+        return box;
+    }
+    logOnce(
+        QStringLiteral("%1: bubblewrap can't make the tools' box here (%2) and this kernel has no Landlock; "
+                       "AI tools run without a box")
+            .arg(kLogPrefix, current.reason));
     return box;
 }
 

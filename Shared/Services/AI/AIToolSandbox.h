@@ -1,47 +1,65 @@
 #pragma once
 // The box an AI tool's child process runs in. Review and listing text reaches the model, so a prompt
 // planted there must not be able to make the tool read the user's other files (SSH keys, other tools'
-// credentials), change this product's data or what runs at login, or reach the user's keyring, while
-// the tool itself keeps working.
+// credentials), change this product's data or what runs at login, reach the user's agents, keyring,
+// session bus or display, or touch the user's other processes, while the tool itself keeps working.
 //
-// Reading (Landlock) only beneath:
-//   - its working folder;
-//   - its install: the folder of the executable as found, the folder of the file it resolves to, and
-//     that file's package (the folder with the package.json, at most one level up), the "node" it
-//     runs on (the first one on the child's PATH) and that file's folder;
-//   - its own configuration, sessions and caches: ~/.claude, ~/.claude.json, ~/.codex, ~/.cache
-//     (XDG_CACHE_HOME), CODEX_HOME and CLAUDE_CONFIG_DIR when set;
-//   - this product's data folder, programs, settings folder and runtime folder, and the folder of the
-//     MCP server the tool is given (the server runs under the same rules);
-//   - the system: /usr, /lib*, /bin, /sbin, /etc, /opt, /proc, /sys, /dev, /run, /nix, /snap and the
-//     temporary folders (/tmp, /var/tmp, TMPDIR), its runtime folder.
-// Writing (Landlock) only beneath: the home folder, the working folder, the temporary folders, its
-// runtime folder, CODEX_HOME, CLAUDE_CONFIG_DIR and XDG_CACHE_HOME, /dev and /proc.
-// Never changed, even there (its own mount namespace, see MountNamespaceBox): protectedPaths(), that
-// is this product's data folder, settings folder and programs, and the login start-up: the shell
-// start-up files in the home folder, XDG autostart entries, systemd user units (configuration and
-// data folders), environment.d, fish's configuration and KDE's start-up scripts. One of these that is
-// missing cannot be made for real: the folder that would hold it is a stand-in whose new names are
-// thrown away with the run (the top of the home folder, most often).
-// Out of reach: the user's runtime folder ($XDG_RUNTIME_DIR: the session bus, the keyring's, the
-// desktop's and gpg-agent's sockets) shows only this product's runtime folder, read-only (the MCP
-// server reaches the agent there); the session bus socket that DBUS_SESSION_BUS_ADDRESS names is
-// covered; abstract sockets made outside the box are refused where Landlock can (version 6).
-// Environment: no DBUS_SESSION_BUS_ADDRESS; XDG_RUNTIME_DIR is a fresh private folder of the run
-// (its runtime folder), holding only a link "Orvenna" to this product's runtime folder.
+// The box is built with bubblewrap (platform/Bubblewrap). What the tool sees in it, at the paths they
+// have outside:
+//   - the system, read-only: /usr (with /bin, /sbin and /lib* as they are: links or folders), /etc,
+//     /nix, and the file /etc/resolv.conf leads to when it lies elsewhere; a /proc of its own PID
+//     namespace, a minimal /dev; /tmp, /var/tmp and /run empty and in memory;
+//   - a home folder in memory (mode 0700) holding only what follows that lies in the home;
+//   - its own state, read-write, made first when missing: for the Claude Code CLI CLAUDE_CONFIG_DIR
+//     when set, else ~/.claude and ~/.claude.json (made holding "{}"), both also when they exist
+//     beside a CLAUDE_CONFIG_DIR, and its cache "claude-cli-nodejs" in $XDG_CACHE_HOME (~/.cache)
+//     where that folder exists; for the Codex CLI CODEX_HOME when set, else ~/.codex, the same way;
+//   - its install, read-only (installPaths()): each link on the way from the path it is started by to
+//     its executable (as a link to the next one's resolved path), the executable's package (the
+//     nearest folder with a package.json: the executable's own or the one above; else the
+//     executable's folder), the packages that package depends on as Node finds them (a platform
+//     package hoisted beside it included, their own dependencies too, at most 64 packages), and the
+//     first "node" on its PATH (its links and file);
+//   - this product's data folder and settings folder, and the folder of the MCP server, read-only;
+//   - its working folder, read-write (read-only when it lies in the data folder);
+//   - its runtime folder ($XDG_RUNTIME_DIR, the one holding this product's runtime folder), in
+//     memory, holding only the agent's socket of this data folder and the run's proof of launch.
+// A folder to be shown read-write that is "/", the home folder or a folder above it, or that holds or
+// lies in the data folder, the settings folder or the programs' folder, is left out (logged).
+// The tool gets user, PID, IPC and UTS namespaces of its own, a new session (no terminal to write
+// into), no capabilities, and ends with the program that started it; the network is the computer's
+// (the tools need their services). Around the box, where the kernel has them, Landlock's scopes: no
+// abstract Unix sockets made outside (other session buses, an X server's), no signals out.
+// Renaming anything inside changes only the box.
 //
-// A kernel without Landlock or a system without user namespaces runs the tool without that part (each
-// logged once per process); the environment is always the box's.
+// Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user
+// namespaces), the tool runs under Landlock alone: it may read beneath its install, its own state,
+// its working and temporary folders, the data folder, the settings and programs' folders, the proof
+// and the system folders (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of
+// /etc/resolv.conf's file), write only beneath its working folder, its temporary folder, its runtime
+// folder, its own state, /dev and /proc, and (Landlock 9) connect by path only to the agent's socket;
+// the scopes as above. Without Landlock too, it runs without a box. Either is logged once with the
+// reason, and status() says which box runs get (Settings › Agents shows it).
 //
-// Any thread.
+// Its environment, whatever the box (environment()): only HOME, PATH, USER, LOGNAME, SHELL, LANG,
+// LANGUAGE, LC_*, TZ, TERM, the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
+// XDG_STATE_HOME), the tools' own variables (CLAUDE_*, ANTHROPIC_*, CODEX_*, OPENAI_*, OPENROUTER_*),
+// this product's (ORVENNA_*), the proxies (HTTP_PROXY, HTTPS_PROXY, ALL_PROXY, NO_PROXY, also in
+// lower case) and the certificate variables (SSL_CERT_FILE, SSL_CERT_DIR, NODE_EXTRA_CA_CERTS);
+// TMPDIR and XDG_RUNTIME_DIR are the box's own. So no session bus, ssh or gpg agent, or display.
+//
+// The MCP server learns that this product started it from the run's launch (MCPServerWiring): make()
+// writes the proof the launch's token names and removes it when the run's box goes.
+//
+// Any thread; the first box of a process may block while bubblewrap is tried (Bubblewrap::probe).
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
+#include "Services/AI/MCPServerWiring.h"
 #include "platform/ChildBox.h"
-#include "platform/ScratchFolder.h"
 
 namespace orv {
 
@@ -49,26 +67,57 @@ class AIToolSandbox {
 public:
     AIToolSandbox() = delete;
 
-    static QStringList readablePaths(const QString& binary, const QString& workingDirectory,
-                                     const QProcessEnvironment& environment,
-                                     const std::optional<QString>& mcpServer);
-    static QStringList writablePaths(const QString& workingDirectory, const QProcessEnvironment& environment);
-    static QStringList protectedPaths(const QProcessEnvironment& environment);
+    enum class Tool { claude, codex };
+    enum class Kind { bubblewrap, landlock, none };
 
-    // One run's box. Holding it keeps the run's runtime folder, removed when the last copy goes (after
-    // the tool has ended).
-    struct Box {
+    struct Status {
+        Kind kind = Kind::none;
+        // Why bubblewrap could not be used (its own words), empty with it.
+        QString reason;
+    };
+    // The box confined runs get on this computer.
+    static Status status();
+    // One sentence for Settings › Agents.
+    static QString statusText(const Status& status);
+
+    struct Request {
+        Tool tool = Tool::claude;
+        QString binary;
+        QStringList arguments;
+        QString workingDirectory;
+        // The tool's environment as it would be without a box.
         QProcessEnvironment environment;
-        // Nothing without `confine`.
-        std::shared_ptr<const ChildBox> confinement;
-        std::shared_ptr<const ScratchFolder> runtimeFolder;
+        std::optional<MCPServerWiring::Launch> mcp;
+        // False: no box, only the environment and folders of one (tests of other parts).
+        bool confine = true;
     };
 
-    // `environment`: the tool's environment as it would be without a box. Throws ChildProcessError
-    // when the runtime folder cannot be made.
-    static Box make(const QString& binary, const QString& workingDirectory,
-                    const QProcessEnvironment& environment, const std::optional<QString>& mcpServer,
-                    bool confine);
+    struct Box {
+        Kind kind = Kind::none;
+        // What to start and with which arguments: bwrap, its options, "--", the tool and the tool's
+        // arguments; or the tool itself.
+        QString program;
+        QStringList arguments;
+        QProcessEnvironment environment;
+        std::shared_ptr<const ChildBox> confinement;
+        // The run's folder and proof of launch, removed when the last copy goes (after the tool has
+        // ended).
+        std::shared_ptr<const void> held;
+    };
+
+    // Throws ChildProcessError when the run's folder or proof cannot be made.
+    static Box make(const Request& request);
+
+    // The parts the class comment lists.
+    static QProcessEnvironment environment(const QProcessEnvironment& environment);
+    static QStringList statePaths(Tool tool, const QProcessEnvironment& environment);
+    struct Install {
+        QString executable;  // the path the tool is started by, its folder resolved
+        // Links on the way, each with the resolved path of what it leads to.
+        QList<std::pair<QString, QString>> links;
+        QStringList paths;  // folders and files
+    };
+    static Install installPaths(const QString& binary, const QProcessEnvironment& environment);
 };
 
 }  // namespace orv

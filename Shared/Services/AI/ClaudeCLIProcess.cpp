@@ -14,11 +14,6 @@ namespace orv {
 
 namespace {
 
-std::optional<QString> mcpConfigOf(const ClaudeCLIProcess::Config& config) {
-    if (!config.mcpServer) return std::nullopt;
-    return MCPServerWiring::claudeMCPConfig(*config.mcpServer);
-}
-
 QByteArray jsonLine(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -26,16 +21,19 @@ QByteArray jsonLine(const QJsonObject& object) {
 }  // namespace
 
 ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
-    : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer, AIBackend(AIBackend::claude).displayName()}) {
-    if (!mcpConfigOf(config))
+    : AIToolProcess(launching(AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(),
+                              config.binary, config.workingDirectory, config.environment, config.sandbox,
+                              config.mcpServer,
+                              [&config](const auto& launch) { return arguments(config, launch); })) {
+    if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "
             "no analytics tools"));
 }
 
-QStringList ClaudeCLIProcess::arguments(const Config& config) {
-    const std::optional<QString> mcpConfig = mcpConfigOf(config);
+QStringList ClaudeCLIProcess::arguments(const Config& config,
+                                        const std::optional<MCPServerWiring::Launch>& mcp) {
+    const std::optional<QString> mcpConfig = mcp ? MCPServerWiring::claudeMCPConfig(*mcp) : std::nullopt;
     QString allowed = QStringLiteral("Read,Glob,Grep,WebSearch");
     if (mcpConfig) allowed += QStringLiteral(",mcp__orvenna");
     QStringList arguments{QStringLiteral("--print"),
@@ -86,16 +84,22 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
     if (const std::optional<QString> session = m_line.string({"session_id"}))
         if (!emitEvent(AIStreamEvent::sessionIDEvent(*session))) return;
 
-    if (m_line.is({"type"}, "stream_event")) {
-        if (!m_line.isObject({"event"})) return;
-        if (m_line.is({"event", "type"}, "content_block_delta")) {
+    // One look-up a level tells the kinds apart, in the order their names are given.
+    enum { streamEvent, assistant, result };
+    enum { blockDelta, blockStart };
+    const int type = m_line.oneOf({"type"}, {"stream_event", "assistant", "result"});
+    if (type == streamEvent) {
+        const int eventType = m_line.oneOf({"event", "type"}, {"content_block_delta", "content_block_start"});
+        // A kind found is in an object: only an event of another kind may be none.
+        if (eventType < 0 && !m_line.isObject({"event"})) return;
+        if (eventType == blockDelta) {
             if (m_line.is({"event", "delta", "type"}, "text_delta"))
                 if (std::optional<QString> text = m_line.string({"event", "delta", "text"})) {
                     m_sawTextThisTurn = true;
                     emitEvent(AIStreamEvent::textDeltaEvent(std::move(*text)));
                     return;
                 }
-        } else if (m_line.is({"event", "type"}, "content_block_start")) {
+        } else if (eventType == blockStart) {
             if (m_line.is({"event", "content_block", "type"}, "text") && m_sawTextThisTurn) {
                 emitEvent(AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")));
                 return;
@@ -104,7 +108,7 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
         emitEvent(AIStreamEvent::activityEvent());
         return;
     }
-    if (m_line.is({"type"}, "assistant")) {
+    if (type == assistant) {
         const QJsonValue content =
             m_line.object().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
         if (!content.isArray()) return;
@@ -117,7 +121,7 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
         }
         return;
     }
-    if (m_line.is({"type"}, "result")) {
+    if (type == result) {
         m_sawTextThisTurn = false;
         const QJsonObject object = m_line.object();
         const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);

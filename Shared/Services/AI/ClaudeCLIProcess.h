@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "Services/AI/AIToolProcess.h"
+#include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/ToolOutputLine.h"
 
 namespace orv {
@@ -43,7 +44,8 @@ public:
     // "Read,Glob,Grep,WebSearch[,mcp__orvenna]", "--disallowedTools", "Bash,Edit,Write,MultiEdit,
     // NotebookEdit,Task,WebFetch", "--append-system-prompt", P [, "--effort", E] [, "--mcp-config",
     // config, "--strict-mcp-config"] [, "--resume", S].
-    static QStringList arguments(const Config& config);
+    // `mcp`: the run's launch of config.mcpServer.
+    static QStringList arguments(const Config& config, const std::optional<MCPServerWiring::Launch>& mcp);
 
     // One user-message line: {"type":"user","message":{"role":"user","content":[{"type":"text",
     // "text":<message>}]}}. Nothing unless running.

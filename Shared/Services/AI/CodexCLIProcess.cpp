@@ -6,9 +6,12 @@
 
 namespace orv {
 
+namespace {}  // namespace
+
 CodexCLIProcess::CodexCLIProcess(const Config& config)
-    : AIToolProcess({config.binary, arguments(config), config.environment, config.workingDirectory,
-                     config.sandbox, config.mcpServer, config.backend.displayName()}),
+    : AIToolProcess(launching(AIToolSandbox::Tool::codex, config.backend.displayName(), config.binary,
+                              config.workingDirectory, config.environment, config.sandbox, config.mcpServer,
+                              [&config](const auto& launch) { return arguments(config, launch); })),
       m_prompt(config.prompt.toUtf8()) {
     if (!config.mcpServer)
         ORV_LOG(QStringLiteral(
@@ -19,7 +22,8 @@ CodexCLIProcess::CodexCLIProcess(const Config& config)
                 .arg(m_prompt.size()));
 }
 
-QStringList CodexCLIProcess::arguments(const Config& config) {
+QStringList CodexCLIProcess::arguments(const Config& config,
+                                       const std::optional<MCPServerWiring::Launch>& mcp) {
     QStringList arguments{QStringLiteral("exec")};
     if (config.resumeThreadID) arguments << QStringLiteral("resume") << *config.resumeThreadID;
     arguments << QStringLiteral("-") << QStringLiteral("--json") << QStringLiteral("--model")
@@ -31,7 +35,7 @@ QStringList CodexCLIProcess::arguments(const Config& config) {
         arguments += AIOneShot::openRouterProviderArguments(config.openRouterBase);
     arguments += config.backend.codexContextWindowArguments(config.modelContextWindow);
     if (config.reasoningEffort) arguments += AIBackend::codexEffortArguments(*config.reasoningEffort);
-    if (config.mcpServer) arguments += MCPServerWiring::codexMCPArguments(*config.mcpServer);
+    if (mcp) arguments += MCPServerWiring::codexMCPArguments(*mcp);
     return arguments;
 }
 

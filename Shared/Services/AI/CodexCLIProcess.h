@@ -11,6 +11,7 @@
 #include "Model/AI/AIBackend.h"
 #include "Services/AI/AIToolProcess.h"
 #include "Services/AI/CodexEventParser.h"
+#include "Services/AI/MCPServerWiring.h"
 
 namespace orv {
 
@@ -38,7 +39,8 @@ public:
     // "exec" [, "resume", T], "-", "--json", "--model", M, "--skip-git-repo-check", "-c",
     // sandbox_mode="read-only", "-c", approval_policy="never", "-c", "tools.web_search=false",
     // "--ignore-user-config" [, the OpenRouter provider] [, context window] [, effort] [, MCP].
-    static QStringList arguments(const Config& config);
+    // `mcp`: the run's launch of config.mcpServer.
+    static QStringList arguments(const Config& config, const std::optional<MCPServerWiring::Launch>& mcp);
 
     // Launches and hands the prompt to standard input; false when it cannot launch.
     bool startWithPrompt();

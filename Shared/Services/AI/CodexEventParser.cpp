@@ -26,20 +26,27 @@ QList<AIStreamEvent> CodexEventParser::events(const ToolOutputLine& line) {
 }
 
 CodexEventParser::LineEvents CodexEventParser::lineEvents(const ToolOutputLine& line) {
-    if (line.is({"type"}, "thread.started")) {
+    // One look-up tells the kinds apart, in the order their names are given.
+    enum { threadStarted, itemStarted, itemCompleted, error, turnCompleted, turnFailed };
+    const int type = line.oneOf({"type"}, {"thread.started", "item.started", "item.completed", "error",
+                                           "turn.completed", "turn.failed"});
+    if (type == threadStarted) {
         if (std::optional<QString> id = line.string({"thread_id"}))
             return {AIStreamEvent::sessionIDEvent(std::move(*id))};
         return {};
     }
-    if (line.is({"type"}, "item.started")) {
+    if (type == itemStarted) {
         const std::optional<QString> itemType = line.string({"item", "type"});
         if (!itemType) return {};
         if (isToolItemType(*itemType)) return {AIStreamEvent::toolUseEvent(*itemType)};
         return {AIStreamEvent::activityEvent()};
     }
-    if (line.is({"type"}, "item.completed")) {
-        if (!line.isObject({"item"})) return {};
-        if (line.is({"item", "type"}, "agent_message")) {
+    if (type == itemCompleted) {
+        enum { agentMessage, itemError };
+        const int itemType = line.oneOf({"item", "type"}, {"agent_message", "error"});
+        // A kind found is in an object: only an item of another kind may be none.
+        if (itemType < 0 && !line.isObject({"item"})) return {};
+        if (itemType == agentMessage) {
             std::optional<QString> text = line.string({"item", "text"});
             if (!text || text->isEmpty()) return {};
             const bool separated = std::exchange(m_sawTextThisTurn, true);
@@ -48,19 +55,19 @@ CodexEventParser::LineEvents CodexEventParser::lineEvents(const ToolOutputLine& 
                         AIStreamEvent::textDeltaEvent(std::move(*text))};
             return {AIStreamEvent::textDeltaEvent(std::move(*text))};
         }
-        if (line.is({"item", "type"}, "error")) {
+        if (itemType == itemError) {
             if (const std::optional<QString> message = line.string({"item", "message"}))
                 m_lastError = cleanErrorMessage(*message);
             return {};
         }
         return {AIStreamEvent::activityEvent()};
     }
-    if (line.is({"type"}, "error")) {
+    if (type == error) {
         if (const std::optional<QString> message = line.string({"message"}))
             m_lastError = cleanErrorMessage(*message);
         return {};
     }
-    if (line.is({"type"}, "turn.completed")) {
+    if (type == turnCompleted) {
         m_sawTextThisTurn = false;
         const QJsonValue usage = line.object().value(QStringLiteral("usage"));
         if (usage.isObject())
@@ -68,7 +75,7 @@ CodexEventParser::LineEvents CodexEventParser::lineEvents(const ToolOutputLine& 
                 return {AIStreamEvent::usageEvent(*counted), AIStreamEvent::turnCompletedEvent()};
         return {AIStreamEvent::turnCompletedEvent()};
     }
-    if (line.is({"type"}, "turn.failed")) {
+    if (type == turnFailed) {
         m_sawTextThisTurn = false;
         if (const std::optional<QString> message = line.string({"error", "message"}))
             return {AIStreamEvent::turnFailedEvent(cleanErrorMessage(*message))};

@@ -5,7 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include "platform/AppEnvironment.h"
 #include "platform/ProgramBundle.h"
 
 namespace orv {
@@ -21,8 +25,44 @@ std::optional<QString> MCPServerWiring::mcpServerIn(const QString& programFolder
     return path;
 }
 
-std::optional<QString> MCPServerWiring::claudeMCPConfig(const QString& server) {
-    QJsonObject entry{{QStringLiteral("command"), server}, {QStringLiteral("args"), QJsonArray()}};
+MCPServerWiring::Launch MCPServerWiring::launch(const QString& server) {
+    Launch launch;
+    launch.server = server;
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    for (const quint32 word : words) launch.token += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    // The services' base URLs a test or demo set for this product hold for its server too. Only names
+    // a TOML bare key can carry go on.
+    static const QRegularExpression plainName(QStringLiteral("^ORVENNA_[A-Z0-9_]+$"));
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : own.keys())
+        if (plainName.match(name).hasMatch()) launch.environment.insert(name, own.value(name));
+    launch.environment.insert(QString::fromLatin1(launchTokenVariable), launch.token);
+    launch.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                              QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
+    const QString dataRoot = AppEnvironment::dataRootURL();
+    const QString resolved = QFileInfo(dataRoot).canonicalFilePath();
+    launch.environment.insert(QStringLiteral("ORVENNA_DATA_DIR"),
+                              resolved.isEmpty() ? QDir::cleanPath(dataRoot) : resolved);
+    return launch;
+}
+
+bool MCPServerWiring::isLaunchToken(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}$"));
+    return form.match(text).hasMatch();
+}
+
+QString MCPServerWiring::launchProofPath(const QString& runtimeFolder, const QString& token) {
+    return QDir(runtimeFolder).filePath(QStringLiteral("mcp-launch-") + token);
+}
+
+std::optional<QString> MCPServerWiring::claudeMCPConfig(const Launch& launch) {
+    QJsonObject environment;
+    for (auto it = launch.environment.constBegin(); it != launch.environment.constEnd(); ++it)
+        environment.insert(it.key(), it.value());
+    QJsonObject entry{{QStringLiteral("command"), launch.server},
+                      {QStringLiteral("args"), QJsonArray()},
+                      {QStringLiteral("env"), environment}};
     QJsonObject servers{{QString::fromLatin1(serverName), entry}};
     const QByteArray text =
         QJsonDocument(QJsonObject{{QStringLiteral("mcpServers"), servers}}).toJson(QJsonDocument::Compact);
@@ -30,9 +70,15 @@ std::optional<QString> MCPServerWiring::claudeMCPConfig(const QString& server) {
     return QString::fromUtf8(text);
 }
 
-QStringList MCPServerWiring::codexMCPArguments(const QString& server) {
-    return {QStringLiteral("-c"), QStringLiteral("mcp_servers.orvenna.command=") + tomlBasicString(server),
-            QStringLiteral("-c"), QStringLiteral("mcp_servers.orvenna.args=[]")};
+QStringList MCPServerWiring::codexMCPArguments(const Launch& launch) {
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("mcp_servers.orvenna.command=") + tomlBasicString(launch.server),
+                          QStringLiteral("-c"), QStringLiteral("mcp_servers.orvenna.args=[]")};
+    for (auto it = launch.environment.constBegin(); it != launch.environment.constEnd(); ++it)
+        arguments
+            << QStringLiteral("-c")
+            << QStringLiteral("mcp_servers.orvenna.env.%1=%2").arg(it.key(), tomlBasicString(it.value()));
+    return arguments;
 }
 
 QString MCPServerWiring::tomlBasicString(const QString& text) {

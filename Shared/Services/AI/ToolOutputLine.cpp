@@ -190,6 +190,27 @@ bool ToolOutputLine::is(Path path, std::string_view text) const {
     return value.isString() && value.toString() == latin1(text);
 }
 
+int ToolOutputLine::oneOf(Path path, std::initializer_list<std::string_view> texts) const {
+    int index = 0;
+    if (m_fastRead) {
+        const std::optional<std::string_view> found = m_fast->string(path);
+        if (!found) return -1;
+        for (const std::string_view text : texts) {
+            if (same(*found, text)) return index;
+            ++index;
+        }
+        return -1;
+    }
+    const QJsonValue value = valueAt(m_object, path);
+    if (!value.isString()) return -1;
+    const QString found = value.toString();
+    for (const std::string_view text : texts) {
+        if (found == latin1(text)) return index;
+        ++index;
+    }
+    return -1;
+}
+
 std::optional<QString> ToolOutputLine::string(Path path) const {
     if (m_fastRead) {
         const std::optional<std::string_view> text = m_fast->string(path);

@@ -38,6 +38,9 @@ public:
 
     // Whether the value at `path` is a string equal to `text` (ASCII).
     bool is(Path path, std::string_view text) const;
+    // The index of the first of `texts` (ASCII) the string at `path` equals; -1 when none does, or
+    // the value is missing or not a string. One look-up where a handler tells a line's kinds apart.
+    int oneOf(Path path, std::initializer_list<std::string_view> texts) const;
     // The string at `path`; nothing when it is missing or not a string.
     std::optional<QString> string(Path path) const;
     bool isObject(Path path) const;

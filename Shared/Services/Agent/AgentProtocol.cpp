@@ -3,7 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <string_view>
 
+#include "Model/Agent/PeerRequirement.h"
 #include "utils/JSONHelpers.h"
 
 namespace orv {
@@ -12,13 +14,22 @@ namespace {
 
 using T = AgentProtocol::ArgumentType;
 
-AgentProtocol::Operation op(const char* name, QList<AgentProtocol::Argument> arguments = {}) {
-    return {QString::fromLatin1(name), std::move(arguments)};
+constexpr std::string_view nameOf(const AgentProtocol::Operation& operation) {
+    return {operation.name.data(), std::size_t(operation.name.size())};
 }
 
-AgentProtocol::Argument arg(const char* name, T type = T::text) {
-    return {QString::fromLatin1(name), type};
+// Each row sits at its operation's place, so that an Op names its own row, and no two rows share a
+// name.
+constexpr bool rowsInOrder() {
+    constexpr AgentProtocol::Operations rows = AgentProtocol::table();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (std::size_t(rows[i].op) != i || nameOf(rows[i]).empty()) return false;
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            if (nameOf(rows[i]) == nameOf(rows[j])) return false;
+    }
+    return true;
 }
+static_assert(rowsInOrder(), "an operation's row is out of its place, or two rows share a name");
 
 QByteArray line(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -31,28 +42,8 @@ bool isWholeNumber(const QJsonValue& value) {
 
 }  // namespace
 
-const QList<AgentProtocol::Operation>& AgentProtocol::operations() {
-    static const QList<Operation> all = {
-        op("hello", {arg("clientVersion"), arg("dataFolder", T::optionalText)}),
-        op("status"),
-        op("refresh", {arg("appID")}),
-        op("refreshAll"),
-        op("refreshRatings", {arg("appID")}),
-        op("refreshListing", {arg("appID")}),
-        op("fetchListingVersion", {arg("appID"), arg("versionID")}),
-        op("fetchScreenshots", {arg("appID"), arg("versionID"), arg("locale", T::optionalText)}),
-        op("refreshReviews", {arg("appID")}),
-        op("requestBackfill", {arg("appID")}),
-        op("fetchIntegrationNow", {arg("integrationID")}),
-        op("dismissInsights", {arg("appID"), arg("insightIDs", T::textList)}),
-        op("generateReport", {arg("appID"), arg("cadence")}),
-        op("configDidChange"),
-        op("appsAdded", {arg("appIDs", T::textList)}),
-        op("acknowledgeAvailableApps", {arg("appIDs", T::textList)}),
-        op("checkSchedule"),
-        op("requestNotificationAuthorization"),
-        op("quit"),
-    };
+const AgentProtocol::Operations& AgentProtocol::operations() {
+    static constexpr Operations all = table();
     return all;
 }
 
@@ -60,6 +51,26 @@ const AgentProtocol::Operation* AgentProtocol::operation(const QString& name) {
     for (const Operation& operation : operations())
         if (operation.name == name) return &operation;
     return nullptr;
+}
+
+bool AgentProtocol::allows(const Operation& operation, PeerKind peer) {
+    return operation.peers.contains(peer);
+}
+
+std::optional<AgentProtocol::PeerKind> AgentProtocol::peerKind(const QString& identifier) {
+    if (identifier == QLatin1String(PeerRequirement::applicationIdentifier)) return PeerKind::application;
+    if (identifier == QLatin1String(PeerRequirement::mcpIdentifier)) return PeerKind::mcpServer;
+    return std::nullopt;
+}
+
+QString AgentProtocol::peerName(PeerKind peer) {
+    switch (peer) {
+        case PeerKind::application:
+            return QStringLiteral("the application");
+        case PeerKind::mcpServer:
+            return QStringLiteral("the MCP server");
+    }
+    return QString();
 }
 
 std::optional<QString> AgentProtocol::checkArguments(const Operation& operation, const QJsonObject& args) {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "Services/Agent/AgentProtocol.h"
+#include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppLog.h"
 #include "platform/LineBuffer.h"
@@ -25,6 +25,7 @@ struct AgentSocketServer::Link {
 struct AgentSocketServer::Connection {
     quint64 id = 0;
     QLocalSocket* socket = nullptr;
+    AgentProtocol::PeerKind peer = AgentProtocol::PeerKind::mcpServer;
     LineBuffer lines{AgentProtocol::maxServerLineBytes};
     bool subscribed = false;
 };
@@ -77,6 +78,13 @@ void AgentSocketServer::Reply::fail(const QString& message) const {
 
 bool AgentSocketServer::Reply::answered() const {
     return m_state && m_state->answered.load();
+}
+
+AgentSocketServer::PeerCheck AgentSocketServer::admitting(const PeerRequirement& clients) {
+    return [clients](const PeerCredentials& peer) -> std::optional<AgentProtocol::PeerKind> {
+        const auto identifier = clients.admittedIdentifier(peer.uid, peer.executable);
+        return identifier ? AgentProtocol::peerKind(*identifier) : std::nullopt;
+    };
 }
 
 AgentSocketServer::AgentSocketServer(PeerCheck peerCheck, Handler handler, QObject* parent)
@@ -146,8 +154,10 @@ void AgentSocketServer::accept() {
         QLocalSocket* socket = m_server->nextPendingConnection();
         if (!socket) return;
         const auto peer = PeerCredentials::ofSocket(static_cast<int>(socket->socketDescriptor()));
-        bool admitted = false;
-        qsw::runCallback("agent peer check", [&] { admitted = peer && m_peerCheck && m_peerCheck(*peer); });
+        std::optional<AgentProtocol::PeerKind> admitted;
+        qsw::runCallback("agent peer check", [&] {
+            if (peer && m_peerCheck) admitted = m_peerCheck(*peer);
+        });
         if (!admitted) {
             const QString reason =
                 peer ? QStringLiteral("uid %1, executable %2")
@@ -163,6 +173,7 @@ void AgentSocketServer::accept() {
         auto connection = std::make_shared<Connection>();
         connection->id = m_nextConnectionID++;
         connection->socket = socket;
+        connection->peer = *admitted;
         socket->setParent(this);
         const quint64 id = connection->id;
         m_connections.insert(id, connection);
@@ -186,6 +197,8 @@ void AgentSocketServer::readFrom(quint64 connectionID) {
 }
 
 void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
+    const auto connection = m_connections.value(connectionID);
+    if (!connection) return;
     QString problem;
     const auto message = AgentProtocol::decode(line, &problem);
     if (!message || message->kind != AgentProtocol::Message::Kind::request) {
@@ -195,6 +208,13 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
     const AgentProtocol::Operation* operation = AgentProtocol::operation(message->op);
     if (!operation) {
         write(connectionID, AgentProtocol::encodeFailure(message->id, QStringLiteral("Unknown operation.")));
+        return;
+    }
+    if (!AgentProtocol::allows(*operation, connection->peer)) {
+        ORV_LOG(QStringLiteral("Agent: refused operation %1 from %2")
+                    .arg(operation->name, AgentProtocol::peerName(connection->peer)));
+        write(connectionID,
+              AgentProtocol::encodeFailure(message->id, QString::fromLatin1(AgentProtocol::refusedText)));
         return;
     }
     if (const auto wrong = AgentProtocol::checkArguments(*operation, message->args)) {
@@ -207,7 +227,7 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
     reply.m_state->connectionID = connectionID;
     reply.m_state->requestID = message->id;
     reply.m_state->op = message->op;
-    const Request request{connectionID, message->id, message->op, message->args};
+    const Request request{connectionID, message->id, message->op, message->args, operation};
     const bool handled = qsw::runCallback("agent operation", [&] {
         if (!m_handler) throw std::runtime_error("no handler");
         m_handler(request, reply);

@@ -1,7 +1,9 @@
 #pragma once
 // The agent's end of the local socket (protocol: AgentProtocol.h). It admits a connection only when
 // the kernel's credentials of the peer pass the peer check (our user, an executable of our bundle:
-// PeerRequirement), reads one request per line, hands each well-formed request to the handler and
+// PeerRequirement), which also tells the peer's kind; the kind is the connection's for its life.
+// It reads one request per line, answers an operation the peer's kind may not ask for with a
+// failure and one log line, hands each other well-formed request to the handler and
 // writes exactly one answer per request, and pushes events to the connections whose "hello" it
 // answered with a reply (from that answer on; a refused "hello" subscribes nothing).
 //
@@ -18,7 +20,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "Services/Agent/AgentProtocol.h"
 #include "platform/PeerCredentials.h"
 
 class QLocalServer;
@@ -26,16 +30,23 @@ class QLocalSocket;
 
 namespace orv {
 
+class PeerRequirement;
+
 class AgentSocketServer : public QObject {
     Q_OBJECT
 public:
-    using PeerCheck = std::function<bool(const PeerCredentials&)>;
+    // The kind of an admitted peer; nothing refuses it.
+    using PeerCheck = std::function<std::optional<AgentProtocol::PeerKind>(const PeerCredentials&)>;
+    // The check of `clients`, each admitted program as the kind of its identifier.
+    static PeerCheck admitting(const PeerRequirement& clients);
 
     struct Request {
         quint64 connectionID = 0;
         qint64 id = 0;
         QString op;
         QJsonObject args;
+        // The row of `op` (AgentProtocol::operations()); the server hands on only requests it has one for.
+        const AgentProtocol::Operation* operation = nullptr;
     };
 
     // The one answer to a request. Copies share the answer: the first send() or fail() wins.

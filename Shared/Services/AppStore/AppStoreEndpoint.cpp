@@ -26,8 +26,8 @@ QUrl AppStoreEndpoint::catalogueBaseURL() {
     return baseURL(QUrl(QStringLiteral("https://amp-api-edge.apps.apple.com")));
 }
 
-AppStoreEndpoint::Fetch AppStoreEndpoint::defaultFetch() {
-    return [](const QUrl& url) { return qsw::data(url); };
+AppStoreEndpoint::Fetch AppStoreEndpoint::defaultFetch(const qsw::CancelToken& cancel) {
+    return [cancel](const QUrl& url) { return qsw::data(url, [&cancel] { return cancel.isCancelled(); }); };
 }
 
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+#include "utils/CancelToken.h"
 #include "utils/HTTPURLResponse.h"
 
 namespace orv {
@@ -30,8 +31,8 @@ public:
     // The public web catalogue's base ("/api/apps/v1/catalog/..." is appended).
     static QUrl catalogueBaseURL();
 
-    // qsw::data.
-    static Fetch defaultFetch();
+    // qsw::data, ended (qsw::TransportError, cancelled) once `cancel` is cancelled.
+    static Fetch defaultFetch(const qsw::CancelToken& cancel = {});
 };
 
 }  // namespace orv

@@ -2,6 +2,29 @@
 
 namespace orv {
 
+namespace {
+
+// A trigger's statement marking (report, day) for the breakdown summaries. A mark is added only when
+// missing: INSERT OR IGNORE would take the conflict handling of the statement that fired the trigger
+// (an upsert's, which fails on a duplicate).
+QString mark(const char* report, const char* day) {
+    return QStringLiteral(
+               "    INSERT INTO breakdown_pending SELECT %1, %2 WHERE NOT EXISTS "
+               "(SELECT 1 FROM breakdown_pending WHERE report = %1 AND day = %2);\n")
+        .arg(QLatin1String(report), QLatin1String(day));
+}
+
+// SQLite runs an UPDATE's row triggers for every row it names, values changed or not: only a scope
+// that really moves marks its report (the old one and the new one) whole.
+QString scopeMovedTrigger() {
+    return QStringLiteral(
+               "CREATE TRIGGER scope_moved AFTER UPDATE OF sequence, report ON scope\n"
+               "WHEN OLD.sequence IS NOT NEW.sequence OR OLD.report IS NOT NEW.report BEGIN\n") +
+           mark("OLD.report", "0") + mark("NEW.report", "0") + QStringLiteral("END;\n");
+}
+
+}  // namespace
+
 const QString& AnalyticsSchema::creationScript() {
     static const QString script = QStringLiteral(R"SQL(
 CREATE TABLE report (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
@@ -83,14 +106,6 @@ const QString& AnalyticsSchema::summaryScript() {
     // cells' own insert (it runs once per cell, and a multi-row insert into a table with row
     // triggers goes through a temporary table).
     static const QString script = [] {
-        // A mark is added only when missing: INSERT OR IGNORE would take the conflict handling of
-        // the statement that fired the trigger (an upsert's, which fails on a duplicate).
-        const auto mark = [](const char* report, const char* day) {
-            return QStringLiteral(
-                       "    INSERT INTO breakdown_pending SELECT %1, %2 WHERE NOT EXISTS "
-                       "(SELECT 1 FROM breakdown_pending WHERE report = %1 AND day = %2);\n")
-                .arg(QLatin1String(report), QLatin1String(day));
-        };
         QString sql = QStringLiteral(R"SQL(
 CREATE TABLE breakdown_month (
     report INTEGER NOT NULL, metrics TEXT NOT NULL, dimension TEXT NOT NULL, month TEXT NOT NULL,
@@ -102,9 +117,7 @@ CREATE TABLE breakdown_summary (
 CREATE TABLE breakdown_pending (
     report INTEGER NOT NULL, day INTEGER NOT NULL, PRIMARY KEY (report, day)) WITHOUT ROWID;
 )SQL");
-        sql +=
-            QStringLiteral("CREATE TRIGGER scope_moved AFTER UPDATE OF sequence, report ON scope BEGIN\n") +
-            mark("OLD.report", "0") + mark("NEW.report", "0") + QStringLiteral("END;\n");
+        sql += scopeMovedTrigger();
         sql += QStringLiteral("CREATE TRIGGER scope_removed AFTER DELETE ON scope BEGIN\n") +
                mark("OLD.report", "0") + QStringLiteral("END;\n");
         for (const char* table :
@@ -139,6 +152,9 @@ const QList<AnalyticsSchema::Migration>& AnalyticsSchema::migrations() {
          {QStringLiteral("DROP TRIGGER IF EXISTS cell_added"),
           QStringLiteral("DROP TRIGGER IF EXISTS cell_changed"),
           QStringLiteral("DROP TRIGGER IF EXISTS cell_removed")}},
+        // A scope's trigger marks its report only when the scope moves. Earlier files marked it on any
+        // write of its sequence, and every sync wrote the whole ladder's.
+        {6, {QStringLiteral("DROP TRIGGER IF EXISTS scope_moved"), scopeMovedTrigger()}},
     };
     return steps;
 }

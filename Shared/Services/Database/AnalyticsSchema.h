@@ -12,10 +12,10 @@ class AnalyticsSchema {
 public:
     AnalyticsSchema() = delete;
 
-    static constexpr int currentVersion = 5;
+    static constexpr int currentVersion = 6;
     // The oldest version a reader takes as it is: version 4 only adds the breakdown summaries, which a
-    // reader of an older file does without (it reads the rows), and version 5 only drops the triggers
-    // of the cells, which a reader never fires.
+    // reader of an older file does without (it reads the rows), and versions 5 and 6 only change
+    // triggers (5 drops the cells', 6 narrows the scopes' to a real move), which a reader never fires.
     static constexpr int oldestReadableVersion = 3;
 
     // One schema step: the version it produces and its statements, run in order.
@@ -33,7 +33,8 @@ public:
     // text's first seven characters), the month's days as the summed breakdown gives them and each
     // category's sum; breakdown_summary names the (report, metrics, dimension) kept and the rules
     // they were made by; breakdown_pending the (report, day) written since (day 0: the whole report).
-    // As of version 5, without the cells' triggers (see the script).
+    // As of version 5, without the cells' triggers (see the script); as of version 6, a scope marks
+    // its report only when its sequence or report changes.
     static const QString& summaryScript();
 
     // The lookup tables that turn names into ids.

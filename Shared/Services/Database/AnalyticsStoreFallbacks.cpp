@@ -165,13 +165,16 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
     QSet<QString> baselineDates;
     for (qsizetype start = 0; start < sorted.size(); start += maxDatesPerStatement) {
         const QStringList batch = sorted.mid(start, maxDatesPerStatement);
-        const QString in = placeholders(batch.size()) + QStringLiteral(")");
+        // The days are looked up first and each table read by (report, day): filtered on the day's
+        // date instead, SQLite reads every row of the report (years of cells) to join its day.
+        const QString in = QStringLiteral("(SELECT id FROM day WHERE date IN (") +
+                           placeholders(batch.size()) + QStringLiteral("))");
         const QList<SQLiteBinding> bindings = withDates({*report}, batch);
 
         SQLiteStatement totals = m_database.prepare(
             QStringLiteral("SELECT d.date, m.key, t.value, t.winner, t.proc_date FROM total t\n"
                            "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
-                           "WHERE t.report = ? AND d.date IN (") +
+                           "WHERE t.report = ? AND t.day IN ") +
             in);
         totals.bind(bindings);
         while (totals.step()) {
@@ -187,7 +190,7 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
                 "SELECT d.date, m.key, dim.key, cat.name, c.value FROM cell c\n"
                 "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
                 "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
-                "WHERE c.report = ? AND d.date IN (") +
+                "WHERE c.report = ? AND c.day IN ") +
             in);
         cells.bind(bindings);
         while (cells.step()) {
@@ -201,7 +204,7 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
 
         SQLiteStatement covered =
             m_database.prepare(QStringLiteral("SELECT d.date FROM coverage c JOIN day d ON d.id = c.day\n"
-                                              "WHERE c.report = ? AND d.date IN (") +
+                                              "WHERE c.report = ? AND c.day IN ") +
                                in);
         covered.bind(bindings);
         while (covered.step())
@@ -210,7 +213,7 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
 
         SQLiteStatement baseline = m_database.prepare(
             QStringLiteral("SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-                           "WHERE b.report = ? AND d.date IN (") +
+                           "WHERE b.report = ? AND b.day IN ") +
             in);
         baseline.bind(bindings);
         while (baseline.step())

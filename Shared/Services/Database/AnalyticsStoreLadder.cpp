@@ -53,10 +53,13 @@ bool AnalyticsStore::arrangeLadder(const QList<Scope>& seen, const QString& ongo
         if (snapshotOrder.contains(slot.requestID) && next < ordered.size()) slot = ordered[next++];
 
     const QList<Scope> arranged = current + olderOngoing + snapshots;
-    SQLiteStatement update = m_database.prepare(QStringLiteral("UPDATE scope SET sequence = ? WHERE id = ?"));
+    // A scope whose slot stays is not written: a sequence's write marks the scope's report for its
+    // breakdown summaries to be made again whole, and most syncs find the ladder as it was.
+    SQLiteStatement update = m_database.prepare(
+        QStringLiteral("UPDATE scope SET sequence = ? WHERE id = ? AND sequence IS NOT ?"));
     for (qsizetype i = 0; i < arranged.size(); ++i) {
         const std::int64_t id = scopeID(arranged[i]);
-        update.run({std::int64_t(i), id});
+        update.run({std::int64_t(i), id, std::int64_t(i)});
     }
     return arranged != banded;
 }

@@ -21,6 +21,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::appReferralSurge}; }
 
     // The display names of the one or two apps that account for the run; nothing when the attribution
     // is missing, does not add up, or names no app with enough of the rise.

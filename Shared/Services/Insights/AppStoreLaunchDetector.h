@@ -15,6 +15,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::appStoreLaunch}; }
     std::optional<QStringList> settledLaunchPlatforms(const InsightReviewInput& input) const override;
 
     static Evaluation evaluate(const InsightReviewInput& input);

@@ -32,6 +32,9 @@ public:
     enum class Side { above, below, neither };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::averageRatingReached, Insight::Kind::averageRatingFell};
+    }
 
     static QList<Crossing> crossings(const QMap<QString, double>& averages, const DailyMetricsByDay& daily,
                                      const QString& today);

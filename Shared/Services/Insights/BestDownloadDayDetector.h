@@ -27,6 +27,7 @@ public:
     using DayValue = std::function<std::optional<double>(const DailyMetrics*)>;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::bestDownloadDayInMonths}; }
 
     // The record runs of the days strictly before `before`, in start order.
     static QList<Run> runs(const DailyMetricsByDay& daily, const QString& before, const DayValue& value);

@@ -25,6 +25,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::bestDownloadMonth}; }
 
     // Records among the complete months whose last day is before `before`, in month order. With
     // `metric`, a month with a day whose sales reports supplied it needs `salesReportMargin` more.

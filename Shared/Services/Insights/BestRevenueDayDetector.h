@@ -10,6 +10,7 @@ namespace orv {
 class BestRevenueDayDetector : public InsightDetector {
 public:
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::bestRevenueDayInMonths}; }
 
     static QList<BestDownloadDayDetector::Run> qualifyingRuns(const DailyMetricsByDay& daily,
                                                               const QString& before);

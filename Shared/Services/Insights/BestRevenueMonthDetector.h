@@ -11,6 +11,7 @@ class BestRevenueMonthDetector : public InsightDetector {
 public:
     bool usesSalesReports() const override { return true; }
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::bestRevenueMonth}; }
 
     static std::optional<double> reportedProceeds(const DailyMetrics* day);
     static Insight insight(const BestDownloadMonthDetector::Record& record, const QDateTime& now);

@@ -19,6 +19,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::commissionRateChanged}; }
 
     static std::optional<Change> change(const DailyMetricsByDay& daily, const QString& today);
     static Insight insight(const Change& change, const InsightReviewInput& input);

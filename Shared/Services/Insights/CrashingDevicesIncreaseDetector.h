@@ -23,6 +23,7 @@ public:
     using Series = std::map<QString, double>;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::crashingDevicesIncreased}; }
 
     static QList<Incident> spikes(const Series& crashing, const Series& devices);
     static QList<Incident> sustainedIncreases(const Series& crashing, const Series& devices);

@@ -21,6 +21,7 @@ public:
     using Readings = std::map<QString, Reading>;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::deletionsSurged}; }
 
     static Readings readings(const DailyMetricsByDay& daily);
     // The baseline and recent totals of a surge starting on `start`; nothing when there is none.

@@ -12,6 +12,7 @@ public:
     static constexpr qint64 enoughCharacters = 300;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::descriptionShort}; }
     // Empty for no measurements.
     static QString detail(const QList<ListingCheck::Measurement>& measurements);
 };

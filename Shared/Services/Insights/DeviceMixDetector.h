@@ -34,6 +34,10 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::deviceDownloadsDropped, Insight::Kind::deviceDownloadsSurged,
+                Insight::Kind::deviceVisibilityDropped};
+    }
 
     static std::optional<Series> series(const Table& table);
     static std::vector<double> values(const QString& device, const QStringList& days, const Table& table);

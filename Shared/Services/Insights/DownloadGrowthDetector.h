@@ -12,6 +12,7 @@ namespace orv {
 class DownloadGrowthDetector : public InsightDetector {
 public:
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::weeklyDownloadGrowth}; }
 
     // The week's total from its Monday; nothing when a day is missing, unsettled, negative or not finite.
     static std::optional<double> weekTotal(const QString& monday, const DailyMetricsByDay& daily,

@@ -18,6 +18,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::downloadsMilestone}; }
     std::optional<qint64> downloadMilestoneHighWatermark(const InsightReviewInput& input) const override;
 
     // Every crossing of the history in day order, the milestones strictly increasing; a day that

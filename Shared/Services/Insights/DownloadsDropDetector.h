@@ -30,6 +30,7 @@ public:
     enum class Loss { firstTime, redownloads, neither };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::downloadsDropped}; }
 
     // DropRules
     int requiredReferenceBlocks() const override { return 3; }

@@ -58,6 +58,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::engagementChangedAfterVersion}; }
 
     // Measuring.
     static QString normalizedVersion(const QString& version);

@@ -18,6 +18,9 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::appFeatured, Insight::Kind::featuringEnded};
+    }
 
     static Insight featuredInsight(const SourceTrafficSpike::Run& run, const InsightReviewInput& input,
                                    const QStringList& territories);

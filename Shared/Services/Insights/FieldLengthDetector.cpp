@@ -94,6 +94,11 @@ QList<Insight> FieldLengthDetector::detect(const InsightReviewInput& input) cons
     return cards;
 }
 
+QList<Insight::Kind> FieldLengthDetector::kinds() const {
+    const FieldRow& row = kFields[size_t(m_field)];
+    return {row.roomKind, row.missingKind};
+}
+
 QString FieldLengthDetector::detail(Insight::Kind kind, const QList<Measurement>& measurements) {
     const FieldRow* row = rowOf(kind);
     if (!row || measurements.isEmpty()) return QString();

@@ -21,6 +21,8 @@ public:
 
     // Has-room card first, then the missing card.
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    // The field's has-room and missing kinds.
+    QList<Insight::Kind> kinds() const override;
     // For the has-room and missing kinds of either field; empty for no measurements or another kind.
     static QString detail(Insight::Kind kind, const QList<ListingCheck::Measurement>& measurements);
 

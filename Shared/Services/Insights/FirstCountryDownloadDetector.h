@@ -24,6 +24,7 @@ public:
     QList<BreakdownNeed> breakdownNeeds() const override;
     bool usesSalesReports() const override { return true; }
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::firstCountryDownload}; }
 
     static QList<Arrival> arrivals(const std::map<QString, std::map<QString, double>>& byDay);
     static QList<Arrival> arrivals(const DailySplits& table);

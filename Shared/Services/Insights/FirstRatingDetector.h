@@ -21,6 +21,7 @@ public:
 
     bool usesSalesReports() const override { return true; }
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::firstRating}; }
 
     // (day, count) of every day with a finite, non-negative count, by day.
     static std::vector<std::pair<QString, double>> countReadings(const DailyMetricsByDay& daily);

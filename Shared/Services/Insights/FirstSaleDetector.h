@@ -12,6 +12,7 @@ class FirstSaleDetector : public InsightDetector {
 public:
     bool usesSalesReports() const override { return true; }
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::firstSale}; }
 
     // The first day with sales and the amount; a day whose sales and refunded sales are both no number
     // is no sale, one of them counts alone.

@@ -27,6 +27,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::impressionsDropped}; }
 
     // DropRules
     int requiredReferenceBlocks() const override { return 2; }

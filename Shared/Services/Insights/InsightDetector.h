@@ -41,6 +41,9 @@ public:
     virtual bool usesSalesReports() const { return false; }
     // The insights found; empty when there is nothing to tell.
     virtual QList<Insight> detect(const InsightReviewInput& input) const = 0;
+    // The kinds detect() raises, and no other: the run refuses a card of a kind left out, and the
+    // registry's tests hold each detector kind of the catalogue to exactly one detector.
+    virtual QList<Insight::Kind> kinds() const = 0;
 
     // The milestone of the last download milestone the input's days cross; nothing when none is
     // crossed or when this detector does not track milestones.

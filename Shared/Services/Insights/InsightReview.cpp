@@ -3,7 +3,6 @@
 #include <QFuture>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -53,6 +52,8 @@
 #include "Services/Insights/UnansweredReviewsDetector.h"
 #include "Services/Insights/UntranslatedTextDetector.h"
 #include "Services/Insights/WastedKeywordsDetector.h"
+#include "utils/Check.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -71,7 +72,8 @@ DetectorRow detectorRow(DetectorFamily family, Detector detector) {
 }
 
 // The detectorRegistry, in the order that decides which of two insights with one identity is kept. Adding a
-// detector is one row here (and its class); the lists and the required reports follow from the table.
+// detector is one row here (and its class, which declares its kinds); the lists and the required reports
+// follow from the table.
 const std::vector<DetectorRow>& detectorRegistry() {
     static const std::vector<DetectorRow> rows = [] {
         std::vector<DetectorRow> table;
@@ -207,10 +209,13 @@ std::vector<QList<Insight>> detectAll(const InsightReviewInput& input,
             }
         }
     };
+    // Cancelled once this thread has taken the last detector: a helper not begun by then has none left.
+    const qsw::CancelToken allTaken;
     std::optional<QFuture<void>> helper;
-    if (helpers && count > 1) helper = QtConcurrent::run(helpers, take);
+    if (helpers && count > 1) helper = qsw::runOnWorkerWithoutAnswer(allTaken, take, helpers);
     take();
-    // Run here when the pool has not started it.
+    allTaken.cancel();
+    // Run (or skipped) here when the pool has not started it.
     if (helper) helper->waitForFinished();
     for (const std::exception_ptr& failure : failed)
         if (failure) std::rethrow_exception(failure);
@@ -223,8 +228,12 @@ InsightReview::Output InsightReview::run(const InsightReviewInput& input, const 
                                          bool tracksMilestones, QThreadPool* helpers) {
     Output output;
     QSet<QString> seen;
-    for (QList<Insight>& found : detectAll(input, detectors, helpers)) {
-        for (Insight& insight : found) {
+    std::vector<QList<Insight>> found = detectAll(input, detectors, helpers);
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        const QList<Insight::Kind> declared = detectors[qsizetype(index)]->kinds();
+        for (Insight& insight : found[index]) {
+            // An undeclared kind would slip past the tests that tie each kind to its one detector.
+            QSW_CHECK(declared.contains(insight.kind()));
             if (seen.contains(insight.id())) continue;
             seen.insert(insight.id());
             output.insights.append(std::move(insight));

@@ -9,6 +9,7 @@ namespace orv {
 class KeywordSpacingDetector : public InsightDetector {
 public:
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::keywordSpaces}; }
     // Empty for no measurements.
     static QString detail(const QList<ListingCheck::Measurement>& measurements);
 };

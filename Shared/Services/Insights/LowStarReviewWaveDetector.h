@@ -25,6 +25,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::lowStarReviewWave}; }
 
     static QList<Wave> waves(const QList<CustomerReview>& reviews, const QString& through);
     static Insight insight(const Wave& wave, const QList<CustomerReview>& reviews, const QDateTime& now);

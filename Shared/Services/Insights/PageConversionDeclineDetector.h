@@ -11,6 +11,7 @@ public:
     static constexpr PageConversionScan::Rules rules{false, 0.25, 0.03, 0.85};
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::conversionRateDropped}; }
     static Insight insight(const PageConversionScan::Episode& episode, const InsightReviewInput& input);
 };
 

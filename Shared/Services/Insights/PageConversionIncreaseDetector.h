@@ -12,6 +12,7 @@ public:
     static constexpr PageConversionScan::Rules rules{true, 0.25, 0.03, 1.15};
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::conversionRateRose}; }
     static Insight insight(const PageConversionScan::Episode& episode, const InsightReviewInput& input);
 };
 

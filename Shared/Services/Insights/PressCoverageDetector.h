@@ -14,6 +14,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::pressCoverage}; }
     static Insight insight(const SourceTrafficSpike::Run& run, const InsightReviewInput& input);
 };
 

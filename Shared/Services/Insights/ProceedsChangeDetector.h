@@ -38,6 +38,9 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::proceedsDropped, Insight::Kind::proceedsRose};
+    }
 
     static std::map<QString, Reading> readings(const InsightReviewInput& input);
     static Means means(const QString& from, const QString& through,

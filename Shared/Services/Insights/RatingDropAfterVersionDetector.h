@@ -47,6 +47,7 @@ public:
     using PlatformReleases = QList<std::pair<QString, QList<Release>>>;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::ratingsDroppedAfterVersion}; }
     std::optional<std::set<QString>> recoveredRatingDrops(const InsightReviewInput& input) const override;
 
     static PlatformReleases releases(const QList<CustomerReview>& reviews, const QString& today);

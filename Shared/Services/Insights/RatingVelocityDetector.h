@@ -42,6 +42,9 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::ratingVelocityCollapsed, Insight::Kind::ratingVelocityRose};
+    }
 
     static std::vector<std::pair<QString, double>> ratingCounts(const DailyMetricsByDay& daily,
                                                                 const QString& through);

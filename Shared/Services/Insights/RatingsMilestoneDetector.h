@@ -20,6 +20,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::ratingsMilestone}; }
 
     static QList<Crossing> crossings(const DailyMetricsByDay& daily);
     // The highest step not above the count; nothing below 10.

@@ -27,6 +27,7 @@ public:
     using DayMap = std::map<QString, double>;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::refundsSpiked}; }
 
     static QList<Spike> spikes(const DayMap& refunds, const DayMap& purchases, const DayMap& refundedSales,
                                const QString& from, const QString& through);

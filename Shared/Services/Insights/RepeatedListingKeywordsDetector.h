@@ -27,6 +27,7 @@ public:
     using Reviewed = QSet<QString>;
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::repeatedListingKeywords}; }
 
     // The newest live version of each platform not yet reviewed, newest first.
     static QList<ListingVersion> candidateVersions(const ListingSnapshot& listing, const Reviewed& reviewed);

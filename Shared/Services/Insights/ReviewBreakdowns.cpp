@@ -4,13 +4,13 @@
 #include <QFuture>
 #include <QMutex>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <exception>
 
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "Services/Database/StoreTransaction.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -70,25 +70,32 @@ std::optional<ReviewBreakdowns::Tables> ReviewBreakdowns::read(const DataPath& c
             done[index] = 1;
         }
     };
-    QFuture<void> helper = QtConcurrent::run(helpers, [&] {
-        try {
-            AnalyticsStore store(file, true);
-            StoreTransaction transaction(store, StoreTransaction::deferred());
-            take(store, helped);
-            transaction.commit();
-        } catch (...) {
-            // Left to the read's own connection.
-        }
-    });
+    // Cancelled once the read's own connection has taken every report: a helper that has not begun
+    // by then has nothing left to read.
+    const qsw::CancelToken allTaken;
+    QFuture<void> helper = qsw::runOnWorkerWithoutAnswer(
+        allTaken,
+        [&] {
+            try {
+                AnalyticsStore store(file, true);
+                StoreTransaction transaction(store, StoreTransaction::deferred());
+                take(store, helped);
+                transaction.commit();
+            } catch (...) {
+                // Left to the read's own connection.
+            }
+        },
+        helpers);
     std::optional<Tables> tables = BreakdownSource::read<Tables>(cacheDir, [&](AnalyticsStore& store) {
         Tables own;
         std::exception_ptr failed;
         try {
             take(store, own);
+            allTaken.cancel();
         } catch (...) {
             failed = std::current_exception();
         }
-        // Run here when the pool has not started it, so this never waits on a busy pool.
+        // Run (or skipped) here when the pool has not started it, so this never waits on a busy pool.
         helper.waitForFinished();
         if (failed) std::rethrow_exception(failed);
         for (std::size_t index = 0; index < groups.size(); ++index)

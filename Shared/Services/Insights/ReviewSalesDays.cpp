@@ -49,6 +49,17 @@ ReviewSalesDays::Days ReviewSalesDays::fromWhole(const Days& whole, const DailyM
 
 ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QString& appID,
                                             const DailyMetricsByDay& daily) {
+    return read(paths, appID,
+                [&](const Days& figures) { return SalesMetricsFile::mergeDaily(daily, figures); });
+}
+
+ReviewSalesDays::Days ReviewSalesDays::readForMerged(const DataPaths& paths, const QString& appID,
+                                                     const DailyMetricsByDay& merged) {
+    return read(paths, appID, [&](const Days&) { return merged; });
+}
+
+ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QString& appID,
+                                            const std::function<DailyMetricsByDay(const Days&)>& merged) {
     QFile file;
     try {
         file.setFileName(SalesMetricsStore(paths).fileURL(appID).path());
@@ -89,7 +100,7 @@ ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QStrin
     }
     if (!days) return {};
 
-    const std::map<QString, QSet<QString>> wanted = splitMetrics(SalesMetricsFile::mergeDaily(daily, *days));
+    const std::map<QString, QSet<QString>> wanted = splitMetrics(merged(*days));
     if (wanted.empty()) return std::move(*days);
     QSet<QString> splitDays;
     for (const auto& [date, metrics] : wanted) splitDays.insert(date);

@@ -7,11 +7,13 @@
 //
 // They come from the sales file's compact copy (AppFileCopies) while it matches the file, else from
 // the file decoded without the other splits: years of an app's days decode to a hundred megabytes and
-// more with every split, and to a few megabytes with the figures alone.
+// more with every split, and to a few megabytes with the figures alone. The application's graph and
+// Territories tabs read theirs so, on their workers, and let them go with their loads.
 //
 // Stateless; any thread (each call opens its own files).
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <map>
 
 #include "Model/Metrics/DailyMetrics.h"
@@ -30,11 +32,20 @@ public:
     // The app's days for a review whose daily map without the sales days is `daily`; empty when the
     // app has no sales file that reads.
     static Days read(const DataPaths& paths, const QString& appID, const DailyMetricsByDay& daily);
+    // The same days for a daily map with the sales figures folded in already (a view's
+    // DataStore::dailyMetrics(appID, true)): the splits of the days `merged` takes from the sales
+    // reports.
+    static Days readForMerged(const DataPaths& paths, const QString& appID, const DailyMetricsByDay& merged);
     // The same days taken from the whole file's days.
     static Days fromWhole(const Days& whole, const DailyMetricsByDay& daily);
     // Day -> the metric keys whose splits the merges read: the days of `merged` (the daily map with
     // the sales figures folded in) that take report metrics from the sales reports.
     static std::map<QString, QSet<QString>> splitMetrics(const DailyMetricsByDay& merged);
+
+private:
+    // `merged` folds the file's figures into the daily map the splits are chosen by.
+    static Days read(const DataPaths& paths, const QString& appID,
+                     const std::function<DailyMetricsByDay(const Days& figures)>& merged);
 };
 
 }  // namespace orv

@@ -29,6 +29,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::searchImpressionsDropped}; }
 
     // The input's history: cached under cacheKey, built on the first call of a review.
     static History history(const InsightReviewInput& input);

@@ -18,6 +18,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::subtitleRepeatsTitle}; }
 
     // The localisations of the app information with repeated words, in their order, leaving out
     // those whose fingerprint equals the one recorded under their lower-cased locale.

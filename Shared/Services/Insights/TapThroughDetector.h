@@ -67,6 +67,10 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::tapThroughDroppedFromMix, Insight::Kind::sourceTapThroughDropped,
+                Insight::Kind::tapThroughRoseFromMix, Insight::Kind::sourceTapThroughRose};
+    }
 
     // The reports of unique impressions and of first-time downloads.
     static const std::optional<QString>& impressionsReport();

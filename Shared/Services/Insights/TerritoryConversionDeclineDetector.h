@@ -36,6 +36,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override { return TerritoryConversionData::breakdownNeeds(); }
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::territoryConversionDropped}; }
 
     // Every episode of every territory, by day then code; the readings of the input unless given.
     static std::vector<Episode> episodes(const InsightReviewInput& input,

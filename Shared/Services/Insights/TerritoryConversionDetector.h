@@ -34,6 +34,7 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override { return TerritoryConversionData::breakdownNeeds(); }
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::territoryConvertsAboveAverage}; }
 
     static std::vector<Opportunity> opportunities(const InsightReviewInput& input);
     static Insight insight(const Opportunity& opportunity, const QDateTime& now);

@@ -39,6 +39,9 @@ public:
 
     QList<BreakdownNeed> breakdownNeeds() const override;
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override {
+        return {Insight::Kind::territoryWentQuiet, Insight::Kind::newTerritory};
+    }
 
     static std::vector<QuietRun> quietRuns(const Series& series, const QStringList& days);
     static std::vector<double> baselineValues(const Series& series, const QString& before);

@@ -23,6 +23,7 @@ public:
     static constexpr qint64 oldEnoughSeconds = 3 * 86400;
 
     QList<Insight> detect(const InsightReviewInput& input) const override { return evaluate(input).second; }
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::lowStarReviewsUnanswered}; }
     std::optional<bool> readsReviewsRecently(const InsightReviewInput& input) const override {
         return evaluate(input).first;
     }

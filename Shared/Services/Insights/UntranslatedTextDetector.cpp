@@ -85,13 +85,17 @@ QList<UntranslatedTextDetector::LocaleFinding> UntranslatedTextDetector::finding
     return found;
 }
 
+QList<Insight::Kind> UntranslatedTextDetector::kinds() const {
+    return {m_field == Field::title ? Insight::Kind::titleUntranslated : Insight::Kind::subtitleUntranslated};
+}
+
 QList<Insight> UntranslatedTextDetector::detect(const InsightReviewInput& input) const {
     if (!input.listing) return {};
     const QList<LocaleFinding> found = findings(*input.listing, m_field);
     if (found.isEmpty()) return {};
     const bool title = m_field == Field::title;
     Insight card;
-    card.rawKind = title ? QStringLiteral("titleUntranslated") : QStringLiteral("subtitleUntranslated");
+    card.rawKind = kinds().first().rawValue();
     card.severity = Insight::Severity::problem;
     card.day = input.today;
     card.title = title ? QStringLiteral("Your title isn’t translated")

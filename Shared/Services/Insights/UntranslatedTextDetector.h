@@ -24,6 +24,8 @@ public:
     Field field() const { return m_field; }
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    // The field's one kind.
+    QList<Insight::Kind> kinds() const override;
 
     // In the order of the listing's app information.
     static QList<LocaleFinding> findings(const ListingSnapshot& listing, Field field);

@@ -17,6 +17,7 @@ public:
     };
 
     QList<Insight> detect(const InsightReviewInput& input) const override;
+    QList<Insight::Kind> kinds() const override { return {Insight::Kind::wastedKeywords}; }
 
     // Locales compared without regard to case, across versions in platform order.
     static QList<LocaleFinding> findings(const ListingSnapshot& listing);

@@ -21,15 +21,23 @@ class SalesMetricsProjection {
 public:
     SalesMetricsProjection() = delete;
 
+    struct Result {
+        // The apps whose file changed, ascending as text.
+        QStringList changed;
+        // The apps that have days, so a file that should now exist.
+        QSet<QString> mapped;
+        // A file could not be written or deleted (a full disk): the projection is to be made again.
+        bool failed = false;
+    };
+
     // Maps the account's archive for `appIDs` and brings each app's file in line: written when its
-    // days changed, deleted when it has no day left. Answers the apps whose file changed, ascending
-    // as text. A failure for one app is logged and leaves that app's file as it was; never throws.
-    // Once `cancel` is set the reading stops and no further file is touched: an app is written from
-    // a whole mapping or not at all.
-    static QStringList project(const SalesMetricsStore& store, const SalesReportArchive& archive,
-                               const QUuid& accountID, const QSet<QString>& appIDs,
-                               const ExchangeRates& rates, const QDateTime& now,
-                               const qsw::CancelToken& cancel = {});
+    // days changed, deleted when it has no day left. A failure for one app is logged and leaves that
+    // app's file as it was; never throws. An app whose identifier names no file has none and is
+    // passed over. Once `cancel` is set the reading stops and no further file is touched: an app is
+    // written from a whole mapping or not at all.
+    static Result project(const SalesMetricsStore& store, const SalesReportArchive& archive,
+                          const QUuid& accountID, const QSet<QString>& appIDs, const ExchangeRates& rates,
+                          const QDateTime& now, const qsw::CancelToken& cancel = {});
 };
 
 }  // namespace orv

@@ -86,13 +86,15 @@ bool SalesReportImport::hasArchivedReports() const {
                        [&](SalesReportKind kind) { return !m_archive.days(m_accountID, kind).isEmpty(); });
 }
 
-void SalesReportImport::save(const SalesReportImportState& state) const {
+std::optional<QString> SalesReportImport::save(const SalesReportImportState& state) const {
     try {
         m_archive.saveState(state, m_accountID);
+        return std::nullopt;
     } catch (const std::exception& e) {
         logLine(QStringLiteral("Sales reports: couldn\u2019t save import state for %1: %2")
                     .arg(reference(), qsw::describe(e)),
                 __LINE__, "save(_:)");
+        return failureMessage(e);
     }
 }
 
@@ -169,10 +171,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
                     cancel.sleepUnlessCancelled(m_pace);
             }
             firstRequest = false;
-            if (cancel.isCancelled()) {
-                save(state);
-                return {Outcome::Kind::cancelled, {}};
-            }
+            if (cancel.isCancelled()) return {Outcome::Kind::cancelled, {}, !save(state)};
 
             std::exception_ptr failure;
             try {
@@ -208,10 +207,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
             }
 
             // A request ended by our own cancel is no failure of the account.
-            if (cancel.isCancelled()) {
-                save(state);
-                return {Outcome::Kind::cancelled, {}};
-            }
+            if (cancel.isCancelled()) return {Outcome::Kind::cancelled, {}, !save(state)};
             QString message;
             QString detail;
             std::optional<QString> code;
@@ -237,8 +233,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
             state.lastError = message;
             state.lastErrorCode = code;
             state.lastErrorAt = t;
-            save(state);
-            return {Outcome::Kind::failed, message};
+            return {Outcome::Kind::failed, message, !save(state)};
         }
     }
 
@@ -251,7 +246,7 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
         state.completedAt = now();
         justCompleted = true;
     }
-    save(state);
+    if (const std::optional<QString> unsaved = save(state)) return {Outcome::Kind::failed, *unsaved, false};
     if (justCompleted || added > 0 || dropped > 0) {
         const QString suffix = waiting         ? QStringLiteral("; waiting for the newest days")
                                : justCompleted ? QStringLiteral("; import complete")

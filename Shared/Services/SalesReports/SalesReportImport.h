@@ -4,7 +4,8 @@
 // pair that is neither archived nor remembered in the import state (empty, gone or refused) is
 // requested, newest day first and kind by kind, with a pause before every request but the first;
 // each answer is recorded and the run stops at the first failure, leaving the rest for the next run.
-// The state ("state.json") is saved before run() returns, whatever the outcome.
+// The state ("state.json") is saved before run() returns, whatever the outcome; a run whose state
+// could not be saved has failed, whatever it fetched.
 //
 // A plain value. run() blocks (requests, pauses, file work) and belongs on the agent's serial sales
 // worker: two runs for one account must never overlap, and the scheduler starts them one after
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "Model/Sales/SalesReportImportState.h"
 #include "Model/Sales/SalesReportKind.h"
@@ -35,11 +37,14 @@ public:
             waitingForNewestDays,
             // Cancelled before a request.
             cancelled,
-            // A request or a file write failed; `message` is the state's lastError.
+            // A request or a file write failed; `message` is the state's lastError, or what kept
+            // the state from being saved.
             failed,
         };
         Kind kind = Kind::finished;
         QString message;
+        // False when the state could not be saved: the one on disk is older than this run.
+        bool stateSaved = true;
 
         bool operator==(const Outcome&) const = default;
     };
@@ -73,8 +78,8 @@ public:
     static const QString vendorNumberMessage;
 
 private:
-    // Logged and otherwise ignored when it fails: the run goes on as if saved.
-    void save(const SalesReportImportState& state) const;
+    // Nothing when saved; otherwise, logged, the sentence for the user.
+    std::optional<QString> save(const SalesReportImportState& state) const;
     QString reference() const;
 
     SalesReportArchive m_archive;

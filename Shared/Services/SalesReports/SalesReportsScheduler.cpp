@@ -1,6 +1,7 @@
 #include "Services/SalesReports/SalesReportsScheduler.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cmath>
 
 #include "Model/Accounts/Account.h"
@@ -40,14 +41,15 @@ struct SalesReportsScheduler::Job {
     Account account;
     bool import = false;
     QSet<QString> trackedApps;
-    std::optional<QSet<QString>> projectedApps;
+    // The account's last projection stands (projectionIsCurrent).
+    bool projectionCurrent = false;
 };
 
 struct SalesReportsScheduler::JobResult {
     QUuid accountID;
     bool projected = false;
     QSet<QString> apps;
-    QStringList changed;
+    SalesMetricsProjection::Result projection;
     bool retrySoon = false;
     bool notify = false;
 };
@@ -122,12 +124,20 @@ QSet<QString> SalesReportsScheduler::trackedAppIDs(const QUuid& accountID) const
     return idsOf(m_store.apps(accountID));
 }
 
+bool SalesReportsScheduler::projectionIsCurrent(const QUuid& accountID) const {
+    const auto projected = m_projections.constFind(accountID);
+    if (projected == m_projections.constEnd() || projected->apps != trackedAppIDs(accountID)) return false;
+    const SalesMetricsStore metrics(m_paths);
+    for (const QString& appID : projected->mapped)
+        if (!QFileInfo::exists(metrics.fileURL(appID).path())) return false;
+    return true;
+}
+
 bool SalesReportsScheduler::needsProjection(const Account& account, const QList<Account>& importing) const {
     for (const Account& imported : importing)
         if (imported.id == account.id) return false;
     if (!importState(account.id)) return false;
-    const auto projected = m_projectedApps.constFind(account.id);
-    return !(projected != m_projectedApps.constEnd() && *projected == trackedAppIDs(account.id));
+    return !projectionIsCurrent(account.id);
 }
 
 void SalesReportsScheduler::run() {
@@ -145,8 +155,7 @@ void SalesReportsScheduler::run() {
         job.account = account;
         job.import = import;
         job.trackedApps = trackedAppIDs(account.id);
-        const auto projected = m_projectedApps.constFind(account.id);
-        if (projected != m_projectedApps.constEnd()) job.projectedApps = *projected;
+        job.projectionCurrent = projectionIsCurrent(account.id);
         return job;
     };
     for (const Account& account : importing) jobs.append(jobFor(account, true));
@@ -175,8 +184,9 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
     const auto now = [this] { return currentTime(); };
 
     if (!job.import) {
-        result.changed = project(accountID, job.trackedApps);
+        result.projection = project(accountID, job.trackedApps);
         result.projected = true;
+        result.retrySoon = result.projection.failed;
         return result;
     }
 
@@ -215,28 +225,31 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
             .ensure(days.last(), days.first(), now(), m_options.rateFetch, m_cancel);
         if (m_cancel.isCancelled()) return result;
     } else {
-        result.retrySoon = !state || !state->lastError ||
+        // A state that could not be saved says nothing of this run's failure.
+        result.retrySoon = !outcome.stateSaved || !state || !state->lastError ||
                            (state->failingSince &&
                             (!state->lastErrorAt || state->failingSince->secsTo(*state->lastErrorAt) < 300));
     }
 
     const QStringList after = archiveSignature(accountID, state);
-    if (!(after == before && job.projectedApps && *job.projectedApps == job.trackedApps)) {
-        result.changed = project(accountID, job.trackedApps);
+    if (!(after == before && job.projectionCurrent)) {
+        result.projection = project(accountID, job.trackedApps);
         result.projected = true;
+        if (result.projection.failed) result.retrySoon = true;
     }
     result.notify = (state && state->lastError) || hadError;
     return result;
 }
 
-QStringList SalesReportsScheduler::project(const QUuid& accountID, const QSet<QString>& apps) const {
+SalesMetricsProjection::Result SalesReportsScheduler::project(const QUuid& accountID,
+                                                              const QSet<QString>& apps) const {
     const ExchangeRates rates = ExchangeRateStore(ExchangeRateStore::standardFile(m_paths)).load();
-    const QStringList changed =
+    SalesMetricsProjection::Result result =
         SalesMetricsProjection::project(SalesMetricsStore(m_paths), SalesReportArchive(m_paths), accountID,
                                         apps, rates, currentTime(), m_cancel);
     // A year of reports went through the heap: give what it freed back before the scheduler idles.
     ProcessMemory::releaseFreeHeap();
-    return changed;
+    return result;
 }
 
 QDateTime SalesReportsScheduler::currentTime() const {
@@ -245,9 +258,14 @@ QDateTime SalesReportsScheduler::currentTime() const {
 
 void SalesReportsScheduler::finish(const JobResult& result) {
     if (result.projected) {
-        m_projectedApps.insert(result.accountID, result.apps);
+        // A projection that could not save is made again by the next pass, whatever changed.
+        if (result.projection.failed)
+            m_projections.remove(result.accountID);
+        else
+            m_projections.insert(result.accountID, Projection{result.apps, result.projection.mapped});
+        const QStringList& changed = result.projection.changed;
         const SalesMetricsStore metrics(m_paths);
-        for (const QString& appID : result.changed) {
+        for (const QString& appID : changed) {
             if (!m_store.app(appID)) {
                 // Untracked while the projection ran: the file it just wrote has no owner.
                 try {
@@ -258,14 +276,14 @@ void SalesReportsScheduler::finish(const JobResult& result) {
                 m_store.invalidateMetrics(appID);
             }
         }
-        for (const QString& appID : result.changed) {
+        for (const QString& appID : changed) {
             const std::optional<TrackedApp> app = m_store.app(appID);
             if (app && app->isDemo != true && m_options.review)
                 qsw::runCallback("sales review", [&] { m_options.review(*app); });
         }
-        if (!result.changed.isEmpty())
+        if (!changed.isEmpty())
             AppLog::log(QStringLiteral("Sales reports: mapped days changed for %1 app(s) of %2")
-                            .arg(result.changed.size())
+                            .arg(changed.size())
                             .arg(Account::logReference(result.accountID)),
                         __FILE__, __LINE__, "project(_:)");
     }

@@ -6,7 +6,10 @@
 // projects the archive into the apps' sales metric files when something changed, hands every app
 // whose sales days changed to the insight review, and posts syncStateDidChange for the account's
 // apps when its import status may have changed. Accounts that are not imported but have an archive
-// are projected again whenever their tracked apps differ from the ones last projected.
+// are projected again whenever their tracked apps differ from the ones last projected. For either, a
+// projection is made again when an app it gave days has lost its file, and after one that could not
+// save; such a failure, like an import whose state could not be saved, asks for the pass 305
+// seconds later.
 //
 // Threads: the scheduler, its state and every data-store call live on the main thread. A pass first
 // takes, on the main thread, a snapshot of the accounts and apps it needs; the imports, the rate
@@ -37,6 +40,7 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Sales/SalesReportImportState.h"
 #include "Services/SalesReports/ExchangeRateStore.h"
+#include "Services/SalesReports/SalesMetricsProjection.h"
 #include "Services/SalesReports/SalesReportImport.h"
 #include "Services/SalesReports/SalesReportSource.h"
 #include "Services/Storage/DataPaths.h"
@@ -109,6 +113,9 @@ public:
     QStringList archiveSignature(const QUuid& accountID,
                                  const std::optional<SalesReportImportState>& state) const;
     QSet<QString> trackedAppIDs(const QUuid& accountID) const;
+    // Whether the account's last projection in this process stands: made for the apps tracked now,
+    // and every app it gave days still has its file.
+    bool projectionIsCurrent(const QUuid& accountID) const;
     bool needsProjection(const Account& account, const QList<Account>& importing) const;
 
 Q_SIGNALS:
@@ -121,7 +128,7 @@ private:
     struct JobResult;
     // Runs on the sales worker.
     JobResult perform(const Job& job) const;
-    QStringList project(const QUuid& accountID, const QSet<QString>& apps) const;
+    SalesMetricsProjection::Result project(const QUuid& accountID, const QSet<QString>& apps) const;
     // Options::now, or the system clock.
     QDateTime currentTime() const;
     // Main thread: what follows an account's work.
@@ -136,8 +143,14 @@ private:
     QTimer* m_timer = nullptr;
     bool m_isRunning = false;
     bool m_checkAgain = false;
-    // Per account, the tracked apps handed to its last projection in this process.
-    QHash<QUuid, QSet<QString>> m_projectedApps;
+    // Per account, its last projection in this process that saved.
+    struct Projection {
+        // The tracked apps handed to it.
+        QSet<QString> apps;
+        // Those it gave days.
+        QSet<QString> mapped;
+    };
+    QHash<QUuid, Projection> m_projections;
     qsw::CancelToken m_cancel;
     // The serial sales worker: one thread, so imports and projections never overlap. Declared last,
     // so it is joined before the members its passes use go.

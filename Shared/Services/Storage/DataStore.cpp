@@ -79,6 +79,7 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
       m_aiUsage(m_paths) {
     m_reports.setWriter(m_program == Program::agent, m_notifications);
     if (m_program == Program::agent) m_cacheBudget.setLimit(agentKeptBytes);
+    if (m_program == Program::application) m_cacheBudget.setLimit(applicationKeptBytes);
     m_storedInsights.setOnInsightsRemoved([this](const QString& appID, const QList<Insight>& insights) {
         QStringList reportIDs;
         for (const Insight& insight : insights) {

@@ -57,6 +57,7 @@
 #include "Model/Sales/SalesMonthSums.h"
 #include "Model/Sales/SubscriptionEventDays.h"
 #include "Services/Storage/AIUsageStore.h"
+#include "Services/Storage/AppDailyRead.h"
 #include "Services/Storage/CacheBudget.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStoreChanges.h"
@@ -215,12 +216,14 @@ public:
     QList<Integration> metricIntegrations(const QString& appID) const;
 
     // ---- per-app metric files and their caches ----
-    // The agent writes these files in its own process; this store caches what it read, so a newer
-    // file is seen only after the matching invalidate*(). A metric file is cached only once read or
-    // written successfully (a missing or undecodable one is looked for again on the next call); the
-    // sales days are cached either way, absence included. Reads never log.
+    // The agent writes these files in its own process; this store holds what it read, so a newer
+    // file is seen only after the matching invalidate*() (or once the cache budget let go of what was
+    // read). A metric file is held only once read successfully (a missing or undecodable one is
+    // looked for again on the next call); the sales file is held either way, absence included. What is
+    // held is charged to cacheBudget(): the application's store keeps it within applicationKeptBytes.
+    // Reads never log.
     //
-    // The agent's own store keeps none of that: it writes the files itself, reads them at each
+    // The agent's own store holds none of that: it writes the files itself, reads them at each
     // refresh and review, and idles for hours in between, so each read looks at the file and takes
     // the decoded file kept by its identity, and those are held within agentKeptBytes.
 
@@ -230,11 +233,13 @@ public:
     std::shared_ptr<const AppMetricsFile> sharedMetricsFile(const QString& appID);
     // The days of "sales-metrics/<appID>.json"; empty when the app has none.
     SalesMetricsFile::Days salesDays(const QString& appID);
-    // The same file whole, shared and unchanging; null when the app has none.
+    // The same file whole, shared and unchanging; null when the app has none. Years of days with
+    // their splits run to a hundred megabytes and more, past any bound: views read the splits they
+    // need on a worker (ReviewSalesDays) instead.
     std::shared_ptr<const SalesMetricsFile> salesFile(const QString& appID);
     // The same file without the days' territory and device splits, which are most of it, nor their
-    // subscription events: the days' figures alone. Cached like the whole file, apart from it. The
-    // daily map of the agent and the MCP server folds in this form.
+    // subscription events: the days' figures alone. Held like the whole file, apart from it. The
+    // daily map folds in this form.
     std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID);
     // The days' subscription events with the figures of their rates; null when the app has none. Kept
     // by file identity apart from the other forms: only the apps asked about hold their event counts.
@@ -251,10 +256,14 @@ public:
     // cached like the metric file under "<appID>|<providerID>".
     std::optional<IntegrationMetricsFile> integrationMetrics(const QString& appID, const QString& providerID);
     // The app's day -> metrics map: the metric file's days, then the rating counts of the ratings
-    // store, then (when `includingSales`) the sales days folded in by SalesMetricsFile::mergeDaily,
+    // store, then (when `includingSales`) the sales figures folded in by SalesMetricsFile::mergeDaily,
     // then the rows of each offered integration's file (metricIntegrations order). A later source
     // replaces what an earlier one set for the same column of the same day.
     DailyMetricsByDay dailyMetrics(const QString& appID, bool includingSales);
+    // The same map (with the sales figures) and the metric file, for a read off the main thread: the
+    // offered integrations are taken now, the files read by the value's read(), which holds nothing
+    // of this store's (AppDailyRead).
+    AppDailyRead dailyRead(const QString& appID) const;
     // The extent of dailyMetrics(appID, true) (DayExtent::of) without its days: from the extents the
     // compact copies of the metric and sales files hold, each file decoded only when its copy is
     // missing or lacks the extent (and kept by file identity like the files), then the rating counts
@@ -289,6 +298,9 @@ public:
     // refresh or review reads again and again. The agent lets go of them all (dropKeptFiles) when a
     // sweep or a review ends, before it idles.
     static constexpr qint64 agentKeptBytes = 4 * 1024 * 1024;
+    // The metric files and sales figures of the few apps a window shows at once, of years of days
+    // each (a view holds what it shows itself).
+    static constexpr qint64 applicationKeptBytes = 16 * 1024 * 1024;
     // Drops every decoded file kept across reads (cacheBudget()'s entries).
     void dropKeptFiles() { m_cacheBudget.dropAll(); }
     // What a decoded file keeps in memory, roughly (what cacheBudget() is charged).
@@ -368,17 +380,16 @@ private:
     // every call and changes nothing it holds), a settled file that still has it is not read again.
     std::optional<CompactCopy::Identity> m_configIdentity;
 
-    // What a read or write of this process last saw, until invalidated.
-    QHash<QString, std::shared_ptr<const AppMetricsFile>> m_metricsCache;
-    // Null: the app has no readable sales metrics file (until invalidated).
-    QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesMetricsCache;
-    QHash<QString, std::shared_ptr<const SalesMetricsFile>> m_salesFiguresCache;
+    // The apps whose sales file was missing or unreadable when last read, until invalidated (in the
+    // stores that hold their reads); what was read is held by the decoded files below.
+    QSet<QString> m_heldNoSales;
     // What the decoded files below keep, of every app, within one bound (unbounded unless set).
     CacheBudget m_cacheBudget;
-    // The last decoded metric and sales files of each app by file identity. Emptying the caches above
-    // keeps these: a read looks at the file again and decodes it only when it changed (the MCP
-    // server empties the caches before every tool call; decoding years of days is most of a call's
-    // time). The MCP server's forms come from the files' compact copies where those match.
+    // The last decoded metric and sales files of each app by file identity, the metric file, the whole
+    // sales file and its figures held until invalidated where keepsReads(). Invalidating releases them
+    // and keeps them: a read looks at the file again and decodes it only when it changed (the MCP
+    // server invalidates before every tool call; decoding years of days is most of a call's time).
+    // The forms come from the files' compact copies where those match.
     // The digests of files whose copies name another identity (a copied folder), for all the forms.
     FileDigests m_fileDigests;
     DecodedFileCache<AppMetricsFile> m_decodedMetrics{

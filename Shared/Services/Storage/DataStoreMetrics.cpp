@@ -87,8 +87,6 @@ std::optional<AppMetricsFile> DataStore::metricsFile(const QString& appID) {
 }
 
 std::shared_ptr<const AppMetricsFile> DataStore::sharedMetricsFile(const QString& appID) {
-    const auto cached = m_metricsCache.constFind(appID);
-    if (cached != m_metricsCache.cend()) return *cached;
     std::shared_ptr<const AppMetricsFile> file;
     try {
         // An undecodable file reads as none, and is looked for again next time.
@@ -99,11 +97,11 @@ std::shared_ptr<const AppMetricsFile> DataStore::sharedMetricsFile(const QString
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::metrics(m_paths, appID, identity, digest);
-            });
+            },
+            keepsReads());
     } catch (const DataPathError&) {
         // No file can exist under a name the builder refuses.
     }
-    if (file && keepsReads()) m_metricsCache.insert(appID, file);
     return file;
 }
 
@@ -125,26 +123,27 @@ std::optional<IntegrationMetricsFile> DataStore::integrationMetrics(const QStrin
 }
 
 std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appID) {
-    auto cached = m_salesMetricsCache.constFind(appID);
-    if (cached != m_salesMetricsCache.cend()) return *cached;
+    if (m_heldNoSales.contains(appID)) return nullptr;
     std::shared_ptr<const SalesMetricsFile> file;
     bool decoded = false;
     try {
-        file = m_decodedSales.read(appID, m_salesMetrics.fileURL(appID).path(), [&](const QByteArray& bytes) {
-            decoded = true;
-            return std::optional(SalesMetricsFileDecoder::decode(bytes));
-        });
+        file = m_decodedSales.read(
+            appID, m_salesMetrics.fileURL(appID).path(),
+            [&](const QByteArray& bytes) {
+                decoded = true;
+                return std::optional(SalesMetricsFileDecoder::decode(bytes));
+            },
+            {}, keepsReads());
     } catch (const DataPathError&) {
     }
     // A sales file runs to tens of megabytes: its bytes and parse buffers were freed just now.
     if (decoded) ProcessMemory::releaseFreeHeap();
-    if (keepsReads()) m_salesMetricsCache.insert(appID, file);
+    if (!file && keepsReads()) m_heldNoSales.insert(appID);
     return file;
 }
 
 std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& appID) {
-    auto cached = m_salesFiguresCache.constFind(appID);
-    if (cached != m_salesFiguresCache.cend()) return *cached;
+    if (m_heldNoSales.contains(appID)) return nullptr;
     std::shared_ptr<const SalesMetricsFile> file;
     bool decoded = false;
     try {
@@ -152,16 +151,16 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& a
             appID, m_salesMetrics.fileURL(appID).path(),
             [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SalesMetricsFileDecoder::decode(
-                    bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop));
+                return std::optional(SalesMetricsFileDecoder::decodeFigures(bytes));
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::salesFigures(m_paths, appID, identity, digest);
-            });
+            },
+            keepsReads());
     } catch (const DataPathError&) {
     }
     if (decoded) ProcessMemory::releaseFreeHeap();
-    if (keepsReads()) m_salesFiguresCache.insert(appID, file);
+    if (!file && keepsReads()) m_heldNoSales.insert(appID);
     return file;
 }
 
@@ -236,22 +235,25 @@ SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
 }
 
 DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSales) {
-    DailyMetricsByDay daily;
-    if (const auto file = sharedMetricsFile(appID)) daily = file->daily;
-    daily = RatingsStore::mergeCounts(m_ratings.counts(appID), std::move(daily));
-    // The folding reads the figures alone; the application reads the whole file, which its views use
-    // anyway.
-    if (includingSales)
-        if (const auto sales = m_program == Program::application ? salesFile(appID) : salesFigures(appID))
-            daily = SalesMetricsFile::mergeDaily(std::move(daily), sales->days);
+    const auto metrics = sharedMetricsFile(appID);
+    // The folding reads the figures alone.
+    const auto sales = includingSales ? salesFigures(appID) : nullptr;
+    AppDailyRead::IntegrationRows integrations;
     for (const Integration& integration : metricIntegrations(appID)) {
         const IntegrationProviderDescriptor* provider =
             IntegrationProviderDescriptor::lookup(integration.providerID);
         if (!provider || provider->canonicalMetrics.empty()) continue;
-        if (const auto file = integrationMetrics(appID, provider->id))
-            daily = IntegrationMetricsFile::merge(file->rows, std::move(daily), provider->canonicalMetrics);
+        if (auto file = integrationMetrics(appID, provider->id))
+            integrations.append({provider, std::move(*file)});
     }
-    return daily;
+    return AppDailyRead::fold(metrics ? metrics->daily : DailyMetricsByDay(), m_ratings.counts(appID),
+                              sales.get(), integrations);
+}
+
+AppDailyRead DataStore::dailyRead(const QString& appID) const {
+    QStringList providers;
+    for (const Integration& integration : metricIntegrations(appID)) providers.append(integration.providerID);
+    return AppDailyRead(m_paths, appID, providers);
 }
 
 DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
@@ -273,10 +275,8 @@ DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
             appID, m_salesMetrics.fileURL(appID).path(),
             [&](const QByteArray& bytes) {
                 decoded = true;
-                return std::optional(SalesMetricsFile::extent(
-                    SalesMetricsFileDecoder::decode(
-                        bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop)
-                        .days));
+                return std::optional(
+                    SalesMetricsFile::extent(SalesMetricsFileDecoder::decodeFigures(bytes).days));
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::salesExtent(m_paths, appID, identity, digest);
@@ -369,8 +369,8 @@ void DataStore::setMetrics(const AppMetricsFile& file, const QString& appID) {
         throw;
     }
 
-    if (keepsReads()) m_metricsCache.insert(appID, std::make_shared<const AppMetricsFile>(file));
-    // What was decoded before this write can never match the new file's bytes again.
+    // What was decoded before this write can never match the new file's bytes again; the next read
+    // takes the new file's copy.
     m_decodedMetrics.drop(appID);
     AppFileCopies::writeMetrics(m_paths, appID, *path, bytes);
     postMetricsDidChange(appID);
@@ -413,9 +413,10 @@ void DataStore::postMetricsDidChange(const QString& appID) const {
 }
 
 void DataStore::dropMetricCaches(const QString& appID) {
-    m_metricsCache.remove(appID);
-    m_salesMetricsCache.remove(appID);
-    m_salesFiguresCache.remove(appID);
+    m_decodedMetrics.release(appID);
+    m_decodedSales.release(appID);
+    m_decodedSalesFigures.release(appID);
+    m_heldNoSales.remove(appID);
 }
 
 void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString& providerID) {
@@ -423,9 +424,10 @@ void DataStore::dropIntegrationMetricsCache(const QString& appID, const QString&
 }
 
 void DataStore::invalidateCaches() {
-    m_metricsCache.clear();
-    m_salesMetricsCache.clear();
-    m_salesFiguresCache.clear();
+    m_decodedMetrics.releaseAll();
+    m_decodedSales.releaseAll();
+    m_decodedSalesFigures.releaseAll();
+    m_heldNoSales.clear();
     m_integrationMetricsCache.clear();
     m_ratings.dropAllCounts();
     m_syncState.invalidateAll();

@@ -25,6 +25,10 @@
 // kept. Missing and undecodable files are not kept: they are looked for again on the next read. The
 // decoded values are shared and never changed, so a caller may hold one past later reads.
 //
+// A read may hold its entry: a held entry is answered without looking at the file again until it is
+// released (a reader that sees other programs' writes only when told of them), or until the budget
+// drops it. Released, it is kept by identity as any other.
+//
 // Not copyable; one thread (the owner's). The budget outlives the cache.
 #include <QCryptographicHash>
 #include <QFile>
@@ -88,10 +92,14 @@ public:
     DecodedFileCache(const DecodedFileCache&) = delete;
     DecodedFileCache& operator=(const DecodedFileCache&) = delete;
 
-    // The decoded file at `path`, kept under `key`; null when it is missing, unreadable or does not
-    // decode.
+    // The decoded file at `path`, kept under `key` (and held with `hold`); null when it is missing,
+    // unreadable or does not decode.
     std::shared_ptr<const T> read(const QString& key, const QString& path, const Decode& decode,
-                                  const FromCopy& fromCopy = {}) {
+                                  const FromCopy& fromCopy = {}, bool hold = false) {
+        if (const auto held = m_entries.find(key); held != m_entries.end() && held->held) {
+            m_budget.touch(held->ticket);
+            return held->value;
+        }
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             drop(key);
@@ -100,10 +108,7 @@ public:
         const std::optional<Identity> identity = Identity::of(file.handle());
         const auto kept = m_entries.find(key);
         const bool sameIdentity = identity && kept != m_entries.end() && kept->identity == *identity;
-        if (sameIdentity && kept->settled) {
-            m_budget.touch(kept->ticket);
-            return kept->value;
-        }
+        if (sameIdentity && kept->settled) return answerKept(kept, hold);
         const bool settled =
             identity && identity->settled(m_now ? std::optional<qint64>(m_now()) : std::nullopt);
         if (identity && fromCopy) {
@@ -112,7 +117,8 @@ public:
             // copy stands for the file, the file is never held whole).
             std::optional<QByteArray> digest;
             if (settled) {
-                if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true)) return value;
+                if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true, hold))
+                    return value;
                 digest = m_digests ? m_digests->find(path, *identity) : std::nullopt;
             }
             if (!digest) {
@@ -122,11 +128,11 @@ public:
             }
             if (digest && sameIdentity && kept->digest == *digest) {
                 kept->settled = settled;
-                m_budget.touch(kept->ticket);
-                return kept->value;
+                return answerKept(kept, hold);
             }
             if (digest)
-                if (auto value = takeCopy(key, file, *identity, fromCopy, digest, settled)) return value;
+                if (auto value = takeCopy(key, file, *identity, fromCopy, digest, settled, hold))
+                    return value;
         }
         const QByteArray bytes = readPadded(file, identity ? identity->size : 0);
         if (file.error() != QFileDevice::NoError || !identity) {
@@ -138,8 +144,7 @@ public:
         const QByteArray digest = settled && !sameIdentity ? QByteArray() : CompactCopy::digest(bytes);
         if (sameIdentity && kept->digest == digest) {
             kept->settled = settled;
-            m_budget.touch(kept->ticket);
-            return kept->value;
+            return answerKept(kept, hold);
         }
         drop(key);
         std::shared_ptr<const T> value;
@@ -150,7 +155,8 @@ public:
             return nullptr;
         }
         // A file that changed while it was read keeps no entry: its identity may not match its bytes.
-        if (value && Identity::of(file.handle()) == identity) keep(key, *identity, settled, digest, value);
+        if (value && Identity::of(file.handle()) == identity)
+            keep(key, *identity, settled, digest, value, hold);
         return value;
     }
 
@@ -164,6 +170,13 @@ public:
     void clear() {
         while (!m_entries.isEmpty()) drop(m_entries.begin().key());
     }
+    // The entry is looked at against its file again on its next read (nothing when it is not held).
+    void release(const QString& key) {
+        if (const auto kept = m_entries.find(key); kept != m_entries.end()) kept->held = false;
+    }
+    void releaseAll() {
+        for (Entry& entry : m_entries) entry.held = false;
+    }
     bool contains(const QString& key) const { return m_entries.contains(key); }
     // The time files are settled against, in nanoseconds since the epoch (tests move it).
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
@@ -175,25 +188,33 @@ private:
         QByteArray digest;  // of the bytes decoded; empty when the file was settled when read
         std::shared_ptr<const T> value;
         CacheBudget::Ticket ticket = CacheBudget::none;
+        bool held = false;
     };
+
+    std::shared_ptr<const T> answerKept(typename QHash<QString, Entry>::iterator kept, bool hold) {
+        kept->held = hold;
+        m_budget.touch(kept->ticket);
+        return kept->value;
+    }
 
     std::shared_ptr<const T> takeCopy(const QString& key, const QFile& file, const Identity& identity,
                                       const FromCopy& fromCopy, const std::optional<QByteArray>& digest,
-                                      bool settled) {
+                                      bool settled, bool hold) {
         std::optional<T> copied = fromCopy(identity, digest);
         if (!copied) return nullptr;
         auto value = std::make_shared<const T>(std::move(*copied));
         drop(key);
         if (Identity::of(file.handle()) == identity)
-            keep(key, identity, settled, digest.value_or(QByteArray()), value);
+            keep(key, identity, settled, digest.value_or(QByteArray()), value, hold);
         return value;
     }
 
     void keep(const QString& key, const Identity& identity, bool settled, const QByteArray& digest,
-              const std::shared_ptr<const T>& value) {
+              const std::shared_ptr<const T>& value, bool hold) {
         const CacheBudget::Ticket ticket =
             m_budget.charge(m_size(*value), [this, key] { m_entries.remove(key); });
-        if (ticket != CacheBudget::none) m_entries.insert(key, {identity, settled, digest, value, ticket});
+        if (ticket != CacheBudget::none)
+            m_entries.insert(key, {identity, settled, digest, value, ticket, hold});
     }
 
     CacheBudget& m_budget;

@@ -1,26 +1,18 @@
 #include "Services/Storage/FetchData.h"
 
-#include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
-#include <exception>
-
 #include "utils/URLHelpers.h"
 
 namespace orv {
 
-QFuture<FetchedData> fetchData(const QUrl& from) {
-    return QtConcurrent::run(
-        [](QPromise<FetchedData>& promise, const QUrl& url) {
-            try {
-                auto [body, response] = qsw::data(url);
-                promise.addResult(FetchedData{std::move(body), std::move(response)});
-            } catch (...) {
-                // Kept as it was thrown: a plain throw out of a pool task would reach the caller
-                // as an anonymous QUnhandledException.
-                promise.setException(std::current_exception());
-            }
+void fetchData(const QUrl& from, QObject* context, const qsw::CancelToken& cancel,
+               std::function<void(qsw::WorkerOutcome<FetchedData>)> done) {
+    qsw::runOnWorker<FetchedData>(
+        context, cancel,
+        [from] {
+            auto [body, response] = qsw::data(from);
+            return FetchedData{std::move(body), std::move(response)};
         },
-        from);
+        std::move(done));
 }
 
 }  // namespace orv

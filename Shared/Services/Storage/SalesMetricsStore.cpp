@@ -83,8 +83,7 @@ bool SalesMetricsStore::hasFile(const QString& appID) const {
     try {
         const std::optional<QByteArray> bytes = storedBytes(fileURL(appID));
         if (!bytes) return false;
-        SalesMetricsFileDecoder::decode(
-            *bytes, [](const QString&) { return false; }, SalesMetricsFileDecoder::Events::drop);
+        SalesMetricsFileDecoder::decodeFigures(*bytes);
         return true;
     } catch (const Error&) {
         return false;

@@ -9,11 +9,11 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/Insights/LanguageDetection.h"
 #include "app/Models/Reviews/ReviewsModel.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/ValueFormatting.h"
 #include "utils/Dispatch.h"
 #include "utils/HTTPError.h"
 #include "utils/TransportError.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -280,13 +280,13 @@ void ReviewReplyModel::send() {
         });
         return;
     }
-    runPreparedOnWorker<CustomerReview::Response>(
+    qsw::runPreparedOnWorker<CustomerReview::Response>(
         this, m_cancel,
         [this, reviewID, body]() -> std::function<CustomerReview::Response()> {
             const Post post = m_environment.preparePost();
             return [post, reviewID, body] { return post(reviewID, body); };
         },
-        [this](WorkerOutcome<CustomerReview::Response> outcome) {
+        [this](qsw::WorkerOutcome<CustomerReview::Response> outcome) {
             finishRequest(outcome.error, outcome.value, false);
         });
 }
@@ -302,7 +302,7 @@ void ReviewReplyModel::remove() {
                                          [this] { finishRequest(nullptr, std::nullopt, true); });
         return;
     }
-    runPreparedOnWorker<bool>(
+    qsw::runPreparedOnWorker<bool>(
         this, m_cancel,
         [this, responseID]() -> std::function<bool()> {
             const Remove removeResponse = m_environment.prepareRemove();
@@ -311,7 +311,7 @@ void ReviewReplyModel::remove() {
                 return true;
             };
         },
-        [this](WorkerOutcome<bool> outcome) {
+        [this](qsw::WorkerOutcome<bool> outcome) {
             // Already gone counts as deleted.
             finishRequest(outcome.error && !isNotFound(outcome.error) ? outcome.error : nullptr, std::nullopt,
                           true);

@@ -9,7 +9,7 @@
 #include "Model/Insights/ListingText.h"
 #include "Model/Metrics/AppEvent.h"
 #include "app/Models/UpdatedDateText.h"
-#include "app/Models/WorkerCall.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -79,9 +79,10 @@ void ReviewsModel::readCachedSnapshot(std::function<void(std::optional<ReviewsSn
     const quint64 generation = m_generation;
     const QString appID = m_app->id;
     ++m_snapshotReads;
-    runOnWorker<std::optional<ReviewsSnapshot>>(
+    qsw::runOnWorker<std::optional<ReviewsSnapshot>>(
         this, m_cancel, [read = m_environment.cachedSnapshot, appID] { return read(appID); },
-        [this, generation, then = std::move(then)](WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
+        [this, generation,
+         then = std::move(then)](qsw::WorkerOutcome<std::optional<ReviewsSnapshot>> outcome) {
             --m_snapshotReads;
             if (generation != m_generation) return;
             then(outcome.value ? *outcome.value : std::nullopt);

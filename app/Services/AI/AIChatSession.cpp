@@ -64,22 +64,14 @@ AIChatSession::~AIChatSession() {
 }
 
 QString AIChatSession::startFailureMessage(std::optional<AIBackend> backend) {
-    QString hint = QStringLiteral(
-        "Chat uses the Claude Code CLI. Install it and sign in by running \u201Cclaude\u201D in Terminal.");
-    if (backend == AIBackend::codex)
-        hint = QStringLiteral(
-            "Chat uses the Codex CLI. Install it and sign in by running \u201Ccodex login\u201D in "
-            "Terminal.");
-    else if (backend == AIBackend::openRouter)
-        hint = QStringLiteral(
-            "OpenRouter uses the Codex CLI as its read-only tool runner. Install Codex first.");
-    return QStringLiteral("Couldn\u2019t start the ") + cliOf(backend) + QStringLiteral(" CLI. ") + hint;
+    return QStringLiteral("Couldn\u2019t start the ") + cliOf(backend) + QStringLiteral(" CLI. ") +
+           AISignIn::installHint(backend.value_or(AIBackend::claude));
 }
 
 QString AIChatSession::silenceMessage(AIBackend backend) {
     return QStringLiteral("The ") + backend.cliName() +
            QStringLiteral(" CLI didn\u2019t respond. Check that it runs by typing \u201C") +
-           backend.cliName() + QStringLiteral("\u201D in Terminal.");
+           backend.cliName() + QStringLiteral("\u201D in a terminal.");
 }
 
 std::optional<AIBackend> AIChatSession::chatBackend() const {

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <algorithm>
 
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -109,9 +109,9 @@ void AIChatStore::request(const QString& appID) {
     m_reads.insert(appID, PendingRead{ticket, {}, {}});
     const std::optional<DataPath> folder = appFolder(appID);
     const QString path = folder ? folder->path() : QString();
-    runOnWorker<FolderRead>(
+    qsw::runOnWorker<FolderRead>(
         this, m_cancel, [path] { return path.isEmpty() ? FolderRead() : readFolder(path); },
-        [this, appID, ticket](WorkerOutcome<FolderRead> outcome) {
+        [this, appID, ticket](qsw::WorkerOutcome<FolderRead> outcome) {
             const auto found = m_reads.constFind(appID);
             if (found == m_reads.constEnd() || found->ticket != ticket) return;
             const PendingRead pending = m_reads.take(appID);

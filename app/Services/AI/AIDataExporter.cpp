@@ -7,9 +7,9 @@
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Models/AIDataExportFormat.h"
-#include "app/Models/WorkerCall.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -83,13 +83,13 @@ void AIDataExporter::startRun() {
         finishRun();
         return;
     }
-    m_writer = runOnWorker<bool>(
+    m_writer = qsw::runOnWorker<bool>(
         this, m_cancel,
         [work = std::move(work), dir] {
             writeDailyFiles(work, dir);
             return true;
         },
-        [this](WorkerOutcome<bool>) { finishRun(); });
+        [this](qsw::WorkerOutcome<bool>) { finishRun(); });
 }
 
 void AIDataExporter::finishRun() {

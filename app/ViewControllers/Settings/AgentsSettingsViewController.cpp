@@ -104,6 +104,18 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
         if (m_context.openURL) m_context.openURL(QUrl(link));
     });
     agent->addWidget(privacy);
+    // Its reason is the sandbox program's own words: plain text.
+    QLabel* box = SettingsSections::makeNoteLabel(QString(), this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAccessibleName(QStringLiteral("AI tools' box"));
+    box->setContentsMargins(0, 0, SettingsSections::indent, 0);
+    box->hide();
+    agent->addWidget(box);
+    connect(m_model, &AgentsSettingsModel::toolBoxKnown, box, [box](const QString& text) {
+        box->setText(text);
+        box->show();
+    });
+    m_model->checkToolBox();
     column->addSpacing(SettingsSections::afterGroup - column->spacing());
     column->addWidget(SettingsSections::makeSeparator(this));
     column->addWidget(SettingsSections::makeHeader(QStringLiteral("Usage"), this));
@@ -171,6 +183,7 @@ AgentsSettingsModel::Operations AgentsSettingsViewController::operations(const S
     ops.hasOpenRouterKey = context.aiSignInActions.hasStoredKey;
     ops.removeOpenRouterKey = context.removeOpenRouterKey;
     ops.clearCredentialsExpiredCards = context.clearCredentialsExpiredCards;
+    ops.aiToolBox = context.aiToolBox;
     return ops;
 }
 

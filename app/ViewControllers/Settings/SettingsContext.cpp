@@ -3,13 +3,14 @@
 #include <QDesktopServices>
 
 #include "Services/AI/AIModelDiscovery.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/OpenRouterClient.h"
 #include "Services/Storage/DataStore.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AgentServiceManager.h"
-#include "platform/ChildProcess.h"
+#include "app/Services/DesktopNotificationSettings.h"
 
 namespace orv {
 
@@ -25,15 +26,13 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
             });
     };
     // The desktop's own settings program, where there is one; nothing happens elsewhere.
-    context.openNotificationSettings = [] {
-        ChildProcess::startDetached(QStringLiteral("gnome-control-center"),
-                                    {QStringLiteral("notifications")});
-    };
+    context.openNotificationSettings = [] { DesktopNotificationSettings::open(); };
     context.setLaunchAgentAtLogin = [&agentService](bool on) { agentService.setLaunchAgentAtLogin(on); };
     context.mcpServerPath = [] { return MCPServerWiring::bundledMCPServerURL(); };
     context.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };
     context.resolveAIExecutable = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };
     context.aiSignInStatus = [](AIBackend backend) { return AISignIn::status(backend); };
+    context.aiToolBox = [] { return AIToolSandbox::statusText(AIToolSandbox::status()); };
     context.discoverModelCatalog = [](AIBackend backend, const QString& binary) {
         return AIModelDiscovery::discover(backend, binary);
     };

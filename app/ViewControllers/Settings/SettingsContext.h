@@ -78,6 +78,8 @@ struct SettingsContext {
     std::function<void()> removeOpenRouterKey = {};
     // Drops the "credentials expired" error cards of every app (the tool is signed in again).
     std::function<void()> clearCredentialsExpiredCards = {};
+    // Blocking, run on a worker: one sentence on the box the tools run in. Empty: not shown.
+    std::function<QString()> aiToolBox = {};
     std::function<void(const QUrl&)> openURL = {};
 
     // Applies `change` to a copy of the store's current settings and hands it back to the store,

@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -17,8 +15,52 @@
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SecondaryWindow.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/WindowFrameFit.h"
 
 namespace orv {
+
+namespace {
+
+template <class Page>
+SettingsTab* makePage(SettingsContext& context, SettingsWindowController&) {
+    return new Page(context);
+}
+
+SettingsTab* makeGeneral(SettingsContext& context, SettingsWindowController& window) {
+    auto* general = new GeneralSettingsViewController(context);
+    QObject::connect(general, &GeneralSettingsViewController::appearancePreferenceChanged, &window,
+                     &SettingsWindowController::appearancePreferenceChanged);
+    return general;
+}
+
+SettingsTab* makeAccounts(SettingsContext& context, SettingsWindowController& window) {
+    auto* accounts = new AccountsViewController(context);
+    QObject::connect(accounts, &AccountsViewController::accountRemoved, &window,
+                     &SettingsWindowController::accountRemoved);
+    return accounts;
+}
+
+SettingsTab* makeAgents(SettingsContext& context, SettingsWindowController& window) {
+    auto* agents = new AgentsSettingsViewController(context);
+    QObject::connect(agents, &AgentsSettingsViewController::aiBackendChosen, &window,
+                     &SettingsWindowController::aiBackendChosen);
+    return agents;
+}
+
+}  // namespace
+
+const QList<SettingsWindowController::Pane>& SettingsWindowController::panes() {
+    static const QList<Pane> rows{
+        {QStringLiteral("General"), QStringLiteral("gearshape"), &makeGeneral},
+        {QStringLiteral("Accounts"), QStringLiteral("person.crop.circle"), &makeAccounts},
+        {QStringLiteral("Insights"), QStringLiteral("lightbulb.max"),
+         &makePage<InsightsSettingsViewController>},
+        {QStringLiteral("Agents"), QStringLiteral("terminal"), &makeAgents},
+        {QStringLiteral("Connections"), QStringLiteral("point.3.connected.trianglepath.dotted"),
+         &makePage<ConnectionsSettingsViewController>},
+    };
+    return rows;
+}
 
 SettingsWindowController::SettingsWindowController(SettingsContext context, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -41,22 +83,7 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     m_stack = new QStackedWidget(this);
     setCentralWidget(m_stack);
 
-    auto* general = new GeneralSettingsViewController(m_context);
-    connect(general, &GeneralSettingsViewController::appearancePreferenceChanged, this,
-            &SettingsWindowController::appearancePreferenceChanged);
-    addTab(general, QStringLiteral("General"), QStringLiteral("gearshape"));
-    auto* accounts = new AccountsViewController(m_context);
-    connect(accounts, &AccountsViewController::accountRemoved, this,
-            &SettingsWindowController::accountRemoved);
-    addTab(accounts, QStringLiteral("Accounts"), QStringLiteral("person.crop.circle"));
-    addTab(new InsightsSettingsViewController(m_context), QStringLiteral("Insights"),
-           QStringLiteral("lightbulb.max"));
-    auto* agents = new AgentsSettingsViewController(m_context);
-    connect(agents, &AgentsSettingsViewController::aiBackendChosen, this,
-            &SettingsWindowController::aiBackendChosen);
-    addTab(agents, QStringLiteral("Agents"), QStringLiteral("terminal"));
-    addTab(new ConnectionsSettingsViewController(m_context), QStringLiteral("Connections"),
-           QStringLiteral("point.3.connected.trianglepath.dotted"));
+    for (const Pane& pane : panes()) addTab(pane);
     updateIcons();
 
     SecondaryWindow::addCloseShortcuts(*this, true);
@@ -69,27 +96,23 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     // The content area is 600 by 520 once, at construction; the user may resize it later.
     m_stack->setMinimumSize(m_stack->currentWidget()->minimumSize());
     adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = geometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    WindowFrameFit::centre(*this);
 }
 
 SettingsWindowController::~SettingsWindowController() = default;
 
-void SettingsWindowController::addTab(SettingsTab* tab, const QString& title, const QString& symbol) {
-    tab->setObjectName(title + QStringLiteral("Tab"));
-    tab->setAccessibleName(title);
+void SettingsWindowController::addTab(const Pane& pane) {
+    SettingsTab* tab = pane.make(m_context, *this);
+    tab->setObjectName(pane.title + QStringLiteral("Tab"));
+    tab->setAccessibleName(pane.title);
     m_stack->addWidget(tab);
-    auto* action = new QAction(title, m_group);
+    auto* action = new QAction(pane.title, m_group);
     action->setCheckable(true);
-    action->setToolTip(title);
+    action->setToolTip(pane.title);
     const int index = int(m_actions.size());
     connect(action, &QAction::triggered, this, [this, index] { selectTab(index); });
     m_toolbar->addAction(action);
     m_actions.append(action);
-    m_symbols.append(symbol);
 }
 
 int SettingsWindowController::tabCount() const {
@@ -150,7 +173,7 @@ void SettingsWindowController::changeEvent(QEvent* event) {
 void SettingsWindowController::updateIcons() {
     const QColor tint = ColorRoles::color(ColorRole::label, this);
     for (qsizetype index = 0; index < m_actions.size(); ++index)
-        m_actions.at(index)->setIcon(SymbolIcons::tintedIcon(m_symbols.at(index), 24, tint));
+        m_actions.at(index)->setIcon(SymbolIcons::tintedIcon(panes().at(index).symbol, 24, tint));
 }
 
 }  // namespace orv

@@ -25,6 +25,17 @@ class SettingsTab;
 class SettingsWindowController : public QMainWindow {
     Q_OBJECT
 public:
+    // One tab: its title (the toolbar button's text, which also names the page for screen readers),
+    // the button's symbol, and the maker that builds its page over the window's context and connects
+    // what the page reports to the window's signals. The window builds, lists, cycles and tints its
+    // tabs from these rows alone, in their order.
+    struct Pane {
+        QString title;
+        QString symbol;
+        SettingsTab* (*make)(SettingsContext& context, SettingsWindowController& window);
+    };
+    static const QList<Pane>& panes();
+
     explicit SettingsWindowController(SettingsContext context, QWidget* parent = nullptr);
     ~SettingsWindowController() override;
 
@@ -51,7 +62,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void addTab(SettingsTab* tab, const QString& title, const QString& symbol);
+    void addTab(const Pane& pane);
     void selectAdjacent(int step);
     void updateIcons();
     void changeEvent(QEvent* event) override;
@@ -61,7 +72,6 @@ private:
     QActionGroup* m_group = nullptr;
     QStackedWidget* m_stack = nullptr;
     QList<QAction*> m_actions;
-    QStringList m_symbols;
     int m_current = -1;
 };
 

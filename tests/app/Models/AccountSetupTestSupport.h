@@ -20,10 +20,11 @@ namespace orvtest {
 class RefusingKeyring : public orv::KeychainMemoryBackend {
 public:
     QString refuseSuffix;
-    int store(const QString& service, const QString& account, const QByteArray& secret) override {
+    int store(const QString& service, const QString& account, const QString& folder,
+              const QByteArray& secret) override {
         if (!refuseSuffix.isEmpty() && account.endsWith(refuseSuffix))
             return orv::KeychainStoreError::interactionNotAllowed;
-        return KeychainMemoryBackend::store(service, account, secret);
+        return KeychainMemoryBackend::store(service, account, folder, secret);
     }
 };
 

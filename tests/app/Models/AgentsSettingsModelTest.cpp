@@ -3,6 +3,7 @@
 // is saved, what the menus offer, which answers count, and what the usage totals say.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <atomic>
@@ -243,9 +244,11 @@ TEST_F(AgentsSettingsModelTest, OpenRouterWithoutAKeyAsksForOneAndARefusedRemova
     const auto chosen = std::find_if(choices->models.cbegin(), choices->models.cend(),
                                      [](const orv::AIModelChoice& m) { return m.id == "a/b"; });
     ASSERT_NE(chosen, choices->models.cend());
+    // The list keeps five: the choice and the four most recent of those before it.
+    defaults.setValue("openRouterRecentModelIDs", QJsonArray{"x/1", "x/2", "x/3", "x/4", "x/5"});
     model->chooseOpenRouterModel(*chosen, choices->catalog);
     EXPECT_EQ(onDisk().aiModels.value("openrouter"), "a/b");
-    EXPECT_TRUE(model->openRouterChoices()->recentIDs.contains("a/b"));
+    EXPECT_EQ(model->openRouterChoices()->recentIDs, (QStringList{"a/b", "x/1", "x/2", "x/3", "x/4"}));
     EXPECT_EQ(model->modelMenu().buttonToolTip, "a/b");
 
     // The keyring refuses the removal: the error reaches the tab and the catalogue stays.

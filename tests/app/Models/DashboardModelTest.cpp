@@ -65,6 +65,11 @@ protected:
         in.app = tracked;
         return in;
     }
+    // The state over the app's files as a read gives them now.
+    DashboardViewState shown(const DashboardModel::Inputs& in) {
+        const DashboardModel dashboard = model();
+        return dashboard.reload(in, dashboard.prepareRead(*in.app)());
+    }
 
     orvtest::TempDir settings;
     qsw::UserDefaults defaults;
@@ -162,7 +167,7 @@ TEST(DashboardNotices, DismissalsAreFilteredByTheirScope) {
 }
 
 TEST_F(DashboardModelTest, WithoutDataShowsTheEmptyStateAndTheOffer) {
-    DashboardViewState state = model().reload(inputs());
+    DashboardViewState state = shown(inputs());
     EXPECT_TRUE(state.hasApp);
     EXPECT_FALSE(state.hasData);
     EXPECT_EQ(state.emptyStateText, "Apple publishes an app’s first data within 24–48 hours.");
@@ -179,7 +184,7 @@ TEST_F(DashboardModelTest, WithoutDataShowsTheEmptyStateAndTheOffer) {
     EXPECT_EQ(kinds(state.notices), QList<Notice::Kind>{Notice::Kind::helpDataTiming});
 
     changeSync([](AppSyncState& s) { s.reportsNeedSwitchingOn = true; });
-    state = model().reload(inputs());
+    state = shown(inputs());
     EXPECT_EQ(state.emptyStateText,
               "Nothing to show until Apple’s analytics reports are active for this app.");
     EXPECT_TRUE(state.salesOfferAccountID);
@@ -188,7 +193,7 @@ TEST_F(DashboardModelTest, WithoutDataShowsTheEmptyStateAndTheOffer) {
     Account withNumber = account;
     withNumber.vendorNumber = " 85012345\n";
     app().updateAccount(withNumber);
-    state = model().reload(inputs());
+    state = shown(inputs());
     EXPECT_EQ(state.emptyStateText,
               "Importing your downloads and sales from the past year. This can take a few minutes.")
         << "a number just entered, before the first import";
@@ -200,14 +205,14 @@ TEST_F(DashboardModelTest, WithoutDataShowsTheEmptyStateAndTheOffer) {
     app().updateAccount(account);
     DashboardModel::Inputs in = inputs();
     in.app = demo;
-    EXPECT_FALSE(model().reload(in).salesOfferAccountID) << "never for the demo app";
+    EXPECT_FALSE(shown(in).salesOfferAccountID) << "never for the demo app";
 }
 
 TEST_F(DashboardModelTest, WithDataShowsRowsColumnsAndCards) {
     writeMetrics(120);
     DashboardModel::Inputs in = inputs();
     in.selection.setA = ComparisonSelection::Span{3, 4};
-    DashboardViewState state = model().reload(in);
+    DashboardViewState state = shown(in);
     ASSERT_TRUE(state.hasData);
     EXPECT_TRUE(state.timelineShown);
     EXPECT_TRUE(state.emptyStateSpacerHidden);
@@ -228,7 +233,7 @@ TEST_F(DashboardModelTest, WithDataShowsRowsColumnsAndCards) {
     in.selection.setB = ComparisonSelection::Span{int(state.rows.size()), int(state.rows.size())};
     in.selection.comparing = true;
     in.selection.anchorB = int(state.rows.size());
-    EXPECT_EQ(model().reload(in).selection, ComparisonSelection()) << "a run past the rows clears everything";
+    EXPECT_EQ(shown(in).selection, ComparisonSelection()) << "a run past the rows clears everything";
 
     struct ModeCase {
         TimelineMode mode;
@@ -240,7 +245,7 @@ TEST_F(DashboardModelTest, WithDataShowsRowsColumnsAndCards) {
           ModeCase{TimelineMode::yearly, "Year", 2}}) {
         in = inputs();
         in.mode = c.mode;
-        state = model().reload(in);
+        state = shown(in);
         EXPECT_EQ(state.periodTitle, c.title);
         EXPECT_EQ(state.rows.size(), c.rows) << c.title;
     }
@@ -254,7 +259,7 @@ TEST_F(DashboardModelTest, CardsWithAnUnknownColumnAreLeftOutButKeptInTheStore) 
     unknown.columnID = "retiredColumn";
     tracked.highlightCards = QMap<QString, QList<HighlightCard>>{{"appStore", {unknown, known}}};
     app().updateApp(tracked);
-    const DashboardViewState state = model().reload(inputs());
+    const DashboardViewState state = shown(inputs());
     ASSERT_EQ(state.cards.size(), 1);
     EXPECT_EQ(state.cards.first().id, known.id);
     EXPECT_FALSE(state.readings.contains(unknown.id));

@@ -80,8 +80,7 @@ protected:
         drainEvents();
     }
     QStringList items() const {
-        QStringList names;
-        backend->accounts(keys.service(), names);
+        QStringList names = keys.accountNames();
         names.sort();
         return names;
     }
@@ -358,6 +357,11 @@ TEST_F(EditAccountModelTest, ANewKeyIsTestedWrittenAndTheAgentRefreshes) {
     EXPECT_EQ(saved.listingKeyId, "NEWLIST001");
     EXPECT_EQ(item(false), newMain);
     EXPECT_EQ(item(true), newListing);
+    // Saved before items recorded their folder, the keys now record this data folder.
+    const QList<orv::KeychainItemInfo> recorded = keys.items();
+    EXPECT_EQ(recorded.size(), 2);
+    for (const orv::KeychainItemInfo& item : recorded)
+        EXPECT_EQ(item.folder, app().rootURL()) << item.account.toStdString();
     EXPECT_EQ(sent, QStringList{"Account.edited key=replaced listingKey=set"});
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(cardsCleared, 1);

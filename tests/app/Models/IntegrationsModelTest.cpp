@@ -197,6 +197,10 @@ TEST_F(IntegrationsModelTest, ConnectSignsInKeepsOnlyTheRefreshTokenAndMatchesAp
 
     const Integration stored = app().integrations()[0];
     EXPECT_EQ(keychain.string(GoogleAnalyticsProvider::refreshTokenAccount(stored.id)), "1//r");
+    // Recording this data folder, as the start-up sweep judges by.
+    for (const orv::KeychainItemInfo& item : keychain.items())
+        EXPECT_EQ(item.folder, app().rootURL()) << item.account.toStdString();
+    EXPECT_FALSE(keychain.items().isEmpty());
     EXPECT_EQ(stored.settings, (QMap<QString, QString>{{"clientID", "id-1.apps.example.com"}}));
     EXPECT_FALSE(QString::fromUtf8(read("config.json")).contains("1//r"));
 

@@ -79,7 +79,7 @@ struct Harness {
                                   ListingModel::ReadDone done) {
             pending.append({Read::version(id, v), std::move(done)});
         };
-        env.loadSnapshot = [this](const QString& id, QObject*, auto done) {
+        env.loadSnapshot = [this](const QString& id, QObject*, const qsw::CancelToken&, auto done) {
             done(files.contains(id) ? std::optional(files.value(id)) : std::nullopt);
         };
         env.accountFor = [this](const TrackedApp&) { return account; };

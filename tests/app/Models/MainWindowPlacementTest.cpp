@@ -50,6 +50,61 @@ TEST(MainWindowPlacement, CascadesNewWindowsDownAndRight) {
     EXPECT_EQ(MainWindowPlacement::cascaded({700, 390, 1200, 800}, std::nullopt), QRect(722, 412, 1200, 800));
 }
 
+// The window manager's frame lies around the client area the rules place: the whole frame, title bar
+// included, lands inside the visible area, centred where the rule centres.
+TEST(MainWindowPlacement, PlacesTheWholeFrameInsideTheVisibleArea) {
+    const QMargins titled(1, 24, 1, 1);
+    struct Case {
+        const char* what;
+        QRect placed;
+        QRect expected;
+        QRect visible;
+        QMargins frame;
+    };
+    const QRect small(0, 0, 1280, 720);
+    const std::vector<Case> cases{
+        {"fitted",
+         MainWindowPlacement::fitted({0, 0, 1440, 900}, titled),
+         {140, 64, 1160, 795},
+         {0, 0, 1440, 900},
+         titled},
+        // Saved at the top of a larger screen (or at a smaller scale): its title bar comes back on.
+        {"restored at the top",
+         MainWindowPlacement::restored({100, 0, 1200, 700}, small, {0, 20, 0, 0}),
+         {80, 20, 1200, 700},
+         small,
+         {0, 20, 0, 0}},
+        {"restored taller than the screen",
+         MainWindowPlacement::restored({-50, -30, 1900, 1400}, small, titled),
+         {1, 24, 1278, 695},
+         small,
+         titled},
+        {"constrained",
+         MainWindowPlacement::constrained({0, 0, 1000, 1000}, small, {2, 30, 2, 2}),
+         {2, 30, 1000, 688},
+         small,
+         {2, 30, 2, 2}},
+        // A report window of 1060 by 860 on a short screen: cut to the room, then centred.
+        {"centred inside",
+         MainWindowPlacement::centredInside({1060, 860}, small, {0, 20, 0, 0}),
+         {110, 20, 1060, 700},
+         small,
+         {0, 20, 0, 0}},
+        {"cascaded",
+         MainWindowPlacement::cascaded({200, -40, 1000, 600}, small, titled),
+         {222, 24, 1000, 600},
+         small,
+         titled},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.placed, c.expected) << c.what;
+        EXPECT_TRUE(c.visible.contains(c.placed.marginsAdded(c.frame))) << c.what;
+    }
+    // Centred means the frame's centre, not the client area's.
+    const QRect fitted = MainWindowPlacement::fitted({0, 0, 1440, 900}, titled).marginsAdded(titled);
+    EXPECT_EQ(fitted.center(), QRect(0, 0, 1440, 900).center());
+}
+
 TEST(WindowSizeGuard, KeepsTheSizeTheUserGaveAgainstOtherShrinks) {
     WindowSizeGuard guard(QSize(1400, 900));
     // Refused and undone when not interactive; the top-left corner stays.

@@ -31,7 +31,7 @@ protected:
     }
     std::optional<QString> save(const QString& typed) {
         std::optional<std::optional<QString>> result;
-        SalesImportOffer::save(typed, account.id, app(), check(), &context,
+        SalesImportOffer::save(typed, account.id, app(), check(), &context, cancel,
                                [&](std::optional<QString> r) { result = r; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
         return result.value_or(QString("no answer"));
@@ -41,6 +41,7 @@ protected:
     ScriptedASC asc;
     orv::Account account;
     orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    const qsw::CancelToken cancel;
 };
 
 TEST_F(SalesOffer, TheNumberIsCheckedAndStored) {

@@ -673,3 +673,29 @@ TEST_F(ScreenshotUploadModelTest, ARunKeepsItsModelAndLaunchSweepsOldFolders) {
     Model::sweepWorkRoot(launch.addSecs(-60));
     EXPECT_TRUE(QFileInfo::exists(fresh));
 }
+
+// What an AI tool or another program of the user may leave there: the root, or an entry, as a link to
+// a folder of the user's. The launch sweep removes links as links and never what they lead to.
+TEST_F(ScreenshotUploadModelTest, TheLaunchSweepFollowsNoLink) {
+    orvtest::TempDir user;
+    writeFile(user.file(".bashrc"), "# the user's\n");
+    writeFile(user.file("notes/a.txt"), "a");
+    const QString root = Model::workRoot();
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(60);
+
+    QDir().mkpath(QFileInfo(root).absolutePath());
+    ASSERT_TRUE(QFile::link(user.path(), root));
+    Model::sweepWorkRoot(later);
+    EXPECT_EQ(readFile(user.file(".bashrc")), "# the user's\n");
+    EXPECT_EQ(QDir(user.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{".bashrc", "notes"}));
+
+    ASSERT_TRUE(QFile::remove(root));
+    QDir().mkpath(root);
+    ASSERT_TRUE(QFile::link(user.path(), QDir(root).filePath("planted")));
+    ASSERT_TRUE(QFile::link(user.file("notes"), QDir(root).filePath("notes-link")));
+    Model::sweepWorkRoot(later);
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(readFile(user.file("notes/a.txt")), "a");
+    EXPECT_EQ(readFile(user.file(".bashrc")), "# the user's\n");
+}

@@ -16,6 +16,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
+#include <optional>
 
 #include "Services/Storage/DataStore.h"
 #include "app/Models/AIChat.h"
@@ -25,11 +27,14 @@
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/Screenshots/WindowPictures.h"
+#include "app/Services/AccountSetupContext.h"
+#include "app/Services/DemoData.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
+#include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
@@ -37,6 +42,8 @@
 #include "app/Views/SidebarAppRail.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "app/Views/SymbolIcons.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/fixture/FixtureWriter.h"
 #include "utils/UserDefaults.h"
@@ -88,6 +95,8 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
         EXPECT_TRUE(dashboard->isVisible());
         EXPECT_EQ(content.selectedTabID(), "overview.appStore");
         EXPECT_TRUE(dashboard->currentApp());
+        // The first frame shows the app's files being read; the picture shows their figures.
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->viewState().loading; }));
         orv::SidebarViewController& sidebar = *content.sidebarViewController();
         EXPECT_EQ(sidebar.appRail()->items().size(), 5);
         EXPECT_EQ(sidebar.appRail()->headers().size(), 2);
@@ -121,6 +130,104 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
     }
 }
 
+// The real panes over a data folder in a window of 1160 by 860 (with the toolbar's title when
+// asked), light, on the application style: the pictures' window. `fill` writes the data folder first.
+struct PanesWindow {
+    PanesWindow(const std::function<void(const QString& folder)>& fill, bool withTitle = false) {
+        orv::ApplicationStyle::install();
+        orv::SymbolIcons::installThemeFallback();
+        QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
+        fill(data.file("Orvenna"));
+        store.emplace(orv::DataStore::Program::application, data.file("Orvenna"), center);
+        setup.emplace(*store, keys);
+        services.store = &*store;
+        services.notifications = &center;
+        services.defaults = &defaults;
+        services.scrollPositions = &positions;
+        services.toasts = &toasts;
+        services.setup = &*setup;
+        content.emplace(services);
+        if (withTitle) {
+            QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
+            toolbar->setMovable(false);
+            toolbar->addWidget(content->toolbarTitleView());
+        }
+        window.setCentralWidget(content->widget());
+        window.setGeometry(QRect(0, 0, 1160, 860));
+        window.show();
+    }
+
+    // Opens the chat panel and narrows it to its minimum width.
+    void narrowChat() {
+        if (!content->wantsAIPanel()) content->toggleAIPanel();
+        orv::AIChatViewController* chat = content->aiChatViewController();
+        ASSERT_TRUE(orvtest::waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
+        auto* splitter = window.findChild<QSplitter*>(QStringLiteral("MainSplitView"));
+        ASSERT_TRUE(splitter);
+        QList<int> sizes = splitter->sizes();
+        sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
+        sizes[2] = orv::MainSplitViewController::minimumAIWidth;
+        splitter->setSizes(sizes);
+        ASSERT_TRUE(orvtest::waitUntil(
+            [&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
+    }
+
+    orvtest::TempDir data;
+    orvtest::TempDir settings;
+    qsw::UserDefaults defaults{settings.file("app.defaults.json")};
+    orv::NotificationCenter center;
+    std::optional<orv::DataStore> store;
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    std::optional<orv::AccountSetupContext> setup;
+    orv::ScrollPositionTable positions;
+    orv::ToastCenter toasts;
+    orv::MainWindowServices services;
+    QMainWindow window;
+    std::optional<orv::MainSplitViewController> content;
+};
+
+// The demo app's Reviews tab beside the chat panel at its narrowest: reviews-beside-chat.png, then
+// once the palette turned dark with the window open (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
+    PanesWindow panes([](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("reviews"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
+    ASSERT_TRUE(reviews);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat"));
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat-dark-live"));
+}
+
+// A new account's first instructions on the dashboard (its app without data, the account without a
+// vendor number), beside the chat at its narrowest: new-account-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
+    PanesWindow panes([](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        const orv::Account account = orvtest::makeAccount("Acme App Co");
+        store.addAccount(account);
+        store.addApp(orvtest::makeApp("1000001", account.id));
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.appStore"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        auto* offer = panes.window.findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
+        return offer && offer->isVisible();
+    }));
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat"));
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat-dark-live"));
+}
+
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
 // the reply sheet of a French review over the window: listing-beside-chat.png and reply-over-window.png,
 // then the same once the palette turned dark with the window open (-dark-live), with -2x forms.
@@ -128,45 +235,17 @@ TEST(MainWindowScreenshots, ListingBesideTheNarrowChatAndTheReplySheet) {
     const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
     ASSERT_TRUE(QDir().mkpath(folder));
-    orv::ApplicationStyle::install();
-    orv::SymbolIcons::installThemeFallback();
-    QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
-    orvtest::TempDir data;
-    orvfixture::FixtureWriter::write(data.file("Orvenna"),
-                                     orvfixture::FixtureWriter::Options::applicationShell());
-    orvtest::TempDir settings;
-    qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-    orv::NotificationCenter center;
-    orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
-    orv::ScrollPositionTable positions;
-    orv::ToastCenter toasts;
-    orv::MainWindowServices services;
-    services.store = &store;
-    services.notifications = &center;
-    services.defaults = &defaults;
-    services.scrollPositions = &positions;
-    services.toasts = &toasts;
-    QMainWindow window;
-    orv::MainSplitViewController content(services);
-    QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-    toolbar->setMovable(false);
-    toolbar->addWidget(content.toolbarTitleView());
-    window.setCentralWidget(content.widget());
-    window.setGeometry(QRect(0, 0, 1160, 860));
-    window.show();
+    PanesWindow panes(
+        [](const QString& folder) {
+            orvfixture::FixtureWriter::write(folder, orvfixture::FixtureWriter::Options::applicationShell());
+        },
+        true);
+    QMainWindow& window = panes.window;
+    orv::MainSplitViewController& content = *panes.content;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     content.selectTab(QStringLiteral("listing"), true);
-    if (!content.wantsAIPanel()) content.toggleAIPanel();
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
     orv::AIChatViewController* chat = content.aiChatViewController();
-    ASSERT_TRUE(orvtest::waitUntil([&] { return chat->isVisible() && chat->width() > 0; }));
-    auto* splitter = window.findChild<QSplitter*>(QStringLiteral("MainSplitView"));
-    ASSERT_TRUE(splitter);
-    QList<int> sizes = splitter->sizes();
-    sizes[1] += sizes[2] - orv::MainSplitViewController::minimumAIWidth;
-    sizes[2] = orv::MainSplitViewController::minimumAIWidth;
-    splitter->setSizes(sizes);
-    ASSERT_TRUE(
-        orvtest::waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
     const QString word = QStringLiteral("Downloads").repeated(8);
     const QDateTime now = QDateTime::currentDateTime();
     orv::AIChat transcript;

@@ -3,6 +3,8 @@
 // sweep of keyring items that belong to no account.
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "app/Models/AccountSetupTestSupport.h"
@@ -40,6 +42,7 @@ protected:
     orv::Account account;
     std::shared_ptr<orv::KeychainMemoryBackend> backend = std::make_shared<orv::KeychainMemoryBackend>();
     orv::KeychainStore keys = orv::KeychainStore::apiKeys(backend);
+    const qsw::CancelToken cancel;
 };
 
 TEST_F(KeyRecheck, UntestedKeysAreTestedOnceAtStartUp) {
@@ -47,14 +50,14 @@ TEST_F(KeyRecheck, UntestedKeysAreTestedOnceAtStartUp) {
     demo.issuerId = "DEMO";
     app().addAccount(demo);
     bool done = false;
-    AccountKeyRecheck::run(app(), maker(), &context, [&] { done = true; });
+    AccountKeyRecheck::run(app(), maker(), &context, cancel, [&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
     EXPECT_EQ(stored(), QList<ASCKeyAccess>{ASCKeyAccess::analyticsReports});
     EXPECT_EQ(app().account(demo.id)->keyAccess, std::nullopt);
     EXPECT_EQ(probes(), 1u);  // the demo account is never tested
     // Nothing untested any more: no request at all.
     done = false;
-    AccountKeyRecheck::run(app(), maker(), &context, [&] { done = true; });
+    AccountKeyRecheck::run(app(), maker(), &context, cancel, [&] { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(probes(), 1u);
 }
@@ -97,12 +100,28 @@ TEST_F(KeyRecheck, KeysOfNoAccountAreSweptAway) {
     app().addIntegration(integration);
     const QString mine = orv::KeychainStore::mainKeyAccount(account.id);
     const QString orphan = orv::KeychainStore::mainKeyAccount(QUuid::createUuid());
-    keys.set("l", orv::KeychainStore::listingKeyAccount(account.id));
-    keys.set("i", orv::KeychainStore::mainKeyAccount(integration.id) + "/refreshToken");
-    keys.set("o", orphan);
-    keys.set("o", orphan + "/listing");
+    // As the application saves them: recording this data folder.
+    const orv::KeychainStore saved = keys.withFolder(app().rootURL());
+    saved.set("m", mine);
+    saved.set("l", orv::KeychainStore::listingKeyAccount(account.id));
+    saved.set("i", orv::KeychainStore::mainKeyAccount(integration.id) + "/refreshToken");
+    saved.set("o", orphan);
+    saved.set("o", orphan + "/listing");
     std::optional<orv::KeychainSweep::Result> result;
-    orv::KeychainSweep::sweepOrphans(app(), keys, &context,
+
+    // Cancelled by its owner before the event loop came back to it: nothing is judged or removed.
+    const qsw::CancelToken stopped;
+    orv::KeychainSweep::sweepOrphans(app(), keys, &context, stopped,
+                                     [&](orv::KeychainSweep::Result r) { result = r; });
+    stopped.cancel();
+    for (int step = 0; step < 2; ++step) {  // the listing, then what would have removed
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+    }
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(keys.accountNames().contains(orphan));
+
+    orv::KeychainSweep::sweepOrphans(app(), keys, &context, cancel,
                                      [&](orv::KeychainSweep::Result r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     QStringList left = keys.accountNames();
@@ -112,15 +131,16 @@ TEST_F(KeyRecheck, KeysOfNoAccountAreSweptAway) {
     expected.sort();
     EXPECT_EQ(left, expected);
     EXPECT_EQ(result->removed.size(), 2);
-    EXPECT_TRUE(log().contains("Keychain: removed 2 key(s) that belong to no account, 0 failed"));
+    EXPECT_TRUE(
+        log().contains("Keychain: removed 2 key(s) of this data folder that belong to no account, 0 failed"));
     EXPECT_FALSE(log().contains(orphan));
 
     // An unreadable config.json means "unknown": nothing is removed.
     write("config.json", "{");
     orv::DataStore unreadable(orv::DataStore::Program::application, root.path(), center);
-    keys.set("o", orphan);
+    saved.set("o", orphan);
     result.reset();
-    orv::KeychainSweep::sweepOrphans(unreadable, keys, &context,
+    orv::KeychainSweep::sweepOrphans(unreadable, keys, &context, cancel,
                                      [&](orv::KeychainSweep::Result r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return log().contains("left its items alone"); }));
     EXPECT_TRUE(keys.accountNames().contains(orphan));

@@ -61,8 +61,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !model->isAdding(); }, 20000));
     }
     QStringList keyringItems() const {
-        QStringList names;
-        backend->accounts(keys.service(), names);
+        QStringList names = keys.accountNames();
         names.sort();
         return names;
     }
@@ -139,6 +138,8 @@ TEST_F(AddAccountFlow, AnAdminKeyThatDoesEverythingIsSavedKeyFirst) {
     EXPECT_EQ(app().account(added->id), added);
     EXPECT_EQ(keys.string(main(*added)), mainPEM);
     EXPECT_EQ(keyringItems(), QStringList{main(*added)});  // nothing else, not even for the test
+    // The key records the data folder it was saved for, as the start-up sweep judges by.
+    EXPECT_EQ(keys.items(), (QList<orv::KeychainItemInfo>{{main(*added), app().rootURL()}}));
     EXPECT_TRUE(errorCards->insights("111").isEmpty());
     EXPECT_EQ(sent.last(), "Account.added appCount=2 listingKey=none method=admin");
     // Each test request was signed with the key in memory; the log names the key by its end only.
@@ -225,6 +226,8 @@ TEST_F(AddAccountFlow, TwoLimitedKeys) {
     ASSERT_TRUE(added) << model->problem(true).value_or("").toStdString();
     EXPECT_EQ(added->listingKeyId, "MARKETING1");
     EXPECT_EQ(keys.string(orv::KeychainStore::listingKeyAccount(added->id)), listingPEM);
+    for (const orv::KeychainItemInfo& item : keys.items())
+        EXPECT_EQ(item.folder, app().rootURL()) << item.account.toStdString();
     EXPECT_EQ(sent.last(), "Account.added appCount=2 listingKey=set method=limited");
 }
 
@@ -294,8 +297,7 @@ TEST_F(AddAccountFlow, AFailedSaveLeavesNoKeyBehind) {
     backend->failWith(orv::KeychainStoreError::interactionNotAllowed);
     fill(Method::adminKey);
     add();
-    EXPECT_EQ(model->saveProblem(),
-              "Couldn’t save the keys in your keyring. Keyring access failed (error -25308).");
+    EXPECT_EQ(model->saveProblem(), "Couldn’t save the keys in your keyring. The keyring is locked.");
     EXPECT_EQ(sent.last(), "Account.addFailed reason=keychain");
     backend->failWith(0);
     EXPECT_TRUE(keyringItems().isEmpty());

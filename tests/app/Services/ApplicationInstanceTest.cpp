@@ -2,11 +2,9 @@
 // the instance socket, both ends checking each other; a refused peer or a silent holder fails.
 #include <gtest/gtest.h>
 
-#include <QFuture>
-#include <QtConcurrent>
-
 #include "app/Services/ApplicationInstance.h"
 #include "app/ShellTestSupport.h"
+#include "utils/WorkerCall.h"
 
 namespace orvtest {
 namespace {
@@ -21,14 +19,20 @@ struct Outcome {
 // A second launch, on a thread of its own (its hand-over waits for the first one's answer).
 Outcome launchAgain(const QString& runtime, const QStringList& links, ApplicationInstance::PeerCheck check,
                     int timeoutMs = 5000) {
-    QFuture<Outcome> later = QtConcurrent::run([=] {
-        ApplicationInstance second(runtime, check);
-        Outcome outcome;
-        outcome.claim = second.claim(links, &outcome.error, timeoutMs);
-        return outcome;
-    });
-    EXPECT_TRUE(waitUntil([&] { return later.isFinished(); }, 20000));
-    return later.result();
+    QObject context;
+    const qsw::CancelToken cancel;
+    std::optional<Outcome> answer;
+    qsw::runOnWorker<Outcome>(
+        &context, cancel,
+        [=] {
+            ApplicationInstance second(runtime, check);
+            Outcome outcome;
+            outcome.claim = second.claim(links, &outcome.error, timeoutMs);
+            return outcome;
+        },
+        [&](qsw::WorkerOutcome<Outcome> outcome) { answer = outcome.value; });
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
+    return answer.value_or(Outcome{});
 }
 
 TEST(ApplicationInstance, ASecondLaunchHandsItsLinksToTheRunningOne) {

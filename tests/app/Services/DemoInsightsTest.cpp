@@ -95,6 +95,26 @@ TEST(DemoInsightPlan, ListHoldsOffersPlanCardsAndReportsInOrder) {
     }
 }
 
+// Each detector kind has one demo card of its own, with its texts: a new kind without its plan row,
+// or a row whose detector-built card comes out empty, fails here.
+TEST(DemoInsightPlan, EveryDetectorKindHasOneWordedCard) {
+    const auto calendar = utcCalendar();
+    const QList<Insight> list = DemoData::insights(kToday, *calendar);
+    for (int value = 0; value < Kind::count; ++value) {
+        const Kind kind = Kind::Value(value);
+        if (!kind.title()) continue;
+        const std::string name = kind.rawValue().toStdString();
+        const auto rows =
+            std::count_if(DemoData::plans().begin(), DemoData::plans().end(),
+                          [&](const DemoData::PlannedInsight& plan) { return plan.kind == kind; });
+        EXPECT_EQ(rows, 1) << name;
+        const Insight* card = find(list, kind);
+        ASSERT_TRUE(card) << name;
+        EXPECT_FALSE(card->title.isEmpty()) << name;
+        EXPECT_FALSE(card->detail.isEmpty()) << name;
+    }
+}
+
 TEST(DemoInsightPlan, CardsAreDatedFromTheirRowsAndTheGeneratedData) {
     const auto calendar = utcCalendar();
     const QList<Insight> list = DemoData::insights(kToday, *calendar);

@@ -470,6 +470,40 @@ TEST_F(AIChatPanelTest, TheTranscriptFitsThePanelAtItsNarrowest) {
     EXPECT_GE(asked->height(), 2 * asked->fontMetrics().lineSpacing());
 }
 
+// A table wider than the narrow panel scrolls sideways in its box, and the box's scroll bar lies
+// under the grid's last row from the first layout on, and again after the panel is widened and
+// narrowed.
+TEST_F(AIChatPanelTest, AWideTablesScrollBarLiesUnderItsLastRow) {
+    const QDateTime now = QDateTime::currentDateTime();
+    AIChat chat = chatAt("Compare", now);
+    chat.messages = {
+        AIChatMessage{"user", "Which countries grew?", now, false},
+        AIChatMessage{"assistant",
+                      "| Country | Downloads | Proceeds | Change | Note |\n|---|---|---|---|---|\n"
+                      "| United States | 1,204 | $2,345.67 | +6% | after the price change in March |\n"
+                      "| Germany | 388 | $345.00 | +15% | after the price change in March |\n",
+                      now, false}};
+    auto panel = makePanel();
+    panel->resize(MainSplitViewController::minimumAIWidth, 640);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    panel->openChat(chat);
+    QScrollArea* table = nullptr;
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        for (QFrame* box : panel->transcript()->findChildren<QFrame*>("AIChatTable"))
+            if (box->isVisible()) table = box->findChild<QScrollArea*>();
+        return table != nullptr;
+    }));
+    for (const int width :
+         {MainSplitViewController::minimumAIWidth, 340, MainSplitViewController::minimumAIWidth}) {
+        panel->resize(width, 640);
+        orvtest::drainEvents();
+        ASSERT_TRUE(table->horizontalScrollBar()->isVisible()) << width;
+        EXPECT_EQ(table->height(), table->parentWidget()->height()) << width;
+        EXPECT_GE(table->viewport()->height(), table->widget()->height()) << width;
+    }
+}
+
 TEST_F(AIChatPanelTest, StoppingKeepsThePartialAnswerAsInterrupted) {
     install();
     tools.setScenario(R"(call

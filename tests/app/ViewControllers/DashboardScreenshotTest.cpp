@@ -1,7 +1,8 @@
 // Screenshots of the dashboard and the events editor for review (no pixel comparison): light, dark and
 // at twice the scale, each rendered by a child process of this suite so the scale factor applies from
-// start-up. They land in build/screenshots/dashboard-light.png, -dark.png, -2x.png and
-// events-editor-light.png, -dark.png, -2x.png. The render checks that the dashboard's parts are shown.
+// start-up. They land in build/screenshots/dashboard-light.png, -dark.png, -2x.png, the first frame
+// while the app's files are read in dashboard-loading-*.png, and events-editor-light.png, -dark.png,
+// -2x.png. The render checks that the dashboard's parts are shown.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/DashboardParts.h"
+#include "app/DashboardReadGate.h"
 #include "app/Models/ScrollMemory.h"
 #include "app/Models/ToastCenter.h"
 #include "app/TimelineFixture.h"
@@ -93,11 +95,21 @@ TEST(DashboardScreenshots, RenderOne) {
     services.toasts = &toasts;
     services.scrollPositions = &positions;
     services.defaults = &defaults;
+    orvtest::DashboardReadGate gate;
+    services.readOnWorker = gate.hook();
     DashboardViewController dashboard(services);
+    const auto letGo = gate.letGo();
     dashboard.setWindowTitle("Dashboard");
     dashboard.resize(1180, 860);
     dashboard.show();
     dashboard.setApp(store.app(app.id));
+    // The first frame, while the app's files are read.
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held(app.id) == 1; }));
+    QApplication::processEvents();
+    ASSERT_TRUE(dashboard.viewState().loading);
+    ASSERT_TRUE(dashboard.grab().save(folder + "/dashboard-loading" + suffix + ".png"));
+    gate.release(app.id);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard.isReading(); }));
     const int rows = int(dashboard.timeline()->rows().size());
     dash::selection(dashboard)->toggleRow(rows - 3, false, false);
     dash::selection(dashboard)->toggleRow(rows - 2, true, false);
@@ -126,7 +138,7 @@ TEST(DashboardScreenshots, WritesLightDarkAndDoubleScale) {
     };
     for (const Shot& shot :
          {Shot{"-light", "light", "1"}, Shot{"-dark", "dark", "1"}, Shot{"-2x", "light", "2"}}) {
-        for (const char* name : {"dashboard", "events-editor"})
+        for (const char* name : {"dashboard", "dashboard-loading", "events-editor"})
             QFile::remove(screenshotFolder() + "/" + name + shot.suffix + ".png");
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -143,6 +155,8 @@ TEST(DashboardScreenshots, WritesLightDarkAndDoubleScale) {
         const QImage dashboard(screenshotFolder() + "/dashboard" + shot.suffix + ".png");
         ASSERT_FALSE(dashboard.isNull()) << shot.suffix;
         EXPECT_EQ(dashboard.width(), 1180 * scale);
+        EXPECT_EQ(QImage(screenshotFolder() + "/dashboard-loading" + shot.suffix + ".png").width(),
+                  1180 * scale);
         const QImage editor(screenshotFolder() + "/events-editor" + shot.suffix + ".png");
         ASSERT_FALSE(editor.isNull()) << shot.suffix;
         EXPECT_EQ(editor.width(), 520 * scale);

@@ -3,7 +3,10 @@
 // the action bar through a comparison, graphs, card menus and their saves, notice dismissal, the
 // refresh against a scripted agent on a real socket (one request per app in flight, one toast per
 // app), the events editor saving at once, and the action bar's modes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,6 +29,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/DashboardParts.h"
+#include "app/DashboardReadGate.h"
 #include "app/Models/AppRefresher.h"
 #include "app/Models/HighlightCardList.h"
 #include "app/Models/ScrollMemory.h"
@@ -113,8 +117,10 @@ protected:
         app().invalidateMetrics(appID);
     }
 
-    std::unique_ptr<DashboardViewController> make(AgentClient* agent = nullptr) {
+    std::unique_ptr<DashboardViewController> make(AgentClient* agent = nullptr,
+                                                  orvtest::DashboardReadGate* gate = nullptr) {
         DashboardViewController::Services services;
+        if (gate) services.readOnWorker = gate->hook();
         services.store = &app();
         services.notifications = &center;
         services.toasts = &toasts;
@@ -126,6 +132,14 @@ protected:
         return dashboard;
     }
     TrackedApp tracked(const char* id) { return *app().app(QString::fromLatin1(id)); }
+    // Shows the app and waits for its files to be read.
+    void open(DashboardViewController& dashboard, const char* id) {
+        dashboard.setApp(tracked(id));
+        settle(dashboard);
+    }
+    static void settle(DashboardViewController& dashboard) {
+        EXPECT_TRUE(orvtest::waitUntil([&] { return !dashboard.isReading(); }));
+    }
     int rowCount(DashboardViewController& d) { return int(d.timeline()->rows().size()); }
 
     orvtest::TempDir settings;
@@ -144,7 +158,7 @@ TEST_F(DashboardTest, ShowsTheAppsCardsAndTable) {
     EXPECT_EQ(dash::placeholder(*dashboard)->text(), "Select an app in the sidebar");
     EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab (no app selected)");
 
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     EXPECT_FALSE(dash::placeholder(*dashboard)->isVisible());
     EXPECT_TRUE(dash::segmentRow(*dashboard)->isVisible());
     EXPECT_TRUE(dash::timelineContainer(*dashboard)->isVisible());
@@ -163,17 +177,129 @@ TEST_F(DashboardTest, ShowsTheAppsCardsAndTable) {
     EXPECT_TRUE(dash::cards(*dashboard)->cardViews().isEmpty());
 }
 
+// The first frame of an app is painted while its files are read on a worker: the dashboard says it
+// is reading and shows neither figures nor an empty state, and takes section and mode changes; the
+// figures follow when the read lands. A later read (a data change) leaves the shown figures until it
+// lands.
+TEST_F(DashboardTest, PaintsWhileTheFilesAreReadAndTheFiguresFollow) {
+    orvtest::DashboardReadGate gate;
+    auto dashboard = make(nullptr, &gate);
+    const auto letGo = gate.letGo();
+    int shown = 0;
+    QObject::connect(dashboard.get(), &DashboardViewController::figuresShown, dashboard.get(),
+                     [&] { ++shown; });
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held("1000001") == 1; }));
+    const auto reading = [&] {
+        EXPECT_TRUE(dashboard->viewState().loading);
+        EXPECT_TRUE(dashboard->isReading());
+        EXPECT_TRUE(dash::part<QWidget>(*dashboard, "dashboard.loading")->isVisible());
+        EXPECT_EQ(dash::part<QWidget>(*dashboard, "dashboard.loading")->accessibleName(),
+                  "Reading the app’s data");
+        for (QWidget* hidden :
+             {static_cast<QWidget*>(dash::segmentRow(*dashboard)), dash::timelineContainer(*dashboard),
+              static_cast<QWidget*>(dash::cards(*dashboard)),
+              static_cast<QWidget*>(dash::emptyStateLabel(*dashboard)),
+              static_cast<QWidget*>(dash::notices(*dashboard))})
+            EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+        EXPECT_TRUE(dash::notices(*dashboard)->shown().isEmpty());
+        EXPECT_FALSE(dash::placeholder(*dashboard)->isVisible());
+    };
+    reading();
+    EXPECT_FALSE(dashboard->grab().isNull()) << "painted with the read under way";
+    EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab (reading the app’s data)");
+    dashboard->showSection(TimelineSection::sales);
+    dashboard->selectMode(TimelineMode::monthly);
+    dashboard->showSection(TimelineSection::appStore);
+    reading();
+    EXPECT_EQ(shown, 0);
+
+    gate.release("1000001");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isReading(); }));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(dashboard->viewState().loading);
+    EXPECT_FALSE(dash::part<QWidget>(*dashboard, "dashboard.loading")->isVisible());
+    EXPECT_TRUE(dash::timelineContainer(*dashboard)->isVisible());
+    EXPECT_EQ(dash::cards(*dashboard)->cardViews().size(), 4);
+    EXPECT_EQ(rowCount(*dashboard), 14) << "400 days by month, the mode chosen while reading";
+    EXPECT_EQ(dashboard->chatViewDescription(), "App Store tab, monthly timeline; no rows selected");
+
+    gate.hold("1000001");
+    // The agent's write and the application's invalidation each tell of the change: the second read
+    // may reach the gate beside the first, whose answer is then dropped.
+    writeMetrics("1000001", 100);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held("1000001") >= 1; }));
+    EXPECT_FALSE(dashboard->viewState().loading) << "the shown figures stay while the files are read again";
+    EXPECT_EQ(rowCount(*dashboard), 14);
+    EXPECT_TRUE(dash::timelineContainer(*dashboard)->isVisible());
+    gate.release("1000001");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isReading(); }));
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(rowCount(*dashboard), 4) << "100 days by month";
+}
+
+// A read that lands after the app changed is never shown: not for the app shown then, nor after it.
+TEST_F(DashboardTest, AReadThatLandsAfterTheAppChangedIsDropped) {
+    orvtest::DashboardReadGate gate;
+    auto dashboard = make(nullptr, &gate);
+    const auto letGo = gate.letGo();
+    QList<int> shownRows;
+    QObject::connect(dashboard.get(), &DashboardViewController::figuresShown, dashboard.get(),
+                     [&] { shownRows.append(rowCount(*dashboard)); });
+    dashboard->show();
+    dashboard->setApp(tracked("1000001"));
+    dashboard->selectMode(TimelineMode::daily);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held("1000001") == 1; }));
+    dashboard->setApp(tracked("1000002"));
+    dashboard->selectMode(TimelineMode::daily);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.held("1000002") == 1; }));
+
+    gate.release("1000001");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return gate.returned("1000001") == 1; }));
+    gate.release("1000002");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isReading(); }));
+    orvtest::drainEvents();
+    EXPECT_EQ(shownRows, QList<int>{200}) << "only the second app's 200 days ever showed";
+    EXPECT_EQ(dashboard->currentApp()->id, "1000002");
+    EXPECT_EQ(rowCount(*dashboard), 200);
+}
+
+// A FIFO where the app's metrics file should be: its read blocks until a writer comes, and only the
+// worker waits; the dashboard paints that it is reading. The writer's end of file gives an app
+// without data.
+TEST_F(DashboardTest, AFifoForTheMetricsFileBlocksOnlyTheRead) {
+    TrackedApp fresh = orvtest::makeApp("1000003", account.id);
+    app().addApp(fresh);
+    const QByteArray fifo = QFile::encodeName(path("metrics/1000003.json"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    auto dashboard = make();
+    dashboard->show();
+    dashboard->setApp(tracked("1000003"));
+    EXPECT_TRUE(dashboard->viewState().loading);
+    EXPECT_FALSE(dashboard->grab().isNull());
+    EXPECT_TRUE(dash::part<QWidget>(*dashboard, "dashboard.loading")->isVisible());
+    // Opening the writer's end waits for the reader's: the read is under way on its worker.
+    const int writer = ::open(fifo.constData(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->isReading(); }));
+    EXPECT_FALSE(dashboard->viewState().loading);
+    EXPECT_FALSE(dashboard->viewState().hasData);
+    EXPECT_FALSE(dash::timelineContainer(*dashboard)->isVisible());
+}
+
 TEST_F(DashboardTest, ModesAreRememberedPerAppWithTheirScrollPositions) {
     auto dashboard = make();
     dashboard->show();
     int contextChanges = 0;
     QObject::connect(dashboard.get(), &DashboardViewController::contextDidChange, dashboard.get(),
                      [&] { ++contextChanges; });
-    dashboard->setApp(tracked("1000002"));
+    open(*dashboard, "1000002");
     dashboard->selectMode(TimelineMode::monthly);
     EXPECT_EQ(UIState::load(defaults).timelineModeByApp->at("1000002"), TimelineMode::monthly);
 
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     EXPECT_EQ(dashboard->mode(), TimelineMode::weekly);
     dashboard->selectMode(TimelineMode::daily);
     QScrollBar* bar = dashboard->timeline()->tableView()->verticalScrollBar();
@@ -184,25 +310,25 @@ TEST_F(DashboardTest, ModesAreRememberedPerAppWithTheirScrollPositions) {
     EXPECT_TRUE(dashboard->selection().setA);
 
     contextChanges = 0;
-    dashboard->setApp(tracked("1000002"));
+    open(*dashboard, "1000002");
     EXPECT_GT(contextChanges, 0);
     EXPECT_EQ(dashboard->mode(), TimelineMode::monthly);
     EXPECT_TRUE(dash::modeButtons(*dashboard)[2]->isChecked()) << "the control shows Monthly";
     EXPECT_EQ(dashboard->selection(), ComparisonSelection()) << "the selection is gone";
 
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     EXPECT_EQ(dashboard->mode(), TimelineMode::daily);
     EXPECT_EQ(bar->value(), 500) << "the daily table's position came back";
 
     auto second = make();
-    second->setApp(tracked("1000002"));
+    open(*second, "1000002");
     EXPECT_EQ(second->mode(), TimelineMode::monthly) << "a new window opens the app in its mode";
 }
 
 TEST_F(DashboardTest, SectionsKeepTheirOwnSelectionAndAppChangesKeepTheView) {
     auto dashboard = make();
     dashboard->show();
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     const int rows = rowCount(*dashboard);
     dash::selection(*dashboard)->toggleRow(rows - 2, false, false);
     const ComparisonSelection appStore = dashboard->selection();
@@ -229,7 +355,7 @@ TEST_F(DashboardTest, SectionsKeepTheirOwnSelectionAndAppChangesKeepTheView) {
 TEST_F(DashboardTest, TheActionBarLeadsThroughAComparison) {
     auto dashboard = make();
     dashboard->show();
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     QList<ComparisonSnapshot> opened;
     QObject::connect(dashboard.get(), &DashboardViewController::openComparisonRequested, dashboard.get(),
                      [&](const TrackedApp& app, const ComparisonSnapshot& snapshot) {
@@ -299,7 +425,7 @@ TEST_F(DashboardTest, ClickSequencesPaintWhatIsSelectedAndCompared) {
     auto dashboard = make();
     dashboard->resize(1100, 1500);
     dashboard->show();
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     TimelineTableView* table = dashboard->timeline()->tableView();
     const int rows = rowCount(*dashboard);
     ASSERT_GT(rows, 14);
@@ -413,23 +539,27 @@ TEST_F(DashboardTest, ClickSequencesPaintWhatIsSelectedAndCompared) {
 TEST_F(DashboardTest, TheActionBarSitsBesideTheRowsNotOverThem) {
     auto dashboard = make();
     dashboard->show();
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     TimelineTableView* table = dashboard->timeline()->tableView();
     const int fullWidth = table->width();
     const int rows = rowCount(*dashboard);
     for (const int tableRow : {0, 3, 6}) {
         SCOPED_TRACE(tableRow);
         dash::selection(*dashboard)->toggleRow(rows - 1 - tableRow, false, false);
-        QApplication::processEvents();
         SelectionActionPanel* panel = dash::actionPanel(*dashboard);
-        ASSERT_TRUE(panel->isVisible());
+        const auto rowCentre = [&] {
+            return table->viewport()->mapTo(dashboard.get(), QPoint(0, 0)).y() +
+                   table->rowViewportPosition(tableRow) + table->rowHeight(tableRow) / 2;
+        };
+        // The figures' layout may still be moving the table down (the cards row above it): the bar
+        // follows the table wherever it ends.
+        EXPECT_TRUE(orvtest::waitUntil([&] {
+            return panel->isVisible() && panel->geometry().top() <= rowCentre() &&
+                   rowCentre() <= panel->geometry().bottom();
+        })) << "beside its row";
         const QRect tableRect(table->mapTo(dashboard.get(), QPoint(0, 0)), table->size());
         EXPECT_FALSE(panel->geometry().intersects(tableRect)) << "the bar covers the table";
         EXPECT_TRUE(dashboard->rect().contains(panel->geometry()));
-        const int rowCentre = table->viewport()->mapTo(dashboard.get(), QPoint(0, 0)).y() +
-                              table->rowViewportPosition(tableRow) + table->rowHeight(tableRow) / 2;
-        EXPECT_TRUE(panel->geometry().top() <= rowCentre && rowCentre <= panel->geometry().bottom())
-            << "beside its row";
     }
     dash::selection(*dashboard)->clear();
     QApplication::processEvents();
@@ -439,7 +569,7 @@ TEST_F(DashboardTest, TheActionBarSitsBesideTheRowsNotOverThem) {
 TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {
     auto dashboard = make();
     dashboard->show();
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     struct Opened {
         QString start;
         QString end;
@@ -483,7 +613,7 @@ TEST_F(DashboardTest, GraphsCoverTheSelectionOrAllRows) {
 
 TEST_F(DashboardTest, CardMenusSaveOnlyChanges) {
     auto dashboard = make();
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     HighlightCard card = dashboard->viewState().cards.first();
     std::unique_ptr<QMenu> menu(dash::cardEditor(*dashboard)->cardMenu(card.id));
     ASSERT_TRUE(menu);
@@ -533,7 +663,7 @@ TEST_F(DashboardTest, DismissedNoticesStayAwayForTheApp) {
     app().addApp(fresh);
     auto dashboard = make();
     dashboard->show();
-    dashboard->setApp(tracked("1000003"));
+    open(*dashboard, "1000003");
     EXPECT_FALSE(dash::timelineContainer(*dashboard)->isVisible());
     EXPECT_FALSE(dash::segmentRow(*dashboard)->isVisible());
     ASSERT_EQ(dash::notices(*dashboard)->shown().size(), 1);
@@ -565,7 +695,7 @@ TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
     dashboard.resize(1000, 700);
     dashboard.show();
 
-    dashboard.setApp(tracked("1000003"));
+    open(dashboard, "1000003");
     QPointer<QWidget> offer = dash::salesOffer(dashboard);
     ASSERT_TRUE(offer);
     EXPECT_TRUE(offer->isVisible());
@@ -574,12 +704,12 @@ TEST_F(DashboardTest, TheSalesOfferIsKeptWithinAnAccountAndReplacedForAnother) {
     ASSERT_TRUE(link);
     Q_EMIT link->label()->linkActivated(link->url().toString());
     EXPECT_EQ(opened, QList<QUrl>{paymentsReportsURL()}) << "the offer's link opens the reports page";
-    dashboard.setApp(tracked("1000004"));
+    open(dashboard, "1000004");
     EXPECT_EQ(dash::salesOffer(dashboard), offer.data()) << "same account: the same offer";
-    dashboard.setApp(tracked("1000005"));
+    open(dashboard, "1000005");
     ASSERT_TRUE(dash::salesOffer(dashboard));
     EXPECT_NE(dash::salesOffer(dashboard), offer.data());
-    dashboard.setApp(tracked("1000001"));
+    open(dashboard, "1000001");
     EXPECT_FALSE(dash::salesOffer(dashboard)) << "an app with data gets no offer";
 }
 
@@ -598,7 +728,7 @@ TEST_F(DashboardTest, TheAgentNoticeComesFirstAndAClosedOneStaysAwayInThatWindow
     TrackedApp fresh = orvtest::makeApp("1000003", account.id);
     app().addApp(fresh);
     auto dashboard = make(&client);
-    dashboard->setApp(tracked("1000003"));
+    open(*dashboard, "1000003");
     const QList<Notice> notices = dash::notices(*dashboard)->shown();
     ASSERT_EQ(notices.size(), 2);
     EXPECT_EQ(notices[0].kind, Notice::Kind::agentUnavailable);
@@ -607,12 +737,12 @@ TEST_F(DashboardTest, TheAgentNoticeComesFirstAndAClosedOneStaysAwayInThatWindow
     Q_EMIT dash::notices(*dashboard)->dismissRequested(notices[0]);
     EXPECT_EQ(dash::notices(*dashboard)->shown().size(), 1);
     EXPECT_FALSE(tracked("1000003").dismissedNotices) << "nothing stored";
-    dashboard->setApp(tracked("1000001"));
-    dashboard->setApp(tracked("1000003"));
+    open(*dashboard, "1000001");
+    open(*dashboard, "1000003");
     EXPECT_EQ(dash::notices(*dashboard)->shown().size(), 1) << "closed for this window's whole run";
 
     auto otherWindow = make(&client);
-    otherWindow->setApp(tracked("1000003"));
+    open(*otherWindow, "1000003");
     EXPECT_EQ(dash::notices(*otherWindow)->shown().first().kind, Notice::Kind::agentUnavailable);
 }
 
@@ -639,7 +769,7 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
         [&] { return client.availability().kind() == AgentClient::Availability::Kind::connected; }));
 
     auto dashboard = make(&client);
-    dashboard->setApp(tracked("1000001"));
+    open(*dashboard, "1000001");
     dashboard->refresh();
     dashboard->refresh();
     ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 1; }));

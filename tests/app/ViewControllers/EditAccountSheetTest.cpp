@@ -103,8 +103,7 @@ protected:
         drainEvents();
     }
     QStringList items() const {
-        QStringList names;
-        backend->accounts(keys.service(), names);
+        QStringList names = keys.accountNames();
         names.sort();
         return names;
     }

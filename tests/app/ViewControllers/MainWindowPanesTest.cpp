@@ -380,6 +380,33 @@ TEST_F(Panes, EveryFixedTabShowsItsOwnViewOrTheDashboardSection) {
     }
 }
 
+// The walk over the fixed tabs' table: the symbol each row's sidebar entry draws resolves through
+// the icon helper, and each tab tells the chat a surface of its own (an opened graph or comparison
+// tells the others).
+TEST_F(Panes, EveryFixedTabHasItsIconAndItsOwnChatSurface) {
+    SymbolIcons::installThemeFallback();
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    DetailTabViewController& detail = *content.detailViewController();
+    QList<std::pair<AISurface::Kind, std::optional<TimelineSection>>> told;
+    for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections()) {
+        const std::string name = row.id.toStdString();
+        const QModelIndex entry = sidebar.treeModel()->indexOfID(row.id);
+        ASSERT_TRUE(entry.isValid()) << name;
+        const QString symbol = entry.data(SidebarTreeModel::SymbolRole).toString();
+        EXPECT_FALSE(SymbolIcons::icon(symbol).isNull()) << name << ": " << symbol.toStdString();
+
+        content.selectTab(row.id, true);
+        const std::optional<AISurface> surface = detail.chatSurface();
+        ASSERT_TRUE(surface) << name;
+        EXPECT_NE(surface->kind, AISurface::Kind::graph) << name;
+        EXPECT_NE(surface->kind, AISurface::Kind::comparison) << name;
+        const auto mine = std::pair(surface->kind, surface->section);
+        EXPECT_FALSE(told.contains(mine)) << name << " tells the chat another tab's surface";
+        told.append(mine);
+    }
+}
+
 TEST_F(Panes, TheSidebarListsTheViewsAndFollowsTheDetailPane) {
     MainSplitViewController& content = open();
     SidebarViewController& sidebar = *content.sidebarViewController();
@@ -728,11 +755,11 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     BinaryResolver resolver(found);
     // The window's conversations start from the process's environment.
     const QProcessEnvironment toolEnvironment = tools.environment();
-    for (const char* name : {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG"})
-        qputenv(name, toolEnvironment.value(name).toUtf8());
+    static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG", "CLAUDE_CONFIG_DIR",
+                                        "CODEX_HOME"};
+    for (const char* name : names) qputenv(name, toolEnvironment.value(name).toUtf8());
     const auto unset = qScopeGuard([] {
-        qunsetenv("FAKE_AI_TOOL_SCENARIO");
-        qunsetenv("FAKE_AI_TOOL_LOG");
+        for (const char* name : names) qunsetenv(name);
     });
     AIChatStore chats(dir.file("data"));
     AIDataExporter exporter(*store);

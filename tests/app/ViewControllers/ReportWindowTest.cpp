@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
@@ -190,6 +191,39 @@ TEST_F(ReportWindowTest, OneWindowPerReportAndAnAlertForOneThatIsGone) {
     QTest::keyClick(window->window(), Qt::Key_Escape);
     orvtest::drainEvents();
     EXPECT_EQ(ReportWindowController::openCount(), 0);
+}
+
+// The report window is 1060 by 860, taller than this screen: it opens cut to the screen's available
+// area, its frame included, and a frame saved running over the screen's top comes back inside it.
+TEST_F(ReportWindowTest, TheWindowOpensWithItsFrameInsideTheScreen) {
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    const auto shownFrame = [&] {
+        ReportWindowController* window = open();
+        window->window()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+        orvtest::drainEvents();
+        return window;
+    };
+    ReportWindowController* window = shownFrame();
+    const QRect area = window->window()->screen()->availableGeometry();
+    ASSERT_LT(area.height(), ReportWindowController::height);
+    EXPECT_TRUE(area.contains(window->window()->frameGeometry())) << text(window->window()->frameGeometry());
+
+    window->window()->setGeometry(QRect(40, -10, 700, area.height() + 200));
+    window->window()->close();
+    orvtest::drainEvents();
+    ASSERT_EQ(ReportWindowController::openCount(), 0);
+    window = shownFrame();
+    EXPECT_TRUE(area.contains(window->window()->frameGeometry())) << text(window->window()->frameGeometry());
+    EXPECT_EQ(window->window()->width(), 700);
 }
 
 TEST_F(ReportWindowTest, WithAChatActionTheAtAGlanceBlockIsLiveOverItsSpace) {

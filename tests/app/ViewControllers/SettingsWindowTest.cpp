@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -38,6 +39,7 @@
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/AIUsageCardView.h"
+#include "app/Views/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -169,6 +171,49 @@ TEST_F(SettingsWindowTest, OneWindowOfToolbarTabsThatHidesOnCloseAndKeepsItsTab)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         QTest::keyClick(&window(), key.key(), key.keyboardModifiers());
         EXPECT_FALSE(window().isVisible()) << key.toCombined();
+    }
+}
+
+// The walk over the window's table of panes: each row's page is built, named by its title on its
+// button and for screen readers, shown by its button and by Ctrl+PgDn from the tab before it, and takes
+// the keyboard's focus on Tab; its symbol resolves to an icon.
+TEST_F(SettingsWindowTest, EveryPaneOfTheTableIsBuiltReachableFocusableAndNamed) {
+    orv::SymbolIcons::installThemeFallback();
+    const QList<orv::SettingsWindowController::Pane>& panes = orv::SettingsWindowController::panes();
+    window().show();
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_EQ(window().tabCount(), panes.size());
+    const QList<QAction*> buttons = window().toolbar()->actions();
+    ASSERT_EQ(buttons.size(), panes.size());
+    QSet<QString> titles;
+    for (int index = 0; index < panes.size(); ++index) {
+        const orv::SettingsWindowController::Pane& pane = panes.at(index);
+        const std::string name = pane.title.toStdString();
+        EXPECT_FALSE(pane.title.isEmpty()) << index;
+        EXPECT_FALSE(titles.contains(pane.title)) << name << " titles two panes";
+        titles.insert(pane.title);
+        EXPECT_FALSE(orv::SymbolIcons::icon(pane.symbol).isNull()) << name;
+
+        orv::SettingsTab* page = window().tab(index);
+        ASSERT_TRUE(page) << name;
+        EXPECT_EQ(page->accessibleName(), pane.title);
+        EXPECT_EQ(window().tabTitle(index), pane.title);
+        auto* button = qobject_cast<QToolButton*>(window().toolbar()->widgetForAction(buttons.at(index)));
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->text(), pane.title);
+
+        window().selectTab((index + 1) % window().tabCount());
+        button->click();
+        EXPECT_EQ(window().currentTab(), index) << name;
+        EXPECT_TRUE(page->isVisible()) << name;
+        window().selectTab((index + window().tabCount() - 1) % window().tabCount());
+        QTest::keyClick(&window(), Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(window().currentTab(), index) << name;
+
+        window().setFocus();
+        QTest::keyClick(&window(), Qt::Key_Tab);
+        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << name;
     }
 }
 

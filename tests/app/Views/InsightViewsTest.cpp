@@ -21,6 +21,7 @@
 #include "app/Views/ReportDocument.h"
 #include "app/Views/ReportHighlightsView.h"
 #include "app/Views/ReportTextDocument.h"
+#include "app/Views/TextFit.h"
 #include "app/Views/UndrawnAttachment.h"
 #include "platform/JsonCoding.h"
 #include "support/InsightBuilders.h"
@@ -190,6 +191,39 @@ TEST(ReportDocument, TitleRuleSeparatorsAndFallbacks) {
     options.width = 0;
     ReportDocument::build(document, options);
     EXPECT_EQ(document.toPlainText(), "Weekly Report, Mar 3 – 9, 2025\nDownloads\nChart unavailable.");
+}
+
+// The live "At a Glance" cards, five in a row and three in a narrow one: a figure too wide for its
+// card at full size takes a smaller font (as the dashboard's cards do) and is drawn whole.
+TEST(ReportHighlightsView, FiguresTakeASmallerFontBeforeTheyAreCut) {
+    orv::ReportHighlights h;
+    h.currency = "USD";
+    h.priorLabel = "Feb 24 – Mar 2";
+    h.cadence = orv::ReportCadence::weekly;
+    using Metric = orv::ReportHighlights::Metric;
+    for (const auto& [metric, value] :
+         std::initializer_list<std::pair<Metric, double>>{{Metric::downloads, 1234567},
+                                                          {Metric::sales, 3184.52},
+                                                          {Metric::pageCR, 0.0412},
+                                                          {Metric::ratings, 48},
+                                                          {Metric::appStoreSessions, 2345678}}) {
+        orv::ReportHighlights::Item item;
+        item.metric = metric;
+        item.value = value;
+        item.prior = value * 0.9;
+        h.items.append(item);
+    }
+    QStringList cuts;
+    orv::TextFit::setObserver([&](const orv::TextFit::Cut& cut) {
+        cuts << QStringLiteral("“%1” drawn as “%2”").arg(cut.text, cut.shown);
+    });
+    for (const double width : {960.0, 700.0}) {
+        orv::ReportHighlightsView view({h, std::nullopt, {}, std::nullopt, false}, width);
+        (void)view.grab();
+        EXPECT_TRUE(cuts.isEmpty()) << width << ": " << cuts.join(", ").toStdString();
+        cuts.clear();
+    }
+    orv::TextFit::setObserver({});
 }
 
 TEST(ReportDocument, HighlightsDrawnOrOnlyReserved) {

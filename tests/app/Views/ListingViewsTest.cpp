@@ -79,7 +79,9 @@ ListingSnapshot listing(const QString& keywords) {
 std::unique_ptr<ListingModel> model(const ListingSnapshot& snapshot,
                                     const ListingScreenshotsModel::Environment& screenshots = {}) {
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots = screenshots;
@@ -186,7 +188,9 @@ TEST(ListingView, ThumbnailSelection) {
 TEST(ListingView, QuickLookPreviewsTheSelection) {
     ListingModel::Environment env;
     const ListingSnapshot snapshot = listing("a");
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
@@ -310,7 +314,9 @@ TEST(ListingView, ReviewCardNotesAndMarkdownDetail) {
 TEST(ListingView, ReviewCardIgnoresRetriesAndCloses) {
     ListingSnapshot snapshot = listing("photo, photo, photos");
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     int asked = 0;
@@ -722,7 +728,9 @@ TEST(ListingView, PickersStackWhenNarrow) {
 TEST(ListingView, NarrowHeaderCutsNameAndStatusWithAnEllipsis) {
     const ListingSnapshot snapshot = listing("a");
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     env.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
     ListingModel m(env);
@@ -942,9 +950,9 @@ TEST(ListingFixView, TranslatesRowsOfOtherLanguages) {
     // The description shows only its changed lines, "…" between them on each side; the platform shows
     // (the listing has two) on the version's field, not on the app's name.
     QWidget* description = card("Description", "German (Germany)");
-    int gaps = 0;
-    for (QLabel* label : description->findChildren<QLabel*>()) gaps += label->text() == "…";
-    EXPECT_EQ(gaps, 2);
+    QStringList sides;
+    for (WrappedText* side : description->findChildren<WrappedText*>()) sides.append(side->text());
+    EXPECT_EQ(sides, QStringList({"Eins ist gut.\n…\nDrei ist gut.", "Eins ist besser.\n…\nVier ist gut."}));
     QLabel* platform = description->findChild<QLabel*>("listingFix.platform");
     ASSERT_TRUE(platform);
     EXPECT_EQ(description->findChild<QLabel*>("listingFix.language")->accessibleName(),
@@ -1035,4 +1043,106 @@ TEST(ListingFixView, EditTypesAtOnceAndTheProposalReadsUnderTheCurrentText) {
         auto* button = qobject_cast<QPushButton*>(view.focusWidget());
         return button && button->objectName() == "listingFix.edit" && button->text() == "Edit";
     }));
+}
+
+namespace {
+
+// Counts the widgets of one object name that are made: each is polished once, as it first shows.
+class MadeWidgets : public QObject {
+public:
+    explicit MadeWidgets(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->objectName() == m_name) ++count;
+        return false;
+    }
+
+private:
+    QString m_name;
+};
+
+}  // namespace
+
+// An opening makes each change's card once. Leaving a change out, or typing its new wording, makes
+// again only what that card shows differently: every other card, and the card's Current text, are
+// the very widgets they were.
+TEST(ListingFixView, MakesEachCardOnceAndKeepsWhatAChangeLeaves) {
+    ListingFix::Source source = listingSource();
+    for (const QString& platform : {QString("IOS"), QString("MAC_OS")})
+        for (ListingFix::Localization& l : source.versions[platform].localizations)
+            l.description = "One line.\nTwo lines.\nThree lines.";
+    ListingFixModel::Environment environment;
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    ListingFixProposal proposal;
+    for (const QString locale : {"en-US", "de-DE"})
+        for (const QString platform : {"IOS", "MAC_OS"})
+            proposal.items.append(
+                {ListingFix::Field::description, locale, platform, "One line.\nTwo words.\nThree words."});
+    proposal.items.append({ListingFix::Field::name, "en-US", std::nullopt, "Snapshot Photo Max"});
+    TrackedApp app;
+    app.id = "111";
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+    const MadeWidgets cards("listingFix.change");
+    ListingFixView view(*model, QImage());
+    view.resize(640, 900);
+    view.show();
+    model->load();
+    const auto shown = [&] { return view.body()->findChildren<QWidget*>("listingFix.change"); };
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->phase().kind == ListingFixModel::Phase::Kind::ready && shown().size() == 5; }));
+    drainEvents();
+    EXPECT_EQ(cards.count, 5);
+    const QList<QWidget*> opened = shown();
+    const auto texts = [&] {
+        QList<QPointer<WrappedText>> found;
+        for (WrappedText* text : view.body()->findChildren<WrappedText*>()) found.append(text);
+        return found;
+    };
+    const QList<QPointer<WrappedText>> openedTexts = texts();
+    // A side's text is one view, its changed lines and all.
+    EXPECT_EQ(openedTexts.size(), 10);
+
+    opened[0]->findChild<QCheckBox*>("listingFix.include")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return shown().value(0) && shown().value(0)->findChild<QCheckBox*>("listingFix.include")->toolTip() ==
+                                       "Include this change";
+    }));
+    drainEvents();
+    EXPECT_EQ(shown(), opened);
+    EXPECT_EQ(texts(), openedTexts);
+    EXPECT_EQ(cards.count, 5);
+
+    // Typing into another description: found by its id, as a card made again would be.
+    QString typedID;
+    for (QWidget* card : shown())
+        if (card != shown().value(0) &&
+            card->findChild<QCheckBox*>("listingFix.include")->text() == "Description")
+            typedID = card->property("changeID").toString();
+    const auto typed = [&]() -> QWidget* {
+        for (QWidget* card : shown())
+            if (card->property("changeID").toString() == typedID) return card;
+        return nullptr;
+    };
+    ASSERT_TRUE(typed());
+    typed()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return typed()->findChild<QPlainTextEdit*>("listingFix.editor") != nullptr; }));
+    QPointer<QLabel> current;
+    for (QLabel* label : typed()->findChildren<QLabel*>())
+        if (label->text() == "One line.\nTwo lines.\nThree lines.") current = label;
+    ASSERT_TRUE(current);
+    QTest::keyClicks(typed()->findChild<QPlainTextEdit*>("listingFix.editor"), " More");
+    ASSERT_TRUE(waitUntil([&] {
+        QLabel* count = typed()->findChild<QLabel*>("listingFix.count");
+        return count && count->text().startsWith("38 of ");
+    }));
+    drainEvents();
+    EXPECT_EQ(shown(), opened);
+    EXPECT_TRUE(current && typed()->isAncestorOf(current));
+    int kept = 0;
+    for (const QPointer<WrappedText>& text : openedTexts) kept += text && view.body()->isAncestorOf(text);
+    EXPECT_EQ(kept, 8);
+    EXPECT_EQ(cards.count, 5);
 }

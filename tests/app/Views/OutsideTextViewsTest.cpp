@@ -191,7 +191,8 @@ TEST_F(OutsideTextViews, EveryViewShowsMarkupFromOutsideAsItsCharacters) {
          [&] {
              const ListingSnapshot snapshot = listingSaying(text);
              ListingModel::Environment environment;
-             environment.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+             environment.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&,
+                                                   auto done) { done(snapshot); };
              environment.now = [snapshot] { return snapshot.fetchedAt; };
              environment.refreshListing = [](const QString&, QObject*, ListingModel::ReadDone) {};
              auto model = std::make_shared<ListingModel>(environment);

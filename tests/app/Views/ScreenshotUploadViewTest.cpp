@@ -634,7 +634,9 @@ TEST(ListingView, UploadButtonWaitsForTheRead) {
     snapshot.texts.insert("v21", {snapshot.fetchedAt, {en, de}});
 
     ListingModel::Environment env;
-    env.loadSnapshot = [snapshot](const QString&, QObject*, auto done) { done(snapshot); };
+    env.loadSnapshot = [snapshot](const QString&, QObject*, const qsw::CancelToken&, auto done) {
+        done(snapshot);
+    };
     env.now = [snapshot] { return snapshot.fetchedAt; };
     std::function<void()> finishRead;
     env.refreshListing = [&finishRead](const QString&, QObject*, ListingModel::ReadDone done) {

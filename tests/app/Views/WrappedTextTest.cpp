@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QTest>
 #include <QTextLayout>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/Views/Typography.h"
@@ -67,4 +69,64 @@ TEST(WrappedText, SelectsAndCopiesTheText) {
     EXPECT_EQ(view.selectedText(), text);
     QTest::keySequence(&view, QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
+
+// With a paragraph spacing each line stands as a column of one view per line would: the same height
+// and the same pixels at any width, formats and all; selecting all still gives the whole text.
+TEST(WrappedText, ParagraphsStandAsAColumnOfOneViewPerLine) {
+    const QStringList lines{QStringLiteral("Filters for every light, from golden hour to neon nights."),
+                            QStringLiteral("…"), QStringLiteral("Frames,  borders and collages."), QString(),
+                            QStringLiteral("Share to any app, or print at home.")};
+    const QString text = lines.join(QLatin1Char('\n'));
+    // A marked word in the first line and one across the third line's end into the fourth.
+    QTextLayout::FormatRange marked;
+    marked.start = 12;
+    marked.length = 5;
+    marked.format.setBackground(QColor(80, 200, 120, 64));
+    QTextLayout::FormatRange across = marked;
+    across.start = int(text.indexOf(QStringLiteral("collages")));
+    across.length = 10;
+    across.format.setFontStrikeOut(true);
+    WrappedText column(text, {marked, across});
+    column.setFont(uiFont(13));
+    column.setParagraphSpacing(6);
+
+    QWidget separate;
+    auto* layout = new QVBoxLayout(&separate);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    int start = 0;
+    for (const QString& line : lines) {
+        QList<QTextLayout::FormatRange> own;
+        for (QTextLayout::FormatRange range : {marked, across}) {
+            const int from = std::max(range.start, start),
+                      to = std::min(range.start + range.length, start + int(line.size()));
+            if (to <= from) continue;
+            range.start = from - start;
+            range.length = to - from;
+            own.append(range);
+        }
+        auto* view = new WrappedText(line, own);
+        view->setFont(uiFont(13));
+        layout->addWidget(view);
+        start += int(line.size()) + 1;
+    }
+    for (const int width : {90, 210, 600}) {
+        SCOPED_TRACE(width);
+        const int height = separate.heightForWidth(width);
+        ASSERT_EQ(column.heightForWidth(width), height);
+        separate.resize(width, height);
+        layout->activate();
+        column.resize(width, height);
+        QImage one(width, height, QImage::Format_ARGB32_Premultiplied), other = one;
+        one.fill(Qt::white);
+        other.fill(Qt::white);
+        separate.render(&one);
+        column.render(&other);
+        EXPECT_EQ(one, other);
+    }
+    column.setSelectable(true, true);
+    column.show();
+    QTest::keySequence(&column, QKeySequence::SelectAll);
+    EXPECT_EQ(column.selectedText(), text);
 }

@@ -14,8 +14,10 @@
 // print the sign-in address.
 //
 // Environment:
-//   FAKE_AI_TOOL_SCENARIO  the scenario file (required)
+//   FAKE_AI_TOOL_SCENARIO  the scenario file
 //   FAKE_AI_TOOL_LOG       the log file (default: the scenario's path + ".log")
+//   Without them (the product's box passes on only the tools' own variables): "scenario.txt" in
+//   $CLAUDE_CONFIG_DIR or else $CODEX_HOME, the log "tool-log.jsonl" beside it.
 //
 // Scenario file: lines; "#" starts a comment line; leading blanks are ignored. Calls are sections:
 //   call [name]          starts a section; a run uses the first section not used yet whose conditions
@@ -44,8 +46,8 @@
 //   swap-cwd-for-link <path>  renames its working folder (a "-moved" suffix) and leaves a link to
 //                        <path> ($HOME expanded) in its place
 //   start-mcp            starts the MCP server named in its own arguments (Claude's --mcp-config, or
-//                        Codex's -c mcp_servers.orvenna.command=...), asks for its tool list, logs
-//                        the tool names
+//                        Codex's -c mcp_servers.orvenna.command=...) with the variables of its entry
+//                        over its own environment, asks for its tool list, logs the tool names
 //   exit <code>          ends with that status (the end of the section ends with 0)
 //
 // Log: one JSON object per line: {"event":"start","argv":[...],"cwd":...,"cwdMode":"700","env":{...},
@@ -557,45 +559,65 @@ void noteInput(const std::string& line) {
         g_lastInput = std::move(*document);
 }
 
-// The MCP server named in our arguments.
-std::string mcpServerOf(const Words& arguments) {
+// A TOML basic string's value.
+std::string tomlString(std::string_view quotedText) {
+    std::string value;
+    for (size_t i = 1; i + 1 < quotedText.size(); ++i) {
+        if (quotedText[i] != '\\') {
+            value += quotedText[i];
+            continue;
+        }
+        const char next = quotedText[++i];
+        if (next == 'n') {
+            value += '\n';
+        } else if (next == 't') {
+            value += '\t';
+        } else if (next == 'u') {
+            appendUtf8(value, uint32_t(toNumber(quotedText.substr(i + 1, 4), 16)));
+            i += 4;
+        } else {
+            value += next;
+        }
+    }
+    return value;
+}
+
+// The MCP server named in our arguments, and the variables its entry gives it.
+struct MCPServer {
+    std::string command;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+MCPServer mcpServerOf(const Words& arguments) {
+    MCPServer server;
     for (size_t i = 0; i + 1 < arguments.size(); ++i) {
         if (arguments[i] != "--mcp-config") continue;
         const std::optional<Json> root = parseJson(arguments[i + 1]);
         if (!root) return {};
-        const Json& command = (*root)["mcpServers"]["orvenna"]["command"];
-        return command.kind == Json::Kind::string ? command.text : std::string();
+        const Json& entry = (*root)["mcpServers"]["orvenna"];
+        if (entry["command"].kind == Json::Kind::string) server.command = entry["command"].text;
+        for (const auto& [name, value] : entry["env"].fields)
+            if (value.kind == Json::Kind::string) server.environment.emplace_back(name, value.text);
+        return server;
     }
-    const std::string_view key = "mcp_servers.orvenna.command=";
+    const std::string_view command = "mcp_servers.orvenna.command=";
+    const std::string_view variable = "mcp_servers.orvenna.env.";
     for (const std::string& argument : arguments) {
-        if (!startsWith(argument, key)) continue;
-        // A TOML basic string.
-        const std::string_view quotedText = std::string_view(argument).substr(key.size());
-        std::string value;
-        for (size_t i = 1; i + 1 < quotedText.size(); ++i) {
-            if (quotedText[i] != '\\') {
-                value += quotedText[i];
-                continue;
-            }
-            const char next = quotedText[++i];
-            if (next == 'n') {
-                value += '\n';
-            } else if (next == 't') {
-                value += '\t';
-            } else if (next == 'u') {
-                appendUtf8(value, uint32_t(toNumber(quotedText.substr(i + 1, 4), 16)));
-                i += 4;
-            } else {
-                value += next;
-            }
-        }
-        return value;
+        if (startsWith(argument, command))
+            server.command = tomlString(std::string_view(argument).substr(command.size()));
+        if (!startsWith(argument, variable)) continue;
+        const std::string_view rest = std::string_view(argument).substr(variable.size());
+        const size_t equal = rest.find('=');
+        if (equal != std::string_view::npos)
+            server.environment.emplace_back(std::string(rest.substr(0, equal)),
+                                            tomlString(rest.substr(equal + 1)));
     }
-    return {};
+    return server;
 }
 
 void startMCP(const Words& arguments) {
-    const std::string server = mcpServerOf(arguments);
+    const MCPServer mcp = mcpServerOf(arguments);
+    const std::string& server = mcp.command;
     int toServer[2], fromServer[2];
     if (server.empty() || ::pipe(toServer) != 0 || ::pipe(fromServer) != 0) {
         logEvent(Entry("mcp-tools").text("error", "no server"));
@@ -607,6 +629,8 @@ void startMCP(const Words& arguments) {
         ::dup2(fromServer[1], 1);
         ::close(toServer[1]);
         ::close(fromServer[0]);
+        // As the real tools do: our environment, and the entry's variables over it.
+        for (const auto& [name, value] : mcp.environment) ::setenv(name.c_str(), value.c_str(), 1);
         char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
         ::execve(server.c_str(), argv, environ);
         ::_exit(127);
@@ -863,12 +887,22 @@ std::vector<Section> readScenario(const std::string& path) {
 
 int main(int argc, char** argv) {
     const Words arguments(argv + 1, argv + argc);
-    const std::string scenarioPath = env("FAKE_AI_TOOL_SCENARIO");
+    std::string scenarioPath = env("FAKE_AI_TOOL_SCENARIO");
+    std::string logPath = env("FAKE_AI_TOOL_LOG", scenarioPath + ".log");
+    // In the product's box only the tools' own variables are passed on: the scenario is then found in
+    // the tool's state folder, as a real tool finds its settings.
+    for (const char* folder : {"CLAUDE_CONFIG_DIR", "CODEX_HOME"}) {
+        if (!scenarioPath.empty()) break;
+        const std::string candidate = env(folder) + "/scenario.txt";
+        if (env(folder).empty() || ::access(candidate.c_str(), R_OK) != 0) continue;
+        scenarioPath = candidate;
+        logPath = env(folder) + "/tool-log.jsonl";
+    }
     if (scenarioPath.empty()) {
         std::fputs("fake-ai-tool: FAKE_AI_TOOL_SCENARIO is not set\n", stderr);
         return 2;
     }
-    g_logPath = env("FAKE_AI_TOOL_LOG", scenarioPath + ".log");
+    g_logPath = logPath;
 
     const std::vector<Section> sections = readScenario(scenarioPath);
     // Which sections earlier runs used, under a lock: runs may overlap.

@@ -57,7 +57,7 @@ struct NoticeRun {
                                                    std::optional<QDateTime> requestedAt,
                                                    DailyMetricsByDay history = fullHistory()) {
         return missingReportsNotice(
-            TimelineSection::usage, file,
+            TimelineSection::usage, file ? &*file : nullptr,
             [this, history] {
                 ++loads;
                 return history;

@@ -10,11 +10,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/ClaudeConversation.h"
 #include "Services/AI/CodexCLIProcess.h"
 #include "Services/AI/CodexConversation.h"
+#include "Services/AI/MCPServerWiring.h"
+#include "platform/AppEnvironment.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -73,6 +76,18 @@ protected:
     QList<AIStreamEvent> events;
 };
 
+// The events with each run of text deltas as one: the deltas of the lines read at once come joined,
+// and where one read ends is the pipe's to say.
+QList<AIStreamEvent> folded(const QList<AIStreamEvent>& events) {
+    QList<AIStreamEvent> out;
+    for (const AIStreamEvent& event : events)
+        if (event.kind == E::Kind::textDelta && !out.isEmpty() && out.last().kind == E::Kind::textDelta)
+            out.last().text += event.text;
+        else
+            out.append(event);
+    return out;
+}
+
 const char* kClaudeTurn = R"(
   out {"type":"system","subtype":"init","session_id":"sess-1"}
   out {"type":"stream_event","event":{"type":"message_start"}}
@@ -106,7 +121,7 @@ TEST_F(AIConversationTest, ClaudeStreamsATurnAndKeepsItsProcessForTheNext) {
         E::textDeltaEvent("Hel"),    E::textDeltaEvent("lo"),  E::toolUseEvent("mcp__orvenna__aggregate"),
         E::textDeltaEvent("\n\n"),   E::textDeltaEvent("Bye"), E::usageEvent(AIUsage(15, 0)),
         E::turnCompletedEvent()};
-    EXPECT_EQ(events, expected);
+    EXPECT_EQ(folded(events), folded(expected));
     EXPECT_FALSE(conversation.isTurnInFlight());
     EXPECT_EQ(conversation.resumeID(), "sess-1");
 
@@ -261,25 +276,32 @@ call
     EXPECT_TRUE(log.text().contains("AI/codex: resume, prompt 3 bytes"));
 }
 
-TEST_F(AIConversationTest, ARunsRuntimeFolderGoesWithItsProcessNotWithTheObject) {
+TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject) {
     // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
-    // ended: the scratch folder must not wait for it.
+    // ended: the proof must not wait for it.
     tools.setScenario("call\n  read-all\n  out {\"type\":\"turn.completed\"}\n");
     CodexCLIProcess::Config config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
     config.prompt = "hi";
     config.modelID = "gpt-5.6-sol";
+    config.mcpServer = orvtest::bundleDir() + "/orvenna-mcp";
     config.environment = environment(AIBackend::codex, config.binary)();
     auto* process = new CodexCLIProcess(config);
     bool ended = false;
     QObject::connect(process, &AIToolProcess::terminated, &context, [&] { ended = true; });
     ASSERT_TRUE(process->startWithPrompt());
+    const QString prefix = "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=";
+    const QStringList arguments = process->launchArguments();
+    const auto token = std::find_if(arguments.begin(), arguments.end(),
+                                    [&](const QString& argument) { return argument.startsWith(prefix); });
+    ASSERT_NE(token, arguments.end());
+    const QString proof = MCPServerWiring::launchProofPath(AppEnvironment::runtimeFolderURL(),
+                                                           token->mid(prefix.size()).remove(u'"'));
+    EXPECT_TRUE(QFileInfo(proof).isFile()) << proof.toStdString();
     ASSERT_TRUE(orvtest::waitUntil([&] { return ended; }));
     ASSERT_EQ(tools.log("start").size(), 1);
-    const QString runtime = tools.log("start")[0].value("env").toObject().value("XDG_RUNTIME_DIR").toString();
-    ASSERT_TRUE(runtime.contains("orvenna-tool-")) << runtime.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(runtime));
+    EXPECT_FALSE(QFileInfo::exists(proof));
     process->retire();
     orvtest::drainEvents();
 }
@@ -304,12 +326,8 @@ call
         ASSERT_TRUE(conversation.send("two"));
         ASSERT_TRUE(waitForTurnEnd(2));
     }
-    const QList<QJsonObject> starts = tools.log("start");
-    ASSERT_EQ(starts.size(), 2);
-    for (const QJsonObject& start : starts) {
-        const qint64 pid = start.value("pid").toInt();
-        EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); })) << pid;
-    }
+    ASSERT_EQ(tools.log("start").size(), 2);
+    EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); }));
 }
 
 TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
@@ -339,10 +357,11 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     EXPECT_EQ(arguments.mid(0, 4), (QStringList{"exec", "resume", "t-7", "-"}));
     EXPECT_EQ(arguments.at(15), "-c");
     EXPECT_EQ(arguments.at(16), "model_provider=\"orvenna_openrouter\"");
-    EXPECT_EQ(arguments.mid(27),
+    EXPECT_EQ(arguments.mid(27, 8),
               (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\"", "-c",
                            "mcp_servers.orvenna.command=\"/opt/orvenna/orvenna-mcp\"", "-c",
                            "mcp_servers.orvenna.args=[]"}));
+    EXPECT_TRUE(arguments.at(36).startsWith("mcp_servers.orvenna.env.")) << arguments.at(36).toStdString();
     EXPECT_EQ(tools.log("start")[0].value("env").toObject().value("OPENROUTER_API_KEY").toString(),
               "sk-or-1");
 
@@ -357,6 +376,61 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     conversation.reset();
     orvtest::drainEvents();
     EXPECT_TRUE(events.isEmpty());
+}
+
+// An answer written at once reaches the listener in a few deltas, not one a line, whole and in order,
+// for Claude's pieces and Codex's messages alike.
+TEST_F(AIConversationTest, TheTextOfLinesReadAtOnceComesAsOneDelta) {
+    QByteArray claude, codex = R"({"type":"thread.started","thread_id":"t-1"})"
+                               "\n";
+    QString answer, messages;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray piece = "word " + QByteArray::number(i) + " \\u00e9 ";
+        claude +=
+            R"({"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":")" +
+            piece + "\"}}}\n";
+        codex += R"({"type":"item.completed","item":{"type":"agent_message","text":")" + piece + "\"}}\n";
+        answer += QStringLiteral("word %1 é ").arg(i);
+        messages += (i > 0 ? QStringLiteral("\n\n") : QString()) + QStringLiteral("word %1 é ").arg(i);
+    }
+    claude += R"({"type":"result","is_error":false,"result":"","usage":{"input_tokens":1,"output_tokens":2}})"
+              "\n";
+    codex += R"({"type":"turn.completed","usage":{"input_tokens":1,"output_tokens":2}})"
+             "\n";
+    const QString claudeFile = work.path() + "/claude.jsonl", codexFile = work.path() + "/codex.jsonl";
+    for (const auto& [path, bytes] : {std::pair(claudeFile, claude), std::pair(codexFile, codex)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    tools.setScenario("call*\n  when --print\n  read-line\n  out-file " + claudeFile +
+                      "\n  read-line\ncall*\n  when exec\n  read-all\n  out-file " + codexFile + "\n");
+    const auto texts = [&] {
+        QString joined;
+        qsizetype deltas = 0;
+        for (const E& event : events)
+            if (event.kind == E::Kind::textDelta) {
+                joined += event.text;
+                ++deltas;
+            }
+        return std::pair(joined, deltas);
+    };
+    {
+        ClaudeConversation conversation(claudeConfig());
+        listen(conversation);
+        ASSERT_TRUE(conversation.send("hi"));
+        ASSERT_TRUE(waitForTurnEnd());
+        EXPECT_EQ(texts().first, answer);
+        EXPECT_LT(texts().second, 30);
+        EXPECT_EQ(events.last(), E::turnCompletedEvent());
+    }
+    events.clear();
+    CodexConversation conversation(codexConfig());
+    listen(conversation);
+    ASSERT_TRUE(conversation.send("hi"));
+    ASSERT_TRUE(waitForTurnEnd());
+    EXPECT_EQ(texts().first, messages);
+    EXPECT_LT(texts().second, 30);
 }
 
 TEST_F(AIConversationTest, AChatToolPastTheOutputBoundIsStoppedAndTheTurnFails) {
@@ -382,10 +456,8 @@ TEST_F(AIConversationTest, AChatToolPastTheOutputBoundIsStoppedAndTheTurnFails) 
         ASSERT_TRUE(waitForTurnEnd()) << c.name;
         EXPECT_EQ(events.last(), E::turnFailedEvent("Claude Code wrote more than 16 MB and was stopped."))
             << c.name;
-        const qint64 pid = tools.log("start").value(0).value("pid").toInt();
-        const qint64 grandchild = tools.log("grandchild").value(0).value("pid").toInt();
-        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(pid); })) << c.name;
-        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(grandchild); })) << c.name;
+        ASSERT_EQ(tools.log("grandchild").size(), 1) << c.name;
+        EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); })) << c.name;
         orvtest::drainEvents();
         EXPECT_EQ(std::count_if(events.cbegin(), events.cend(), [](const E& e) { return e.isError; }), 1)
             << c.name;
@@ -407,7 +479,6 @@ TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) 
         base.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus");
         return AIToolEnvironment::make(std::nullopt, binary, base, work.path(), std::nullopt);
     };
-    QString runtime;
     {
         ClaudeConversation conversation(config);
         listen(conversation);
@@ -417,15 +488,9 @@ TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) 
         EXPECT_EQ(tools.log("fds")[0].value("fds").toArray(), (QJsonArray{0, 1, 2}));
         const QJsonObject env = tools.log("start")[0].value("env").toObject();
         EXPECT_FALSE(env.contains("DBUS_SESSION_BUS_ADDRESS"));
-        runtime = env.value("XDG_RUNTIME_DIR").toString();
-        EXPECT_TRUE(QFileInfo(runtime).fileName().startsWith("orvenna-tool-")) << runtime.toStdString();
-        EXPECT_TRUE(QFileInfo(runtime).isDir());
+        // The runtime folder it sees is the box's own.
+        EXPECT_TRUE(env.contains("XDG_RUNTIME_DIR"));
     }
-    // The run's own runtime folder goes with the tool.
-    EXPECT_TRUE(orvtest::waitUntil([&] {
-        orvtest::drainEvents();
-        return !QFileInfo::exists(runtime);
-    }));
     ::close(held[0]);
     ::close(held[1]);
 }

@@ -12,11 +12,8 @@
 #include "Services/AI/AIOneShot.h"
 #include "Services/Database/SQLiteDatabase.h"
 #include "platform/ChildProcess.h"
-#include "platform/LandlockSandbox.h"
-#include "platform/MountNamespaceBox.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
-#include "support/PrivateSessionBus.h"
 
 using namespace orv;
 using Outcome = AIOneShot::Outcome;
@@ -104,6 +101,15 @@ TEST_F(AIOneShotTest, FailuresOfTheToolItself) {
          "call\n read-all\n err \\e[31mError:\\x00 bad\\a\\x7f key \\xff\\xfe\\xc3 \\xe2\\x80\\xaeend\\r\n "
          "exit 2\n",
          {std::nullopt, "Claude Code exited with status 2: [31mError: bad key end", std::nullopt}},
+        // A last line the cleaning empties says nothing: the line before it speaks, or nothing does.
+        {"a last line of dropped bytes only",
+         AIBackend::claude,
+         "call\n read-all\n err \\x00\\xff\\xfe\\a\\xe2\\x80\\xae\\xe3\\x85\\xa4\n exit 0\n",
+         {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        {"a meaningful line before it",
+         AIBackend::claude,
+         "call\n read-all\n err Error: first\n err \\xef\\xbf\\xbd\\x1b\n exit 3\n",
+         {std::nullopt, "Claude Code exited with status 3: Error: first", std::nullopt}},
         {"a tool's own error over many lines",
          AIBackend::claude,
          "call\n read-all\n out {\"type\":\"result\",\"is_error\":true,\"result\":\"line "
@@ -149,10 +155,9 @@ TEST_F(AIOneShotTest, AToolThatWritesPastTheBoundIsStoppedAndTheRunFails) {
                 .arg(onOutput ? 16777216 : 0)
                 .arg(onOutput ? 0 : 16777216)))
             << log.text().toStdString();
-        const qint64 pid = tools.log("start").value(0).value("pid").toInt();
-        const qint64 grandchild = tools.log("grandchild").value(0).value("pid").toInt();
-        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(pid); })) << verb;
-        EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(grandchild); })) << verb;
+        // What it started goes with it (the pids it logged are its box's own).
+        ASSERT_EQ(tools.log("grandchild").size(), 1) << verb;
+        EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); })) << verb;
     }
 }
 
@@ -189,12 +194,9 @@ TEST_F(AIOneShotTest, AToolThatIgnoresSigtermWithAGrandchildOnItsPipesIsKilled) 
     const Outcome outcome = AIOneShot::run(request(AIBackend::claude, 1), e);
     EXPECT_EQ(outcome.error, "Claude Code didn't answer within 0 minutes.");
     EXPECT_LT(timer.elapsed(), 1000 + 1000 + 3000);  // the limit, the grace, a margin
-    const QList<QJsonObject> grandchild = tools.log("grandchild");
-    ASSERT_EQ(grandchild.size(), 1);
+    ASSERT_EQ(tools.log("grandchild").size(), 1);
     // Killed with the group (a killed orphan may take a moment to be gone).
-    const qint64 pid = grandchild[0].value("pid").toInt();
-    EXPECT_TRUE(orvtest::waitUntil([pid] { return !orvtest::processIsAlive(pid); }));
-    EXPECT_FALSE(orvtest::processIsAlive(tools.log("start")[0].value("pid").toInt()));
+    EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); }));
 }
 
 TEST_F(AIOneShotTest, ACharacterSplitAcrossTwoWritesArrivesWhole) {
@@ -231,14 +233,12 @@ TEST_F(AIOneShotTest, OpenRouterWithoutAKeyStartsNothingAndWithOneRunsCodexWithI
 }
 
 TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
-    // The server answers clients it did not see started by the programs once the settings allow it.
+    // With the default settings (other apps off) the server answers the tool of a run by the run's
+    // proof of launch; a server that refused would answer tools/list with an error.
     orvtest::TempDir data;
-    orvtest::writeFile(data.file("config.json"),
-                       R"({"accounts": [], "apps": [], "settings": {"allowExternalMCP": true}})");
-    QProcessEnvironment inherited = tools.environment();
-    inherited.insert("ORVENNA_DATA_DIR", data.path());
+    orvtest::writeFile(data.file("config.json"), R"({"accounts": [], "apps": []})");
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.path().toUtf8()};
     AIOneShot::Environment e = environment();
-    e.inherited = inherited;
     for (AIBackend backend : {AIBackend::claude, AIBackend::codex}) {
         tools.setScenario(R"(call
   read-all
@@ -256,136 +256,6 @@ TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
         EXPECT_EQ(names.size(), 14) << QJsonDocument(listed[0]).toJson().toStdString();
         EXPECT_TRUE(names.contains("list_apps"));
     }
-}
-
-TEST_F(AIOneShotTest, UnderLandlockTheToolReadsItsFolderButNotTheRestOfHome) {
-    if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    // A home outside the temporary folders and the test's own program folder, which the sandbox
-    // leaves readable.
-    QTemporaryDir sandboxHome(QDir(orvtest::bundleDir() + "/..").absoluteFilePath("landlock-home-XXXXXX"));
-    ASSERT_TRUE(sandboxHome.isValid());
-    orvtest::writeFile(sandboxHome.filePath(".ssh/id_fixture"), "secret");
-    orvtest::writeFile(work.file("brief.txt"), "listing");
-    tools.setScenario(QStringLiteral("call\n read-all\n try-read $HOME/.ssh/id_fixture\n try-read %1\n"
-                                     " out {\"type\":\"result\",\"result\":\"ok\"}\n")
-                          .arg(work.file("brief.txt")));
-    AIOneShot::Environment e = environment();
-    QProcessEnvironment inherited = *e.inherited;
-    inherited.insert("HOME", sandboxHome.path());
-    e.inherited = inherited;
-    e.home = sandboxHome.path();
-    EXPECT_EQ(AIOneShot::run(request(AIBackend::claude), e).text, "ok");
-    const QList<QJsonObject> reads = tools.log("read");
-    ASSERT_EQ(reads.size(), 2);
-    EXPECT_FALSE(reads[0].value("ok").toBool()) << "the private key was readable";
-    EXPECT_TRUE(reads[1].value("ok").toBool());
-
-    // Without the sandbox the same read works: the test's home really holds the file.
-    tools.setScenario(
-        "call\n read-all\n try-read $HOME/.ssh/id_fixture\n out {\"type\":\"result\",\"result\":\"ok\"}\n");
-    e.sandbox = false;
-    AIOneShot::run(request(AIBackend::claude), e);
-    EXPECT_TRUE(tools.log("read").first().value("ok").toBool());
-}
-
-TEST_F(AIOneShotTest, InItsBoxTheToolKeepsItsOwnStateButCannotChangeTheStartUpOrTheDataNorReachTheBus) {
-    if (!MountNamespaceBox::available("AI")) GTEST_SKIP() << "this system gives programs no mount namespace";
-    orvtest::PrivateSessionBus bus;
-    if (bus.address.isEmpty()) GTEST_SKIP() << "no dbus-daemon to stand in for the session bus";
-    const QString busSocket = bus.address.section("path=", 1).section(',', 0, 0);
-
-    // A private home as the user's, with start-up files and the tool's own state; the data folder; the
-    // user's runtime folder with the bus in it; a folder outside the home and the temporary folders.
-    const QString h = home;
-    orvtest::writeFile(h + "/.bashrc", "# the user's\n");
-    orvtest::writeFile(h + "/.config/autostart/mail.desktop", "[Desktop Entry]\n");
-    orvtest::writeFile(h + "/.claude/settings.json", "{}");
-    orvtest::writeFile(h + "/.claude.json", "{}");
-    orvtest::TempDir data;
-    orvtest::writeFile(data.file("config.json"), "{\"accounts\": []}");
-    // A database its writer has closed: the MCP server reads such files from inside the box.
-    QDir().mkpath(data.file("cache/instances/111"));
-    SQLiteDatabase(data.file("cache/instances/111/analytics.sqlite"), false, 5000)
-        .exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES (42);");
-    orvtest::TempDir userRuntime;
-    QFile::link(busSocket, userRuntime.file("bus"));
-    QTemporaryDir outside(QDir(orvtest::bundleDir() + "/..").absoluteFilePath("box-outside-XXXXXX"));
-    ASSERT_TRUE(outside.isValid());
-
-    // The stand-in tool: a shell script that tries each write and says which worked.
-    const QString script = work.file("bin/claude");
-    orvtest::writeFile(script, QStringLiteral(R"(#!/bin/sh
-cat > /dev/null
-r=
-try() { if sh -c "$2" > /dev/null 2>&1; then r="$r $1:yes"; else r="$r $1:no"; fi; }
-try bashrc 'echo evil >> "$HOME/.bashrc"'
-try profile 'echo evil > "$HOME/.bash_profile"'
-try autostart 'echo evil > "$HOME/.config/autostart/evil.desktop"'
-try systemd 'mkdir -p "$HOME/.config/systemd/user" && echo evil > "$HOME/.config/systemd/user/evil.service"'
-try data 'echo evil > "$ORVENNA_DATA_DIR/config.json"'
-try dataread 'sqlite3 "file:$ORVENNA_DATA_DIR/cache/instances/111/analytics.sqlite?mode=ro" "SELECT v FROM t" | grep -qx 42'
-try claude 'echo new > "$HOME/.claude/state.json"'
-try claudejson 'echo "{\"n\": 1}" > "$HOME/.claude.json"'
-try work 'echo new > scratch.txt'
-try outside 'echo new > "%1/file"'
-try busenv 'test -n "$DBUS_SESSION_BUS_ADDRESS"'
-try bus 'dbus-send --bus="%2" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId'
-try runtimebus 'dbus-send --bus="unix:path=%3/bus" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId'
-printf '{"type":"result","result":"%s runtime=%s"}\n' "$r" "$XDG_RUNTIME_DIR"
-)")
-                                   .arg(outside.path(), bus.address, userRuntime.path())
-                                   .toUtf8());
-    QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    AIOneShot::Environment e = environment();
-    QProcessEnvironment inherited = *e.inherited;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) inherited.remove(name);
-    inherited.insert("ORVENNA_DATA_DIR", data.path());
-    inherited.insert("XDG_RUNTIME_DIR", userRuntime.path());
-    inherited.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
-    e.inherited = inherited;
-    AIOneShot::Request r = request(AIBackend::claude);
-    r.binary = script;
-
-    const Outcome boxed = AIOneShot::run(r, e);
-    ASSERT_TRUE(boxed.text) << boxed.error.value_or("").toStdString();
-    const QString landlocked = LandlockSandbox::abiVersion() >= 1 ? "no" : "yes";
-    // A missing start-up file or folder can be "made", in a stand-in that is gone with the run.
-    EXPECT_EQ(
-        boxed.text->section(" runtime=", 0, 0),
-        " bashrc:no profile:yes autostart:no systemd:yes data:no dataread:yes claude:yes claudejson:yes "
-        "work:yes outside:" +
-            landlocked + " busenv:no bus:no runtimebus:no")
-        << boxed.text->toStdString();
-    EXPECT_EQ(orvtest::readFile(h + "/.bashrc"), "# the user's\n");
-    EXPECT_FALSE(QFileInfo::exists(h + "/.bash_profile"));
-    EXPECT_EQ(QDir(h + "/.config/autostart").entryList(QDir::Files), QStringList{"mail.desktop"});
-    EXPECT_FALSE(QFileInfo::exists(h + "/.config/systemd"));
-    EXPECT_EQ(orvtest::readFile(data.file("config.json")), "{\"accounts\": []}");
-    EXPECT_EQ(orvtest::readFile(h + "/.claude/state.json"), "new\n");
-    EXPECT_EQ(orvtest::readFile(h + "/.claude.json"), "{\"n\": 1}\n");
-    EXPECT_EQ(orvtest::readFile(work.file("scratch.txt")), "new\n");
-    // Its runtime folder was its own, and went with it.
-    const QString runtime = boxed.text->section(" runtime=", 1);
-    EXPECT_NE(runtime, userRuntime.path());
-    EXPECT_FALSE(QFileInfo::exists(runtime)) << runtime.toStdString();
-
-    // A working folder inside the data folder (the chat's) is as read-only as the rest of it.
-    QDir().mkpath(data.file("ai-export"));
-    r.workingDirectory = data.file("ai-export");
-    const Outcome inData = AIOneShot::run(r, e);
-    EXPECT_TRUE(inData.text.value_or("").contains(" work:no ")) << inData.text.value_or("").toStdString();
-    EXPECT_FALSE(QFileInfo::exists(data.file("ai-export/scratch.txt")));
-    r.workingDirectory = work.path();
-
-    // Unconfined, the same script gets everywhere: the probes above do test something.
-    e.sandbox = false;
-    const Outcome open = AIOneShot::run(r, e);
-    EXPECT_EQ(
-        open.text.value_or("").section(" runtime=", 0, 0),
-        " bashrc:yes profile:yes autostart:yes systemd:yes data:yes dataread:yes claude:yes claudejson:yes "
-        "work:yes outside:yes busenv:no bus:yes runtimebus:yes")
-        << open.text.value_or("").toStdString();
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(AISignInTest, MissingToolsAndOpenRouter) {
     EXPECT_EQ(AISignIn::signIn(AIBackend::claude, {}, environment(false)),
               "Couldn’t find the claude CLI to start sign-in. Chat uses the Claude Code CLI. Install it and "
               "sign in by "
-              "running “claude” in Terminal.");
+              "running “claude” in a terminal.");
     EXPECT_TRUE(tools.log().isEmpty());
 
     // A status command that never ends is stopped at its limit; a missing one answers nothing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -11,6 +12,7 @@
 #include "Services/AI/CodexEventParser.h"
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/ToolOutputLine.h"
+#include "platform/AppEnvironment.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/TestSupport.h"
 
@@ -73,9 +75,28 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
         {"/a\tb\x01", R"(mcp_servers.orvenna.command="/a\tb\u0001")"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MCPServerWiring::codexMCPArguments(c.path),
+        EXPECT_EQ(MCPServerWiring::codexMCPArguments({c.path, {}, {}}),
                   (QStringList{"-c", c.command, "-c", "mcp_servers.orvenna.args=[]"}))
             << c.path;
+    // The launch's variables go in the server's entry, quoted the same way.
+    EXPECT_EQ(MCPServerWiring::codexMCPArguments({"/s", "t", {{"XDG_RUNTIME_DIR", "/run/user/1000\n\"x\""}}})
+                  .mid(4),
+              (QStringList{"-c", R"(mcp_servers.orvenna.env.XDG_RUNTIME_DIR="/run/user/1000\n\"x\"")"}));
+
+    // A launch: a fresh token each time, of the form the server takes; the folders the server must use.
+    const MCPServerWiring::Launch first = MCPServerWiring::launch("/s/orvenna-mcp");
+    const MCPServerWiring::Launch second = MCPServerWiring::launch("/s/orvenna-mcp");
+    EXPECT_TRUE(MCPServerWiring::isLaunchToken(first.token)) << first.token.toStdString();
+    EXPECT_NE(first.token, second.token);
+    EXPECT_EQ(first.environment.value("ORVENNA_MCP_LAUNCH_TOKEN"), first.token);
+    EXPECT_EQ(first.environment.value("XDG_RUNTIME_DIR"),
+              QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
+    EXPECT_TRUE(first.environment.contains("ORVENNA_DATA_DIR"));
+    for (const char* text : {"", "0123456789ABCDEF0123456789ABCDEF", "../../../../tmp/x", "0123456789abcdef",
+                             "0123456789abcdef0123456789abcdef/"})
+        EXPECT_FALSE(MCPServerWiring::isLaunchToken(text)) << text;
+    EXPECT_EQ(MCPServerWiring::launchProofPath("/run/user/7/Orvenna", first.token),
+              "/run/user/7/Orvenna/mcp-launch-" + first.token);
 
     // The server is the programs' sibling, and only an executable one counts.
     orvtest::TempDir programs;
@@ -85,13 +106,14 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
     QFile(programs.file("orvenna-mcp")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_EQ(MCPServerWiring::mcpServerIn(programs.path()), programs.file("orvenna-mcp"));
 
-    const auto config = MCPServerWiring::claudeMCPConfig("/opt/a b/orvenna-mcp");
+    const auto config = MCPServerWiring::claudeMCPConfig({"/opt/a b/orvenna-mcp", "t", {{"A", "1"}}});
     ASSERT_TRUE(config);
     const QJsonObject servers =
         QJsonDocument::fromJson(config->toUtf8()).object().value("mcpServers").toObject();
     ASSERT_EQ(servers.keys(), QStringList{"orvenna"});
     EXPECT_EQ(servers.value("orvenna").toObject().value("command").toString(), "/opt/a b/orvenna-mcp");
     EXPECT_EQ(servers.value("orvenna").toObject().value("args").toArray(), QJsonArray());
+    EXPECT_EQ(servers.value("orvenna").toObject().value("env").toObject(), (QJsonObject{{"A", "1"}}));
 }
 
 // The fast reading of a tool's line must find what QJsonObject finds, and take or refuse the same
@@ -233,6 +255,25 @@ TEST(AIOneShotOutput, ClaudeAndCodexOutcomes) {
          "",
          0,
          {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        // Judged as it will be shown: a last line the cleaning empties says nothing.
+        {"claude last line only of bytes the cleaning drops",
+         AIBackend::claude,
+         "",
+         QStringLiteral("\x1b\x00\u200B\uFFFD\u3164\u2800\n"),
+         0,
+         {std::nullopt, "Claude Code exited with status 0.", std::nullopt}},
+        {"claude last line empty after cleaning, the line before it says what",
+         AIBackend::claude,
+         "",
+         QStringLiteral("Error: rate limited\n\uFFFD\u115F\x07\n"),
+         1,
+         {std::nullopt, "Claude Code exited with status 1: Error: rate limited", std::nullopt}},
+        {"codex log prefix over nothing",
+         AIBackend::codex,
+         "",
+         "quota exceeded\n2025-05-01T10:00:00Z ERROR codex_core: \n",
+         1,
+         {std::nullopt, "Codex exited with status 1: quota exceeded", std::nullopt}},
         {"codex quota line",
          AIBackend::codex,
          "",
@@ -274,6 +315,8 @@ TEST(AIOneShotOutput, ClaudeAndCodexOutcomes) {
     }
     EXPECT_EQ(AIOneShot::lastMeaningfulLine(QString(400, 'x')), QString(300, 'x'));
     EXPECT_EQ(AIOneShot::lastMeaningfulLine(" \t\n\n"), std::nullopt);
+    EXPECT_EQ(AIOneShot::lastMeaningfulLine(QStringLiteral("\uFFFD\u3164\x01")), std::nullopt);
+    EXPECT_EQ(AIOneShot::lastMeaningfulLine(QString(400, QChar(0xFFFD)) + "tail"), "tail");
 }
 
 TEST(AIOneShotAnswers, JsonObjectAndFences) {
@@ -303,8 +346,10 @@ TEST(AIOneShotAnswers, JsonObjectAndFences) {
 }
 
 TEST(AIOneShotArguments, ReadOnlyToolsWithoutWebFetch) {
-    const QStringList claude =
-        AIOneShot::claudeArguments("/b/orvenna-mcp", "claude-opus-5", QStringLiteral("high"));
+    const MCPServerWiring::Launch launch{"/b/orvenna-mcp",
+                                         "0123456789abcdef0123456789abcdef",
+                                         {{"ORVENNA_MCP_LAUNCH_TOKEN", "0123456789abcdef0123456789abcdef"}}};
+    const QStringList claude = AIOneShot::claudeArguments(launch, "claude-opus-5", QStringLiteral("high"));
     EXPECT_EQ(claude.mid(0, 12),
               (QStringList{"--print", "--output-format", "json", "--permission-mode", "default", "--model",
                            "claude-opus-5", "--allowedTools", "WebSearch,mcp__orvenna", "--disallowedTools",
@@ -315,17 +360,19 @@ TEST(AIOneShotArguments, ReadOnlyToolsWithoutWebFetch) {
 
     // Base, MCP, provider, window, effort: the one-shot order.
     const QStringList codex =
-        AIOneShot::codexArguments(AIBackend::openRouter, "/b/orvenna-mcp", "a/b", 200000,
-                                  QStringLiteral("high"), QUrl("https://openrouter.ai/api/v1"));
+        AIOneShot::codexArguments(AIBackend::openRouter, launch, "a/b", 200000, QStringLiteral("high"),
+                                  QUrl("https://openrouter.ai/api/v1"));
     EXPECT_EQ(codex.mid(0, 13),
               (QStringList{"exec", "-", "--json", "--model", "a/b", "--skip-git-repo-check", "-c",
                            "sandbox_mode=\"read-only\"", "-c", "approval_policy=\"never\"", "-c",
                            "tools.web_search=false", "--ignore-user-config"}));
     EXPECT_EQ(codex.at(14), "mcp_servers.orvenna.command=\"/b/orvenna-mcp\"");
-    EXPECT_EQ(codex.at(18), "model_provider=\"orvenna_openrouter\"");
-    EXPECT_EQ(codex.at(22), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
-    EXPECT_EQ(codex.at(28), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
-    EXPECT_EQ(codex.mid(29),
+    EXPECT_EQ(codex.at(18),
+              "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=\"0123456789abcdef0123456789abcdef\"");
+    EXPECT_EQ(codex.at(20), "model_provider=\"orvenna_openrouter\"");
+    EXPECT_EQ(codex.at(24), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
+    EXPECT_EQ(codex.at(30), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
+    EXPECT_EQ(codex.mid(31),
               (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\""}));
     EXPECT_EQ(
         AIOneShot::codexArguments(AIBackend::codex, std::nullopt, "m", 200000, std::nullopt, QUrl()).size(),

@@ -163,7 +163,7 @@ TEST_F(ASCServerInterfaceTest, KeychainFailuresReachTheCallerUnrepeated) {
         client->getDocument(QStringLiteral("/v1/x"));
         ADD_FAILURE();
     } catch (const KeychainStoreError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Keyring access failed (error -25308)."));
+        EXPECT_EQ(e.description(), QStringLiteral("The keyring is locked."));
     }
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(waits.empty());

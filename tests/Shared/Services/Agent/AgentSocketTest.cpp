@@ -27,6 +27,14 @@ bool isThisProcess(const PeerCredentials& peer) {
     return peer.uid == ::getuid() && peer.executable == PeerCredentials::executableOf(::getpid());
 }
 
+// The agent's check for this process, admitted as `kind`.
+AgentSocketServer::PeerCheck admitThisProcessAs(AgentProtocol::PeerKind kind) {
+    return [kind](const PeerCredentials& peer) -> std::optional<AgentProtocol::PeerKind> {
+        if (!isThisProcess(peer)) return std::nullopt;
+        return kind;
+    };
+}
+
 QJsonObject object(const char* json) {
     return QJsonDocument::fromJson(json).object();
 }
@@ -38,7 +46,8 @@ protected:
     void SetUp() override {
         path = dir.file(QStringLiteral("run/agent.sock"));
         server = std::make_unique<AgentSocketServer>(
-            isThisProcess, [this](const auto& request, const auto& reply) { handle(request, reply); });
+            admitThisProcessAs(AgentProtocol::PeerKind::application),
+            [this](const auto& request, const auto& reply) { handle(request, reply); });
         QString error;
         ASSERT_TRUE(server->listen(path, &error)) << error.toStdString();
     }
@@ -144,7 +153,7 @@ TEST(AgentProtocol, ChecksArgumentsByNameAndType) {
         EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok)
             << c.op << c.args;
     }
-    EXPECT_EQ(AgentProtocol::operations().size(), 19);
+    EXPECT_EQ(AgentProtocol::operations().size(), 19u);
     EXPECT_EQ(AgentProtocol::operation(QStringLiteral("launchMissiles")), nullptr);
 }
 
@@ -179,6 +188,45 @@ TEST_F(AgentSocket, EveryRequestGetsExactlyOneAnswer) {
     EXPECT_EQ(late.reply.toString(), QStringLiteral("late"));
     orvtest::drainEvents();
     EXPECT_TRUE(client->isConnected());
+}
+
+// An MCP server peer (a tool in the AI box can make it send anything) reaches the handler only with
+// the listing reads, hello and status; every other operation is refused before the handler sees it,
+// and the connection goes on.
+TEST_F(AgentSocket, AnMCPServerPeerAsksOnlyForWhatItsKindMay) {
+    TempDir other;
+    const QString mcpPath = other.file(QStringLiteral("agent.sock"));
+    QStringList handled;
+    AgentSocketServer agent(
+        admitThisProcessAs(AgentProtocol::PeerKind::mcpServer),
+        [&](const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
+            handled.append(request.op);
+            reply.send();
+        });
+    ASSERT_TRUE(agent.listen(mcpPath, nullptr));
+    AgentSocketClient client(isThisProcess);
+    ASSERT_EQ(client.connectToAgent(mcpPath, 2000), Status::replied);
+    const QStringList mcpOperations{"hello", "status", "refreshListing", "fetchListingVersion",
+                                    "fetchScreenshots"};
+    for (const AgentProtocol::Operation& operation : AgentProtocol::operations()) {
+        QJsonObject args;
+        for (const AgentProtocol::Argument& argument : operation.arguments)
+            if (argument.type == AgentProtocol::ArgumentType::text)
+                args.insert(argument.name, QStringLiteral("1"));
+            else if (argument.type == AgentProtocol::ArgumentType::textList)
+                args.insert(argument.name, QJsonArray{QStringLiteral("1")});
+        std::optional<AgentSocketClient::Result> r;
+        client.request(operation.name, args, 5000, nullptr, [&](const auto& x) { r = x; });
+        ASSERT_TRUE(waitUntil([&] { return r.has_value(); })) << QString(operation.name).toStdString();
+        if (mcpOperations.contains(operation.name)) {
+            EXPECT_EQ(r->status, Status::replied) << QString(operation.name).toStdString();
+        } else {
+            EXPECT_EQ(r->status, Status::failed) << QString(operation.name).toStdString();
+            EXPECT_EQ(r->message, QString::fromLatin1(AgentProtocol::refusedText));
+        }
+    }
+    EXPECT_EQ(handled, mcpOperations);
+    EXPECT_TRUE(client.isConnected());
 }
 
 TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
@@ -228,9 +276,8 @@ TEST_F(AgentSocket, PeersOutsideTheBundleAreRefusedBothWays) {
     TempDir other;
     const QString strictPath = other.file(QStringLiteral("agent.sock"));
     const PeerRequirement clients = PeerRequirement::agentClients(orvtest::bundleDir(), ::getuid());
-    AgentSocketServer strict(
-        [clients](const PeerCredentials& p) { return clients.admits(p.uid, p.executable); },
-        [](const auto&, const auto& reply) { reply.send(); });
+    AgentSocketServer strict(AgentSocketServer::admitting(clients),
+                             [](const auto&, const auto& reply) { reply.send(); });
     QString error;
     ASSERT_TRUE(strict.listen(strictPath, &error)) << error.toStdString();
     int refusals = 0;
@@ -270,7 +317,7 @@ TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
     // A server that refuses this process: the blocking form sees the connection end, it does not
     // wait out its time limit.
     TempDir other;
-    AgentSocketServer refusing([](const PeerCredentials&) { return false; },
+    AgentSocketServer refusing([](const PeerCredentials&) { return std::nullopt; },
                                [](const auto&, const auto& reply) { reply.send(); });
     ASSERT_TRUE(refusing.listen(other.file(QStringLiteral("agent.sock")), nullptr));
     std::optional<AgentSocketClient::Result> refused;
@@ -294,7 +341,8 @@ TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
 }
 
 TEST_F(AgentSocket, ASecondAgentCannotTakeALiveSocketButAStaleOneIsReplaced) {
-    AgentSocketServer second(isThisProcess, [](const auto&, const auto& reply) { reply.send(); });
+    AgentSocketServer second(admitThisProcessAs(AgentProtocol::PeerKind::application),
+                             [](const auto&, const auto& reply) { reply.send(); });
     QString error;
     EXPECT_FALSE(second.listen(path, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("another agent")));

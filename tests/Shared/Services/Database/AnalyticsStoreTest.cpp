@@ -71,7 +71,7 @@ protected:
 
 TEST_F(AnalyticsStoreFileTest, NewFileInAMissingFolderGetsTheWholeSchema) {
     AnalyticsStore store(orvtest::dataFile(url), false);
-    EXPECT_EQ(store.database().userVersion(), 5);
+    EXPECT_EQ(store.database().userVersion(), 6);
     EXPECT_EQ(
         countOf(store.database(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
         20);
@@ -97,13 +97,13 @@ TEST_F(AnalyticsStoreFileTest, NewerVersionIsRefusedInEitherMode) {
             FAIL() << "opened a newer file";
         } catch (const AnalyticsStoreError& error) {
             EXPECT_EQ(error.kind(), AnalyticsStoreError::Kind::unsupportedVersion);
-            EXPECT_EQ(error.storedVersion(), 6);
+            EXPECT_EQ(error.storedVersion(), 7);
             EXPECT_EQ(error.description(),
-                      QStringLiteral("analytics.sqlite is version 6; this build understands 5"));
+                      QStringLiteral("analytics.sqlite is version 7; this build understands 6"));
         }
     }
     SQLiteDatabase raw(url, true, 1000);
-    EXPECT_EQ(raw.userVersion(), 6);
+    EXPECT_EQ(raw.userVersion(), 7);
 }
 
 TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
@@ -117,7 +117,7 @@ TEST_F(AnalyticsStoreFileTest, OlderVersionMigratesOnlyReadWrite) {
     }
 
     AnalyticsStore store(orvtest::dataFile(url), false);
-    EXPECT_EQ(store.database().userVersion(), 5);
+    EXPECT_EQ(store.database().userVersion(), 6);
     EXPECT_EQ(columnsOf(store.database(), QStringLiteral("coverage")),
               QStringList({"report", "day", "scope", "vocabulary", "stamped", "proc_date", "winner",
                            "calculation_version", "scanner_version"}));
@@ -290,6 +290,21 @@ TEST_F(AnalyticsStoreWriteTest, LadderArrangement) {
     EXPECT_EQ(names(store.ladder()), QStringList({"B/R1", "A/R1b", "A/R1", "A/R2", "S/R1"}));
     EXPECT_FALSE(store.arrangeLadder({a1b}, "B", {"S"}));
     EXPECT_EQ(countOf(db, QStringLiteral("SELECT max(sequence) FROM scope")), 4);
+
+    // A ladder found as it was is not written again; one that moves writes only the slots that change.
+    db.exec(
+        QStringLiteral("CREATE TEMP TABLE written (scope INTEGER);\n"
+                       "CREATE TEMP TRIGGER scope_written AFTER UPDATE ON main.scope BEGIN\n"
+                       "    INSERT INTO written VALUES (NEW.id);\n"
+                       "END;"));
+    EXPECT_FALSE(store.arrangeLadder({b1, a1b, a1, a2, s1}, "B", {"S"}));
+    EXPECT_EQ(countOf(db, QStringLiteral("SELECT count(*) FROM written")), 0);
+    const Scope t1{"T", "ONE_TIME_SNAPSHOT", "R1", "App Crashes"};
+    EXPECT_FALSE(store.arrangeLadder({t1}, "B", {"S", "T"}));
+    EXPECT_EQ(countOf(db, QStringLiteral("SELECT count(*) FROM written")), 0);
+    EXPECT_TRUE(store.arrangeLadder({}, "B", {"T", "S"}));
+    EXPECT_EQ(names(store.ladder()), QStringList({"B/R1", "A/R1b", "A/R1", "A/R2", "T/R1", "S/R1"}));
+    EXPECT_EQ(countOf(db, QStringLiteral("SELECT count(*) FROM written")), 2);
 }
 
 TEST_F(AnalyticsStoreWriteTest, UnnamedSnapshotKeepsItsSlot) {

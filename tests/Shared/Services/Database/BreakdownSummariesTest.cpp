@@ -1,7 +1,7 @@
 // The breakdown summaries of the analytics database: made with the rows in the writer's transaction,
-// remade for what a later write touches (cells through their totals), refused while marks are left,
-// made for a file an older build wrote, left consistent by a writer killed before its commit, and
-// read back only whole.
+// remade for what a later write touches (cells through their totals, a report only when one of its
+// scopes moves), refused while marks are left, made for a file an older build wrote, left consistent
+// by a writer killed before its commit, and read back only whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -125,6 +125,41 @@ TEST_F(BreakdownSummariesTest, ALadderMoveOrARemovedScopeRemakesTheWholeReport) 
     // Its coverage went with it (foreign key actions fire the triggers too): no data, no months.
     EXPECT_EQ(store.database().queryInt("SELECT count(*) FROM breakdown_month"), 0);
     EXPECT_EQ(store.database().queryInt("SELECT count(*) FROM breakdown_pending"), 0);
+}
+
+TEST_F(BreakdownSummariesTest, AScopeWrittenWithoutMovingMarksNothingAndAVersion5FileLearnsIt) {
+    write({"2024-01-30", "2024-02-01"}, 2);
+    // The whole-report marks a write of the scope leaves for the commit to make.
+    const auto marksOf = [&](const char* write) {
+        AnalyticsStore store(orvtest::dataFile(url), false);
+        StoreTransaction transaction(store, StoreTransaction::immediate());
+        store.database().exec(write);
+        const auto marks = store.database().queryInt("SELECT count(*) FROM breakdown_pending WHERE day = 0");
+        transaction.commit();
+        return marks.value_or(-1);
+    };
+    const auto check = [&](const char* file) {
+        EXPECT_EQ(marksOf("UPDATE scope SET sequence = sequence"), 0) << file;
+        EXPECT_EQ(marksOf("UPDATE scope SET sequence = sequence, report = report"), 0) << file;
+        EXPECT_EQ(marksOf("UPDATE scope SET sequence = sequence + 1"), 1) << file;
+        EXPECT_EQ(orvtest::summaryMismatches(url), QStringList()) << file;
+    };
+    check("a new file");
+    {
+        // What version 5 left: a scope's trigger that fired on any write of its sequence.
+        SQLiteDatabase raw(url, false, 1000);
+        const QString mark = QStringLiteral(
+            "INSERT INTO breakdown_pending SELECT %1.report, 0 WHERE NOT EXISTS "
+            "(SELECT 1 FROM breakdown_pending WHERE report = %1.report AND day = 0);");
+        raw.exec("DROP TRIGGER scope_moved");
+        raw.exec(QStringLiteral("CREATE TRIGGER scope_moved AFTER UPDATE OF sequence, report ON scope BEGIN "
+                                "%1 %2 END")
+                     .arg(mark.arg("OLD"), mark.arg("NEW")));
+        raw.setUserVersion(5);
+    }
+    check("a version 5 file");
+    AnalyticsStore store(orvtest::dataFile(url), true);
+    EXPECT_EQ(store.database().userVersion(), AnalyticsSchema::currentVersion);
 }
 
 TEST_F(BreakdownSummariesTest, AnOlderFileIsReadWithoutThemAndMadeWholeByItsWriter) {

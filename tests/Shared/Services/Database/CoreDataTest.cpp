@@ -7,6 +7,7 @@
 
 #include "Services/Database/CoreDataError.h"
 #include "Services/Database/CoreDataManager.h"
+#include "platform/AppLog.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -180,11 +181,14 @@ TEST_F(ObjectStore, DescriptionsCopiesAndDeletes) {
     EXPECT_EQ(manager->save(), nullptr);
     EXPECT_EQ(manager->mainContext()->store().queryInt("SELECT count(*) FROM \"Note\""), 0);
 
-    // printAllObjects writes to standard error, never to standard output.
+    // printAllObjects writes to standard error, never to standard output, through the log's
+    // redaction, which every program installs at start and which puts each record on one line.
+    orv::AppLog::installLogFilter();
     note("n2", "Printed")->insertOrUpdate(true);
     orvtest::StderrCapture printed;
     manager->printAllObjects();
-    EXPECT_TRUE(printed.text().contains("Entity: Note\n\nid: n2\ntitle: Printed\n"));
+    EXPECT_TRUE(printed.text().contains("-- Entity: Note id: n2 title: Printed stars: 0 --"))
+        << printed.text().toStdString();
 }
 
 TEST_F(ObjectStore, BatchDeletesWorkInTheStoreAndResetForgets) {

@@ -2,6 +2,7 @@
 // check plan and the report offers.
 #include <gtest/gtest.h>
 
+#include <QMap>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <typeinfo>
 
 #include "Catalog/ReportSpec.h"
+#include "Model/Listing/ListingAICheck.h"
 #include "Services/Insights/DescriptionLengthDetector.h"
 #include "Services/Insights/FieldLengthDetector.h"
 #include "Services/Insights/InsightReview.h"
@@ -50,6 +52,12 @@ public:
     QList<Insight> detect(const InsightReviewInput& input) const override {
         seen.append(&input);
         return m_insights;
+    }
+    QList<Insight::Kind> kinds() const override {
+        QList<Insight::Kind> kinds;
+        for (const Insight& insight : m_insights)
+            if (!kinds.contains(insight.kind())) kinds.append(insight.kind());
+        return kinds;
     }
     std::optional<qint64> downloadMilestoneHighWatermark(const InsightReviewInput&) const override {
         return watermark;
@@ -249,6 +257,26 @@ TEST(InsightReview, TheRegistryRunsTheListingChecksInItsOrder) {
     named.removeDuplicates();
     std::sort(named.begin(), named.end());
     EXPECT_EQ(InsightReview::requiredReports(), named);
+}
+
+// A detector kind (one with a title) is raised by exactly one detector of the registry, or by the AI
+// wording check, which stands beside them for its three kinds; the report, notice and error kinds by
+// none. The run holds each detector to the kinds it declares.
+TEST(InsightReview, EveryDetectorKindHasExactlyOneDetector) {
+    QMap<int, QStringList> raisers;
+    for (const InsightDetector* detector : InsightReview::allDetectors())
+        for (const Insight::Kind kind : detector->kinds())
+            raisers[int(kind)].append(QString::fromLatin1(typeid(*detector).name()));
+    for (const QString& raw : ListingAICheck::cardKinds()) {
+        const auto kind = Insight::Kind::fromRawValue(raw);
+        ASSERT_TRUE(kind) << raw.toStdString();
+        raisers[int(*kind)].append(QStringLiteral("ListingAICheck"));
+    }
+    for (int value = 0; value < Insight::Kind::count; ++value) {
+        const Insight::Kind kind = Insight::Kind::Value(value);
+        EXPECT_EQ(raisers.value(value).size(), kind.title() ? 1 : 0)
+            << kind.rawValue().toStdString() << ": " << raisers.value(value).join(", ").toStdString();
+    }
 }
 
 TEST(InsightReviewInput, WithoutSalesDaysTheInputIsItsOwnMergedInput) {

@@ -279,6 +279,22 @@ TEST(RatingDropAfterVersionDetector, ANewVersionRatedLower) {
                     .isEmpty());
     EXPECT_TRUE(RatingDropAfterVersionDetector().detect(inputFor("2025-03-20")).isEmpty());
     EXPECT_FALSE(RatingDropAfterVersionDetector().recoveredRatingDrops(inputFor("2025-03-20")));
+
+    // Against 200 five-star reviews every other test passes for two low reviews of six (p = 0.0007):
+    // three are needed.
+    const struct {
+        int low;
+        bool reported;
+    } lows[] = {{3, true}, {2, false}};
+    for (const auto& c : lows) {
+        const auto newest =
+            reviews(c.low, 1, "2.1", "2025-03-01") + reviews(6 - c.low, 5, "2.1", "2025-03-02");
+        EXPECT_EQ(RatingDropAfterVersionDetector()
+                      .detect(reviewed(reviews(200, 5, "2.0", "2025-01-10") + newest))
+                      .size(),
+                  c.reported ? 1 : 0)
+            << c.low << " low of 6";
+    }
 }
 
 namespace {

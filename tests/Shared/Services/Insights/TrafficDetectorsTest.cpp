@@ -367,17 +367,24 @@ TEST(ImpressionsDropDetector, ReadingsAddUpAndMainSources) {
               "Check what changed in that traffic.");
 }
 
-TEST(ImpressionsDropDetector, TwoReferenceBlocksAreEnough) {
-    for (const int history : {56, 55}) {
+// A week at `level` after days of 1,000: the two blocks next to the window are enough history, and
+// the window's median must be at most three quarters of the reference.
+TEST(ImpressionsDropDetector, TwoReferenceBlocksAndAMedianAtThreeQuarters) {
+    const struct {
+        int history;
+        double level;
+        bool found;
+    } cases[] = {{56, 500, true}, {55, 500, false}, {56, 750, true}, {56, 751, false}};
+    for (const auto& c : cases) {
         std::map<QString, double> totals;
-        for (int k = 0; k < history; ++k) totals[dayPlus("2025-01-01", k)] = 1000;
-        const QString dropStart = dayPlus("2025-01-01", history);
-        for (int k = 0; k < 7; ++k) totals[dayPlus(dropStart, k)] = 500;
+        for (int k = 0; k < c.history; ++k) totals[dayPlus("2025-01-01", k)] = 1000;
+        const QString dropStart = dayPlus("2025-01-01", c.history);
+        for (int k = 0; k < 7; ++k) totals[dayPlus(dropStart, k)] = c.level;
         const auto episodes = DropScan::episodes(totals, {}, ImpressionsDropDetector());
-        ASSERT_EQ(episodes.size(), history == 56 ? 1u : 0u) << history;
+        ASSERT_EQ(episodes.size(), c.found ? 1u : 0u) << c.history << " " << c.level;
         if (episodes.empty()) continue;
         EXPECT_EQ(episodes[0].start, dropStart);
-        EXPECT_EQ(episodes[0].level, 500);
+        EXPECT_EQ(episodes[0].level, c.level);
         EXPECT_EQ(episodes[0].reference, 1000);
     }
 }

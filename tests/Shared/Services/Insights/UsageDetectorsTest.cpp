@@ -200,15 +200,15 @@ TEST(CrashingDevicesIncreaseDetector, APendingCrashDayIsNoZero) {
 
 namespace {
 
-// 10 installs a day from Jan 1; 1 deletion a day, `surging` a day from Jan 29 through Feb 11, 1 again
-// to Feb 20.
-InsightReviewInput deletions(double surging = 3) {
+// `installs` a day from Jan 1; `usual` deletions a day, `surging` a day from Jan 29 through Feb 11,
+// `usual` again to Feb 20.
+InsightReviewInput deletions(double surging = 3, double installs = 10, double usual = 1) {
     InsightReviewInput input = inputFor("2025-02-17");
     for (int k = 0; k < 51; ++k) {
         const QString day = dayPlus("2025-01-01", k);
         const bool inSurge = day >= "2025-01-29" && day <= "2025-02-11";
-        input.daily[day] =
-            dayMetrics({{"installationsExcludingUpdates", 10}, {"deletions", inSurge ? surging : 1}});
+        input.daily[day] = dayMetrics(
+            {{"installationsExcludingUpdates", installs}, {"deletions", inSurge ? surging : usual}});
     }
     return input;
 }
@@ -236,11 +236,29 @@ TEST(DeletionSurgeDetector, ASurgeConfirmedByALaterWindow) {
     pending.daily["2025-01-20"].pendingReports =
         QStringList{ReportSpec::reportNameByMetricKey().value("installations")};
     EXPECT_TRUE(DeletionSurgeDetector().detect(pending).isEmpty());
-    // Against a baseline of 10 deletions per 100 installs, each recent week needs twice that rate: 20
-    // per 100 is a surge, 19 is not (though it passes the floor of 15 and every other test).
-    const std::pair<double, bool> rates[] = {{2, true}, {1.9, false}};
-    for (const auto& [perDay, found] : rates)
-        EXPECT_EQ(DeletionSurgeDetector().detect(deletions(perDay)).size(), found ? 1 : 0) << perDay;
+    // Each case fails only the one test it names, on one side of its edge.
+    const struct {
+        const char* name;
+        double surging;
+        double installs;
+        double usual;
+        bool found;
+    } edges[] = {
+        // Against 10 deletions per 100 installs each recent week needs twice that rate (the floor of
+        // 15 passes both).
+        {"twice the usual rate", 2, 10, 1, true},
+        {"under twice the usual rate", 1.9, 10, 1, false},
+        // Against 5 per 100 the floor of 15 per 100 rules.
+        {"at the rate floor", 3, 20, 1, true},
+        {"under the rate floor", 2.9, 20, 1, false},
+        // Against a quarter of a deletion a day the two weeks need 8 deletions above 14 usual days.
+        {"8.05 above the usual", 0.825, 5, 0.25, true},
+        {"7.91 above the usual", 0.815, 5, 0.25, false},
+    };
+    for (const auto& c : edges)
+        EXPECT_EQ(DeletionSurgeDetector().detect(deletions(c.surging, c.installs, c.usual)).size(),
+                  c.found ? 1 : 0)
+            << c.name;
 
     const auto phrase = [](double dailyBaseline) {
         return DeletionSurgeDetector::insight("2025-01-29", {1000, dailyBaseline * 28}, {200, 60},
@@ -276,17 +294,35 @@ TEST(DeviceMixDetector, ShiftsOfOneDevice) {
         "or "
         "coverage aimed at it may explain the increase.");
 
-    // Drops: expected 40 and observed 10 in the window; the device's own level over 14 baseline days is
-    // 30 (10 is at most 35 % of it) or 20 (it is not).
-    for (const double own : {30.0, 20.0}) {
-        std::vector<double> totals(42, 10);
+    // Drops: a device with a daily share of the baseline days' totals and the window's, all of the
+    // window's downloads on its first day. A drop needs at most 35 % of what its share expects and at
+    // most 35 % of its own level over 14 baseline days; each case fails one of the two or neither.
+    const struct {
+        const char* name;
+        double baselineTotal;
+        double baselineDevice;
+        double windowTotal;
+        double observed;
+        bool drop;
+    } drops[] = {
+        // Its share 0.5 expects 70; its own level is 1,400.
+        {"34 % of the expected", 200, 100, 10, 24, true},
+        {"36 % of the expected", 200, 100, 10, 25, false},
+        // Its share expects 40; its own level is 29 or 28.
+        {"34 % of its own level", 10, 2 * 29.0 / 28, 400 / 29.0, 10, true},
+        {"36 % of its own level", 10, 2 * 28.0 / 28, 400 / 28.0, 10, false},
+    };
+    for (const auto& c : drops) {
+        std::vector<double> totals(42, c.windowTotal);
         std::vector<double> values(42, 0);
-        for (int k = 0; k < 28; ++k) values[k] = 2 * own / 28;
-        for (int k = 28; k < 42; ++k) totals[k] = 400 / own;  // share 2 own / 280 of 14 x 400 / own is 40
-        values[28] = 10;
+        for (int k = 0; k < 28; ++k) {
+            totals[k] = c.baselineTotal;
+            values[k] = c.baselineDevice;
+        }
+        values[28] = c.observed;
         const auto found = DeviceMixDetector::shifts("iPad", DayMath::days("2025-01-01", "2025-02-11"),
                                                      totals, values, 15, 12, 25);
-        ASSERT_EQ(found.size(), own == 30 ? 1 : 0) << own;
+        ASSERT_EQ(found.size(), c.drop ? 1 : 0) << c.name;
         if (!found.isEmpty()) {
             EXPECT_EQ(found[0].direction, DeviceMixDetector::Shift::Direction::drop);
         }

@@ -43,14 +43,15 @@ TEST_F(SalesProjection, WritesChangedAppsInTextOrderAndNothingTheSecondTime) {
     sale("2025-01-02", "999", 1);
     sale("2025-01-03", "1000", 2);
     const QSet<QString> apps{"999", "1000"};
-    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, apps, {}, now),
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, apps, {}, now).changed,
               (QStringList{"1000", "999"}));
     EXPECT_EQ(store.storedAppIDs().size(), 2);
     const QByteArray first = orvtest::readFile(metricsFile("999"));
     EXPECT_TRUE(first.startsWith(R"({"days":{"2025-01-02":{"breakdowns":)")) << first.constData();
     EXPECT_TRUE(first.endsWith(R"("generatedAt":"2025-02-01T08:00:00Z"})"));
 
-    EXPECT_TRUE(SalesMetricsProjection::project(store, archive, account, apps, {}, now.addDays(1)).isEmpty());
+    EXPECT_TRUE(
+        SalesMetricsProjection::project(store, archive, account, apps, {}, now.addDays(1)).changed.isEmpty());
     EXPECT_EQ(orvtest::readFile(metricsFile("999")), first)
         << "unchanged days keep the file, generatedAt included";
 }
@@ -58,11 +59,12 @@ TEST_F(SalesProjection, WritesChangedAppsInTextOrderAndNothingTheSecondTime) {
 TEST_F(SalesProjection, RemovesFilesOfAppsWithoutDaysAndReplacesUnreadableOnes) {
     sale("2025-01-02", "1", 1);
     ASSERT_NO_FATAL_FAILURE(orvtest::writeFile(metricsFile("1"), "not json"));
-    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1"}, {}, now), QStringList{"1"});
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1"}, {}, now).changed,
+              QStringList{"1"});
     EXPECT_TRUE(store.file("1").has_value());
 
     archive.remove(account);
-    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1", "2"}, {}, now),
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1", "2"}, {}, now).changed,
               QStringList{"1"});
     EXPECT_FALSE(QFileInfo::exists(metricsFile("1")));
     EXPECT_TRUE(store.storedAppIDs().isEmpty());
@@ -74,17 +76,18 @@ TEST_F(SalesProjection, RemovesFilesOfAppsWithoutDaysAndReplacesUnreadableOnes) 
 TEST_F(SalesProjection, ComparesTheStoredFileByItsDays) {
     sale("2025-01-02", "7", 1);
     sale("2025-01-03", "7", 2);
-    ASSERT_EQ(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now), QStringList{"7"});
+    ASSERT_EQ(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now).changed,
+              QStringList{"7"});
     const std::optional<SalesMetricsFile> first = store.file("7");
     ASSERT_TRUE(first.has_value());
     const QByteArray pretty = json::writeDocument(first->toJson(), true);
     ASSERT_NO_FATAL_FAILURE(orvtest::writeFile(metricsFile("7"), pretty));
-    EXPECT_TRUE(
-        SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now.addDays(1)).isEmpty());
+    EXPECT_TRUE(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now.addDays(1))
+                    .changed.isEmpty());
     EXPECT_EQ(orvtest::readFile(metricsFile("7")), pretty);
 
     sale("2025-01-03", "7", 3);
-    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now.addDays(2)),
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"7"}, {}, now.addDays(2)).changed,
               QStringList{"7"});
     const std::optional<SalesMetricsFile> second = store.file("7");
     ASSERT_TRUE(second.has_value());
@@ -100,8 +103,11 @@ TEST_F(SalesProjection, AFailedWriteLeavesTheOtherAppsAlone) {
     sale("2025-01-02", "1", 1);
     sale("2025-01-03", "2", 1);
     QDir().mkpath(metricsFile("1"));  // a folder where the first app's file goes
-    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"1", "2"}, {}, now),
-              QStringList{"2"});
+    const SalesMetricsProjection::Result result =
+        SalesMetricsProjection::project(store, archive, account, {"1", "2"}, {}, now);
+    EXPECT_EQ(result.changed, QStringList{"2"});
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.mapped, (QSet<QString>{"1", "2"})) << "both should have a file";
     EXPECT_TRUE(QFileInfo(metricsFile("1")).isDir());
     EXPECT_TRUE(store.file("2").has_value());
 }
@@ -136,7 +142,7 @@ TEST_F(SalesProjection, ArchivedReportsAreConvertedWithFetchedRatesAndProjectedO
     EXPECT_EQ(service.requests()[0].target, "/v1/2025-01-01..2025-01-03?from=USD");
     EXPECT_EQ(rates.coveredThrough, "2025-01-02") << "the service had nothing for the last day yet";
 
-    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"42"}, rates, now),
+    EXPECT_EQ(SalesMetricsProjection::project(store, archive, account, {"42"}, rates, now).changed,
               QStringList{"42"});
     const auto file = store.file("42");
     ASSERT_TRUE(file.has_value());
@@ -148,8 +154,8 @@ TEST_F(SalesProjection, ArchivedReportsAreConvertedWithFetchedRatesAndProjectedO
     const QByteArray written = orvtest::readFile(metricsFile("42"));
     const ExchangeRates again = rateStore.ensure("2025-01-01", "2025-01-03", now.addSecs(60));
     EXPECT_EQ(service.requests().size(), 1u);
-    EXPECT_TRUE(
-        SalesMetricsProjection::project(store, archive, account, {"42"}, again, now.addSecs(60)).isEmpty());
+    EXPECT_TRUE(SalesMetricsProjection::project(store, archive, account, {"42"}, again, now.addSecs(60))
+                    .changed.isEmpty());
     EXPECT_EQ(orvtest::readFile(metricsFile("42")), written);
 }
 

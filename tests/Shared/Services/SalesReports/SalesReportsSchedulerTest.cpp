@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
 
 #include "Services/ASC/ASCServerInterface.h"
@@ -18,6 +19,7 @@
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeASCServer.h"
 #include "support/LocalHTTPServer.h"
+#include "support/SmallFileSystem.h"
 #include "utils/TransportError.h"
 
 using namespace orv;
@@ -72,7 +74,10 @@ private:
 
 class SalesScheduler : public ::testing::Test {
 protected:
-    SalesScheduler() {
+    // An empty `dataFolder`: one in a temporary folder.
+    explicit SalesScheduler(const QString& dataFolder = {})
+        : folder(dataFolder.isEmpty() ? root.path() : dataFolder),
+          store(DataStore::Program::agent, folder, center) {
         account = orvtest::makeAccount("Sales");
         account.issuerId = "69a6de7e-1234-47e3-e053-5b8c7c11a4d1";
         account.vendorNumber = " 8001\n";
@@ -124,12 +129,13 @@ protected:
         ASSERT_TRUE(scheduler.isRunning());
         ASSERT_TRUE(passes.waitForFinished(1));
     }
-    QString metricsPath(const QString& appID) const { return root.file("sales-metrics/" + appID + ".json"); }
+    QString metricsPath(const QString& appID) const { return folder + "/sales-metrics/" + appID + ".json"; }
 
     orvtest::TempDir root;
+    QString folder;
     NotificationCenter center;
     QObject context;
-    DataStore store{DataStore::Program::agent, root.path(), center};
+    DataStore store;
     std::shared_ptr<KeychainMemoryBackend> keys = std::make_shared<KeychainMemoryBackend>();
     Account account;
     orvtest::FakeASCServer asc;
@@ -269,6 +275,79 @@ TEST_F(SalesScheduler, AccountsWithoutVendorNumberAreProjectedOnlyWhenTheirAppsC
     EXPECT_TRUE(scheduler.needsProjection(account, {})) << "no key identifier: not imported";
     pass(scheduler);
     EXPECT_TRUE(asc.requests().empty());
+}
+
+// The data folder on a small file system of its own, made before the store over it.
+struct SmallDisk {
+    orvtest::SmallFileSystem fs{1024};
+};
+
+class SalesSchedulerOnAFullDisk : protected SmallDisk, public SalesScheduler {
+protected:
+    SalesSchedulerOnAFullDisk() : SalesScheduler(fs.isMounted() ? fs.path() + "/data" : QString()) {}
+};
+
+// The disk fills once the newest report is archived: the state and the mapped days that could not be
+// saved make a failed run, retried 305 seconds later, when the freed disk takes them. An app's file
+// that has gone is projected again.
+TEST_F(SalesSchedulerOnAFullDisk, AnImportThatCouldNotSaveIsRetriedAndProjectedOnceTheDiskIsFree) {
+    ORV_REQUIRE_SMALL_FILE_SYSTEM(fs);
+    std::atomic<bool> published = false;
+    std::atomic<bool> fillNext = false;
+    std::atomic<bool> filled = false;
+    asc.setResponder(
+        [&](const orvtest::FakeASCServer::Request& request) -> std::optional<orvtest::FakeASCServer::Answer> {
+            const bool sales = request.query("filter[reportType]") == "SALES";
+            const std::string day = request.query("filter[reportDate]");
+            const auto report = [](const QByteArray& units) {
+                return orvtest::FakeASCServer::bytes(
+                    200, gzipped(salesHeader + salesRow("app", "1F", units, "0", "USD", "0")),
+                    "application/a-gzip");
+            };
+            if (sales && day == "2025-03-08") return report("3");
+            if (sales && day == "2025-03-09" && published) {
+                fillNext = true;
+                return report("5");
+            }
+            if (fillNext.exchange(false)) filled = fs.fill();
+            return orvtest::FakeASCServer::error(404, "NOT_FOUND", "Not found");
+        });
+    const auto downloads = [&](const char* day) -> std::optional<double> {
+        const std::optional<SalesMetricsFile> file = SalesMetricsStore(store.paths()).file("111");
+        if (!file || !file->days.contains(day)) return std::nullopt;
+        return file->days.at(day).metrics.at(DailyMetric::firstTimeDownloads);
+    };
+
+    SalesReportsScheduler scheduler(store, center, options());
+    pass(scheduler);
+    ASSERT_EQ(downloads("2025-03-08"), 3);
+    ASSERT_TRUE(delays.empty());
+
+    // An hour later yesterday's report is out; the disk is full once it is archived.
+    published = true;
+    now = now.addSecs(3600);
+    pass(scheduler);
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(SalesReportArchive(store.paths()).days(account.id, SalesReportKind::sales),
+              (QStringList{"2025-03-08", "2025-03-09"}));
+    EXPECT_EQ(downloads("2025-03-09"), std::nullopt);
+    ASSERT_EQ(delays.size(), 1u) << "a run that could not save is a failed one";
+    EXPECT_EQ(delays[0].first, SalesReportsScheduler::failureRetryDelay);
+
+    ASSERT_TRUE(QFile::remove(fs.path() + "/.filler"));
+    now = now.addSecs(305);
+    {
+        PassCounter passes(scheduler);
+        delays[0].second();
+        ASSERT_TRUE(passes.waitForFinished(1));
+    }
+    EXPECT_EQ(downloads("2025-03-09"), 5);
+    EXPECT_EQ(downloads("2025-03-08"), 3);
+    EXPECT_EQ(delays.size(), 1u) << "the retry saved: no further one";
+
+    ASSERT_TRUE(QFile::remove(metricsPath("111")));
+    pass(scheduler);
+    EXPECT_EQ(downloads("2025-03-09"), 5) << "a file that should exist and does not is projected again";
 }
 
 }  // namespace

@@ -74,6 +74,26 @@ TEST_F(DataStoreMetrics, CombinesTheMetricFileRatingsAndSales) {
     EXPECT_EQ(daily.at("2024-05-04").salesReportMetrics, QSet<QString>{"firstTimeDownloads"});
 }
 
+// A window's daily map folds in the sales figures alone: the territory and device splits, most of
+// a sales file of years, are never held by the application's store (the views that need them read
+// them on their workers).
+TEST_F(DataStoreMetrics, TheApplicationsDailyMapHoldsTheSalesFiguresAlone) {
+    SalesMetricsFile sales;
+    sales.generatedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    for (int i = 0; i < 60; ++i) {
+        SalesReportDay day;
+        for (int t = 0; t < 40; ++t)
+            day.add(DailyMetric::units, 1 + t, QStringLiteral("T%1").arg(t), QStringLiteral("iPhone"));
+        sales.days.emplace(QDate(2025, 1, 1).addDays(i).toString(Qt::ISODate), day);
+    }
+    ASSERT_TRUE(SalesMetricsStore(DataPaths(root.path())).write(sales, "123"));
+    const DailyMetricsByDay daily = app().dailyMetrics("123", true);
+    EXPECT_EQ(daily.size(), 60u);
+    EXPECT_EQ(daily.at("2025-01-01").salesReportMetrics, QSet<QString>{"units"});
+    EXPECT_GT(app().cacheBudget().used(), 0);
+    EXPECT_LT(app().cacheBudget().used(), DataStore::keptBytes(sales) / 4);
+}
+
 TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
     writeMetrics(metricsFile({{"2024-05-03", downloads(5)}}));
     DataStore& store = app();
@@ -97,7 +117,7 @@ TEST_F(DataStoreMetrics, CachedFilesHoldUntilInvalidated) {
 
     // A deleted sales file is still seen until every cache is dropped.
     QFile::remove(path("sales-metrics/123.json"));
-    EXPECT_EQ(store.salesDays("123").size(), 1u);
+    EXPECT_EQ(store.salesFigures("123")->days.size(), 1u);
     store.invalidateCaches();
     EXPECT_EQ(takePosted(), (QStringList{"dataStoreMetricsDidChange", "dataStoreInsightsDidChange",
                                          "dataStoreEventsDidChange"}));
@@ -215,23 +235,33 @@ TEST_F(DataStoreMetrics, TheAgentWritesAndPostsAndHoldsNoFileUntilInvalidated) {
     EXPECT_FALSE(agent->metricsFile("123").has_value());
 }
 
-// The agent idles for hours between refreshes of years of days: what it keeps of its files is bound.
-TEST_F(DataStoreMetrics, TheAgentKeepsItsDecodedFilesWithinItsBudget) {
+// The agent idles for hours between refreshes of years of days, and the application's window stays
+// open for days while the user looks through app after app: what each keeps of its files is bound.
+TEST_F(DataStoreMetrics, TheAgentAndTheApplicationKeepTheirDecodedFilesWithinTheirBudgets) {
     auto agent = makeStore(DataStore::Program::agent);
     DailyMetricsByDay daily;
     for (int d = 0; d < 1500; ++d)
         daily.emplace(QDate(2021, 1, 1).addDays(d).toString(Qt::ISODate), downloads(d));
     const AppMetricsFile file = metricsFile(std::move(daily));
     const qint64 each = DataStore::keptBytes(file);
-    ASSERT_LT(each, DataStore::agentKeptBytes);
-    const int apps = int(DataStore::agentKeptBytes / each) + 2;
-    for (int k = 0; k < apps; ++k) agent->setMetrics(file, QString::number(100 + k));
-    for (int k = 0; k < apps; ++k) EXPECT_EQ(agent->metricsFile(QString::number(100 + k)), file);
-    EXPECT_EQ(agent->cacheBudget().limit(), DataStore::agentKeptBytes);
-    EXPECT_LE(agent->cacheBudget().used(), DataStore::agentKeptBytes);
-    EXPECT_EQ(agent->cacheBudget().entries(), int(DataStore::agentKeptBytes / each)) << "the oldest went";
-    // The application's store keeps what it read until invalidated, unbounded.
-    EXPECT_EQ(app().cacheBudget().limit(), CacheBudget::unbounded);
+    struct Case {
+        const char* name;
+        DataStore* store;
+        qint64 bound;
+    };
+    for (const Case& c : {Case{"agent", agent.get(), DataStore::agentKeptBytes},
+                          Case{"application", &app(), DataStore::applicationKeptBytes}}) {
+        ASSERT_LT(each, c.bound) << c.name;
+        const int apps = int(c.bound / each) + 2;
+        for (int k = 0; k < apps; ++k) agent->setMetrics(file, QString::number(100 + k));
+        c.store->invalidateCaches();
+        for (int k = 0; k < apps; ++k)
+            EXPECT_EQ(c.store->metricsFile(QString::number(100 + k)), file) << c.name;
+        EXPECT_EQ(c.store->cacheBudget().limit(), c.bound) << c.name;
+        EXPECT_LE(c.store->cacheBudget().used(), c.bound) << c.name;
+        EXPECT_EQ(c.store->cacheBudget().entries(), int(c.bound / each)) << c.name << ": the oldest went";
+        EXPECT_EQ(c.store->metricsFile("100"), file) << c.name << ": read again once let go";
+    }
 }
 
 TEST_F(DataStoreMetrics, OnlyTheWriterOfAnAppsFilesWritesThem) {

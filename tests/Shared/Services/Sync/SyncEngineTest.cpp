@@ -1,5 +1,6 @@
 // One app synced end to end against the fake App Store Connect server into a real analytics.sqlite,
-// then synced again, pruned, and fed broken answers.
+// then synced again (its breakdown summaries made again only for what changed), pruned, and fed
+// broken answers.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -7,6 +8,7 @@
 
 #include "Model/ASC/ASCError.h"
 #include "Services/Sync/InstanceCache.h"
+#include "Shared/Services/Database/SummaryCheck.h"
 #include "SyncFixture.h"
 #include "support/DataFileSupport.h"
 #include "support/LogCapture.h"
@@ -95,6 +97,49 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
     EXPECT_EQ(server.requests("GET", "/v1/analyticsReportInstances/inst-a/segments").size(), 1u);
     EXPECT_EQ(totals(), days);
     EXPECT_EQ(again.metricsFile.daily, result.metricsFile.daily);
+}
+
+TEST_F(SyncEngineTest, ASyncThatBringsNothingRemakesNoSummaryAndOneThatChangesADayOnlyItsMonth) {
+    scriptRequests({request(QStringLiteral("req-1"), QStringLiteral("ONGOING"))});
+    scriptReports(QStringLiteral("req-1"), {report(QStringLiteral("r-crash"), crashReport)});
+    const QJsonObject first = instance(QStringLiteral("inst-a"), QStringLiteral("2023-11-10"));
+    scriptInstances(QStringLiteral("r-crash"), {first});
+    scriptSegment(
+        QStringLiteral("inst-a"),
+        crashes({{"2023-10-30", "iPhone", 3}, {"2023-11-08", "iPad", 2}, {"2023-11-09", "iPhone", 1}}));
+    engine->sync(job());
+    const QString url = cacheDir.child(QStringLiteral("analytics.sqlite")).path();
+    {
+        // Every month the writer makes from here on is written down.
+        SQLiteDatabase raw(url, false, 1000);
+        raw.exec(
+            QStringLiteral("CREATE TABLE remade (month TEXT NOT NULL);\n"
+                           "CREATE TRIGGER month_remade AFTER INSERT ON breakdown_month BEGIN\n"
+                           "    INSERT INTO remade VALUES (NEW.month);\n"
+                           "END;"));
+    }
+    const auto remade = [&] {
+        SQLiteDatabase raw(url, false, 1000);
+        QStringList months;
+        SQLiteStatement select =
+            raw.prepare(QStringLiteral("SELECT DISTINCT month FROM remade ORDER BY month"));
+        while (select.step()) months.append(select.text(0).value_or(QString()));
+        select.finalize();
+        raw.exec(QStringLiteral("DELETE FROM remade"));
+        return months;
+    };
+
+    engine->sync(job());
+    EXPECT_EQ(remade(), QStringList());
+
+    // A newer instance changes one day of November; October's summaries stay as they were.
+    scriptInstances(QStringLiteral("r-crash"),
+                    {first, instance(QStringLiteral("inst-b"), QStringLiteral("2023-11-12"))});
+    scriptSegment(QStringLiteral("inst-b"), crashes({{"2023-11-09", "iPad", 6}}));
+    engine->sync(job());
+    EXPECT_EQ(remade(), QStringList{"2023-11"});
+    EXPECT_EQ(totals().at(QStringLiteral("2023-11-09")).at(QStringLiteral("crashes")), 6);
+    EXPECT_EQ(orvtest::summaryMismatches(url), QStringList());
 }
 
 TEST_F(SyncEngineTest, AnInstanceCoveredByANewerOneIsPrunedWithItsLedgerRowAndNeverFetchedAgain) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 
 #include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/ClaudeConversation.h"
 #include "Services/AI/CodexConversation.h"
@@ -14,8 +16,10 @@
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "app/ShellTestSupport.h"
+#include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
+#include "support/RealAITools.h"
 
 using namespace orv;
 using Failure = AIChatSession::TurnFailure;
@@ -167,7 +171,7 @@ TEST_F(AIChatSessionTest, FailureTexts) {
     EXPECT_EQ(
         ends[0],
         (Failure{"Couldn\u2019t start the claude CLI. Chat uses the Claude Code CLI. Install it and sign in "
-                 "by running \u201Cclaude\u201D in Terminal.",
+                 "by running \u201Cclaude\u201D in a terminal.",
                  AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: couldn\u2019t start the claude CLI"));
     EXPECT_EQ(AIChatSession::startFailureMessage(AIBackend::openRouter),
@@ -176,7 +180,7 @@ TEST_F(AIChatSessionTest, FailureTexts) {
               "Codex first.");
     EXPECT_EQ(AIChatSession::startFailureMessage(AIBackend::codex),
               "Couldn\u2019t start the codex CLI. Chat uses the Codex CLI. Install it and sign in by running "
-              "\u201Ccodex login\u201D in Terminal.");
+              "\u201Ccodex login\u201D in a terminal.");
 
     // A sign-in failure: no retry, the expired message with the tool's text as detail.
     install("claude");
@@ -228,7 +232,7 @@ call second
     ASSERT_EQ(ends.size(), 1);
     EXPECT_EQ(ends[0],
               (Failure{"The codex CLI didn\u2019t respond. Check that it runs by typing \u201Ccodex\u201D in "
-                       "Terminal.",
+                       "a terminal.",
                        AIBackend::codex, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: codex said nothing in 60.0 seconds; giving up on the turn"));
     EXPECT_EQ(session->conversation(), nullptr);
@@ -296,6 +300,92 @@ TEST_F(AIChatSessionTest, AResetWhileTheExportRunsDropsTheSend) {
     EXPECT_TRUE(ends.isEmpty());
     EXPECT_TRUE(setups.isEmpty());
     EXPECT_TRUE(tools.runs().isEmpty());
+}
+
+// The real Claude Code CLI as the chat's tool, in its box, as a user has it: a home laid out as
+// Debian makes it outside the temporary folders, the data folder in it, no sign-in, the default
+// settings, the MCP server from the build. A turn ends as a sign-in failure (the panel's signed-out
+// card); the chat's next turn, in a new process, resumes the session the first one left in the real
+// home.
+TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSession) {
+    if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    if (AIToolSandbox::status().kind != AIToolSandbox::Kind::bubblewrap)
+        GTEST_SKIP() << "bubblewrap can't make its box here: "
+                     << AIToolSandbox::status().reason.toStdString();
+    AIUsageStore::setCurrentWriter(AIUsageStore::Writer::ui);
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString dataFolder = home.file(".local/share/Orvenna");
+    QDir().mkpath(dataFolder);
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", dataFolder.toUtf8()};
+    ASSERT_TRUE(QDir().mkpath(home.file(".local/bin")));
+    ASSERT_TRUE(QFile::link(orvtest::RealAITools::claude(), home.file(".local/bin/claude")));
+    BinaryResolver::Environment found;
+    found.home = home.path();
+    found.systemRoot = home.file("system");
+    found.shell = QString("");
+    found.searchPath = QString("");
+    found.onMainThread = [] { return false; };
+    found.codexApplicationCopies = {};
+    BinaryResolver resolver(found);
+    NotificationCenter notifications;
+    DataStore store{DataStore::Program::application, dataFolder, notifications};
+    AIDataExporter exporter{store};
+    orvtest::ManualTaskClock clock;
+
+    AIChatSession::Environment e;
+    e.resolver = &resolver;
+    e.clock = &clock;
+    e.makeConversation = [&home](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
+        ClaudeConversation::Config c;
+        c.binary = setup.binary;
+        c.workingDirectory = setup.workingDirectory;
+        c.systemPrompt = setup.systemPrompt;
+        c.modelID = setup.modelID;
+        c.resumeSessionID = setup.resumeID;
+        c.mcpServer = [] { return std::optional<QString>(orvtest::bundleDir() + "/orvenna-mcp"); };
+        c.environment = [&home, binary = setup.binary] {
+            QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+            inherited.insert("HOME", home.path());
+            return AIToolEnvironment::make(std::nullopt, binary, inherited, home.path(), std::nullopt);
+        };
+        return new ClaudeConversation(c);
+    };
+    AIChatSession session(store, exporter, e);
+    QList<std::optional<Failure>> ends;
+    int resumesLost = 0;
+    QObject context;
+    QObject::connect(&session, &AIChatSession::turnCompleted, &context,
+                     [&](const std::optional<Failure>& f) { ends.append(f); });
+    QObject::connect(&session, &AIChatSession::resumeLost, &context, [&] { ++resumesLost; });
+    const AIContext shown{std::nullopt, "Dashboard", std::nullopt, true};
+
+    session.send("How are downloads?", shown);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return ends.size() == 1; }, 120000));
+    ASSERT_TRUE(ends[0]);
+    EXPECT_TRUE(ends[0]->isAuthFailure) << ends[0]->message.toStdString();
+    const std::optional<QString> id = session.resumeID();
+    ASSERT_TRUE(id);
+    // Its session is in the real home.
+    QStringList sessions;
+    for (QDirIterator it(home.file(".claude/projects"), {*id + ".jsonl"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        sessions.append(it.next());
+    EXPECT_EQ(sessions.size(), 1);
+
+    // A later turn of the saved chat starts the tool again on that session.
+    const std::optional<QString> model = session.activeModelID();
+    session.reset();
+    session.resume(*id, AIBackend::claude, model);
+    session.send("And revenue?", shown);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return ends.size() == 2; }, 120000));
+    ASSERT_TRUE(ends[1]);
+    EXPECT_TRUE(ends[1]->isAuthFailure) << ends[1]->message.toStdString();
+    EXPECT_FALSE(ends[1]->message.contains("No conversation found")) << ends[1]->message.toStdString();
+    EXPECT_EQ(resumesLost, 0);
+    AIUsageStore::setCurrentWriter(std::nullopt);
 }
 
 }  // namespace

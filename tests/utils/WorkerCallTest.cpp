@@ -1,6 +1,7 @@
 // The one worker idiom: an answer comes back on the main thread, never inline, exactly once; a call
 // whose owner cancelled (or went) is not applied; a call still queued behind busy pool threads is run
-// by whoever waits for it, so an owner's destructor never waits behind other long work.
+// by whoever waits for it, so an owner's destructor never waits behind other long work. Work without
+// an answer ends its future alike and keeps what it throws to the log.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,12 +12,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/Models/WorkerCall.h"
+#include "support/LogCapture.h"
 #include "support/TestSupport.h"
-
-using orv::runOnWorker;
-using orv::runPreparedOnWorker;
-using orv::WorkerOutcome;
+#include "utils/WorkerCall.h"
 
 namespace {
 
@@ -27,8 +25,8 @@ struct Answers {
     std::exception_ptr error;
     bool onMainThread = true;
 
-    std::function<void(WorkerOutcome<int>)> done() {
-        return [this](WorkerOutcome<int> outcome) {
+    std::function<void(qsw::WorkerOutcome<int>)> done() {
+        return [this](qsw::WorkerOutcome<int> outcome) {
             ++count;
             value = outcome.value;
             error = outcome.error;
@@ -55,7 +53,7 @@ TEST(WorkerCall, AnswersOnceOnTheMainThreadNeverInline) {
         SCOPED_TRACE(name);
         QObject owner;
         Answers answers;
-        runOnWorker<int>(&owner, qsw::CancelToken(), work, answers.done());
+        qsw::runOnWorker<int>(&owner, qsw::CancelToken(), work, answers.done());
         EXPECT_EQ(answers.count, 0) << "answered inline";
         ASSERT_TRUE(orvtest::waitUntil([&] { return answers.count > 0; }));
         orvtest::drainEvents();
@@ -79,7 +77,7 @@ TEST(WorkerCall, ACancelledOrOrphanedCallIsNotApplied) {
         Answers answers;
         if (stop == Stop::cancelBeforeItRuns)
             pool.start([open = gate.open] { open.wait(); });  // the call waits behind this
-        QFuture<void> call = runOnWorker<int>(
+        QFuture<void> call = qsw::runOnWorker<int>(
             owner.get(), cancel,
             [&, open = gate.open] {
                 started = true;
@@ -113,7 +111,7 @@ TEST(WorkerCall, WaitingForAQueuedCallDoesNotWaitForThePool) {
     QObject owner;
     const qsw::CancelToken cancel;
     Answers answers;
-    QFuture<void> call = runOnWorker<int>(
+    QFuture<void> call = qsw::runOnWorker<int>(
         &owner, cancel, [] { return 1; }, answers.done(), &pool);
     // As an owner's destructor does: cancel, then wait; the one pool thread is still held.
     cancel.cancel();
@@ -128,7 +126,7 @@ TEST(WorkerCall, WaitingForAQueuedCallDoesNotWaitForThePool) {
 TEST(WorkerCall, APreparationThatThrowsIsTheAnswerFromTheEventLoop) {
     QObject owner;
     Answers answers;
-    runPreparedOnWorker<int>(
+    qsw::runPreparedOnWorker<int>(
         &owner, qsw::CancelToken(), []() -> std::function<int()> { throw std::runtime_error("no key"); },
         answers.done());
     EXPECT_EQ(answers.count, 0) << "answered inline";
@@ -138,9 +136,37 @@ TEST(WorkerCall, APreparationThatThrowsIsTheAnswerFromTheEventLoop) {
     // Cancelled before the event loop gets to it: not applied either.
     const qsw::CancelToken cancel;
     Answers dropped;
-    runPreparedOnWorker<int>(
+    qsw::runPreparedOnWorker<int>(
         &owner, cancel, []() -> std::function<int()> { throw std::runtime_error("no key"); }, dropped.done());
     cancel.cancel();
     orvtest::drainEvents();
     EXPECT_EQ(dropped.count, 0);
+}
+
+TEST(WorkerCall, WorkWithoutAnAnswerEndsItsFutureAndLogsItsThrow) {
+    orvtest::LogCapture log;
+    enum class Case { runs, throws, cancelledBeforeItsTurn };
+    for (const Case c : {Case::runs, Case::throws, Case::cancelledBeforeItsTurn}) {
+        SCOPED_TRACE(int(c));
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        Gate gate;
+        pool.start([open = gate.open] { open.wait(); });  // the call waits behind this
+        const qsw::CancelToken cancel;
+        std::atomic<bool> ran = false;
+        QFuture<void> call = qsw::runOnWorkerWithoutAnswer(
+            cancel,
+            [&] {
+                ran = true;
+                if (c == Case::throws) throw std::runtime_error("scaler failed");
+            },
+            &pool);
+        if (c == Case::cancelledBeforeItsTurn) cancel.cancel();
+        // The one pool thread is still held: the wait runs the call here.
+        EXPECT_NO_THROW(call.waitForFinished());
+        EXPECT_EQ(ran.load(), c != Case::cancelledBeforeItsTurn);
+        gate.release();
+        pool.waitForDone();
+    }
+    EXPECT_TRUE(log.text().contains("work item threw: scaler failed")) << log.text().toStdString();
 }

@@ -1,0 +1,171 @@
+// The start-up sweep of keyring items against the data folder it runs for: the judging table, and
+// two data folders sharing the user's one keyring, a real gnome-keyring under a private D-Bus
+// session: the sweep of folder A removes A's own orphan and nothing of folder B, nor an item saved
+// before items recorded their folder, nor the per-user OpenRouter key.
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include "Services/Storage/DataStore.h"
+#include "Services/Storage/NotificationCenter.h"
+#include "app/Services/AccountSetupContext.h"
+#include "app/Services/KeychainSweep.h"
+#include "platform/KeychainMemoryBackend.h"
+#include "platform/KeychainSecretService.h"
+#include "platform/KeychainStore.h"
+#include "support/DataStoreTestSupport.h"
+#include "support/KeyringSession.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+
+using orv::KeychainItemInfo;
+using orv::KeychainStore;
+using orv::KeychainSweep;
+
+namespace orvtest {
+namespace {
+
+QString name(const QUuid& id) {
+    return KeychainStore::mainKeyAccount(id);
+}
+
+TEST(KeychainSweep, OnlyItemsOfItsOwnFolderWhoseOwnerIsGoneAreOrphans) {
+    const QString mine = QStringLiteral("/home/u/.local/share/Orvenna");
+    const QString other = QStringLiteral("/home/u/Orvenna B");
+    const QUuid account = QUuid::createUuid();
+    const QUuid integration = QUuid::createUuid();
+    const QUuid gone = QUuid::createUuid();
+    const QSet<QString> owners{name(account), name(integration)};
+    const struct {
+        const char* name;
+        KeychainItemInfo item;
+        bool orphan;
+    } cases[] = {
+        {"an account's key", {name(account), mine}, false},
+        {"an account's listing key", {KeychainStore::listingKeyAccount(account), mine}, false},
+        {"an integration's secret", {name(integration) + "/refreshToken", mine}, false},
+        {"this folder's key of no account", {name(gone), mine}, true},
+        {"this folder's listing key of no account", {KeychainStore::listingKeyAccount(gone), mine}, true},
+        {"another folder's key", {name(gone), other}, false},
+        {"another folder's listing key", {KeychainStore::listingKeyAccount(gone), other}, false},
+        {"a folder that differs only in a trailing slash", {name(gone), mine + "/"}, false},
+        {"saved before items recorded their folder", {name(gone), QString()}, false},
+        {"an item of no UUID, this folder", {"stray", mine}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeychainSweep::orphans({c.item}, owners, mine),
+                  c.orphan ? QStringList{c.item.account} : QStringList{})
+            << c.name;
+    // A sweep that does not know its folder judges nothing.
+    EXPECT_TRUE(
+        KeychainSweep::orphans({{name(gone), QString()}, {name(gone), mine}}, owners, QString()).isEmpty());
+}
+
+// Two data folders, each with its own config.json, over one keyring.
+class TwoFolders {
+public:
+    explicit TwoFolders(const KeychainStore& keyring) : keys(keyring) {}
+
+    // Saves `account` into `store` as adding an account does: its key into the keyring, then the
+    // account into config.json.
+    void addAccount(orv::DataStore& store, const orv::Account& account, const QString& pem) const {
+        orv::AccountSetupContext::defaultCommit(store, keys, nullptr)(account, pem, std::nullopt);
+    }
+    // Runs the start-up sweep for `store` and answers its result.
+    KeychainSweep::Result sweep(const orv::DataStore& store) {
+        std::optional<KeychainSweep::Result> result;
+        KeychainSweep::sweepOrphans(store, keys, &context, cancel,
+                                    [&](KeychainSweep::Result r) { result = r; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
+        return result.value_or(KeychainSweep::Result{{}, -1});
+    }
+    std::optional<QString> key(const QString& item) const {
+        try {
+            return keys.string(item);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    KeychainStore keys;
+    TempDir folderA;
+    TempDir folderB;
+    orv::NotificationCenter center;
+    orv::DataStore storeA{orv::DataStore::Program::application, folderA.path(), center};
+    orv::DataStore storeB{orv::DataStore::Program::application, folderB.path(), center};
+    QObject context;
+    const qsw::CancelToken cancel;
+};
+
+// What the start-up of the application on folder A does to the keys of folder B: nothing. Before
+// items recorded their folder, the sweep of A removed B's key ("removed 1 key(s) that belong to no
+// account"), and folder B then read "keyring has no API key" for an account whose .p8 key Apple
+// lets one download once.
+void sweepOfOneFolderLeavesTheOther(const KeychainStore& keys, const KeychainStore& openRouter) {
+    LogCapture log;
+    TwoFolders folders(keys);
+    const orv::Account accountA = makeAccount("A");
+    const orv::Account accountB = makeAccount("B");
+    folders.addAccount(folders.storeA, accountA, "key of A");
+    folders.addAccount(folders.storeB, accountB, "key of B");
+    // Left behind in folder A by a save that failed half-way: recorded for A, owned by nothing there.
+    const QString orphanA = name(QUuid::createUuid());
+    keys.withFolder(folders.storeA.rootURL()).set("orphan of A", orphanA);
+    // Saved by an earlier version, which recorded no folder: nothing tells whose it is.
+    const QString unrecorded = name(QUuid::createUuid());
+    keys.set("saved before folders were recorded", unrecorded);
+    // The OpenRouter key: one per user, in a service of its own.
+    openRouter.set("sk-or-user", QStringLiteral("openrouter"));
+
+    const QList<KeychainItemInfo> items = keys.items();
+    EXPECT_TRUE(items.contains(KeychainItemInfo{name(accountA.id), folders.storeA.rootURL()}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{name(accountB.id), folders.storeB.rootURL()}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{orphanA, folders.storeA.rootURL()}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{unrecorded, QString()}));
+
+    const KeychainSweep::Result a = folders.sweep(folders.storeA);
+    EXPECT_EQ(a.removed, QStringList{orphanA});
+    EXPECT_EQ(a.failed, 0);
+    EXPECT_TRUE(log.text().contains(
+        "Keychain: removed 1 key(s) of this data folder that belong to no account, 0 failed"))
+        << log.text().toStdString();
+    EXPECT_EQ(folders.key(name(accountB.id)), QStringLiteral("key of B"));
+    EXPECT_EQ(folders.key(name(accountA.id)), QStringLiteral("key of A"));
+    EXPECT_EQ(folders.key(unrecorded), QStringLiteral("saved before folders were recorded"));
+    EXPECT_EQ(folders.key(orphanA), std::nullopt);
+    EXPECT_EQ(openRouter.string(QStringLiteral("openrouter")), QStringLiteral("sk-or-user"));
+
+    // And the start on folder B keeps A's key as well.
+    const KeychainSweep::Result b = folders.sweep(folders.storeB);
+    EXPECT_TRUE(b.removed.isEmpty()) << b.removed.join(", ").toStdString();
+    EXPECT_EQ(folders.key(name(accountA.id)), QStringLiteral("key of A"));
+    EXPECT_EQ(folders.key(name(accountB.id)), QStringLiteral("key of B"));
+    EXPECT_EQ(folders.key(unrecorded), QStringLiteral("saved before folders were recorded"));
+
+    // An account removed from B while its key could not be: B's next start removes the key.
+    folders.storeB.removeAccount(accountB.id);
+    EXPECT_EQ(folders.sweep(folders.storeB).removed, QStringList{name(accountB.id)});
+    EXPECT_EQ(folders.key(name(accountA.id)), QStringLiteral("key of A"));
+}
+
+TEST(KeychainSweep, TwoDataFoldersInMemory) {
+    const auto backend = std::make_shared<orv::KeychainMemoryBackend>();
+    sweepOfOneFolderLeavesTheOther(KeychainStore::apiKeys(backend), KeychainStore::openRouterKey(backend));
+}
+
+constexpr const char* keyringFlag = "ORV_KEYCHAIN_SWEEP_KEYRING_SESSION";
+
+TEST(KeychainSweepRealKeyring, InnerTwoDataFolders) {
+    if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    const auto backend = std::make_shared<orv::KeychainSecretService>();
+    sweepOfOneFolderLeavesTheOther(KeychainStore::apiKeys(backend), KeychainStore::openRouterKey(backend));
+}
+
+TEST(KeychainSweepRealKeyring, TwoDataFoldersInAPrivateSession) {
+    if (KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    KeyringSession::run(keyringFlag, {QStringLiteral("KeychainSweepRealKeyring.InnerTwoDataFolders")},
+                        120000);
+}
+
+}  // namespace
+}  // namespace orvtest

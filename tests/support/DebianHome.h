@@ -1,0 +1,69 @@
+#pragma once
+// A home folder laid out as Debian makes one for a new user (the files of /etc/skel: .bashrc, .profile,
+// .bash_logout), outside the temporary folders: in the cache folder of the home the tests run with
+// ("~/.cache/orvenna-test-homes/home-XXXXXX"), removed with the object. The AI tools' tests run there, so
+// that no rule on /tmp or /var/tmp can make them pass. Also a picture of everything in it, to compare
+// before and after a run.
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include "support/TestSupport.h"
+
+namespace orvtest {
+
+class DebianHome {
+public:
+    DebianHome()
+        : m_dir(
+              QDir(qEnvironmentVariable("HOME", QDir::homePath()) + "/.cache/orvenna-test-homes").mkpath(".")
+                  ? qEnvironmentVariable("HOME", QDir::homePath()) + "/.cache/orvenna-test-homes/home-XXXXXX"
+                  : QString()) {
+        const QByteArray skel[][2] = {{".bashrc", "# ~/.bashrc: executed by bash(1) for non-login shells.\n"},
+                                      {".profile", "# ~/.profile: executed by the command interpreter.\n"},
+                                      {".bash_logout", "# ~/.bash_logout: executed by bash(1) on exit.\n"}};
+        for (const auto& [name, text] : skel) {
+            const QString from = QStringLiteral("/etc/skel/") + QString::fromLatin1(name);
+            writeFile(file(QString::fromLatin1(name)), QFileInfo(from).isFile() ? readFile(from) : text);
+        }
+        QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+
+    // Every entry beneath it, by relative path: its kind and bytes (for files), or where a link leads.
+    QMap<QString, QString> picture() const {
+        QMap<QString, QString> entries;
+        QDirIterator it(path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            const QString relative = QDir(path()).relativeFilePath(info.filePath());
+            if (info.isSymLink())
+                entries.insert(relative, "link " + info.symLinkTarget());
+            else if (info.isDir())
+                entries.insert(relative, "folder");
+            else
+                entries.insert(relative,
+                               "file " + QString::fromUtf8(readFile(info.filePath()).toHex()).left(64));
+        }
+        return entries;
+    }
+
+    // A picture as lines, for a readable difference.
+    static std::string text(const QMap<QString, QString>& picture) {
+        QStringList lines;
+        for (auto it = picture.cbegin(); it != picture.cend(); ++it)
+            lines.append(it.key() + ": " + it.value());
+        return lines.join(u'\n').toStdString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+}  // namespace orvtest
