@@ -2,15 +2,19 @@
 // with `cat`, and the tool search against listing the folders it looks at.
 //   1. The stand-in tool streams 20,000 text deltas (about 3 MB) through a Claude conversation and
 //      20,000 Codex event lines through a Codex conversation and its parser; the reference reads the
-//      same bytes from `cat` through a QProcess and splits them into lines. Both write the bytes from
-//      a file in runs and start about as fast (the stand-in is plain C++), so the difference is what
-//      starting a tool in its box and reading its lines costs.
+//      same bytes from `cat` through a QProcess and splits them into lines. Both run in the same box
+//      (the AI tools' box where this computer has one: the stream's time includes making it and
+//      starting in it, so the reference's does too), write the bytes from a file in runs and start
+//      about as fast (the stand-in is plain C++), so the difference is what reading the tool's lines
+//      into events costs. What the box's start costs on its own is part 3.
 //   2. The resolver's cold search of a home with 40 nvm versions (the tool in the oldest one)
 //      against listing those folders.
 //   3. A tool that exits at once (/bin/true), started in the AI tools' box and without it: the line
 //      before the last, ai-backends-box box_start_ms=<a> bare_start_ms=<b> box=<kind>; goal a - b <= 30.
 // Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> resolve_ms=<z> list_ms=<w>
 // Goals: x <= 3 * y, z <= 5 * w. Usage: ai_backends_bench <fake-ai-tool>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,9 +88,27 @@ double streamThrough(AIConversation& conversation, int& events) {
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Milliseconds for `cat file` through a QProcess, split into lines.
-double catThrough(const QString& file) {
+// Milliseconds for `cat file` through a QProcess, split into lines, in the box an AI tool of
+// `environment` is started in.
+double catThrough(const QString& file, const QString& work, const QProcessEnvironment& environment) {
+    QElapsedTimer timer;
+    timer.start();
+    AIToolSandbox::Request request;
+    request.binary = QStringLiteral("/bin/cat");
+    request.arguments = {file};
+    request.workingDirectory = work;
+    request.environment = environment;
+    const AIToolSandbox::Box box = AIToolSandbox::make(request);
     QProcess cat;
+    cat.setProgram(box.program);
+    cat.setArguments(box.arguments);
+    cat.setProcessEnvironment(box.environment);
+    cat.setWorkingDirectory(work);
+    const std::shared_ptr<const ChildBox> confinement = box.confinement;
+    cat.setChildProcessModifier([confinement] {
+        if (confinement && confinement->applyInChild() != 0) ::_exit(127);
+        ChildProcess::closeDescriptorsAtExec();
+    });
     QByteArray pending;
     qint64 lines = 0;
     QObject::connect(&cat, &QProcess::readyReadStandardOutput, &cat, [&] {
@@ -100,11 +122,9 @@ double catThrough(const QString& file) {
     });
     QEventLoop loop;
     QObject::connect(&cat, &QProcess::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    cat.start(QStringLiteral("/bin/cat"), {file});
+    cat.start(QIODevice::ReadOnly);
     loop.exec();
-    return lines > 0 ? timer.nsecsElapsed() / 1e6 : -1;
+    return lines > 0 && cat.exitCode() == 0 ? timer.nsecsElapsed() / 1e6 : -1;
 }
 
 double median(std::vector<double> values) {
@@ -194,7 +214,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         stream.push_back(claudeMs + codexMs);
-        reference.push_back(catThrough(claudeFile) + catThrough(codexFile));
+        const QProcessEnvironment boxed = claude.environment();
+        const double claudeCat = catThrough(claudeFile, dir.path(), boxed);
+        const double codexCat = catThrough(codexFile, dir.path(), boxed);
+        if (claudeCat < 0 || codexCat < 0) {
+            std::fputs("ai-backends: cat did not read the files in the box\n", stderr);
+            return 1;
+        }
+        reference.push_back(claudeCat + codexCat);
     }
 
     // A home with 40 nvm versions; the tool only in the oldest, so every candidate is looked at.

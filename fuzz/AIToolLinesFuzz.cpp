@@ -1,7 +1,7 @@
 // What the AI command-line tools print and what OpenRouter answers, through every reader of it. The
 // input is a tool's standard output, cut into lines at "\n":
 //   - ToolOutputLine finds in each line what Qt's reading of the line finds, and takes or refuses the
-//     same lines;
+//     same lines, whether it reads the lines one by one or together;
 //   - the Codex event parser gives the same events fed the fast line reading or Qt's objects;
 //   - a Claude conversation's line handling and the Codex parser keep the event rules: usage only
 //     right before a turn's end, an error text exactly on a failed turn;
@@ -16,6 +16,7 @@
 #include <QTimeZone>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "Model/AI/AIBackend.h"
@@ -143,7 +144,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      [&claudeEvents](const AIStreamEvent& event) { claudeEvents.append(event); });
     QList<QJsonObject> codexModelEntries;
 
-    for (const QByteArray& line : input.split('\n')) {
+    const QList<QByteArray> lines = input.split('\n');
+    // Read together, as the conversations read a read's lines, each line is taken or refused and
+    // found in as read alone.
+    const std::vector<QByteArrayView> views(lines.cbegin(), lines.cend());
+    ToolOutputLine together;
+    together.readLines(views, [&](qsizetype index, bool isObject) {
+        FUZZ_CHECK(fast.read(views[size_t(index)]) == isObject);
+        for (const ToolOutputLine::Path path :
+             {ToolOutputLine::Path{"type"}, ToolOutputLine::Path{"event", "delta", "text"},
+              ToolOutputLine::Path{"item", "type"}})
+            checkSameFinds(together, fast, path);
+        if (isObject) FUZZ_CHECK(together.object() == fast.object());
+        return true;
+    });
+
+    for (const QByteArray& line : lines) {
         const QJsonDocument document = QJsonDocument::fromJson(line);
         FUZZ_CHECK(fast.read(line) == document.isObject());
         const QJsonObject object = document.object();
@@ -167,8 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!text.startsWith(u'{')) FUZZ_CHECK(CodexEventParser::cleanErrorMessage(text) == text);
 
         claudeEvents.clear();
-        claude.handleLine(line);
-        if (!document.isObject()) FUZZ_CHECK(claudeEvents.isEmpty());
+        if (document.isObject()) claude.handleLine(fast);
         checkEvents(claudeEvents);
 
         checkCatalog(AIModelDiscovery::parseClaudeModels(object, now), now);

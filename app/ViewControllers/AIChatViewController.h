@@ -1,9 +1,10 @@
 #pragma once
 // The AI chat panel at the window's trailing side. In it the user asks about the selected app's data
 // and reads the streamed answers of the AI tool chosen in the settings; the panel can swap the chat
-// for the list of the app's saved chats. It owns one AIChatSession for its whole life (a new chat
-// resets it), the chat on screen (AIChat, saved through the chat store after every turn) and the
-// history list.
+// for the list of the app's saved chats. It wires its AIChatPanelModel (availability, sign-in, the
+// turn, the chat on screen) to the panel's widgets (AIChatPanelView, which it is), owns the one
+// AIChatSession the model drives for the panel's whole life (a new chat resets it) and the history
+// list, and saves chats through the chat store after every turn.
 //
 // Until a chat backend is usable the input and the send button are disabled and the empty state says
 // why. Answers stream into the transcript, rendered at most every 50 ms, reusing the blocks already on
@@ -14,23 +15,18 @@
 // Main thread.
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "app/Models/AIChat.h"
+#include "app/Models/AIChatPanelModel.h"
 #include "app/Models/AIChatReply.h"
 #include "app/Models/AIContext.h"
 #include "app/Services/AI/AIChatSession.h"
+#include "app/Views/AIChatPanelView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/ChatInputView.h"
 #include "app/Views/ChatTranscriptViews.h"
-#include "utils/CancelToken.h"
-
-class QLabel;
-class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 namespace orv {
 
@@ -38,18 +34,13 @@ class AIChatHistoryViewController;
 class AIChatStore;
 class AIDataExporter;
 class Analytics;
-class CircularSpinner;
 class DataStore;
 class ErrorInsightsStore;
 class NotificationCenter;
 
-class AIChatViewController : public QWidget {
+class AIChatViewController : public AIChatPanelView {
     Q_OBJECT
 public:
-    // A partial answer's last line with its half-received bold, italic and code spans closed, so they
-    // render as spans while the answer streams; the final render uses the text as received.
-    static QString closeUnfinishedMarkdown(const QString& text);
-
     struct Services {
         DataStore* store = nullptr;
         AIChatStore* chats = nullptr;
@@ -73,8 +64,6 @@ public:
 
     // Asked for the context of each message and of the empty-state suggestions.
     std::function<AIContext()> contextProvider;
-    // How finished turns are saved. Default: the chat store.
-    std::function<void(const AIChat&)> saveChat;
 
     // The chat backend now; none when the chat is unavailable.
     std::optional<AIBackend> chatBackend() const;
@@ -82,7 +71,7 @@ public:
 
     bool isHistoryVisible() const { return m_historyVisible; }
     void setHistoryVisible(bool visible, bool animated);
-    const std::optional<QString>& historyAppID() const { return m_historyAppID; }
+    const std::optional<QString>& historyAppID() const { return m_model->historyAppID(); }
     void setHistoryAppID(const std::optional<QString>& appID);
     void refreshSuggestions();
     // A chat about an insight: titled after it, its question sent without a bubble.
@@ -98,18 +87,11 @@ public:
     // Keeps what was streamed so far and ends the live chat.
     void endChat();
 
+    AIChatPanelModel& model() const { return *m_model; }
     AIChatSession* session() const { return m_session; }
-    const std::optional<AIChat>& currentChat() const { return m_currentChat; }
-    ChatInputView* inputField() const { return m_input; }
-    QToolButton* sendButton() const { return m_action; }
-    QToolButton* newChatButton() const { return m_newChat; }
+    const std::optional<AIChat>& currentChat() const { return m_model->currentChat(); }
     AIChatHistoryViewController* history() const { return m_history; }
-    QLabel* emptyStateLabel() const { return m_emptyLabel; }
-    QWidget* emptyState() const { return m_emptyState; }
     AISignInPromptView* emptyStatePrompt() const { return m_emptyStatePrompt.data(); }
-    QWidget* suggestions() const { return m_suggestions; }
-    QLabel* statusLabel() const { return m_statusLabel; }
-    QWidget* transcript() const { return m_transcript; }
     ChatAnswerView* streamingAnswer() const { return m_streaming.data(); }
 
     // Asks for the review sheet of the listing changes an answer proposed, for the chat's app (a
@@ -123,81 +105,43 @@ Q_SIGNALS:
     void historyVisibilityChanged(bool visible);
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildView();
-    void wireSession();
+    static AIChatPanelModel::Operations operations(AIChatViewController& panel);
+    void wireModel();
     void updateActionButton();
     void actionClicked();
-    void beginTurn(const QString& text, const AIContext& context);
-    void finishTurn(const std::optional<AIChatSession::TurnFailure>& failure);
+    void turnChanged(AIChatPanelModel::Turn turn);
+    void finishTurn(const QString& text, const std::optional<AIChatSession::TurnFailure>& failure,
+                    const QStringList& questions);
     void renderStreaming();
     // "Gathering thoughts about this insight…" as the answer being streamed.
     void showInsightPlaceholder();
     // A link clicked in an answer.
     void openLink(const QUrl& url);
-    void appendToTranscript(QWidget* view);
-    void appendUserBubble(const QString& text);
     ChatAnswerView* appendAssistantMessage(const QString& text, const std::optional<QString>& answer,
                                            bool latest);
-    // The reply's listing proposal when the chat offers it: one for the chat's app or naming none.
-    std::optional<ListingFixProposal> offeredProposal(const AIChatReply& reply) const;
-    void appendFailure(const QString& message);
-    void appendNotice(const QString& text);
     void reportSignedOut(const AIChatSession::TurnFailure& failure);
     void addSignedOutCard(AIBackend backend);
-    void checkSignInOnce();
+    void clearSignedOutCards();
     void showSignInPrompt(AIBackend backend);
-    void recordUserMessage(const QString& text);
-    void recordReply(const QString& text, const std::optional<AIChatSession::TurnFailure>& failure);
-    void stampSession(AIChat& chat) const;
-    void beginChat(const QString& title);
-    void forgetDeletedChats(const QSet<QUuid>& ids);
-    void setStatus(const std::optional<QString>& text);
-    void tintNewChatIcon();
-    void scrollToBottom();
+    // The model ended the chat on screen: its widgets go.
+    void clearChat();
     void sendSignal(int signal, QMap<QString, QString> parameters);
     QMap<QString, QString> chatParameters() const;
 
     Services m_services;
     AIChatSession* m_session = nullptr;
+    AIChatPanelModel* m_model = nullptr;
     AIChatHistoryViewController* m_history;
-    QWidget* m_chatContent;
-    QToolButton* m_newChat;
-    QScrollArea* m_scroll;
-    QWidget* m_transcript;
-    QVBoxLayout* m_transcriptLayout;
-    QWidget* m_emptyState;
-    QLabel* m_emptyLabel;
-    QWidget* m_suggestions;
-    QVBoxLayout* m_suggestionsLayout;
-    QWidget* m_statusRow;
-    CircularSpinner* m_spinner;
-    QLabel* m_statusLabel;
-    ChatInputView* m_input;
-    QToolButton* m_action;
 
-    std::optional<bool> m_shownAvailable;
-    std::optional<AIChat> m_currentChat;
-    std::optional<QString> m_historyAppID;
     bool m_historyVisible = false;
-    bool m_didInterruptThisTurn = false;
-    QString m_streamingText;
     QPointer<ChatAnswerView> m_streaming;
     QPointer<ChatAnswerView> m_lastAnswer;
     QPointer<ChatQuestionCard> m_activeQuestion;
-    // The last question sent and its context, run again after signing in.
-    std::optional<std::pair<QString, AIContext>> m_lastTurn;
-    bool m_checkedSignIn = false;
-    // Follow-up questions of a chat started from an insight, shown once after its first answer.
-    QStringList m_insightQuestions;
     QPointer<AISignInPromptView> m_emptyStatePrompt;
     QTimer m_renderTimer;
-    // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
-    qsw::CancelToken m_cancel;
 };
 
 }  // namespace orv

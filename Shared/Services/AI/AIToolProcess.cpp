@@ -172,6 +172,25 @@ bool AIToolProcess::emitEvent(const AIStreamEvent& streamEvent) {
     return send(streamEvent);
 }
 
+bool AIToolProcess::emitText(const ToolOutputLine& line, ToolOutputLine::Path path) {
+    if (!m_holdingText || m_detached) {
+        std::optional<QString> text = line.string(path);
+        if (!text) return false;
+        emitEvent(AIStreamEvent::textDeltaEvent(std::move(*text)));
+        return true;
+    }
+    const qsizetype held = m_heldText.size();
+    if (!line.appendString(path, m_heldText)) return false;
+    m_turnTextBytes += (m_heldText.size() - held) * qsizetype(sizeof(QChar));
+    if (m_turnTextBytes > ChildProcess::outputLimitBytes) {
+        m_heldText.truncate(held);
+        stopForOutput(QStringLiteral("answer text in one turn"));
+        return true;
+    }
+    m_heldAny = true;
+    return true;
+}
+
 bool AIToolProcess::send(const AIStreamEvent& streamEvent) {
     QPointer<AIToolProcess> self(this);
     Q_EMIT event(streamEvent);
@@ -201,10 +220,14 @@ void AIToolProcess::handleLines(const QByteArray& bytes) {
     // The text of the read's lines goes out as one delta, before the next event of another kind: a
     // delta a line would cost two signals and the listeners' work for each few words.
     const bool holding = std::exchange(m_holdingText, true);
-    for (const QByteArrayView line : std::as_const(lines)) {
-        if (m_detached || m_stoppedForOutput) break;
-        handleLine(line);
-    }
+    std::optional<ToolOutputLine> nested;
+    ToolOutputLine& reader = std::exchange(m_reading, true) ? nested.emplace() : m_reader;
+    reader.readLines(std::span<const QByteArrayView>(lines.data(), size_t(lines.size())),
+                     [&](qsizetype, bool isObject) {
+                         if (isObject) handleLine(reader);
+                         return !m_detached && !m_stoppedForOutput;
+                     });
+    if (!nested) m_reading = false;
     m_holdingText = holding;
     if (m_detached || m_stoppedForOutput) {
         m_heldText.clear();

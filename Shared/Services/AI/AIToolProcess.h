@@ -2,8 +2,9 @@
 // One AI tool child process of a conversation, run by QProcess on the main thread: its own process
 // group (so ending it also ends the MCP server and whatever else it started), the box of
 // AIToolSandbox, SIGPIPE at its default, none of this process's descriptors above 2. Standard output is
-// framed into lines at "\n" and each complete line goes to handleLine(); the text deltas of the lines
-// of one read go out joined, as one textDelta event before the next event; standard error is collected
+// framed into lines at "\n"; the complete lines of one read are read together (ToolOutputLine) and
+// each that is a JSON object goes to handleLine(), in order; the text deltas of the lines of one read
+// go out joined, as one textDelta event before the next event; standard error is collected
 // as text (decoded incrementally, invalid bytes as U+FFFD). When the process has exited, the rest of
 // its output is handled (a last line without "\n" is dropped) and `terminated` fires once with all of
 // standard error.
@@ -36,6 +37,7 @@
 
 #include "Model/AI/AIStreamEvent.h"
 #include "Services/AI/AIToolSandbox.h"
+#include "Services/AI/ToolOutputLine.h"
 #include "platform/LineBuffer.h"
 
 namespace orv {
@@ -88,12 +90,16 @@ Q_SIGNALS:
     void terminated(const QString& stderrText);
 
 protected:
-    // One complete line of standard output (without "\n"), valid during the call; emits through
-    // emitEvent().
-    virtual void handleLine(QByteArrayView line) = 0;
+    // One complete line of standard output that is a JSON object, read; valid during the call. Emits
+    // through emitEvent().
+    virtual void handleLine(const ToolOutputLine& line) = 0;
     // Emits unless detached (a text delta while lines are handled: with the read's next ones);
     // answers whether the object is still listened to afterwards.
     bool emitEvent(const AIStreamEvent& event);
+    // Emits the string at `path` of `line` as a textDelta, as emitEvent() would; while lines are
+    // handled it goes straight into the text held. False, and nothing emitted, when there is no
+    // string there.
+    bool emitText(const ToolOutputLine& line, ToolOutputLine::Path path);
 
 private:
     void readOutput();
@@ -110,6 +116,9 @@ private:
     Setup m_setup;
     QProcess* m_process;
     LineBuffer m_lines;
+    ToolOutputLine m_reader;
+    // While m_reader reads a read's lines (a listener's event loop may bring the next read).
+    bool m_reading = false;
     QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
     QString m_stderrText;
     qsizetype m_stderrBytes = 0;

@@ -78,29 +78,26 @@ void ClaudeCLIProcess::interrupt() {
                      QJsonObject{{QStringLiteral("subtype"), QStringLiteral("interrupt")}}}}));
 }
 
-void ClaudeCLIProcess::handleLine(QByteArrayView line) {
-    if (line.isEmpty()) return;
-    if (!m_line.read(line)) return;
-    if (const std::optional<QString> session = m_line.string({"session_id"}))
+void ClaudeCLIProcess::handleLine(const ToolOutputLine& line) {
+    if (const std::optional<QString> session = line.string({"session_id"}))
         if (!emitEvent(AIStreamEvent::sessionIDEvent(*session))) return;
 
     // One look-up a level tells the kinds apart, in the order their names are given.
     enum { streamEvent, assistant, result };
     enum { blockDelta, blockStart };
-    const int type = m_line.oneOf({"type"}, {"stream_event", "assistant", "result"});
+    const int type = line.oneOf({"type"}, {"stream_event", "assistant", "result"});
     if (type == streamEvent) {
-        const int eventType = m_line.oneOf({"event", "type"}, {"content_block_delta", "content_block_start"});
+        const int eventType = line.oneOf({"event", "type"}, {"content_block_delta", "content_block_start"});
         // A kind found is in an object: only an event of another kind may be none.
-        if (eventType < 0 && !m_line.isObject({"event"})) return;
+        if (eventType < 0 && !line.isObject({"event"})) return;
         if (eventType == blockDelta) {
-            if (m_line.is({"event", "delta", "type"}, "text_delta"))
-                if (std::optional<QString> text = m_line.string({"event", "delta", "text"})) {
-                    m_sawTextThisTurn = true;
-                    emitEvent(AIStreamEvent::textDeltaEvent(std::move(*text)));
-                    return;
-                }
+            if (line.is({"event", "delta", "type"}, "text_delta") &&
+                emitText(line, {"event", "delta", "text"})) {
+                m_sawTextThisTurn = true;
+                return;
+            }
         } else if (eventType == blockStart) {
-            if (m_line.is({"event", "content_block", "type"}, "text") && m_sawTextThisTurn) {
+            if (line.is({"event", "content_block", "type"}, "text") && m_sawTextThisTurn) {
                 emitEvent(AIStreamEvent::textDeltaEvent(QStringLiteral("\n\n")));
                 return;
             }
@@ -110,7 +107,7 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
     }
     if (type == assistant) {
         const QJsonValue content =
-            m_line.object().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
+            line.object().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
         if (!content.isArray()) return;
         const QJsonArray items = content.toArray();
         for (const QJsonValue& item : items) {
@@ -123,7 +120,7 @@ void ClaudeCLIProcess::handleLine(QByteArrayView line) {
     }
     if (type == result) {
         m_sawTextThisTurn = false;
-        const QJsonObject object = m_line.object();
+        const QJsonObject object = line.object();
         const bool isError = object.value(QStringLiteral("is_error")) == QJsonValue(true);
         const QJsonValue resultText = object.value(QStringLiteral("result"));
         if (const QJsonValue usage = object.value(QStringLiteral("usage")); usage.isObject())

@@ -17,7 +17,6 @@
 
 #include "Services/AI/AIToolProcess.h"
 #include "Services/AI/MCPServerWiring.h"
-#include "Services/AI/ToolOutputLine.h"
 
 namespace orv {
 
@@ -55,11 +54,10 @@ public:
     void interrupt();
 
 protected:
-    void handleLine(QByteArrayView line) override;
+    void handleLine(const ToolOutputLine& line) override;
 
 private:
     bool m_sawTextThisTurn = false;
-    ToolOutputLine m_line;
 };
 
 }  // namespace orv

@@ -46,9 +46,8 @@ bool CodexCLIProcess::startWithPrompt() {
     return true;
 }
 
-void CodexCLIProcess::handleLine(QByteArrayView line) {
-    if (!m_line.read(line)) return;
-    for (const AIStreamEvent& event : m_parser.lineEvents(m_line))
+void CodexCLIProcess::handleLine(const ToolOutputLine& line) {
+    for (const AIStreamEvent& event : m_parser.lineEvents(line))
         if (!emitEvent(event)) return;
 }
 

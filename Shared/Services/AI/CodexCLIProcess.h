@@ -46,12 +46,11 @@ public:
     bool startWithPrompt();
 
 protected:
-    void handleLine(QByteArrayView line) override;
+    void handleLine(const ToolOutputLine& line) override;
 
 private:
     QByteArray m_prompt;
     CodexEventParser m_parser;
-    ToolOutputLine m_line;
 };
 
 }  // namespace orv

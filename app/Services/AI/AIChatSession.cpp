@@ -48,7 +48,7 @@ QString cliOf(std::optional<AIBackend> backend) {
 
 AIChatSession::AIChatSession(DataStore& store, AIDataExporter& exporter, Environment environment,
                              QObject* parent)
-    : QObject(parent), m_store(store), m_exporter(exporter), m_environment(std::move(environment)) {
+    : AIChatEngine(parent), m_store(store), m_exporter(exporter), m_environment(std::move(environment)) {
     qRegisterMetaType<std::optional<orv::AIChatSession::TurnFailure>>();
     if (!m_environment.resolver) m_environment.resolver = &BinaryResolver::shared();
     if (!m_environment.clock) m_environment.clock = &TaskClock::bootTime();

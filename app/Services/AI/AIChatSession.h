@@ -24,6 +24,7 @@
 #include "Model/AI/AIBackend.h"
 #include "Model/AI/AIStreamEvent.h"
 #include "Services/AI/AIConversation.h"
+#include "app/Models/AIChatEngine.h"
 #include "app/Models/AIContext.h"
 #include "app/Services/TaskClock.h"
 
@@ -33,20 +34,9 @@ class AIDataExporter;
 class BinaryResolver;
 class DataStore;
 
-class AIChatSession : public QObject {
+class AIChatSession : public AIChatEngine {
     Q_OBJECT
 public:
-    enum class State { idle, running };
-
-    struct TurnFailure {
-        QString message;
-        AIBackend backend;
-        bool isAuthFailure = false;
-        // The tool's own error text; only for sign-in failures.
-        std::optional<QString> detail;
-        bool operator==(const TurnFailure&) const = default;
-    };
-
     // What a conversation is made with.
     struct ConversationSetup {
         AIBackend backend;
@@ -80,40 +70,23 @@ public:
                   QObject* parent = nullptr);
     ~AIChatSession() override;
 
-    // Starts a turn; ignored while one runs.
-    void send(const QString& text, const AIContext& context);
-    // Asks the tool to end the running turn; its end arrives as a turnCompleted.
-    void interrupt();
-    // Ends the chat: the conversation's process ends and everything but the signal connections is
-    // forgotten.
-    void reset();
-    // Continue a saved chat's conversation with the next question (when its backend is still the
-    // chat backend then). Nothing while a conversation is live.
-    void resume(const QString& id, AIBackend backend, const std::optional<QString>& modelID);
-    // Runs the data export so the working folder is current before the first question.
-    void prewarm();
+    void send(const QString& text, const AIContext& context) override;
+    void interrupt() override;
+    void reset() override;
+    void resume(const QString& id, AIBackend backend, const std::optional<QString>& modelID) override;
+    void prewarm() override;
 
-    State state() const { return m_state; }
-    std::optional<AIBackend> activeBackend() const { return m_activeBackend; }
-    std::optional<QString> activeModelID() const { return m_activeModelID; }
-    std::optional<QString> resumeID() const { return m_resumeID; }
+    State state() const override { return m_state; }
+    std::optional<AIBackend> activeBackend() const override { return m_activeBackend; }
+    std::optional<QString> activeModelID() const override { return m_activeModelID; }
+    std::optional<QString> resumeID() const override { return m_resumeID; }
     AIConversation* conversation() const;
 
-    // The chat backend now: the setting over the installed tools.
-    std::optional<AIBackend> chatBackend() const;
-    // Calls `found` on the main thread as each tool's search has ended (chatBackend() may then answer
-    // otherwise), unless `context` went first.
-    void whenToolsSearched(QObject* context, std::function<void()> found) const;
+    std::optional<AIBackend> chatBackend() const override;
+    void whenToolsSearched(QObject* context, std::function<void()> found) const override;
     // "Couldn’t start the claude CLI. Chat uses the Claude Code CLI. …"
     static QString startFailureMessage(std::optional<AIBackend> backend);
     static QString silenceMessage(AIBackend backend);
-
-Q_SIGNALS:
-    void assistantDelta(const QString& text);
-    void toolUse(const QString& name);
-    void status(const QString& text);
-    void turnCompleted(const std::optional<orv::AIChatSession::TurnFailure>& failure);
-    void resumeLost();
 
 private:
     struct PendingResume {
@@ -152,5 +125,3 @@ private:
 };
 
 }  // namespace orv
-
-Q_DECLARE_METATYPE(orv::AIChatSession::TurnFailure)

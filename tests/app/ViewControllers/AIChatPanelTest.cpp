@@ -27,6 +27,7 @@
 #include "Services/AI/ClaudeConversation.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/ChatTestSupport.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "app/Services/ErrorInsightsStore.h"
@@ -73,20 +74,8 @@ class AIChatPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QDir().mkpath(home.file(".local/bin"));
-        BinaryResolver::Environment found;
-        found.home = home.path();
-        found.systemRoot = home.file("system");
-        found.shell = QString("");
-        found.searchPath = QString("");
-        found.onMainThread = [] { return false; };
-        found.codexApplicationCopies = {};
-        resolver = std::make_unique<BinaryResolver>(found);
-        TrackedApp app;
-        app.id = "123";
-        app.name = "Demo";
-        app.currency = "USD";
-        app.accountID = QUuid::createUuid();
-        store.addApp(app);
+        resolver = std::make_unique<BinaryResolver>(orvtest::toolsOfHome(home.path()));
+        store.addApp(orvtest::demoApp());
     }
     void install() { QFile::link(tools.claude(), home.file(".local/bin/claude")); }
     void choose(const QString& backend) {
@@ -108,21 +97,7 @@ protected:
         services.notifications = &notifications;
         services.session.resolver = resolver.get();
         services.session.hasTools = [] { return false; };
-        services.session.makeConversation =
-            [this](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
-            ClaudeConversation::Config c;
-            c.binary = setup.binary;
-            c.workingDirectory = setup.workingDirectory;
-            c.systemPrompt = setup.systemPrompt;
-            c.modelID = setup.modelID;
-            c.resumeSessionID = setup.resumeID;
-            c.mcpServer = [] { return std::optional<QString>(); };
-            c.environment = [this, binary = setup.binary] {
-                return AIToolEnvironment::make(std::nullopt, binary, tools.environment(), home.path(),
-                                               QString());
-            };
-            return new ClaudeConversation(c);
-        };
+        services.session.makeConversation = orvtest::claudeOnTheStandIn(tools, home.path());
         services.openURL = [this](const QUrl& url) { opened.append(url); };
         if (statusChecks)
             services.signInStatus = [this](AIBackend) -> std::optional<bool> {
@@ -596,7 +571,7 @@ TEST(AIChatStreaming, UnfinishedMarksOfTheLastLineAreClosed) {
         {"Whole `code` and **bold**", "Whole `code` and **bold**"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AIChatViewController::closeUnfinishedMarkdown(QString::fromUtf8(c.text)),
+        EXPECT_EQ(AIChatPanelModel::closeUnfinishedMarkdown(QString::fromUtf8(c.text)),
                   QString::fromUtf8(c.expected))
             << c.text;
 }

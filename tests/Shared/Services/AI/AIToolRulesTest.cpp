@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <vector>
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolEnvironment.h"
@@ -116,8 +117,25 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
     EXPECT_EQ(servers.value("orvenna").toObject().value("env").toObject(), (QJsonObject{{"A", "1"}}));
 }
 
+// What two readings of a line find: the same at each path, and the same whole object.
+void expectSameFinds(const ToolOutputLine& a, const ToolOutputLine& b, const std::string& shown) {
+    for (const ToolOutputLine::Path path :
+         {ToolOutputLine::Path{"type"}, ToolOutputLine::Path{"text"}, ToolOutputLine::Path{"event"},
+          ToolOutputLine::Path{"event", "type"}, ToolOutputLine::Path{"event", "delta", "text"},
+          ToolOutputLine::Path{"missing", "type"}}) {
+        std::string where = shown + " at";
+        for (const std::string_view key : path) where += " " + std::string(key);
+        EXPECT_EQ(a.string(path), b.string(path)) << where;
+        EXPECT_EQ(a.isObject(path), b.isObject(path)) << where;
+        for (const std::string_view text : {"b", "x", "y"})
+            EXPECT_EQ(a.is(path, text), b.is(path, text)) << where;
+    }
+    EXPECT_EQ(a.object(), b.object()) << shown;
+}
+
 // The fast reading of a tool's line must find what QJsonObject finds, and take or refuse the same
-// lines; the lines simdjson declines go to Qt.
+// lines; the lines simdjson declines go to Qt. Read together, as the lines of one read are, each line
+// is taken or refused and found in as read alone, whatever lies around it.
 TEST(ToolOutputLine, FindsWhatQtFinds) {
     const QByteArray deep = QByteArray(100, '[') + QByteArray(100, ']');
     const QByteArray tooDeep = QByteArray(2000, '[') + QByteArray(2000, ']');
@@ -127,15 +145,22 @@ TEST(ToolOutputLine, FindsWhatQtFinds) {
         R"({"text":"t\u0000x","\u00e9":"x"})",
         R"({"text":"\ud800 lone"})",
         R"({"type":"b"} x)",
+        R"({"type":"b"}{"type":"x"})",
         "\xEF\xBB\xBF{\"type\":\"b\"}",
         "  {\"type\":\"b\"}\r",
+        " \t\r",
         "{\"text\":\"\xff\"}",
         "{\"text\":\"raw\ttab\"}",
         R"([{"type":"b"}])",
         R"("b")",
         "",
         "{",
+        "}",
         R"({"type":})",
+        // One object split across two lines.
+        R"({"type":"b",)",
+        R"("text":"x"})",
+        R"({"text":"unended)",
         R"({"text":"deep","a":)" + deep + "}",
         R"({"text":"too deep","a":)" + tooDeep + "}",
         R"({"n":123456789012345678901234567890,"text":"big"})",
@@ -143,6 +168,7 @@ TEST(ToolOutputLine, FindsWhatQtFinds) {
         R"({"event":"x","text":7})",
         R"({"event":[{"type":"x"}],"type":null})",
         R"({"event":{"type":5,"delta":{"text":"d"}}})",
+        R"({"text":")" + QByteArray(20 * 1024, 'x') + R"("})",
         R"({"text":")" + QByteArray(300 * 1024, 'x') + R"("})",
     };
     ToolOutputLine fast;
@@ -150,27 +176,37 @@ TEST(ToolOutputLine, FindsWhatQtFinds) {
         const std::string shown = line.left(80).toStdString();
         const QJsonDocument document = QJsonDocument::fromJson(line);
         ASSERT_EQ(fast.read(line), document.isObject()) << shown;
-        const ToolOutputLine qt(document.object());
-        const auto findsTheSame = [&](ToolOutputLine::Path path) {
-            std::string where = shown + " at";
-            for (const std::string_view key : path) where += " " + std::string(key);
-            EXPECT_EQ(fast.string(path), qt.string(path)) << where;
-            EXPECT_EQ(fast.isObject(path), qt.isObject(path)) << where;
-            for (const std::string_view text : {"b", "x", "y"})
-                EXPECT_EQ(fast.is(path, text), qt.is(path, text)) << where;
-        };
-        findsTheSame({"type"});
-        findsTheSame({"text"});
-        findsTheSame({"event"});
-        findsTheSame({"event", "type"});
-        findsTheSame({"event", "delta", "text"});
-        findsTheSame({"missing", "type"});
-        EXPECT_EQ(fast.object(), document.object()) << shown;
+        expectSameFinds(fast, ToolOutputLine(document.object()), shown);
     }
     // Values found stay right when the next line is shorter.
     ASSERT_TRUE(fast.read(R"({"text":"short"})"));
     EXPECT_EQ(fast.string({"text"}), QString("short"));
     EXPECT_TRUE(fast.is({"text"}, "short"));
+
+    // The lines in a row, each between good ones, and a run of good ones longer than one pass.
+    const QByteArray good = R"({"type":"x","event":{"type":"y","delta":{"text":"d"}}})";
+    QList<QByteArray> interleaved;
+    for (const QByteArray& line : lines) interleaved << good << line;
+    const QList<QByteArray> many(2000, good);
+    for (const QList<QByteArray>& together : {lines, interleaved, many}) {
+        const std::vector<QByteArrayView> views(together.cbegin(), together.cend());
+        ToolOutputLine pass, alone;
+        size_t seen = 0;
+        pass.readLines(views, [&](qsizetype index, bool isObject) {
+            EXPECT_EQ(size_t(index), seen++);
+            const std::string shown = together[index].left(80).toStdString();
+            EXPECT_EQ(isObject, alone.read(views[size_t(index)])) << shown;
+            expectSameFinds(pass, alone, shown);
+            return true;
+        });
+        EXPECT_EQ(seen, views.size());
+    }
+
+    // A reader that is done stops the reading.
+    const std::vector<QByteArrayView> three{good, "not json", good};
+    qsizetype calls = 0;
+    fast.readLines(three, [&](qsizetype, bool) { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(CodexEventParser, EventsOfATurn) {

@@ -13,6 +13,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
+#include "app/ChatTestSupport.h"
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "app/ShellTestSupport.h"
@@ -41,14 +42,7 @@ protected:
     void SetUp() override {
         AIUsageStore::setCurrentWriter(AIUsageStore::Writer::ui);
         QDir().mkpath(home.file(".local/bin"));
-        BinaryResolver::Environment found;
-        found.home = home.path();
-        found.systemRoot = home.file("system");
-        found.shell = QString("");
-        found.searchPath = QString("");
-        found.onMainThread = [] { return false; };
-        found.codexApplicationCopies = {};
-        resolver = std::make_unique<BinaryResolver>(found);
+        resolver = std::make_unique<BinaryResolver>(orvtest::toolsOfHome(home.path()));
     }
     void TearDown() override { AIUsageStore::setCurrentWriter(std::nullopt); }
 
