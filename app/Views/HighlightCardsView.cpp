@@ -23,6 +23,7 @@
 #include "app/Views/HighlightSparkline.h"
 #include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/TabStops.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
@@ -499,19 +500,9 @@ void HighlightCardsView::showInfo(HighlightCardView* card, const QString& text) 
 }
 
 void HighlightCardsView::chainCardsInPlace() {
-    // Cards are made after the window was built, so the focus chain took them at its end, after the
-    // table under them and the chat panel. Tab follows the grid's reading order from where the grid
-    // stands: after the last control before it.
-    QWidget* previous = nullptr;
-    for (QWidget* w = previousInFocusChain(); w && w != this && !w->isWindow(); w = w->previousInFocusChain())
-        if (w->focusPolicy() != Qt::NoFocus && !isAncestorOf(w)) {
-            previous = w;
-            break;
-        }
-    for (HighlightCardView* card : std::as_const(m_cardViews)) {
-        if (previous && previous->window() == card->window()) setTabOrder(previous, card);
-        previous = card;
-    }
+    // Cards are made after the window was built: Tab follows the grid's reading order from where the
+    // grid stands, before the table under it and the chat panel.
+    TabStops::placeInContainer(*this, {m_cardViews.begin(), m_cardViews.end()});
 }
 
 }  // namespace orv

@@ -724,8 +724,10 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
         if (content().aiChatViewController()->isAncestorOf(widget)) return "chat";
         if (rail.isAncestorOf(widget)) return "rail";
         if (content().sidebarViewController()->isAncestorOf(widget)) return "sidebar";
-        for (const QWidget* w = widget; w; w = w->parentWidget())
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
             if (qobject_cast<const QToolBar*>(w)) return "toolbar";
+            if (qobject_cast<const orv::ToastStackView*>(w)) return "toast";
+        }
         return QString::fromLatin1(widget->metaObject()->className());
     };
     const QStringList round{"detail", "chat", "toolbar", "rail", "sidebar"};
@@ -746,7 +748,9 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
             ASSERT_TRUE(focused);
             visited.insert(focused);
             const QString region = regionOf(focused);
-            if (regions.isEmpty() || regions.last() != region) regions << region;
+            // A toast (here: the listing read without an agent) floats over the window and comes
+            // and goes; its buttons are Tab stops of their own, outside the round of the regions.
+            if (region != "toast" && (regions.isEmpty() || regions.last() != region)) regions << region;
             if (region == "detail" && regions.size() == 1) inDetail << focused->metaObject()->className();
             QTest::keyClick(focused, forward ? Qt::Key_Tab : Qt::Key_Backtab);
         }
