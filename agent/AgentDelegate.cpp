@@ -11,6 +11,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "agent/AgentBackends.h"
 #include "agent/MenuExtraController.h"
+#include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
@@ -135,6 +136,8 @@ void AgentDelegate::updateMenuExtra() {
     actions.ratingsSweepIfDue = [this](const QDateTime& now) { m_backends.ratingsSweepIfDue(now); };
     actions.showApp = [bundle = m_options.environment.bundlePath] { openMainApp(std::nullopt, bundle); };
     actions.terminate = m_options.environment.terminate;
+    actions.toolTip =
+        MenuExtraController::toolTip(m_store.rootURL(), AppEnvironment::userDataRootURL(), QDir::homePath());
     m_menuExtra = std::make_unique<MenuExtraController>(*m_listener, *tray, std::move(actions));
 }
 

@@ -36,6 +36,18 @@ bool waylandDisplayReachable(const QString& display) {
 
 }  // namespace
 
+QString MenuExtraController::toolTip(const QString& dataFolder, const QString& defaultDataFolder,
+                                     const QString& home) {
+    const QString folder = QDir::cleanPath(dataFolder);
+    if (folder == QDir::cleanPath(defaultDataFolder)) return QStringLiteral("Orvenna");
+    const QString homeFolder = QDir::cleanPath(home);
+    QString shown = folder;
+    if (!homeFolder.isEmpty() && homeFolder != QLatin1String("/") &&
+        folder.startsWith(homeFolder + QLatin1Char('/')))
+        shown = QStringLiteral("~") + folder.mid(homeFolder.size());
+    return QStringLiteral("Orvenna \u2014 ") + shown;
+}
+
 bool MenuExtraController::canShow(const MenuExtraTray* tray) {
     return tray && displayInUse() && tray->systemTrayAvailable();
 }
@@ -63,7 +75,7 @@ MenuExtraController::MenuExtraController(AgentXPCListener& listener, const MenuE
     handlers.menuNeedsUpdate = [this] {
         qsw::runCallback("menu extra update", [this] { menuNeedsUpdate(); });
     };
-    m_view = tray.makeView(std::move(handlers), m_actions.imagePath);
+    m_view = tray.makeView(std::move(handlers), m_actions.imagePath, m_actions.toolTip);
 }
 
 MenuExtraController::~MenuExtraController() = default;

@@ -45,9 +45,16 @@ public:
         std::function<QDateTime()> now;
         // The pause between telling the clients and ending the agent.
         int quitDelayMs = 500;
-        // The monochrome tray image; a missing or empty one falls back to a drawn chart symbol.
-        QString imagePath = QStringLiteral(":/agent/MenuExtra.svg");
+        // The tray image (the application's icon); a missing or empty one falls back to a drawn
+        // chart symbol.
+        QString imagePath = QStringLiteral(":/agent/Orvenna.svg");
+        // The icon's tool tip (toolTip() below).
+        QString toolTip = QStringLiteral("Orvenna");
     };
+
+    // "Orvenna" for the user's own data folder; with another one, "Orvenna — <folder>" (the home
+    // folder written as "~"), so that the icons of agents of several folders can be told apart.
+    static QString toolTip(const QString& dataFolder, const QString& defaultDataFolder, const QString& home);
 
     // True when this process is a QApplication, `tray` is there and the desktop has a system tray.
     static bool canShow(const MenuExtraTray* tray);

@@ -23,9 +23,9 @@ public:
         return m_entry->makeApplication(argc, argv);
     }
     bool systemTrayAvailable() const { return m_entry->systemTrayAvailable(); }
-    std::unique_ptr<MenuExtraView> makeView(MenuExtraView::Handlers handlers,
-                                            const QString& imagePath) const {
-        return std::unique_ptr<MenuExtraView>(m_entry->makeView(std::move(handlers), imagePath));
+    std::unique_ptr<MenuExtraView> makeView(MenuExtraView::Handlers handlers, const QString& imagePath,
+                                            const QString& toolTip) const {
+        return std::unique_ptr<MenuExtraView>(m_entry->makeView(std::move(handlers), imagePath, toolTip));
     }
 
 private:

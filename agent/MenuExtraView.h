@@ -17,10 +17,11 @@ class QObject;
 namespace orv {
 
 // The tray's menu and icon. Main thread only; the handlers run on the main thread, from the menu's
-// signals, never inside a call to the view.
+// and the icon's signals, never inside a call to the view.
 class MenuExtraView {
 public:
     struct Handlers {
+        // The menu's "Show Orvenna", and a left click on the icon.
         std::function<void()> showApp;
         std::function<void()> refreshNow;
         std::function<void()> quitEverything;
@@ -28,7 +29,8 @@ public:
         std::function<void()> menuNeedsUpdate;
     };
 
-    static constexpr int imageHeight = 18;
+    // The square sizes the tray image is drawn in; the tray picks the one that fits its panel.
+    static constexpr int imageSizes[] = {16, 22, 24, 32, 48, 64};
 
     virtual ~MenuExtraView() = default;
 
@@ -43,7 +45,7 @@ public:
 
 // The module's one exported symbol, `orvMenuExtraTrayEntry`, returns this table.
 struct MenuExtraTrayEntry {
-    static constexpr int currentABIVersion = 1;
+    static constexpr int currentABIVersion = 2;
     static constexpr const char* symbolName = "orvMenuExtraTrayEntry";
 
     int abiVersion;
@@ -52,10 +54,12 @@ struct MenuExtraTrayEntry {
     // True when the desktop offers a system tray. Only in a QApplication.
     bool (*systemTrayAvailable)();
     // Builds the menu and, when the desktop has a system tray, shows the icon at once with the image
-    // at `imagePath`. Only in a QApplication.
-    MenuExtraView* (*makeView)(MenuExtraView::Handlers handlers, const QString& imagePath);
-    // The tray image: the asset at `path` scaled to imageHeight high in proportion and marked as a
-    // mask (the desktop tints it), or a drawn chart symbol when the asset is missing or empty.
+    // at `imagePath` and `toolTip`. Only in a QApplication.
+    MenuExtraView* (*makeView)(MenuExtraView::Handlers handlers, const QString& imagePath,
+                               const QString& toolTip);
+    // The tray image, in colour so that it reads on light and dark panels alike (nothing tints a tray
+    // icon on this desktop): the asset at `path` drawn in each of imageSizes, or a drawn chart symbol
+    // on a coloured tile when the asset is missing or empty.
     QIcon (*menuExtraImage)(const QString& path);
 };
 

@@ -44,7 +44,7 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
     if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
     if (!m_environment.registerURLScheme)
         m_environment.registerURLScheme = [] {
-            DesktopEntry::install(DesktopEntry::defaultFolder(), QCoreApplication::applicationFilePath());
+            DesktopEntry::install(DesktopEntry::defaultDataFolder(), QCoreApplication::applicationFilePath());
         };
     setUpCommands();
     qApp->installEventFilter(this);

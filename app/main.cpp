@@ -56,6 +56,7 @@
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
@@ -78,6 +79,7 @@ void applyApplicationConventions() {
     QApplication::setQuitOnLastWindowClosed(false);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quistralworks.Orvenna"));
     orv::SymbolIcons::installThemeFallback();
+    orv::ComboBoxAccessible::install();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/Orvenna.svg")));
 }
 

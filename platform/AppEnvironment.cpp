@@ -25,6 +25,10 @@ QString AppEnvironment::dataRootURL() {
     const QString overridden = qEnvironmentVariable(qPrintable(kDataDirVariable));
     if (!overridden.isEmpty()) return QDir::cleanPath(QDir(overridden).absolutePath());
     if (isIsolatedRun()) return isolatedDataRootURL();
+    return userDataRootURL();
+}
+
+QString AppEnvironment::userDataRootURL() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) qFatal("AppEnvironment: no user data folder");
     return base + QStringLiteral("/Orvenna");

@@ -28,6 +28,8 @@ public:
     // The data folder, recomputed from the environment on every read; reading it creates nothing.
     // Stops the process when no user data folder can be found.
     static QString dataRootURL();
+    // The user's own data folder, the third of the choices above, whatever the environment overrides.
+    static QString userDataRootURL();
     // The runtime folder of the programs' socket and lock file: "Orvenna" in $XDG_RUNTIME_DIR (when
     // set and absolute; else Qt's runtime location). Reading it creates nothing.
     static QString runtimeFolderURL();

@@ -10,46 +10,59 @@
 #include <QPen>
 #include <QPixmap>
 #include <QSystemTrayIcon>
-#include <cmath>
+#include <algorithm>
 
 #include "agent/MenuExtraView.h"
 
 namespace orv {
 namespace {
 
-// A rising line over two axes, drawn when the bundled image cannot be read.
-QImage drawnChartSymbol() {
-    const int side = MenuExtraView::imageHeight;
+// A rising line over two axes, white on a blue tile, drawn when the bundled image cannot be read.
+QImage drawnChartSymbol(int side) {
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF{{2, 2}, {2, 16}, {16, 16}});
-    painter.drawPolyline(QPolygonF{{4.5, 12.5}, {8, 8.5}, {11, 11}, {16, 5}});
-    painter.drawPolyline(QPolygonF{{12.5, 5}, {16, 5}, {16, 8.5}});
+    painter.scale(side / 18.0, side / 18.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3B, 0x7B, 0xFF));
+    painter.drawRoundedRect(QRectF(0, 0, 18, 18), 4, 4);
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF{{3.5, 3.5}, {3.5, 14.5}, {14.5, 14.5}});
+    painter.drawPolyline(QPolygonF{{5.5, 11.5}, {8.5, 8}, {11, 10}, {14.5, 5.5}});
     return image;
 }
 
-QIcon menuExtraImage(const QString& path) {
-    QImage image;
+QImage readImage(const QString& path, int side) {
     QImageReader reader(path);
     const QSize size = reader.size();
-    if (size.width() > 0 && size.height() > 0) {
-        const int height = MenuExtraView::imageHeight;
-        const int width = std::max(1, int(std::lround(double(size.width()) * height / size.height())));
-        reader.setScaledSize(QSize(width, height));
-        image = reader.read();
+    if (size.width() <= 0 || size.height() <= 0) return {};
+    // In proportion, the longer side filling the square, centred in it.
+    const QSize scaled = size.scaled(side, side, Qt::KeepAspectRatio);
+    reader.setScaledSize(QSize(std::max(1, scaled.width()), std::max(1, scaled.height())));
+    const QImage read = reader.read();
+    if (read.isNull() || read.size() == QSize(side, side)) return read;
+    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((side - read.width()) / 2, (side - read.height()) / 2, read);
+    return square;
+}
+
+QIcon menuExtraImage(const QString& path) {
+    QIcon icon;
+    for (const int side : MenuExtraView::imageSizes) {
+        QImage image = readImage(path, side);
+        if (image.isNull()) image = drawnChartSymbol(side);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) image = drawnChartSymbol();
-    QIcon icon(QPixmap::fromImage(image));
-    icon.setIsMask(true);
     return icon;
 }
 
 class TrayView final : public MenuExtraView {
 public:
-    TrayView(Handlers handlers, const QString& imagePath) : m_handlers(std::move(handlers)) {
+    TrayView(Handlers handlers, const QString& imagePath, const QString& toolTip)
+        : m_handlers(std::move(handlers)) {
         // The agent has no windows: closing the menu must never count as closing the last one.
         QApplication::setQuitOnLastWindowClosed(false);
         // No key equivalents and no automatic enabling: only the refresh item changes, when the menu opens.
@@ -65,8 +78,14 @@ public:
 
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             m_statusItem = std::make_unique<QSystemTrayIcon>(menuExtraImage(imagePath));
-            m_statusItem->setToolTip(QStringLiteral("Orvenna"));
+            m_statusItem->setToolTip(toolTip);
             m_statusItem->setContextMenu(&m_menu);
+            // A left click opens the application, as its launcher would; the menu stays on the
+            // secondary click.
+            QObject::connect(m_statusItem.get(), &QSystemTrayIcon::activated, &m_menu,
+                             [this](QSystemTrayIcon::ActivationReason reason) {
+                                 if (reason == QSystemTrayIcon::Trigger) call(m_handlers.showApp);
+                             });
             m_statusItem->show();
         }
     }
@@ -104,8 +123,8 @@ bool systemTrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-MenuExtraView* makeView(MenuExtraView::Handlers handlers, const QString& imagePath) {
-    return new TrayView(std::move(handlers), imagePath);
+MenuExtraView* makeView(MenuExtraView::Handlers handlers, const QString& imagePath, const QString& toolTip) {
+    return new TrayView(std::move(handlers), imagePath, toolTip);
 }
 
 }  // namespace

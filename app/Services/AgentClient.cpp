@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <limits>
+#include <utility>
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
@@ -94,6 +95,7 @@ AgentClient::~AgentClient() = default;
 
 void AgentClient::start() {
     m_isQuitting = false;
+    m_hasStarted = true;
     connect();
     if (!m_observingConfig) {
         m_observingConfig = true;
@@ -174,6 +176,7 @@ void AgentClient::apply(const AgentStatus& status) {
     m_ratingsFetch = status.ratingsFetch;
     m_availableApps = status.availableApps.value_or(QList<DiscoveredASCApp>());
     const bool wasConnected = m_availability.kind() == Availability::Kind::connected;
+    m_hasConnected = true;
     setAvailability(Availability::connected(status.agentVersion));
     if (!wasConnected) ORV_LOG(QStringLiteral("AgentClient: connected to agent %1").arg(status.agentVersion));
     // What the agent wrote while the application was not connected is read again.
@@ -181,6 +184,7 @@ void AgentClient::apply(const AgentStatus& status) {
     m_store.invalidateCaches();
     post(NotificationName::syncStateDidChange);
     announce(&AgentClient::availableAppsDidChange);
+    sendWaitingCalls();
     restartAgentIfStale(status);
 }
 
@@ -236,6 +240,7 @@ void AgentClient::connectionDidDrop(quint64 generation) {
 
 void AgentClient::quitAgent() {
     m_isQuitting = true;
+    failWaitingCalls();
     m_configSaveDebounce.reset();
     m_reconnectWait.reset();
     if (!m_hasConnection) {
@@ -336,6 +341,7 @@ void AgentClient::handle(const AgentEvent& event) {
             return;
         case Case::quitRequested:
             m_isQuitting = true;
+            failWaitingCalls();
             if (m_environment.terminateApplication)
                 qsw::runCallback("application quit", m_environment.terminateApplication);
             return;
@@ -351,6 +357,7 @@ void AgentClient::scheduleConfigDidChange() {
 void AgentClient::setAvailability(const Availability& availability) {
     if (availability == m_availability) return;
     m_availability = availability;
+    if (availability.kind() == Availability::Kind::unavailable) failWaitingCalls();
     announce(&AgentClient::availabilityDidChange);
 }
 
@@ -368,8 +375,38 @@ void AgentClient::post(const QString& name, const std::optional<QString>& appID)
 
 // ---- operations ----
 
+bool AgentClient::isMakingFirstConnection() const {
+    return m_hasStarted && !m_hasConnected && !m_isQuitting &&
+           m_availability.kind() == Availability::Kind::connecting;
+}
+
+void AgentClient::sendWaitingCalls() {
+    const QList<WaitingCall> waiting = std::exchange(m_waitingCalls, {});
+    for (const WaitingCall& call : waiting) {
+        if (call.hasContext && !call.context) continue;
+        this->call(call.op, call.args, call.context.data(), call.done);
+    }
+}
+
+void AgentClient::failWaitingCalls() {
+    const QList<WaitingCall> waiting = std::exchange(m_waitingCalls, {});
+    for (const WaitingCall& call : waiting) {
+        qsw::mainAsync(this, [call] {
+            if (call.hasContext && !call.context) return;
+            AgentSocketClient::Result result;
+            result.status = AgentSocketClient::Result::Status::notReachable;
+            qsw::runCallback("agent reply handler", [&] { call.done(result); });
+        });
+    }
+}
+
 void AgentClient::call(const QString& op, const QJsonObject& args, QObject* context, RawDone done) {
     if (!m_hasConnection || !m_socket.isConnected()) {
+        if (isMakingFirstConnection()) {
+            m_waitingCalls.append(
+                {op, args, QPointer<QObject>(context), context != nullptr, std::move(done)});
+            return;
+        }
         // Answered at once, though never inside the call.
         QPointer<QObject> guard(context);
         const bool hasContext = context != nullptr;

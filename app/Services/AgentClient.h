@@ -25,8 +25,11 @@
 // the call, and not at all when `context` is gone first: with the agent's answer, or with
 // AgentClientError::agentUnavailable (no connection) or failed(<text>) (the agent refused, the
 // answer does not decode, or the connection ended while waiting). There is no time limit: a request
-// ends with the agent's answer or with the connection. Fire-and-forget operations send nothing
-// without a connection and never report.
+// ends with the agent's answer or with the connection. While the first connection since start() is
+// still being made (the application may be starting the agent just then), an awaiting operation
+// waits for it: it is sent after the first good hello, and fails with agentUnavailable only once the
+// client shows `unavailable` or quits the agent. Later, without a connection, it fails at once.
+// Fire-and-forget operations send nothing without a connection and never report.
 //
 // Its own changes are its signals (availabilityDidChange, availableAppsDidChange). The agent's events
 // are passed on as the notifications of their names (NotificationCenter), heard through the store's
@@ -271,6 +274,10 @@ private:
     void post(const QString& name, const std::optional<QString>& appID = std::nullopt);
     void waitForAgentsToStop(int round, QPointer<QObject> context, bool hasContext,
                              std::function<void()> done);
+    bool isMakingFirstConnection() const;
+    // Sends the operations that waited for the first connection, or fails them when it was not made.
+    void sendWaitingCalls();
+    void failWaitingCalls();
 
     DataStore& m_store;
     NotificationCenter& m_notifications;
@@ -285,6 +292,17 @@ private:
     QList<DiscoveredASCApp> m_availableApps;
 
     bool m_hasConnection = false;
+    bool m_hasStarted = false;
+    // A hello has brought a connection up since start().
+    bool m_hasConnected = false;
+    struct WaitingCall {
+        QString op;
+        QJsonObject args;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        RawDone done;
+    };
+    QList<WaitingCall> m_waitingCalls;
     quint64 m_generation = 0;
     // The newest generation whose loss has been counted.
     quint64 m_lostGeneration = 0;

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include "app/Services/DesktopSettings.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 
 namespace orv {
@@ -14,7 +14,7 @@ AppearanceController::AppearanceController(DesktopSettings& desktop, qsw::UserDe
                                            QObject* parent)
     : QObject(parent), m_desktop(desktop), m_defaults(defaults) {
     m_desktopPaletteIsDark = ColorRoles::appearanceOf(QApplication::palette()) == Appearance::dark;
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    ApplicationStyle::install();
     connect(&desktop, &DesktopSettings::colorSchemeChanged, this, [this] { apply(false); });
     apply(true);
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Runs the application in one appearance: the Fusion style with the palette the colour-role table
-// builds for light or dark. The appearance follows "appearancePreference" in the user defaults and,
-// for "system", the desktop portal's colour scheme, else the desktop palette the application started
-// with. A change installs the other palette, which reaches every widget as a palette change.
+// Runs the application in one appearance: the application style (Fusion) with the palette the
+// colour-role table builds for light or dark. The appearance follows "appearancePreference" in the user
+// defaults and, for "system", the desktop portal's colour scheme, else the desktop palette the application
+// started with. A change installs the other palette, which reaches every widget as a palette change.
 //
 // Made once by the application after its QApplication; main thread only.
 #include <QObject>
@@ -23,7 +23,7 @@ class AppearanceController : public QObject {
     Q_OBJECT
 
 public:
-    // Notes the desktop palette, switches to Fusion and applies the appearance at once.
+    // Notes the desktop palette, switches to the application style and applies the appearance at once.
     AppearanceController(DesktopSettings& desktop, qsw::UserDefaults& defaults, QObject* parent = nullptr);
 
     Appearance appearance() const { return m_appearance; }

@@ -2,6 +2,7 @@
 // notification permission, and finishing.
 #include "app/ViewControllers/OnboardingViewController.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -344,7 +345,11 @@ void OnboardingViewController::show(Page page, bool animated) {
 }
 
 void OnboardingViewController::updateNavigation() {
-    const auto set = [](QPushButton* button, bool visible, const QString& title, bool enabled) {
+    const auto set = [this](QPushButton* button, bool visible, const QString& title, bool enabled) {
+        // A focused button that goes away would hand the focus on to its neighbour in the Tab order,
+        // where Return would press that one (Back, Not Now) instead of waiting for Continue: the page
+        // keeps the focus instead, and Return presses Continue once it is back.
+        if ((!visible || !enabled) && button->hasFocus()) setFocus(Qt::OtherFocusReason);
         button->setVisible(visible);
         button->setText(title);
         button->setAccessibleName(title);
@@ -673,8 +678,13 @@ void OnboardingViewController::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    // Return presses Continue on every page.
-    if (m_continueButton->isVisible() && m_continueButton->isEnabled()) m_continueButton->click();
+    // Return presses the focused button, as Space does; elsewhere it presses Continue, on every page.
+    auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+    if (focused && !focused->isCheckable() && focused->isVisible() && focused->isEnabled() &&
+        isAncestorOf(focused))
+        focused->click();
+    else if (m_continueButton->isVisible() && m_continueButton->isEnabled())
+        m_continueButton->click();
     event->accept();
 }
 

@@ -34,6 +34,8 @@ OpenRouterModelChooserViewController::OpenRouterModelChooserViewController(QList
     setObjectName(QStringLiteral("openRouterModelChooser"));
     setAccessibleName(QStringLiteral("OpenRouter models"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // It pops up out of its window and takes that window's palette (onboarding keeps the light one).
+    setAttribute(Qt::WA_WindowPropagation);
     setFixedSize(width, height);
 
     m_search->setPlaceholderText(QStringLiteral("Search models"));

@@ -1,5 +1,6 @@
 #include "app/Views/AIChatPanelView.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
+#include "app/Views/RoleLabel.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/PlainText.h"
@@ -25,17 +27,11 @@ namespace orv {
 
 namespace {
 
-QLabel* wrappingLabel(const QString& text, double size, QWidget* parent) {
-    auto* label = qsw::plainLabel(text, parent);
+// A wrapping plain-text label in a colour role, which it takes again when the appearance changes.
+QLabel* wrappingLabel(const QString& text, double size, ColorRole role) {
+    auto* label = new RoleLabel(text, uiFont(size), ColorRoles::dynamic(role));
     label->setWordWrap(true);
-    label->setFont(uiFont(size));
     return label;
-}
-
-void setTextColor(QLabel* label, ColorRole role) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ColorRoles::color(role, label));
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -48,18 +44,28 @@ AIChatPanelView::AIChatPanelView(QWidget* parent)
       m_transcript(new QWidget),
       m_transcriptLayout(new QVBoxLayout(m_transcript)),
       m_emptyState(new QWidget),
-      m_emptyLabel(wrappingLabel(QString(), 12, nullptr)),
+      m_emptyLabel(wrappingLabel(QString(), 12, ColorRole::tertiaryLabel)),
       m_suggestions(new QWidget),
       m_suggestionsLayout(new QVBoxLayout(m_suggestions)),
       m_statusRow(new QWidget),
       m_spinner(new CircularSpinner(12, 1.5, QColor(128, 128, 128))),
-      m_statusLabel(wrappingLabel(QString(), 11, nullptr)),
+      m_statusLabel(wrappingLabel(QString(), 11, ColorRole::secondaryLabel)),
       m_input(new ChatInputView),
       m_action(new QToolButton) {
     buildView();
 }
 
 AIChatPanelView::~AIChatPanelView() = default;
+
+void AIChatPanelView::tintNewChatIcon() {
+    m_newChat->setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16,
+                                               ColorRoles::color(ColorRole::secondaryLabel, this)));
+}
+
+void AIChatPanelView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintNewChatIcon();
+}
 
 void AIChatPanelView::buildView() {
     setAccessibleName(QStringLiteral("AI chat"));
@@ -69,8 +75,7 @@ void AIChatPanelView::buildView() {
     auto* title = qsw::plainLabel(QStringLiteral("Chat"));
     title->setFont(uiFont(13, QFont::DemiBold));
     m_newChat->setAutoRaise(true);
-    m_newChat->setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16,
-                                               ColorRoles::color(ColorRole::secondaryLabel, this)));
+    tintNewChatIcon();
     m_newChat->setToolTip(QStringLiteral("Start a new chat"));
     m_newChat->setAccessibleName(QStringLiteral("New chat"));
     auto* header = new QHBoxLayout;
@@ -89,7 +94,6 @@ void AIChatPanelView::buildView() {
     statusLayout->addWidget(m_statusLabel, 1);
     m_statusRow->setObjectName(QStringLiteral("AIChatStatusRow"));
     m_statusRow->hide();
-    setTextColor(m_statusLabel, ColorRole::secondaryLabel);
     m_transcriptLayout->addWidget(m_statusRow);
     m_transcriptLayout->addStretch(1);
     m_transcript->setAutoFillBackground(false);
@@ -102,7 +106,6 @@ void AIChatPanelView::buildView() {
     // Empty state: the text and the suggestions.
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setObjectName(QStringLiteral("AIChatEmptyState"));
-    setTextColor(m_emptyLabel, ColorRole::tertiaryLabel);
     m_suggestionsLayout->setContentsMargins(0, 0, 0, 0);
     m_suggestionsLayout->setSpacing(6);
     auto* emptyLayout = new QVBoxLayout(m_emptyState);
@@ -204,17 +207,15 @@ void AIChatPanelView::appendUserBubble(const QString& text) {
 }
 
 void AIChatPanelView::appendFailure(const QString& message) {
-    QLabel* label = wrappingLabel(message, 11.5, nullptr);
+    QLabel* label = wrappingLabel(message, 11.5, ColorRole::systemRed);
     label->setObjectName(QStringLiteral("AIChatFailure"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setTextColor(label, ColorRole::systemRed);
     appendToTranscript(label);
 }
 
 void AIChatPanelView::appendNotice(const QString& text) {
-    QLabel* label = wrappingLabel(text, 11, nullptr);
+    QLabel* label = wrappingLabel(text, 11, ColorRole::secondaryLabel);
     label->setObjectName(QStringLiteral("AIChatNotice"));
-    setTextColor(label, ColorRole::secondaryLabel);
     appendToTranscript(label);
 }
 

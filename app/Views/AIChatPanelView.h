@@ -63,10 +63,12 @@ Q_SIGNALS:
     void suggestionChosen(const QString& question);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildView();
+    void tintNewChatIcon();
 
     QWidget* m_chatContent;
     QToolButton* m_newChat;

@@ -50,12 +50,7 @@ static_assert(rolesInOrder(), "one row per colour role, in the enum's order");
 
 // A text role composited over the appearance's window background: palette roles want opaque colours.
 QColor opaqueOver(ColorRole role, ColorRole background, Appearance appearance) {
-    const QColor top = ColorRoles::color(role, appearance);
-    const QColor bottom = ColorRoles::color(background, appearance);
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+    return ColorRoles::over(role, ColorRoles::color(background, appearance), appearance);
 }
 
 }  // namespace
@@ -124,6 +119,14 @@ QColor ColorRoles::hairlineColor(Appearance appearance) {
 
 QColor ColorRoles::sheetBodyBackground(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(24, 26, 29) : QColor(245, 247, 249);
+}
+
+QColor ColorRoles::over(ColorRole role, const QColor& background, Appearance appearance) {
+    const QColor top = color(role, appearance);
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + background.redF() * (1 - a)),
+                            float(top.greenF() * a + background.greenF() * (1 - a)),
+                            float(top.blueF() * a + background.blueF() * (1 - a)));
 }
 
 QColor ColorRoles::cardBackground(Appearance appearance) {

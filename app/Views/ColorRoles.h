@@ -73,6 +73,8 @@ public:
     // `base` blended towards black (light) or white (dark) by `fraction` (clamped to 0...1); the
     // alpha of `base` is kept. An invalid colour comes back unchanged.
     static QColor blendedColor(const QColor& base, double fraction, Appearance appearance);
+    // The role composited over the opaque `background`: an opaque colour.
+    static QColor over(ColorRole role, const QColor& background, Appearance appearance);
     // `color` with its alpha multiplied by `factor`.
     static QColor withAlphaScaled(const QColor& color, double factor);
 

@@ -23,6 +23,7 @@
 #include "app/Views/HighlightSparkline.h"
 #include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/SymbolIcons.h"
+#include "app/Views/TabStops.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"
 
@@ -357,8 +358,7 @@ void HighlightCardsView::setCards(const QList<HighlightCardPresentation>& presen
     for (HighlightCardView* old : m_cardViews)
         if (!next.contains(old)) old->hide();
     m_cardViews = next;
-    // Tab order follows the reading order of the grid.
-    for (qsizetype i = 1; i < m_cardViews.size(); ++i) setTabOrder(m_cardViews[i - 1], m_cardViews[i]);
+    chainCardsInPlace();
     updateGeometry();
     relayout(false);
 }
@@ -497,6 +497,12 @@ void HighlightCardsView::showInfo(HighlightCardView* card, const QString& text) 
     m_info = popover;
     m_infoCard = card;
     popover->show(window(), anchor);
+}
+
+void HighlightCardsView::chainCardsInPlace() {
+    // Cards are made after the window was built: Tab follows the grid's reading order from where the
+    // grid stands, before the table under it and the chat panel.
+    TabStops::placeInContainer(*this, {m_cardViews.begin(), m_cardViews.end()});
 }
 
 }  // namespace orv

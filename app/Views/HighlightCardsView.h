@@ -148,6 +148,7 @@ protected:
 
 private:
     void relayout(bool animated);
+    void chainCardsInPlace();
     void showInfo(HighlightCardView* card, const QString& text);
 
     QString m_token;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/Views/NoticeView.h"
+#include "app/Views/TabStops.h"
 
 namespace orv {
 
@@ -41,6 +42,9 @@ void NoticeStackView::setNotices(const QList<Notice>& notices) {
                 [this, notice] { Q_EMIT actionRequested(notice); });
         m_layout->addWidget(banner);
     }
+    // Banners come and go after the window was built: their buttons take the stack's place in the
+    // Tab order, not the chain's end among other panes.
+    TabStops::placeInContainer(*this, TabStops::within(*this));
     show();
 }
 

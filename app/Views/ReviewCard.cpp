@@ -38,28 +38,26 @@ QPushButton* ReviewsPalette::linkButton(const QString& title, qreal size, QWidge
 
 namespace {
 
-// A small rounded chip of text on the quaternary label colour.
-class Chip : public QLabel {
+// A small rounded chip of secondary text (plain: versions and states come from App Store Connect) on
+// the quaternary label colour, both following the appearance.
+class Chip : public RoleLabel {
 public:
     Chip(const QString& text, qreal size, QFont::Weight weight, double alpha, QWidget* parent)
-        : QLabel(parent), m_alpha(alpha) {
-        // Versions and states come from App Store Connect.
-        setTextFormat(Qt::PlainText);
-        setText(text);
-        setFont(uiFont(size, weight));
+        : RoleLabel(text, uiFont(size, weight), ColorRoles::dynamic(ColorRole::secondaryLabel), parent),
+          m_alpha(alpha) {
         setContentsMargins(5, 1, 5, 1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, ColorRoles::color(ColorRole::secondaryLabel, this));
-        setPalette(palette);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = ColorRoles::color(ColorRole::quaternaryLabel, this);
-        fill.setAlphaF(fill.alphaF() * m_alpha);
+        const Appearance appearance = ColorRoles::appearanceOf(this);
+        QColor fill = ColorRoles::color(ColorRole::quaternaryLabel, appearance);
+        // The dark card is lighter than the dark window: there the chip takes the colour's whole
+        // strength, or it would not show as a chip at all.
+        if (appearance == Appearance::light) fill.setAlphaF(fill.alphaF() * m_alpha);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()), 4, 4);

@@ -13,6 +13,15 @@ namespace orv {
 
 namespace {
 
+enum class Placement {
+    // Not yet placed: only the size changes.
+    sizeOnly,
+    // Shown where it is: the frame grows about its middle, kept on the screen.
+    aboutItsMiddle,
+};
+
+void grow(QDialog& sheet, Placement placement);
+
 // Watches every widget of one sheet for the layout changes that may make its content taller, and
 // grows the sheet once per turn of the event loop in which any happened.
 class SheetGrowth : public QObject {
@@ -31,8 +40,10 @@ protected:
                     watch(static_cast<QWidget*>(child));
                 break;
             case QEvent::Show:
-                // Before the window maps: it opens at its grown size.
-                if (watched == m_sheet) SheetPresentation::growToContent(*m_sheet);
+                // Before the window maps and before the dialog centres itself over its window (the
+                // dialog's own show handling runs after this filter): the sheet takes its grown size
+                // only, so it is centred at that size.
+                if (watched == m_sheet) grow(*m_sheet, Placement::sizeOnly);
                 schedule();
                 break;
             case QEvent::LayoutRequest:
@@ -57,7 +68,7 @@ private:
             this,
             [this] {
                 m_scheduled = false;
-                if (m_sheet->isVisible()) SheetPresentation::growToContent(*m_sheet);
+                if (m_sheet->isVisible()) grow(*m_sheet, Placement::aboutItsMiddle);
             },
             Qt::QueuedConnection);
     }
@@ -79,26 +90,7 @@ int shortfall(const QScrollArea& area) {
     return std::max(0, needed - area.viewport()->height());
 }
 
-}  // namespace
-
-void SheetPresentation::attach(QDialog& sheet, QWidget* from) {
-    QWidget* window = from ? from->window() : nullptr;
-    // Reparenting resets the flags, so they are set afterwards. A dialog with a parent is centred
-    // over it when it first shows.
-    if (window && sheet.parentWidget() != window) sheet.setParent(window, sheet.windowFlags());
-    sheet.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint);
-    sheet.setWindowModality(Qt::WindowModal);
-    if (!sheet.findChild<QObject*>(QStringLiteral("orvSheetGrowth"), Qt::FindDirectChildrenOnly))
-        new SheetGrowth(sheet);
-}
-
-void SheetPresentation::open(QDialog& sheet, QWidget* from) {
-    attach(sheet, from);
-    sheet.open();
-}
-
-void SheetPresentation::growToContent(QDialog& sheet) {
+void grow(QDialog& sheet, Placement placement) {
     int missing = 0;
     for (const QScrollArea* area : sheet.findChildren<QScrollArea*>())
         if (area->window() == &sheet) missing = std::max(missing, shortfall(*area));
@@ -109,24 +101,53 @@ void SheetPresentation::growToContent(QDialog& sheet) {
     const QRect available = screen->availableGeometry();
     // A fixed height is the sheet's asked-for size, which growing replaces; another maximum holds.
     const bool fixedHeight = sheet.minimumHeight() == sheet.maximumHeight();
-    int limit = available.height() - 2 * screenMargin;
+    int limit = available.height() - 2 * SheetPresentation::screenMargin;
     if (!fixedHeight) limit = std::min(limit, sheet.maximumHeight());
     const int height = std::min(sheet.height() + missing, limit);
     if (height <= sheet.height()) return;
+    // Read before a fixed height changes the size.
     QRect frame = sheet.geometry();
+    if (fixedHeight) sheet.setFixedHeight(height);
+    if (placement == Placement::sizeOnly) {
+        // Moving it here would count as a position of its own, and the dialog would not centre it.
+        sheet.resize(sheet.width(), height);
+        return;
+    }
     const int grown = height - frame.height();
     // Growing about its middle, then kept on the screen.
     frame.setTop(frame.top() - grown / 2);
     frame.setHeight(height);
-    const int top =
-        std::clamp(frame.top(), available.top() + screenMargin,
-                   std::max(available.top() + screenMargin, available.bottom() + 1 - screenMargin - height));
+    const int margin = SheetPresentation::screenMargin;
+    const int top = std::clamp(frame.top(), available.top() + margin,
+                               std::max(available.top() + margin, available.bottom() + 1 - margin - height));
     frame.moveTop(top);
-    if (fixedHeight) sheet.setFixedHeight(height);
-    if (sheet.isVisible())
-        sheet.setGeometry(frame);
-    else
-        sheet.resize(frame.size());
+    sheet.setGeometry(frame);
+}
+
+}  // namespace
+
+void SheetPresentation::attach(QDialog& sheet, QWidget* from) {
+    QWidget* window = from ? from->window() : nullptr;
+    // Reparenting resets the flags, so they are set afterwards. A dialog with a parent is centred
+    // over it when it first shows.
+    if (window && sheet.parentWidget() != window) sheet.setParent(window, sheet.windowFlags());
+    sheet.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+    sheet.setWindowModality(Qt::WindowModal);
+    // A sheet is part of its window: it takes the window's palette, so a window that keeps one
+    // appearance whatever the desktop's (onboarding stays light) keeps it in its sheets too.
+    sheet.setAttribute(Qt::WA_WindowPropagation);
+    if (!sheet.findChild<QObject*>(QStringLiteral("orvSheetGrowth"), Qt::FindDirectChildrenOnly))
+        new SheetGrowth(sheet);
+}
+
+void SheetPresentation::open(QDialog& sheet, QWidget* from) {
+    attach(sheet, from);
+    sheet.open();
+}
+
+void SheetPresentation::growToContent(QDialog& sheet) {
+    grow(sheet, sheet.isVisible() ? Placement::aboutItsMiddle : Placement::sizeOnly);
 }
 
 }  // namespace orv

@@ -1,11 +1,14 @@
 #pragma once
 // How a sheet is shown on this desktop: a dialog owned by the window it belongs to, window-modal,
-// centred over that window, with a title and a close button but no minimise or maximise button.
+// centred over that window, with a title and a close button but no minimise or maximise button. It
+// takes its window's palette (and with it the window's appearance) and font.
 //
 // A sheet grows to what it holds: when the content of one of its vertical scroll areas needs more
 // height than the area has (a long review, a note that wrapped, a notice that appeared), the sheet
-// grows by that much, up to its screen's available height less a margin, and moves to stay on the
-// screen. It never shrinks by itself. Past that height the content scrolls as before.
+// grows by that much, up to its screen's available height less a margin. A sheet that grows as it
+// first shows opens at its grown height centred over its window; a shown sheet grows about its
+// middle and moves to stay on the screen. It never shrinks by itself. Past that height the content
+// scrolls as before.
 //
 // Main thread.
 class QDialog;

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -122,7 +123,9 @@ SidebarAppRail::SidebarAppRail(QWidget* parent)
     m_addButton->setIconSize(QSize(13, 13));
     m_addButton->setToolTip(QStringLiteral("Add Apps or an Account"));
     m_addButton->setAccessibleName(QStringLiteral("Add Apps"));
-    m_addButton->setFocusPolicy(Qt::NoFocus);
+    m_addButton->setFocusPolicy(Qt::TabFocus);
+    // Return opens the menu too, as it presses the tiles.
+    m_addButton->installEventFilter(this);
     connect(m_addButton, &QToolButton::clicked, this, &SidebarAppRail::addClicked);
     refreshAddIcon();
 
@@ -166,8 +169,18 @@ void SidebarAppRail::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * (dark ? 0.14 : 0.028))));
 }
 
+void SidebarAppRail::chainTabStops() {
+    // The tiles in the rail's order, then the add button (the tiles are made after it). Only within
+    // one window: the rail may be filled before it joins the main window, and again once shown.
+    QList<QWidget*> stops(m_items.begin(), m_items.end());
+    stops.append(m_addButton);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        if (stops[i - 1]->window() == stops[i]->window()) setTabOrder(stops[i - 1], stops[i]);
+}
+
 void SidebarAppRail::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    chainTabStops();
     m_divider->setGeometry(width - 1, 0, 1, height());
     for (QShortcut* shortcut : m_shortcuts) shortcut->setEnabled(true);
 }
@@ -175,6 +188,17 @@ void SidebarAppRail::showEvent(QShowEvent* event) {
 void SidebarAppRail::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     for (QShortcut* shortcut : m_shortcuts) shortcut->setEnabled(false);
+}
+
+bool SidebarAppRail::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_addButton && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addClicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarAppRail::changeEvent(QEvent* event) {
@@ -226,6 +250,10 @@ void SidebarAppRail::cancelDrag() {
 
 void SidebarAppRail::reload() {
     cancelDrag();
+    // A tile that has the keyboard focus keeps it across the rebuild.
+    std::optional<QString> focusedAppID;
+    for (const SidebarAppRailItem* item : m_items)
+        if (item->hasFocus()) focusedAppID = item->appID();
     while (QLayoutItem* item = m_stack->takeAt(0)) delete item;
     for (SidebarAppRailSection* section : m_sectionViews) section->deleteLater();
     for (HairlineDivider* separator : m_separators) separator->deleteLater();
@@ -266,6 +294,9 @@ void SidebarAppRail::reload() {
         m_sectionViews.append(group);
     }
     arrangeSections();
+    chainTabStops();
+    for (SidebarAppRailItem* item : m_items)
+        if (focusedAppID && item->appID() == *focusedAppID) item->setFocus(Qt::OtherFocusReason);
 }
 
 void SidebarAppRail::arrangeSections() {

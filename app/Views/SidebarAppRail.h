@@ -2,7 +2,8 @@
 // The app rail: the narrow column at the sidebar's leading edge with a tile per tracked app, grouped
 // by account (a header per group when two or more accounts show), and the add button at its foot.
 // A tile's click selects its app, Ctrl+1 to Ctrl+9 select the first nine tiles (only while the rail
-// shows), a secondary click opens the app's menu, the add button the add menu. Dragging a tile
+// shows), a secondary click opens the app's menu, the add button the add menu. The tiles and the add
+// button are Tab stops, in the rail's order, and Return or Space presses them. Dragging a tile
 // reorders the apps of its account, dragging a header reorders the accounts: a snapshot of the
 // dragged view follows the pointer within its siblings' span while the siblings slide aside, and the
 // drop reports the new order (the host stores it and hands back reordered sections; otherwise the
@@ -103,6 +104,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Drag {
@@ -119,6 +121,7 @@ private:
     void animateRelayout();
     QRect frameInDocument(QWidget* view) const;
     void refreshAddIcon();
+    void chainTabStops();
 
     QList<Section> m_sections;
     std::optional<QString> m_selectedAppID;

@@ -1,6 +1,7 @@
 #include "app/Views/SidebarAppRailItem.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -48,7 +49,8 @@ SidebarAppRailItem::SidebarAppRailItem(const SidebarAppRail::Entry& entry,
     if (entry.hasUnseenInsights)
         name += entry.hasErrors ? QStringLiteral(", new errors") : QStringLiteral(", new insights");
     setAccessibleName(name);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop; a click selects without taking the focus.
+    setFocusPolicy(Qt::TabFocus);
     applySelectionStyle();
 }
 
@@ -95,6 +97,20 @@ void SidebarAppRailItem::activate() {
     Q_EMIT pressed();
 }
 
+void SidebarAppRailItem::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (event->modifiers() & ~Qt::KeypadModifier) break;
+            activate();
+            return;
+        default:
+            break;
+    }
+    SidebarAppRailDraggable::keyPressEvent(event);
+}
+
 void SidebarAppRailItem::enterEvent(QEnterEvent* event) {
     m_isHovering = true;
     update();
@@ -130,6 +146,13 @@ void SidebarAppRailItem::paintEvent(QPaintEvent*) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 10, 10);
         painter.fillPath(path, ColorRoles::withAlphaScaled(label, alpha));
+    }
+    if (hasFocus()) {
+        QColor ring = ColorRoles::color(ColorRole::systemBlue, appearance);
+        ring.setAlphaF(0.6f);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
     }
     const QRect iconRect((width - iconSize) / 2, railIconTop, iconSize, iconSize);
     const qreal ratio = devicePixelRatioF();

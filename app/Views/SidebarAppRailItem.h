@@ -1,8 +1,9 @@
 #pragma once
 // One tile of the app rail: the app's icon (the "app" symbol until one is fetched) with its short name
 // under it, the unseen-insights dot, and a background for hover, selection and press. A release
-// inside the tile (or an accessibility press) activates it; a secondary click asks menuProvider for
-// the app's menu. Main thread.
+// inside the tile, Return or Space while it has the focus (a ring shows it), or an accessibility
+// press activates it; a secondary click or the menu key asks menuProvider for the app's menu. Main
+// thread.
 #include <QImage>
 #include <QMenu>
 #include <functional>
@@ -46,6 +47,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

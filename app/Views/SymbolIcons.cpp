@@ -120,10 +120,16 @@ QHash<QString, QPixmap>& tintedCache() {
 // not at all before a tab is opened. It answers what an icon holding both pixmaps answers: the pixmap
 // of the ratio nearest the request's (the 1x one on a tie), scaled down to fit the request, other
 // modes generated from it by the style, and sizes measured on the 1x pixmap.
+//
+// Without a size and a tint of its own it draws the symbol at the size asked for, in the application
+// palette's text colour of the moment (its highlighted text colour when selected): such an icon
+// follows the appearance wherever it shows, as a button's or a menu item's text does.
 class TintedSymbolEngine final : public QIconEngine {
 public:
     TintedSymbolEngine(QString symbol, int pixelSize, QColor tint)
         : m_symbol(std::move(symbol)), m_pixelSize(pixelSize), m_tint(tint) {}
+    // Follows the application palette.
+    explicit TintedSymbolEngine(QString symbol) : m_symbol(std::move(symbol)), m_pixelSize(0) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const QPaintDevice* device = painter->device();
@@ -132,6 +138,7 @@ public:
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        if (followsPalette()) return size;
         return fitted(QSize(m_pixelSize, m_pixelSize), size);
     }
 
@@ -140,6 +147,15 @@ public:
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        if (followsPalette()) {
+            const QPalette palette = QGuiApplication::palette();
+            const QColor tint =
+                palette.color(mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::ButtonText);
+            const qreal ratio = std::max<qreal>(1.0, scale);
+            const int side = std::max(1, int(std::lround(std::min(size.width(), size.height()) / ratio)));
+            const QPixmap pixmap = SymbolIcons::tinted(m_symbol, side, tint, ratio);
+            return mode == QIcon::Disabled ? generated(pixmap, mode) : pixmap;
+        }
         // The nearer of the two ratios; 1.5 takes the 1x pixmap.
         const qreal ratio = std::abs(1.0 - scale) <= std::abs(2.0 - scale) ? 1.0 : 2.0;
         const QPixmap pixmap = SymbolIcons::tinted(m_symbol, m_pixelSize, m_tint, ratio);
@@ -156,19 +172,13 @@ public:
         derived = pixmap.size() == actual
                       ? pixmap
                       : pixmap.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (mode != QIcon::Normal)
-            if (QStyle* style = QApplication::style()) {
-                QStyleOption option(0);
-                option.palette = QGuiApplication::palette();
-                const QPixmap generated = style->generatedIconPixmap(mode, derived, &option);
-                if (!generated.isNull()) derived = generated;
-            }
+        if (mode != QIcon::Normal) derived = generated(derived, mode);
         QPixmapCache::insert(key, derived);
         return derived;
     }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        if (mode != QIcon::Normal || state != QIcon::Off) return {};
+        if (followsPalette() || mode != QIcon::Normal || state != QIcon::Off) return {};
         return {QSize(m_pixelSize, m_pixelSize), QSize(2 * m_pixelSize, 2 * m_pixelSize)};
     }
 
@@ -177,6 +187,18 @@ public:
     QIconEngine* clone() const override { return new TintedSymbolEngine(*this); }
 
 private:
+    bool followsPalette() const { return m_pixelSize == 0; }
+
+    // The style's pixmap of `pixmap` for another mode (disabled, active, selected).
+    static QPixmap generated(const QPixmap& pixmap, QIcon::Mode mode) {
+        QStyle* style = QApplication::style();
+        if (!style) return pixmap;
+        QStyleOption option(0);
+        option.palette = QGuiApplication::palette();
+        const QPixmap made = style->generatedIconPixmap(mode, pixmap, &option);
+        return made.isNull() ? pixmap : made;
+    }
+
     // `stored` shrunk, keeping its shape, until it fits `request`.
     static QSize fitted(QSize stored, const QSize& request) {
         if (stored.width() > request.width() || stored.height() > request.height())
@@ -223,9 +245,19 @@ QString SymbolIcons::themeIconName(const QString& symbol) {
     return {};
 }
 
-QIcon SymbolIcons::icon(const QString& symbol) {
-    const QString name = themeIconName(symbol);
+namespace {
+
+// The theme's own icon of a symbol, in the theme's colours.
+QIcon themedIcon(const QString& symbol) {
+    const QString name = SymbolIcons::themeIconName(symbol);
     return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+}  // namespace
+
+QIcon SymbolIcons::icon(const QString& symbol) {
+    if (themedIcon(symbol).isNull()) return {};
+    return QIcon(new TintedSymbolEngine(symbol));
 }
 
 QPixmap SymbolIcons::tinted(const QString& symbol, int pixelSize, const QColor& tint,
@@ -242,7 +274,7 @@ QPixmap SymbolIcons::tinted(const QString& symbol, int pixelSize, const QColor& 
     const int devicePixels = int(std::ceil(pixelSize * ratio));
     QImage image(devicePixels, devicePixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const QIcon themed = icon(symbol);
+    const QIcon themed = themedIcon(symbol);
     if (!themed.isNull()) {
         QPainter painter(&image);
         themed.paint(&painter, QRect(0, 0, devicePixels, devicePixels));

@@ -26,7 +26,8 @@ public:
     static const QStringList& symbols();
     // The theme icon name of a symbol; empty for a symbol the table lacks.
     static QString themeIconName(const QString& symbol);
-    // The themed icon of a symbol (null for an unknown symbol or one the themes lack).
+    // The symbol as an icon in the application palette's text colour, taken whenever it is drawn, so
+    // it follows a change of appearance (null for an unknown symbol or one the themes lack).
     static QIcon icon(const QString& symbol);
     // The symbol at `pixelSize` logical pixels for a device pixel ratio, every pixel in `tint` at the
     // icon's own alpha; a transparent pixmap of that size when the symbol does not resolve.

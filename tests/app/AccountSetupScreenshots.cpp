@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 
 #include "Services/AI/AIModelDiscovery.h"
@@ -25,6 +24,7 @@
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/ViewControllers/ReportActivationView.h"
 #include "app/ViewControllers/SalesImportOfferSheetController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SetupChoiceCard.h"
 #include "app/Views/SymbolIcons.h"
@@ -40,7 +40,7 @@ protected:
         folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
         ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
         suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
-        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
         account.id = QUuid::createUuid();
         account.name = "Acme App Co";
@@ -166,6 +166,17 @@ TEST_F(SetupScreenshots, ConnectPage) {
         window.controller().show(orv::OnboardingViewController::Page::connect, false);
         save(window, apps ? "onboarding-connect-connected" : "onboarding-connect");
     }
+    // With the desktop dark, the add-account sheet over onboarding is as light as its window.
+    use(orv::Appearance::dark);
+    orv::OnboardingWindow window({}, defaults);
+    window.controller().show(orv::OnboardingViewController::Page::connect, false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sheet = new orv::AddAccountView(context().addAccountOperations(), {});
+    sheet->present(&window.controller(), 640);
+    save(*sheet, "onboarding-add-account");
+    delete sheet;
+    use(orv::Appearance::light);
 }
 
 // The AI page with OpenRouter chosen and no key yet (the prompt in the card), then its model chooser

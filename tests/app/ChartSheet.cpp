@@ -17,6 +17,7 @@
 #include "app/Services/BreakdownLoader.h"
 #include "app/ViewControllers/RangeChartController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ChartWithTable.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ComparisonView.h"
@@ -193,7 +194,7 @@ ComparisonSnapshot ChartSheet::comparison() {
 ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>()) {
     m_state->appearance = appearance;
     SymbolIcons::installThemeFallback();
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    orv::ApplicationStyle::install();
     QApplication::setPalette(ColorRoles::palette(appearance));
     m_state->defaults = std::make_unique<qsw::UserDefaults>(m_state->folder.filePath("app.defaults.json"));
     const QPalette palette = ColorRoles::palette(appearance);

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
@@ -32,6 +31,7 @@
 #include "app/Services/ScreenshotFolderScanner.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/ScreenshotPreviewController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ChatTranscriptViews.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingEditView.h"
@@ -101,7 +101,7 @@ protected:
         folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
         const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
         suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
-        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        orv::ApplicationStyle::install();
         SymbolIcons::installThemeFallback();
     }
     void use(Appearance appearance) {

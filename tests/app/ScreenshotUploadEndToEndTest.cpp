@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -30,6 +29,7 @@
 #include "app/Models/ToastCenter.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainWindowServices.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/ListingThumbnail.h"
@@ -132,7 +132,7 @@ void savePictures(QWidget& sheet, const QString& what) {
 TEST(Screenshots, UploadInner) {
     if (!KeyringSession::inside(sessionFlag)) GTEST_SKIP() << "runs inside a private session";
     if (!qEnvironmentVariable("ORV_SCREENSHOT_DIR").isEmpty()) {
-        if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
+        orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
     }
     // The folder: three English images (the first with alpha), two German, a French one (a language

@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
@@ -56,12 +58,15 @@
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/ReviewsViewController.h"
+#include "app/ViewControllers/SidebarViewController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/InsightsGrid.h"
 #include "app/Views/InsightsView.h"
 #include "app/Views/ReviewReplyView.h"
 #include "app/Views/SetupSheet.h"
+#include "app/Views/SidebarAppRail.h"
+#include "app/Views/SidebarAppRailItem.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/TimelineHeaderView.h"
 #include "app/Views/ToastStackView.h"
@@ -693,6 +698,80 @@ TEST_F(TextFit, TheChatPanelListingAndReplySheetShowEveryTextWhole) {
     QLocale::setDefault(before);
     delete sheet;
     expectNoProblems();
+}
+
+}  // namespace
+}  // namespace orvtest
+
+namespace orvtest {
+namespace {
+
+// Tab goes round the window's regions, each once a round, in the order the eye reads them: the
+// dashboard (its mode control, the cards, then the table), the chat panel, the toolbar, the app
+// rail's tiles and its add button, the sidebar's list, back to the dashboard; Shift+Tab goes the
+// other way.
+TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
+    orvfixture::FixtureWriter::write(data.file("Orvenna"),
+                                     orvfixture::FixtureWriter::Options::applicationShell());
+    open(data.file("Orvenna"));
+    window().setGeometry(QRect(0, 0, 1400, 900));
+    content().toggleInspector();
+    content().selectTab("overview.appStore", true);
+    ASSERT_TRUE(waitUntil([&] { return loadsFinished(); }, 60000));
+    drainEvents();
+    QApplication::setActiveWindow(&window());
+    orv::SidebarAppRail& rail = *content().sidebarViewController()->appRail();
+    QWidget& detail = *content().detailViewController();
+    const auto regionOf = [&](const QWidget* widget) -> QString {
+        if (detail.isAncestorOf(widget)) return "detail";
+        if (content().aiChatViewController()->isAncestorOf(widget)) return "chat";
+        if (rail.isAncestorOf(widget)) return "rail";
+        if (content().sidebarViewController()->isAncestorOf(widget)) return "sidebar";
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (qobject_cast<const QToolBar*>(w)) return "toolbar";
+            if (qobject_cast<const orv::ToastStackView*>(w)) return "toast";
+        }
+        return QString::fromLatin1(widget->metaObject()->className());
+    };
+    const QStringList round{"detail", "chat", "toolbar", "rail", "sidebar"};
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        QWidget* modes = detail.findChild<QWidget*>("dashboard.modeControl");
+        ASSERT_TRUE(modes);
+        QWidget* first = nullptr;
+        for (QWidget* w : modes->findChildren<QWidget*>())
+            if (w->focusPolicy() & Qt::TabFocus) first = first ? first : w;
+        ASSERT_TRUE(first);
+        first->setFocus(Qt::TabFocusReason);
+        QStringList regions;
+        QStringList inDetail;
+        QSet<QWidget*> visited;
+        for (int i = 0; i < 60; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused);
+            visited.insert(focused);
+            const QString region = regionOf(focused);
+            // A toast (here: the listing read without an agent) floats over the window and comes
+            // and goes; its buttons are Tab stops of their own, outside the round of the regions.
+            if (region != "toast" && (regions.isEmpty() || regions.last() != region)) regions << region;
+            if (region == "detail" && regions.size() == 1) inDetail << focused->metaObject()->className();
+            QTest::keyClick(focused, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        }
+        QStringList expected;
+        for (int i = 0; expected.size() < regions.size(); ++i)
+            expected << (forward ? round.at(i % round.size())
+                                 : round.at((round.size() - i % round.size()) % round.size()));
+        EXPECT_EQ(regions.join(" > ").toStdString(), expected.join(" > ").toStdString());
+        EXPECT_TRUE(visited.contains(rail.addButton()));
+        EXPECT_TRUE(visited.contains(rail.items().value(0)));
+        if (forward) {
+            // The cards come before the table under them.
+            const qsizetype card = inDetail.indexOf("orv::HighlightCardView");
+            const qsizetype table = inDetail.indexOf("orv::TimelineTableView");
+            EXPECT_GE(card, 0) << inDetail.join(", ").toStdString();
+            EXPECT_LT(card, table) << inDetail.join(", ").toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ QMessageBox* showAlert(const Alert& alert, QWidget* window, QObject* context,
                        std::function<void(int)> completion) {
     auto* box = new QMessageBox(window);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Part of its window: it takes the window's palette, also a window that keeps its own appearance
+    // whatever the application's.
+    box->setAttribute(Qt::WA_WindowPropagation);
     if (!alert.objectName.isEmpty()) box->setObjectName(alert.objectName);
     if (!alert.title.isEmpty()) box->setWindowTitle(alert.title);
     box->setIcon(boxIcon(alert.icon));

@@ -173,32 +173,65 @@ TEST_F(MenuExtra, QuitWithNoClientConnectedStillEndsTheAgent) {
     ASSERT_TRUE(waitUntil([&] { return recorded.calls.contains("terminate"); }));
 }
 
-TEST(MenuExtraImage, BundledImageIsScaledToEighteenHighAndMissingOneFallsBackToTheDrawnSymbol) {
+// The tray image is drawn in colour (a panel may be light or dark, and nothing tints it), at every
+// size a tray may ask for; a missing or empty asset gives the drawn symbol on its tile.
+TEST(MenuExtraImage, IsAColouredImageAtEveryTraySizeAndFallsBackToTheDrawnSymbol) {
     struct Case {
         const char* name;
         QString path;
-        QSize size;
     };
     TempDir dir;
     QFile empty(dir.file("empty.svg"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
     const Case cases[] = {
-        {"bundled image, 22 by 18", ":/agent/MenuExtra.svg", {22, 18}},
-        {"missing asset", dir.file("none.svg"), {18, 18}},
-        {"empty asset", dir.file("empty.svg"), {18, 18}},
+        {"bundled image", ":/agent/Orvenna.svg"},
+        {"missing asset", dir.file("none.svg")},
+        {"empty asset", dir.file("empty.svg")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QIcon icon = bundledTray().entry().menuExtraImage(c.path);
-        ASSERT_FALSE(icon.isNull()) << c.name;
-        EXPECT_TRUE(icon.isMask()) << c.name;
-        EXPECT_EQ(icon.availableSizes().value(0), c.size) << c.name;
-        const QImage image = icon.pixmap(c.size).toImage();
-        bool drawn = false;
-        for (int y = 0; y < image.height() && !drawn; ++y)
-            for (int x = 0; x < image.width() && !drawn; ++x) drawn = qAlpha(image.pixel(x, y)) > 0;
-        EXPECT_TRUE(drawn) << c.name;
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_FALSE(icon.isMask());
+        QList<QSize> sizes;
+        for (const int side : orv::MenuExtraView::imageSizes) sizes << QSize(side, side);
+        EXPECT_EQ(icon.availableSizes(), sizes);
+        for (const QSize& size : sizes) {
+            const QImage image = icon.pixmap(size).toImage();
+            // Most of the square is covered, and by colour, not by black or grey.
+            int covered = 0, coloured = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 128) continue;
+                    ++covered;
+                    if (pixel.hsvSaturation() > 100 && pixel.value() > 100) ++coloured;
+                }
+            EXPECT_GT(covered, size.width() * size.height() / 2) << size.width();
+            EXPECT_GT(coloured, covered / 2) << size.width();
+        }
     }
+}
+
+// The icon's tool tip names the data folder unless it is the user's own.
+TEST(MenuExtraToolTip, NamesTheDataFolderUnlessItIsTheDefault) {
+    const QString home = "/home/ada";
+    const QString own = "/home/ada/.local/share/Orvenna";
+    struct Case {
+        const char* name;
+        QString folder;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {"the user's own folder", own, "Orvenna"},
+        {"the same, written another way", "/home/ada/.local/share/Orvenna/", "Orvenna"},
+        {"a folder in the home folder", "/home/ada/Work/Orvenna Test", "Orvenna \u2014 ~/Work/Orvenna Test"},
+        {"a folder elsewhere", "/srv/orvenna", "Orvenna \u2014 /srv/orvenna"},
+        {"a sibling of the home folder", "/home/adam/Orvenna", "Orvenna \u2014 /home/adam/Orvenna"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MenuExtraController::toolTip(c.folder, own, home), c.toolTip) << c.name;
 }
 
 // Only the module beside the executable, by absolute path: anything else leaves the agent without a tray.
@@ -251,32 +284,60 @@ TEST_F(MenuExtra, WithoutASystemTrayTheDelegateShowsNothingAndSaysSo) {
     EXPECT_TRUE(log().contains("Agent: no system tray; the menu extra is not shown"));
 }
 
-// The real agent on a virtual X display: it becomes a graphical program and looks for a tray there
-// (a bare X server has none). Skipped where Xvfb is missing or cannot start.
-TEST(MenuExtraUnderXvfb, AgentWithADisplayLooksForASystemTray) {
-    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
-    QProcess server;
-    // Xvfb picks a free display and writes its number once it accepts connections.
-    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
-    if (!server.waitForStarted(10000)) GTEST_SKIP() << "Xvfb did not start";
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(20000)) number += server.readAllStandardOutput();
-    if (number.trimmed().isEmpty()) {
-        server.kill();
-        server.waitForFinished();
-        GTEST_SKIP() << "Xvfb gave no display";
+// A virtual X display of its own (Xvfb picks a free number and writes it once it accepts
+// connections); the test skips itself where Xvfb is missing or cannot start.
+class VirtualDisplay {
+public:
+    // Empty when it is up; else why not.
+    QString start(const QString& screen) {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) return "Xvfb is not installed";
+        m_server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", screen});
+        if (!m_server.waitForStarted(10000)) return "Xvfb did not start";
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(20000))
+            number += m_server.readAllStandardOutput();
+        if (number.trimmed().isEmpty()) return "Xvfb gave no display";
+        m_name = ":" + QString::fromLatin1(number.trimmed());
+        return {};
+    }
+    ~VirtualDisplay() {
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+    const QString& name() const { return m_name; }
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DISPLAY", m_name);
+        return env;
     }
 
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// A process that is stopped when the test ends.
+struct Running : QProcess {
+    ~Running() override {
+        kill();
+        waitForFinished();
+    }
+};
+
+// The real agent on a virtual X display: it becomes a graphical program and looks for a tray there
+// (a bare X server has none).
+TEST(MenuExtraUnderXvfb, AgentWithADisplayLooksForASystemTray) {
+    VirtualDisplay display;
+    if (const QString why = display.start("320x240x24"); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
     TempDir data, runtime;
     writeFile(data.file("config.json"), configJSON(QUuid::createUuid(), {}));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    QProcessEnvironment env = display.environment();
     env.insert("ORVENNA_DATA_DIR", data.path());
     env.insert("XDG_RUNTIME_DIR", runtime.path());
-    QProcess agent;
+    Running agent;
     agent.setProcessEnvironment(env);
     agent.start(bundleDir() + "/OrvennaAgent", {});
     ASSERT_TRUE(agent.waitForStarted());
@@ -285,10 +346,60 @@ TEST(MenuExtraUnderXvfb, AgentWithADisplayLooksForASystemTray) {
         [&] { return log().contains("Agent: no system tray; the menu extra is not shown"); }, 30000))
         << log().toStdString();
     EXPECT_EQ(agent.state(), QProcess::Running);
-    agent.kill();
-    agent.waitForFinished();
-    server.terminate();
-    server.waitForFinished();
+}
+
+// Under a real XEmbed tray (trayer), a left click on the agent's icon opens the application: here a
+// script standing in for it beside a copy of the agent. Skipped without trayer or xdotool.
+TEST(MenuExtraUnderXvfb, ALeftClickOnTheIconOpensTheApplication) {
+    const QString trayer = QStandardPaths::findExecutable("trayer");
+    const QString xdotool = QStandardPaths::findExecutable("xdotool");
+    if (trayer.isEmpty() || xdotool.isEmpty()) GTEST_SKIP() << "trayer or xdotool is not installed";
+    VirtualDisplay display;
+    if (const QString why = display.start("640x240x24"); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QProcessEnvironment env = display.environment();
+    const auto windowsOf = [&](const QString& windowClass) {
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start(xdotool, {"search", "--onlyvisible", "--class", windowClass});
+        search.waitForFinished(10000);
+        return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    };
+    Running tray;
+    tray.setProcessEnvironment(env);
+    tray.start(trayer, {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                        "--tint", "0x202020", "--transparent", "true", "--alpha", "0"});
+    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return !windowsOf("trayer").isEmpty(); }, 20000));
+
+    TempDir bundle, data, runtime;
+    for (const char* name : {"OrvennaAgent", orv::MenuExtraTray::moduleFileName})
+        ASSERT_TRUE(QFile::copy(bundleDir() + "/" + name, bundle.file(name))) << name;
+    const QString opened = data.file("opened");
+    writeFile(bundle.file("Orvenna"), "#!/bin/sh\necho opened > '" + opened.toUtf8() + "'\n");
+    QFile(bundle.file("Orvenna"))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(data.file("config.json"), configJSON(QUuid::createUuid(), {}));
+    QProcessEnvironment agentEnv = env;
+    agentEnv.insert("ORVENNA_DATA_DIR", data.path());
+    agentEnv.insert("XDG_RUNTIME_DIR", runtime.path());
+    Running agent;
+    agent.setProcessEnvironment(agentEnv);
+    agent.start(bundle.file("OrvennaAgent"), {});
+    ASSERT_TRUE(agent.waitForStarted());
+    QStringList icon;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            icon = windowsOf("OrvennaAgent");
+            return !icon.isEmpty();
+        },
+        30000))
+        << readFile(data.file("agentLog.txt")).toStdString();
+    QProcess click;
+    click.setProcessEnvironment(env);
+    click.start(xdotool, {"mousemove", "--window", icon.first(), "4", "4", "click", "1"});
+    ASSERT_TRUE(click.waitForFinished(10000));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(opened); }, 30000))
+        << readFile(data.file("agentLog.txt")).toStdString();
 }
 
 }  // namespace

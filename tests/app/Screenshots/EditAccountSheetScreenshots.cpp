@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 
 #include "app/Services/AccountSetupContext.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/KeychainMemoryBackend.h"
@@ -43,7 +43,7 @@ void saveSheetPicture(QWidget* window, const QString& name) {
 class EditAccountSheetScreenshots : public orvtest::DataStoreFixture {};
 
 TEST_F(EditAccountSheetScreenshots, OneAndTwoKeyRowsInLightAndDark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     const orv::KeychainStore keys =
         orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());

@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
@@ -35,6 +34,7 @@
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightsGrid.h"
@@ -91,7 +91,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(folder().isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
         ASSERT_TRUE(QDir().mkpath(folder()));
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
         ASSERT_TRUE(original);
         ASSERT_TRUE(copyFolder(original->file("Orvenna"), data.file("Orvenna")));

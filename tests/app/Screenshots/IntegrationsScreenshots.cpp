@@ -10,12 +10,12 @@
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "app/Screenshots/WindowPictures.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "platform/KeychainMemoryBackend.h"
@@ -33,7 +33,7 @@ void save(QWidget* window, const QString& name) {
 class IntegrationsScreenshots : public orvtest::DataStoreFixture {};
 
 TEST_F(IntegrationsScreenshots, PaneAndRemovalInLightAndDark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     orvtest::LocalHTTPServer http;
     http.server().Post("/token", [](const httplib::Request&, httplib::Response& res) {

@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -37,6 +36,7 @@
 #include "app/ViewControllers/MainSplitViewController.h"
 #include "app/ViewControllers/ReviewsViewController.h"
 #include "app/ViewControllers/SidebarViewController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ReviewReplyView.h"
 #include "app/Views/SidebarAppRail.h"
@@ -56,7 +56,7 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
     const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
     ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
     ASSERT_TRUE(QDir().mkpath(folder));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     orvtest::TempDir data;
     orvfixture::FixtureWriter::write(data.file("Orvenna"),
@@ -131,10 +131,10 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
 }
 
 // The real panes over a data folder in a window of 1160 by 860 (with the toolbar's title when
-// asked), light, on the Fusion style: the pictures' window. `fill` writes the data folder first.
+// asked), light, on the application style: the pictures' window. `fill` writes the data folder first.
 struct PanesWindow {
     PanesWindow(const std::function<void(const QString& folder)>& fill, bool withTitle = false) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
         QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
         fill(data.file("Orvenna"));

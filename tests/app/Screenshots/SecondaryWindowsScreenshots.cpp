@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 
 #include "Services/Storage/ReportStore.h"
@@ -23,6 +22,7 @@
 #include "app/ViewControllers/HelpWindowController.h"
 #include "app/ViewControllers/ReleaseNotesWindowController.h"
 #include "app/ViewControllers/ReportWindowController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FeedbackView.h"
 #include "app/Views/GraphShareButton.h"
@@ -43,7 +43,7 @@ void save(QWidget* window, const QString& name, int minimumWidth = 300) {
 }
 
 TEST(SecondaryWindowsScreenshots, LightAndDark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     orvtest::TempDir data;
     orvfixture::FixtureWriter::Options options;
@@ -141,7 +141,7 @@ void saveShownAlert(const QString& name) {
 }
 
 TEST(AlertScreenshots, LightAndDark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     orvtest::TempDir data;
     orv::ReportStore reports{orv::DataPaths(data.path())};

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +18,7 @@
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
@@ -35,7 +35,7 @@ void save(QWidget* window, const QString& name) {
 class SettingsScreenshots : public orvtest::DataStoreFixture {};
 
 TEST_F(SettingsScreenshots, TabsSheetAndAlertInLightAndDark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orv::ApplicationStyle::install();
     orv::SymbolIcons::installThemeFallback();
     orv::Account acme = orvtest::makeAccount("Acme Apps");
     acme.issuerId = QStringLiteral("69a6de7e-1a2b-47e3-e053-5b8c7c11a4d1");

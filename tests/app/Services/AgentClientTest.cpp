@@ -364,6 +364,68 @@ TEST_F(AgentClientTest, RepliesAndErrorsArriveExactlyOnce) {
         "restart it.");
 }
 
+// A call made while the first connection is still being made (the agent being started, or its hello
+// not yet answered) waits for that connection; it fails only once the agent is shown unavailable.
+TEST_F(AgentClientTest, ACallDuringTheFirstConnectionWaitsForIt) {
+    using Result = orv::AgentCallResult<std::optional<QString>>;
+    struct Case {
+        const char* name;
+        bool listening;  // a socket whose first hello the test holds unanswered
+    };
+    for (const Case c : {Case{"hello unanswered", true}, Case{"nothing listening yet", false}}) {
+        SCOPED_TRACE(c.name);
+        agent.stop();
+        agent.requests.clear();
+        if (c.listening) {
+            ASSERT_TRUE(agent.listen());
+        }
+        makeClient();
+        client->start();
+        if (c.listening) {
+            ASSERT_TRUE(waitForRequest("hello"));
+        }
+        std::optional<Result> refreshed;
+        client->refresh("111", &context, [&](const Result& r) { refreshed = r; });
+        drainEvents();
+        EXPECT_FALSE(refreshed.has_value());
+        if (!c.listening) {
+            // The agent comes up for the second attempt.
+            agent.helloReply = status();
+            ASSERT_TRUE(agent.listen());
+            clock.advance(1000);
+        } else {
+            agent.reply(agent.lastID("hello"), status());
+        }
+        ASSERT_TRUE(waitForRequest("refresh"));
+        agent.reply(agent.lastID("refresh"), QJsonValue());
+        ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }));
+        EXPECT_TRUE(refreshed->ok());
+        agent.helloReply.reset();
+    }
+}
+
+TEST_F(AgentClientTest, ACallDuringTheFirstConnectionFailsOnceTheAgentIsUnavailable) {
+    makeClient();  // nothing ever listens
+    client->start();
+    int calls = 0;
+    std::optional<orv::AgentCallResult<std::optional<QString>>> refreshed;
+    client->refreshReviews("111", &context, [&](const auto& r) {
+        ++calls;
+        refreshed = r;
+    });
+    for (const qint64 delay : {1000, 2000, 5000}) {
+        drainEvents();
+        EXPECT_EQ(calls, 0) << delay;
+        EXPECT_EQ(client->availability().kind(), AgentClient::Availability::Kind::connecting);
+        clock.advance(delay);
+    }
+    ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
+    EXPECT_EQ(client->availability().kind(), AgentClient::Availability::Kind::unavailable);
+    EXPECT_EQ(refreshed->error(), AgentClientError::agentUnavailable());
+    drainEvents();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(AgentClientTest, SendsWhatEachOperationNamesAndNothingForEmptyLists) {
     connectWith(status({{"availableApps", QJsonArray{discovered("5"), discovered("6"), discovered("7")}}}));
     for (const orv::ReportCadence cadence : orv::ReportCadence::allCases())

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -260,26 +261,35 @@ TEST(LoginAgentDefinition, TheWrittenUnitPassesSystemdsCheckForPathsThatNeedQuot
     }
 }
 
-TEST(DesktopEntry, MakesTheBundlesApplicationTheHandlerOfOrvennaLinks) {
+// The entry names the bundle's application as the handler of orvenna: links, and its icon, which
+// lies in the user's hicolor theme under the entry's id.
+TEST(DesktopEntry, MakesTheBundlesApplicationTheHandlerOfOrvennaLinksWithItsIcon) {
     TempDir share;
-    const QString folder = share.file("applications");
-    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
-    const QByteArray text = readFile(folder + "/com.quistralworks.Orvenna.desktop");
+    const QString entry = share.file("applications/com.quistralworks.Orvenna.desktop");
+    const QString drawing = share.file("icons/hicolor/scalable/apps/com.quistralworks.Orvenna.svg");
+    const QString picture = share.file("icons/hicolor/48x48/apps/com.quistralworks.Orvenna.png");
+    ASSERT_TRUE(orv::DesktopEntry::install(share.path(), "/opt/my apps/Orvenna"));
+    const QByteArray text = readFile(entry);
     EXPECT_TRUE(text.contains("Exec=\"/opt/my apps/Orvenna\" %u\n"));
     EXPECT_TRUE(text.contains("MimeType=x-scheme-handler/orvenna;\n"));
-    // The same text is left alone; another bundle's path replaces it.
+    EXPECT_TRUE(text.contains("\nIcon=com.quistralworks.Orvenna\n"));
+    QFile source(":/icons/Orvenna.svg");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readFile(drawing), source.readAll());
+    EXPECT_EQ(QImage(picture).size(), QSize(48, 48));
+    // The same files are left alone; another bundle's path replaces the entry.
     const QDateTime old(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    {
-        QFile file(folder + "/com.quistralworks.Orvenna.desktop");
+    for (const QString& path : {entry, drawing, picture}) {
+        QFile file(path);
         file.open(QIODevice::ReadWrite);
         file.setFileTime(old, QFileDevice::FileModificationTime);
     }
-    EXPECT_TRUE(orv::DesktopEntry::install(folder, "/opt/my apps/Orvenna"));
-    EXPECT_EQ(QFileInfo(folder + "/com.quistralworks.Orvenna.desktop").lastModified().toUTC(), old);
-    ASSERT_TRUE(orv::DesktopEntry::install(folder, "/usr/lib/orvenna/Orvenna"));
-    EXPECT_TRUE(readFile(folder + "/com.quistralworks.Orvenna.desktop")
-                    .contains("Exec=\"/usr/lib/orvenna/Orvenna\" %u"));
-    EXPECT_FALSE(orv::DesktopEntry::install(folder, "/opt/a\nExec=/bin/evil"));
+    EXPECT_TRUE(orv::DesktopEntry::install(share.path(), "/opt/my apps/Orvenna"));
+    for (const QString& path : {entry, drawing, picture})
+        EXPECT_EQ(QFileInfo(path).lastModified().toUTC(), old) << path.toStdString();
+    ASSERT_TRUE(orv::DesktopEntry::install(share.path(), "/usr/lib/orvenna/Orvenna"));
+    EXPECT_TRUE(readFile(entry).contains("Exec=\"/usr/lib/orvenna/Orvenna\" %u"));
+    EXPECT_FALSE(orv::DesktopEntry::install(share.path(), "/opt/a\nExec=/bin/evil"));
 }
 
 TEST(AutostartAgentService, RegistersInTheConfigFolderAndStartsTheAgentOnlyWhenNoneRuns) {

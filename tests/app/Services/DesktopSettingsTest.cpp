@@ -11,6 +11,7 @@
 
 #include "app/Services/DesktopSettings.h"
 #include "app/ViewControllers/AppearanceController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
@@ -71,7 +72,7 @@ TEST(DesktopSettingsTest, ReadsTheSchemeAndAnimationsAndFollowsChanges) {
             orv::AppearanceController controller(settings, defaults);
             EXPECT_EQ(controller.appearance(), orv::Appearance::dark);
             EXPECT_EQ(orv::ColorRoles::appearanceOf(QApplication::palette()), orv::Appearance::dark);
-            EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+            EXPECT_NE(qobject_cast<orv::ApplicationStyle*>(QApplication::style()), nullptr);
 
             // The desktop switches to light, then the user picks dark.
             auto changed = QDBusMessage::createSignal(QString::fromLatin1(orv::DesktopSettings::path),

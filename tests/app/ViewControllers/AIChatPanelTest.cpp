@@ -206,6 +206,30 @@ TEST_F(AIChatPanelTest, EmptyStatesFollowTheSettingAndTheTools) {
     EXPECT_FALSE(panel->currentChat());
 }
 
+// The panel's texts take their colours again when the appearance is switched while it shows: a
+// colour kept from the light appearance is nearly invisible on the dark panel.
+TEST_F(AIChatPanelTest, ItsTextsFollowALiveSwitchOfAppearance) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ColorRoles::palette(Appearance::light));
+    auto panel = makePanel();
+    panel->resize(360, 600);
+    panel->show();
+    ASSERT_FALSE(panel->emptyStateLabel()->text().isEmpty());
+    QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return ColorRoles::appearanceOf(panel.get()) == Appearance::dark; }));
+    const struct {
+        QLabel* label;
+        ColorRole role;
+    } texts[] = {{panel->emptyStateLabel(), ColorRole::tertiaryLabel},
+                 {panel->statusLabel(), ColorRole::secondaryLabel}};
+    for (const auto& text : texts)
+        EXPECT_EQ(text.label->palette().color(QPalette::WindowText),
+                  ColorRoles::color(text.role, Appearance::dark))
+            << int(text.role);
+    QApplication::setPalette(before);
+}
+
 TEST_F(AIChatPanelTest, APanelBuiltBeforeTheToolsAreSearchedFollowsTheSearch) {
     // As at start-up: the main thread's first request answers none and the search waits for the
     // window's first frame.
@@ -884,8 +908,19 @@ TEST_F(AIChatPanelTest, Screenshots) {
         GTEST_SKIP() << "pictures only under Xvfb";
     QDir().mkpath(folder);
     SymbolIcons::installThemeFallback();
-    install();
     const bool twice = qEnvironmentVariable("QT_SCALE_FACTOR") == "2";
+    {
+        // Without a tool, built light and switched to dark while it shows.
+        QApplication::setPalette(ColorRoles::palette(Appearance::light));
+        auto panel = makePanel();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+        orvtest::waitUntil([&] { return ColorRoles::appearanceOf(panel.get()) == Appearance::dark; });
+        orvtest::waitUntil([] { return false; }, 100);
+        EXPECT_TRUE(panel->grab().save(folder + "/chat-no-tool-dark-live" + (twice ? "-2x" : "") + ".png"));
+    }
+    install();
     const QDateTime now = QDateTime::currentDateTime();
     for (const char* title : {"Why did downloads rise in May", "Compare proceeds with last year"})
         chats.save(chatAt(title, now.addDays(QString(title).startsWith("Why") ? 0 : -3)));

@@ -21,6 +21,7 @@
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/EventsEditorViewController.h"
 #include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/SelectionActionPanel.h"
@@ -49,7 +50,7 @@ TEST(DashboardScreenshots, RenderOne) {
     if (!qEnvironmentVariableIsSet(kFolderVariable)) GTEST_SKIP() << "run by WritesLightDarkAndDoubleScale";
     const Appearance appearance =
         qEnvironmentVariable(kAppearanceVariable) == "dark" ? Appearance::dark : Appearance::light;
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    orv::ApplicationStyle::install();
     QApplication::setPalette(ColorRoles::palette(appearance));
     SymbolIcons::installThemeFallback();
     const QString folder = qEnvironmentVariable(kFolderVariable);

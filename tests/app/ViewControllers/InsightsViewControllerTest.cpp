@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "app/ShellTestSupport.h"
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/Views/CircleSymbolButton.h"
+#include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightsGrid.h"
 #include "app/Views/InsightsView.h"
@@ -76,6 +78,8 @@ protected:
     std::unique_ptr<InsightsViewController> tab;
 
     void SetUp() override {
+        // As the application does before it builds any pop-up.
+        orv::ComboBoxAccessible::install();
         InsightsViewController::Operations ops;
         ops.defaults = &defaults;
         ops.clock = &clock;
@@ -482,7 +486,9 @@ TEST_F(InsightsTab, KeyboardAndAssistiveTechnology) {
     EXPECT_EQ(droppedCard->accessibleName(), "Downloads dropped");
     EXPECT_TRUE(droppedCard->accessibleDescription().startsWith("Conversion. Needs attention. "));
     EXPECT_EQ(droppedCard->dismissButton()->accessibleName(), "Dismiss insight");
-    EXPECT_EQ(tab->insightsView()->sortMenu()->accessibleName(), "Sort by");
+    QAccessibleInterface* sort = QAccessible::queryAccessibleInterface(tab->insightsView()->sortMenu());
+    EXPECT_EQ(sort->text(QAccessible::Name), "Sort by");  // read by its name, not "Latest"
+    EXPECT_EQ(sort->text(QAccessible::Value), "Latest");
     EXPECT_EQ(tab->insightsView()->pills()->buttons().size(), 4);  // All, Conversion, Reports, Problems
 
     // Return opens a report card, Delete dismisses the focused card.

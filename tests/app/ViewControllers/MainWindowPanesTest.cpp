@@ -186,6 +186,40 @@ TEST_F(Panes, TheRailGroupsAppsByAccountAndCtrlDigitsSwitchApps) {
     EXPECT_EQ(content.selectedApp()->id, "201");
 }
 
+// The rail's tiles and its add button are Tab stops: Return or Space on a tile selects its app (its
+// focus survives the rebuild that follows), Return on the add button opens the add menu.
+TEST_F(Panes, RailTilesAndTheAddButtonAnswerTheKeyboard) {
+    MainSplitViewController& content = open();
+    SidebarAppRail& rail = *content.sidebarViewController()->appRail();
+    QMainWindow& window = *windows.back();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const auto& [index, key] : {std::pair{2, Qt::Key_Return}, std::pair{3, Qt::Key_Space}}) {
+        SidebarAppRailItem* tile = rail.items().at(index);
+        EXPECT_TRUE(tile->focusPolicy() & Qt::TabFocus);
+        const QString appID = tile->appID();
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, key);
+        orvtest::drainEvents();
+        EXPECT_EQ(content.selectedApp()->id, appID);
+        QWidget* focused = QApplication::focusWidget();
+        auto* focusedTile = qobject_cast<SidebarAppRailItem*>(focused);
+        ASSERT_TRUE(focusedTile);
+        EXPECT_EQ(focusedTile->appID(), appID);
+    }
+    // The add button is a Tab stop of its own (the walk over the whole window reaches it by Tab).
+    EXPECT_TRUE(rail.addButton()->focusPolicy() & Qt::TabFocus);
+    rail.addButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), rail.addButton());
+    int menus = 0;
+    rail.addMenuProvider = [&menus]() -> QMenu* {
+        ++menus;
+        return nullptr;
+    };
+    QTest::keyClick(rail.addButton(), Qt::Key_Return);
+    EXPECT_EQ(menus, 1);
+}
+
 // A live switch to dark reaches every view: the window switched after it was built paints and
 // resolves its colours as one built in dark does. Each widget's palette is compared with its twin's
 // (by place in the tree), and the panes are compared pixel for pixel.

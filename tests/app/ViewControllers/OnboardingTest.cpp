@@ -1,6 +1,7 @@
 // The onboarding flow driven through its navigation bar with recording operations, and its window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,6 +22,8 @@
 #include "Services/AI/BinaryResolver.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OnboardingWindow.h"
+#include "app/Views/ColorRoles.h"
+#include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/TintedView.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -296,6 +299,40 @@ TEST_F(OnboardingTest, ReturnPressesContinue) {
     c().continueForward();
     QTest::keyClick(&c(), Qt::Key_Return);
     EXPECT_EQ(recorder.pendingRequests.size(), 1);
+}
+
+// On a focused button Return presses that button, as Space does, so the keyboard alone leaves the
+// connect page while Continue is off: the connect button opens the add-account sheet, Skip for Now
+// goes on, Back goes back.
+TEST_F(OnboardingTest, ReturnPressesTheFocusedButton) {
+    recorder.accounts = 0;
+    recorder.apps = 0;
+    c().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
+    struct Case {
+        const char* name;
+        QPushButton* button;
+        QStringList calls;
+        Page page;
+    };
+    const Case cases[] = {
+        {"the connect button", c().connectButton(), {"presentAddAccount"}, Page::connect},
+        {"Skip for Now", c().findChild<QPushButton*>("onboarding.skip"), {}, Page::ai},
+        {"Back", c().findChild<QPushButton*>("onboarding.back"), {}, Page::welcome},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        c().show(Page::connect, false);
+        orvtest::drainEvents();  // the new page's controls show
+        ASSERT_FALSE(c().continueButton()->isEnabled());
+        recorder.takeCalls();
+        ASSERT_TRUE(test.button);
+        test.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test.button->hasFocus());
+        QTest::keyClick(test.button, Qt::Key_Return);
+        EXPECT_EQ(recorder.takeCalls().filter("present"), test.calls);
+        EXPECT_EQ(c().page(), test.page);
+    }
 }
 
 TEST_F(OnboardingTest, LaunchAtLoginChoices) {
@@ -598,6 +635,40 @@ TEST_F(OnboardingTest, TheBuiltInAlertAsksBeforeGoingOnWithoutLaunchAtLogin) {
     }
 }
 
+// Onboarding keeps the light appearance whatever the application's, and its alerts keep it with it:
+// one opened while the application is dark, and one left open while it is switched to dark.
+TEST_F(OnboardingTest, ItsAlertsStayLightWhenTheApplicationIsDark) {
+    using orv::Appearance;
+    using orv::ColorRoles;
+    const QPalette before = QApplication::palette();
+    OnboardingViewController::Operations ops = recorder.operations();
+    ops.confirmLaunchAtLoginChoice = nullptr;
+    orvtest::TempDir folder;
+    qsw::UserDefaults defaults(folder.file("defaults.json"));
+    for (const bool switchedLive : {false, true}) {
+        SCOPED_TRACE(switchedLive ? "switched while open" : "opened while dark");
+        QApplication::setPalette(ColorRoles::palette(switchedLive ? Appearance::light : Appearance::dark));
+        orvtest::drainEvents();
+        orv::OnboardingWindow window(ops, defaults);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.controller().show(Page::background, false);
+        window.controller().launchAtLoginCheckbox()->setChecked(false);
+        window.controller().continueForward();
+        QMessageBox* alert = window.findChild<QMessageBox*>();
+        ASSERT_TRUE(alert);
+        if (switchedLive) QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+        orvtest::drainEvents();
+        EXPECT_EQ(ColorRoles::appearanceOf(&window.controller()), Appearance::light);
+        EXPECT_EQ(ColorRoles::appearanceOf(alert), Appearance::light);
+        for (QAbstractButton* button : alert->buttons())
+            EXPECT_EQ(ColorRoles::appearanceOf(button->palette()), Appearance::light)
+                << button->text().toStdString();
+        alert->reject();
+    }
+    QApplication::setPalette(before);
+}
+
 TEST_F(OnboardingTest, TheWindowCannotBeClosedAndRecordsCompletion) {
     orvtest::TempDir folder;
     qsw::UserDefaults defaults(folder.file("defaults.json"));
@@ -780,6 +851,29 @@ TEST_F(OnboardingAIPageTest, ReturnInAnOpenPopUpListChoosesTheItemOnly) {
     QTRY_VERIFY(c().continueButton()->isEnabled());
     QTest::keyClick(popup, Qt::Key_Return);
     EXPECT_EQ(c().page(), Page::background);
+}
+
+// The OpenRouter chooser pops up as light as onboarding while the application is dark.
+TEST_F(OnboardingAIPageTest, TheOpenRouterChooserIsAsLightAsOnboarding) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::dark));
+    recorder.installed = {AIBackend::openRouter};
+    recorder.settings.aiBackend = "openrouter";
+    orv::AIModelDiscovery::saveCatalog(
+        catalogOf({modelChoice("openrouter/auto", "Auto Router")}, "openrouter/auto", recorder.now),
+        AIBackend::openRouter, defaults);
+    openAIPage();
+    c().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c()));
+    settle();
+    c().showOpenRouterModelChooser();
+    orv::OpenRouterModelChooserViewController* chooser = c().modelChooser();
+    ASSERT_TRUE(chooser);
+    orvtest::drainEvents();
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(chooser), orv::Appearance::light);
+    EXPECT_EQ(orv::ColorRoles::appearanceOf(chooser->searchField()), orv::Appearance::light);
+    chooser->close();
+    QApplication::setPalette(before);
 }
 
 // The same for the OpenRouter chooser, whose Return chooses the model in its list.
@@ -1191,6 +1285,7 @@ TEST_F(OnboardingAIPageTest, SkippingTheChoice) {
 // The real back ends over a fixture home: the resolver finds only the stand-in "claude", which
 // answers the status check (signed out) and lists its models.
 TEST_F(OnboardingAIPageTest, RealToolsFoundListedAndChecked) {
+    orv::ComboBoxAccessible::install();  // as the application does before it builds any pop-up
     orvtest::FakeAITools tools;
     const QString home = folder.file("home");
     QDir().mkpath(home + "/.local/bin");
@@ -1254,8 +1349,11 @@ call
     for (QLabel* label : c().pageView()->findChildren<QLabel*>())
         if (label->buddy()) buddies << label;
     ASSERT_EQ(buddies.size(), 2);
-    EXPECT_EQ(c().backendPopup()->accessibleName(), "Agent");
-    EXPECT_EQ(c().modelPopup()->accessibleName(), "Model");
+    // Assistive tools read the pop-ups by their names, not by their chosen items.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c().backendPopup())->text(QAccessible::Name), "Agent");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c().backendPopup())->text(QAccessible::Value),
+              "Claude Code");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c().modelPopup())->text(QAccessible::Name), "Model");
     c().backendPopup()->setFocus();
     QStringList order;
     for (int i = 0; i < 5; ++i) {

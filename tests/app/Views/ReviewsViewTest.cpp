@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <map>
 
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
@@ -24,6 +25,7 @@
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoReviews.h"
 #include "app/ViewControllers/ReviewsViewController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ReviewCard.h"
 #include "app/Views/ReviewReplyView.h"
@@ -346,6 +348,40 @@ TEST(ReviewsViews, CardTextsAreAsHighAsTheirLines) {
     }
 }
 
+// A card's version chip follows the appearance when it is switched live: secondary text of the new
+// appearance, on a fill that stands out from the dark card at least as much as from the light one.
+TEST(ReviewsViews, VersionChipFollowsTheAppearance) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(ColorRoles::palette(Appearance::light));
+    ReviewTranslations translations({"en"});
+    ReviewCard card(orvtest::ReviewBuilder("r", 4).title("Nice").body("Works well.").version("v", "4.2"),
+                    &translations);
+    card.resize(600, card.sizeHint().height());
+    card.show();
+    orvtest::drainEvents();
+    QLabel* chip = nullptr;
+    for (QLabel* label : card.findChildren<QLabel*>())
+        if (label->accessibleName() == "Version 4.2") chip = label;
+    ASSERT_TRUE(chip);
+    std::map<Appearance, int> standsOut;
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        const char* name = appearance == Appearance::dark ? "dark" : "light";
+        QApplication::setPalette(ColorRoles::palette(appearance));
+        orvtest::drainEvents();
+        EXPECT_EQ(chip->palette().color(QPalette::WindowText),
+                  ColorRoles::color(ColorRole::secondaryLabel, appearance))
+            << name;
+        const QImage image = card.grab().toImage();
+        const QPoint inside = chip->mapTo(&card, QPoint(2, chip->height() / 2));
+        const QColor chipFill = image.pixelColor(inside * image.devicePixelRatio());
+        const QColor cardFill = image.pixelColor((inside - QPoint(6, 0)) * image.devicePixelRatio());
+        standsOut[appearance] = std::abs(chipFill.lightness() - cardFill.lightness());
+        EXPECT_GT(standsOut[appearance], 0) << name;
+    }
+    EXPECT_GE(standsOut[Appearance::dark], standsOut[Appearance::light]);
+    QApplication::setPalette(before);
+}
+
 TEST(ReviewsViews, ControllerShowsOneSheetAndPerAppToasts) {
     ToastCenter toasts;
     MainWindowServices services;
@@ -372,7 +408,7 @@ TEST(ReviewsViews, RenderScreenshots) {
     const QString folder = qEnvironmentVariable("ORV_REVIEWS_SCREENSHOT");
     if (folder.isEmpty()) GTEST_SKIP() << "set ORV_REVIEWS_SCREENSHOT to a folder";
     ASSERT_TRUE(QDir().mkpath(folder));
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    orv::ApplicationStyle::install();
     SymbolIcons::installThemeFallback();
     const QStringList looks = qEnvironmentVariableIsSet("ORV_REVIEWS_LOOK")
                                   ? QStringList{qEnvironmentVariable("ORV_REVIEWS_LOOK")}

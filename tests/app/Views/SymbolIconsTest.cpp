@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
 
+#include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 
 namespace {
@@ -53,6 +55,37 @@ TEST_F(SymbolIconsTest, TintsEveryPixelAtOneAndTwoTimes) {
             }
         EXPECT_GT(opaque, 0);
     }
+}
+
+// A symbol icon is drawn in the text colour of the application palette in force when it is drawn,
+// so one made under the light appearance shows light once the appearance turns dark (the "Suggest"
+// star of a sheet opened before the switch, a menu's item).
+TEST_F(SymbolIconsTest, IconsTakeThePalettesTextColourWhenDrawn) {
+    const QPalette before = QApplication::palette();
+    const QIcon icon = SymbolIcons::icon(QStringLiteral("sparkles"));
+    ASSERT_FALSE(icon.isNull());
+    for (const orv::Appearance appearance : {orv::Appearance::light, orv::Appearance::dark}) {
+        const QPalette palette = orv::ColorRoles::palette(appearance);
+        QApplication::setPalette(palette);
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QPixmap pixmap = icon.pixmap(QSize(16, 16), ratio);
+            EXPECT_EQ(pixmap.size(), QSize(16, 16) * ratio);
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            int opaque = 0, unlike = 0;
+            const QColor text = palette.color(QPalette::ButtonText);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 128) continue;
+                    ++opaque;
+                    if (std::abs(c.lightness() - text.lightness()) > 40) ++unlike;
+                }
+            EXPECT_GT(opaque, 0);
+            EXPECT_EQ(unlike, 0) << (appearance == orv::Appearance::dark ? "dark" : "light") << " at "
+                                 << ratio;
+        }
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(SymbolIconsTest, CachesPerNameSizeScaleAndColour) {

@@ -15,6 +15,7 @@
 #include "app/Models/TimelineColumnSpec.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TimelineTableController.h"
+#include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "app/Views/TimelineTableView.h"
@@ -50,7 +51,7 @@ TEST(TimelineScreenshots, RenderOne) {
     if (!qEnvironmentVariableIsSet(kPathVariable)) GTEST_SKIP() << "run by WritesLightDarkAndDoubleScale";
     const Appearance appearance =
         qEnvironmentVariable(kAppearanceVariable) == "dark" ? Appearance::dark : Appearance::light;
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    orv::ApplicationStyle::install();
     QApplication::setPalette(ColorRoles::palette(appearance));
     SymbolIcons::installThemeFallback();
 
