@@ -27,15 +27,6 @@ namespace orv {
 
 namespace {
 
-QLabel* editLabel(const QString& value, qreal size, QFont::Weight weight = QFont::Normal,
-                  bool secondary = false) {
-    auto* l = qsw::plainLabel(value);
-    l->setFont(uiFont(size, weight));
-    l->setWordWrap(true);
-    if (secondary) l->setForegroundRole(QPalette::PlaceholderText);
-    return l;
-}
-
 // A plain-text editor one line high that grows with its text up to four lines; the two long fields
 // get a fixed height.
 class FieldEditor : public QPlainTextEdit {
@@ -183,7 +174,7 @@ void ListingEditView::buildForm() {
         cardLayout->setSpacing(8);
         FieldRow row;
         auto* titleRow = new QHBoxLayout;
-        titleRow->addWidget(editLabel(title, 13, QFont::Bold));
+        titleRow->addWidget(ListingFixCard::label(title, 13, QFont::Bold));
         titleRow->addStretch();
         if (m_model.hasAI() && m_model.edit().texts.contains(field)) {
             row.suggest =
@@ -207,7 +198,7 @@ void ListingEditView::buildForm() {
         row.editor = editor;
         cardLayout->addWidget(editor);
         auto* counterRow = new QHBoxLayout;
-        row.counter = editLabel({}, 11, QFont::Normal, true);
+        row.counter = ListingFixCard::label({}, 11, QFont::Normal, true);
         row.counter->setObjectName(QStringLiteral("listingEdit.count"));
         row.counter->setWordWrap(false);
         counterRow->addWidget(row.counter);
@@ -224,7 +215,7 @@ void ListingEditView::buildForm() {
             counterRow->addWidget(row.translate);
         }
         cardLayout->addLayout(counterRow);
-        row.status = editLabel({}, 11, QFont::Normal, true);
+        row.status = ListingFixCard::label({}, 11, QFont::Normal, true);
         row.cancelSuggestion = new QPushButton(QStringLiteral("Cancel"));
         row.restoreDraft = new QPushButton(QStringLiteral("Back to My Draft"));
         auto* statusRow = new QHBoxLayout;
@@ -283,21 +274,12 @@ void ListingEditView::render() {
             auto* row = new QHBoxLayout;
             row->addStretch();
             row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-            row->addWidget(editLabel(QStringLiteral("Reading your listing from App Store Connect…"), 13,
-                                     QFont::Normal, true));
+            row->addWidget(ListingFixCard::label(
+                QStringLiteral("Reading your listing from App Store Connect…"), 13, QFont::Normal, true));
             row->addStretch();
             layout->addLayout(row);
         } else {
-            QLabel* heading = editLabel(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
-            heading->setAlignment(Qt::AlignCenter);
-            QLabel* message = editLabel(phase.message, 12, QFont::Normal, true);
-            message->setAlignment(Qt::AlignCenter);
-            message->setMaximumWidth(420);
-            auto* retry = new QPushButton(QStringLiteral("Try Again"));
-            connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
-            layout->addWidget(heading);
-            layout->addWidget(message, 0, Qt::AlignHCenter);
-            layout->addWidget(retry, 0, Qt::AlignHCenter);
+            ListingFixCard::addReadFailure(layout, phase.message, this, [this] { m_model.load(); });
         }
         layout->addStretch();
         if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();

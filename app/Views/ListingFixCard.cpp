@@ -124,6 +124,20 @@ QLabel* ListingFixCard::label(const QString& value, qreal size, QFont::Weight we
     return l;
 }
 
+void ListingFixCard::addReadFailure(QVBoxLayout* layout, const QString& message, QObject* context,
+                                    std::function<void()> retry) {
+    QLabel* heading = label(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
+    heading->setAlignment(Qt::AlignCenter);
+    QLabel* text = label(message, 12, QFont::Normal, true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(420);
+    auto* retryButton = new QPushButton(QStringLiteral("Try Again"));
+    QObject::connect(retryButton, &QPushButton::clicked, context, std::move(retry));
+    layout->addWidget(heading);
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addWidget(retryButton, 0, Qt::AlignHCenter);
+}
+
 QString ListingFixCard::countText(const QString& value, int limit) {
     return countText(qsw::characterCount(value), limit);
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -26,6 +27,8 @@ class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+class QVBoxLayout;
 
 namespace orv {
 
@@ -86,6 +89,10 @@ public:
     static QString countText(const QString& text, int limit);
     static QString countText(qsizetype characters, int limit);
     // A wrapping plain-text label of the sheet at `size`, in the placeholder colour when `secondary`.
+    // The page's body when the listing could not be read: a heading, `message` and "Try Again",
+    // which calls `retry`. Shared by the fix and edit sheets.
+    static void addReadFailure(QVBoxLayout* layout, const QString& message, QObject* context,
+                               std::function<void()> retry);
     static QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Normal,
                          bool secondary = false);
 

@@ -517,17 +517,7 @@ void ListingFixView::render() {
             layout->addStretch();
         } else {
             layout->addStretch();
-            QLabel* heading =
-                ListingFixCard::label(QStringLiteral("Couldn’t read your listing"), 13, QFont::Medium);
-            heading->setAlignment(Qt::AlignCenter);
-            QLabel* message = ListingFixCard::label(phase.text, 12, QFont::Normal, true);
-            message->setAlignment(Qt::AlignCenter);
-            message->setMaximumWidth(420);
-            auto* retry = new QPushButton(QStringLiteral("Try Again"));
-            connect(retry, &QPushButton::clicked, this, [this] { m_model.load(); });
-            layout->addWidget(heading);
-            layout->addWidget(message, 0, Qt::AlignHCenter);
-            layout->addWidget(retry, 0, Qt::AlignHCenter);
+            ListingFixCard::addReadFailure(layout, phase.text, this, [this] { m_model.load(); });
             layout->addStretch();
         }
         if (QWidget* old = m_scroll->takeWidget()) old->deleteLater();
