@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -176,6 +177,20 @@ void SidebarAppRail::chainTabStops() {
     stops.append(m_addButton);
     for (qsizetype i = 1; i < stops.size(); ++i)
         if (stops[i - 1]->window() == stops[i]->window()) setTabOrder(stops[i - 1], stops[i]);
+}
+
+bool SidebarAppRail::focusNextPrevChild(bool next) {
+    QList<QWidget*> stops;
+    for (SidebarAppRailItem* item : m_items)
+        if (item->isVisible() && item->isEnabled()) stops.append(item);
+    stops.append(m_addButton);
+    QWidget* focused = QApplication::focusWidget();
+    const qsizetype at = stops.indexOf(focused);
+    const qsizetype to = next ? at + 1 : at - 1;
+    if (at < 0 || to < 0 || to >= stops.size() || (next && focused == m_addButton))
+        return QWidget::focusNextPrevChild(next);
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SidebarAppRail::showEvent(QShowEvent* event) {

@@ -102,6 +102,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab go through the tiles in the rail's order and on to the add button, whatever
+    // widgets made later were put between them in the window's focus chain.
+    bool focusNextPrevChild(bool next) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -207,10 +207,14 @@ TEST_F(Panes, RailTilesAndTheAddButtonAnswerTheKeyboard) {
         ASSERT_TRUE(focusedTile);
         EXPECT_EQ(focusedTile->appID(), appID);
     }
-    // The add button is a Tab stop of its own (the walk over the whole window reaches it by Tab).
-    EXPECT_TRUE(rail.addButton()->focusPolicy() & Qt::TabFocus);
-    rail.addButton()->setFocus(Qt::TabFocusReason);
+    // From the last tile Tab reaches the add button.
+    rail.items().last()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rail.items().last(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), rail.addButton());
+    // And Shift+Tab goes back to it.
+    QTest::keyClick(rail.addButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), rail.items().last());
+    rail.addButton()->setFocus(Qt::TabFocusReason);
     int menus = 0;
     rail.addMenuProvider = [&menus]() -> QMenu* {
         ++menus;
