@@ -55,9 +55,12 @@ using AnsweringHandler = void (AgentXPCServer::*)(const QJsonObject& args,
                                                   const AgentSocketServer::Reply& reply);
 using StartingHandler = void (AgentXPCServer::*)(const QJsonObject& args);
 struct OperationHandler {
-    constexpr OperationHandler(Op op, AnsweringHandler handler) : op(op), answering(handler) {}
-    constexpr OperationHandler(Op op, StartingHandler handler) : op(op), starting(handler) {}
+    constexpr OperationHandler(Op op, AnsweringHandler handler) : op(op), answers(true), answering(handler) {}
+    constexpr OperationHandler(Op op, StartingHandler handler) : op(op), answers(false), starting(handler) {}
     Op op;
+    // Which of the two it holds, told by its constructor: the sanitizers' build cannot compare member
+    // pointers in a constant expression.
+    bool answers;
     AnsweringHandler answering = nullptr;
     StartingHandler starting = nullptr;
 };
@@ -69,9 +72,7 @@ constexpr bool handlersMatchRows(const OperationHandlers& handlers) {
     constexpr AgentProtocol::Operations rows = AgentProtocol::table();
     for (std::size_t i = 0; i < handlers.size(); ++i) {
         const bool answers = rows[i].reply == AgentProtocol::ReplyForm::byHandler;
-        if (handlers[i].op != rows[i].op || (handlers[i].answering != nullptr) != answers ||
-            (handlers[i].starting != nullptr) == answers)
-            return false;
+        if (handlers[i].op != rows[i].op || handlers[i].answers != answers) return false;
     }
     return true;
 }
