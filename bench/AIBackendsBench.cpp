@@ -103,7 +103,7 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     request.arguments = {file};
     request.workingDirectory = work;
     request.environment = environment;
-    const AIToolSandbox::Box box = AIToolSandbox::make(request);
+    AIToolSandbox::Box box = AIToolSandbox::make(request);
     QProcess cat;
     cat.setProgram(box.program);
     cat.setArguments(box.arguments);
@@ -113,6 +113,8 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     cat.setChildProcessModifier([confinement] {
         if (confinement && confinement->applyInChild() != 0) ::_exit(127);
         ChildProcess::closeDescriptorsAtExec();
+        // bwrap names the tool's process on this one, as the product's runs keep it.
+        if (confinement) confinement->keepDescriptorInChild();
     });
     QByteArray pending;
     qint64 lines = 0;
@@ -128,6 +130,7 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     QEventLoop loop;
     QObject::connect(&cat, &QProcess::finished, &loop, &QEventLoop::quit);
     cat.start(QIODevice::ReadOnly);
+    box.started();
     loop.exec();
     return lines > 0 && cat.exitCode() == 0 ? timer.nsecsElapsed() / 1e6 : -1;
 }

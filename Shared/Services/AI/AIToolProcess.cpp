@@ -14,6 +14,7 @@
 #include "platform/AppLog.h"
 #include "platform/ChildProcess.h"
 #include "utils/Dispatch.h"
+#include "utils/Error.h"
 
 namespace orv {
 
@@ -85,7 +86,8 @@ void AIToolProcess::start() {
         std::optional<AIToolSandbox::Box> box;
         try {
             box = AIToolSandbox::make(request);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            ORV_LOG(QStringLiteral("AI: the tool's box could not be made: %1").arg(qsw::describe(error)));
         }
         // A worker cannot know whether the object still lives: the guard decides on the main thread.
         qsw::mainAsync(nullptr, [self, box = std::move(box)]() mutable {

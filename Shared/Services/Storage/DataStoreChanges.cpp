@@ -37,11 +37,13 @@ const std::pair<QLatin1String, PerApp> perAppSignals[] = {
 DataStoreChanges::DataStoreChanges(NotificationCenter& notifications, QObject* parent) : QObject(parent) {
     using Notification = NotificationCenter::Notification;
     // The observers end with this object (their context).
-    for (const auto& [name, signal] : plainSignals)
-        notifications.addObserver(name, this, [this, signal](const Notification&) { (this->*signal)(); });
-    for (const auto& [name, signal] : perAppSignals)
-        notifications.addObserver(name, this,
-                                  [this, signal](const Notification& n) { (this->*signal)(n.appID()); });
+    for (const auto& row : plainSignals)
+        notifications.addObserver(row.first, this,
+                                  [this, signal = row.second](const Notification&) { (this->*signal)(); });
+    for (const auto& row : perAppSignals)
+        notifications.addObserver(row.first, this, [this, signal = row.second](const Notification& n) {
+            (this->*signal)(n.appID());
+        });
     notifications.addObserver(NotificationName::syncProgressDidChange, this, [this](const Notification& n) {
         if (const std::optional<QString> appID = n.appID()) Q_EMIT syncProgressChanged(*appID);
     });
