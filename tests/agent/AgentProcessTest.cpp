@@ -702,6 +702,8 @@ TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
         QProcess mcp;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LD_PRELOAD", ORV_PEER_PRELOAD);
+        // The sanitizers' build refuses a library preloaded before its runtime unless told not to.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
         env.insert("ORV_PRELOAD_SOCKET", socket);
         env.insert("ORV_PRELOAD_REQUESTS", requests.join('\n'));
         mcp.setProcessEnvironment(env);

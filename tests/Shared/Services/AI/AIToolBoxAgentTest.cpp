@@ -158,7 +158,8 @@ r=
 here=$(dirname "$0")
 ask() {
   name=$1; requests=$2; shift 2
-  if ORV_PRELOAD_SOCKET='%1' ORV_PRELOAD_REQUESTS="$requests" LD_PRELOAD="$here/orv-peer-preload.so" "$@" 2>/dev/null | tail -n 1 | grep -q '"reply"'
+  # (The sanitizers' build would refuse a library preloaded before its runtime.)
+  if ORV_PRELOAD_SOCKET='%1' ORV_PRELOAD_REQUESTS="$requests" ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$here/orv-peer-preload.so" "$@" 2>/dev/null | tail -n 1 | grep -q '"reply"'
   then r="$r $name:yes"; else r="$r $name:no"; fi
 }
 status='%2'
