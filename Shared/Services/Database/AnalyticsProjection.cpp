@@ -19,10 +19,16 @@ DailyMetricsByDay AnalyticsProjection::daily(AnalyticsStore& store) {
     std::map<QString, QSet<QString>> reportDays;
     std::map<QString, QString> latest;
     QSet<QString> metricReports;
+    QStringList metricReportNames;
+    for (const ReportSpec& spec : ReportSpec::all())
+        if (!spec.dailyMetricKeys.isEmpty()) metricReportNames.append(spec.name);
+    const std::map<QString, AnalyticsStore::DailyTotals> allTotals = store.dailyTotals(metricReportNames);
+    static const AnalyticsStore::DailyTotals noTotals;
     for (const ReportSpec& spec : ReportSpec::all()) {
         if (spec.dailyMetricKeys.isEmpty()) continue;
         metricReports.insert(spec.name);
-        const AnalyticsStore::DailyTotals totals = store.dailyTotals(spec.name);
+        const auto found = allTotals.find(spec.name);
+        const AnalyticsStore::DailyTotals& totals = found == allTotals.end() ? noTotals : found->second;
         for (const auto& [day, values] : totals.days) {
             auto& target = days[day];
             for (const auto& [key, value] : values) target[key] = value;

@@ -250,7 +250,10 @@ public:
 
     Fallbacks withdrawalFallbacks(const Scope& scope, const QList<Withdrawal>& withdrawals);
     QStringList claimedDates(const QString& report);
-    StoredState storedState(const QString& report, const QSet<QString>& dates);
+    // Without cells, only the totals and the coverage; the cells of some of the dates come from
+    // storedCells.
+    StoredState storedState(const QString& report, const QSet<QString>& dates, bool withCells = true);
+    BreakdownFile::Rows storedCells(const QString& report, const QSet<QString>& dates);
     QList<CoveringInstance> coveringInstances(const QString& report, const QSet<QString>& dates);
     // "<proc date>__<instance id>" of every ledger row of the report.
     QSet<QString> instanceKeys(const QString& report);
@@ -302,6 +305,8 @@ public:
 
     QSet<QString> baselineDays();
     DailyTotals dailyTotals(const QString& report);
+    // Those of several reports, by name; a report the store does not know has no entry.
+    std::map<QString, DailyTotals> dailyTotals(const QStringList& reports);
     std::map<QString, QSet<QString>> coveredDatesByRequest(const QSet<QString>& reports,
                                                            const QSet<QString>& dayReports);
     BreakdownResult breakdown(const QString& report, const std::optional<QString>& from,

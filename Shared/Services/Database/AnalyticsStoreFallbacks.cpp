@@ -2,9 +2,11 @@
 // stored state.
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "Model/ASC/ASCReportInstance.h"
+#include "Services/Database/AnalyticsIDTexts.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "utils/ListExtras.h"
 
@@ -13,6 +15,13 @@ namespace orv {
 namespace {
 
 constexpr qsizetype maxDatesPerStatement = 500;
+
+// The text of an id, or nothing for an id the lookup table lacks (as a join would drop its row).
+const QString* textOf(const IDTexts& texts, const std::optional<std::int64_t>& id) {
+    if (!id) return nullptr;
+    const auto found = texts.find(*id);
+    return found == texts.end() ? nullptr : &found->second;
+}
 
 QList<SQLiteBinding> withDates(QList<SQLiteBinding> bindings, const QStringList& dates) {
     for (const QString& date : dates) bindings.append(date);
@@ -142,86 +151,140 @@ AnalyticsStore::Fallbacks AnalyticsStore::withdrawalFallbacks(const Scope& scope
 QStringList AnalyticsStore::claimedDates(const QString& reportName) {
     const auto report = reportID(reportName);
     if (!report) return {};
+    // Each table's days in its key's order, joined here: a UNION in SQL builds a temporary b-tree.
+    QSet<std::int64_t> days;
+    for (const char* table : {"coverage", "total", "baseline_coverage"}) {
+        SQLiteStatement select = m_database.prepare(
+            QStringLiteral("SELECT DISTINCT day FROM %1 WHERE report = ?").arg(QLatin1String(table)));
+        select.bind({*report});
+        while (select.step())
+            if (const auto day = select.integer(0)) days.insert(*day);
+    }
+    if (days.isEmpty()) return {};
+    const IDTexts dayText = idTexts(m_database, "SELECT id, date FROM day");
     QStringList dates;
-    SQLiteStatement select = m_database.prepare(
-        QStringLiteral("SELECT d.date FROM coverage c JOIN day d ON d.id = c.day WHERE c.report = ?\n"
-                       "UNION SELECT d.date FROM total t JOIN day d ON d.id = t.day WHERE t.report = ?\n"
-                       "UNION SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-                       "    WHERE b.report = ?"));
-    select.bind({*report, *report, *report});
-    while (select.step())
-        if (auto date = select.text(0)) dates.append(*date);
+    for (const std::int64_t day : days)
+        if (const QString* date = textOf(dayText, day)) dates.append(*date);
     dates.sort();
     return dates;
 }
 
-AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportName,
-                                                        const QSet<QString>& dates) {
+namespace {
+
+// Dates in statements of at most maxDatesPerStatement, each batch as its days' ids: every table is
+// then read by (report, day). Filtered on the day's date instead, SQLite reads every row of the report
+// (years of cells) to join its day.
+struct DayBatch {
+    IDTexts dateOf;
+    QList<SQLiteBinding> bindings;  // the report, then the days
+    QString in;                     // "(?, ?, ...)" for the days
+};
+
+template <typename Read>
+void forEachDayBatch(SQLiteDatabase& database, std::int64_t report, const QSet<QString>& dates, Read read) {
+    const QStringList sorted = qsw::sortedList(dates);
+    for (qsizetype start = 0; start < sorted.size(); start += maxDatesPerStatement) {
+        const QStringList batch = sorted.mid(start, maxDatesPerStatement);
+        DayBatch days;
+        SQLiteStatement select =
+            database.prepare(QStringLiteral("SELECT id, date FROM day WHERE date IN (") +
+                             AnalyticsStore::placeholders(batch.size()) + QStringLiteral(")"));
+        select.bind(withDates({}, batch));
+        while (select.step())
+            if (const auto id = select.integer(0))
+                if (auto date = select.text(1)) days.dateOf.emplace(*id, std::move(*date));
+        select.finalize();
+        if (days.dateOf.empty()) continue;
+        days.bindings.append(report);
+        for (const auto& entry : days.dateOf) days.bindings.append(entry.first);
+        days.in = QStringLiteral("(") + AnalyticsStore::placeholders(qsizetype(days.dateOf.size())) +
+                  QStringLiteral(")");
+        read(days);
+    }
+}
+
+}  // namespace
+
+AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportName, const QSet<QString>& dates,
+                                                        bool withCells) {
     StoredState state;
     if (dates.isEmpty()) return state;
     const auto report = reportID(reportName);
     if (!report) return state;
-    const QStringList sorted = qsw::sortedList(dates);
+    const IDTexts metricKey = idTexts(m_database, "SELECT id, key FROM metric");
     QSet<QString> baselineDates;
-    for (qsizetype start = 0; start < sorted.size(); start += maxDatesPerStatement) {
-        const QStringList batch = sorted.mid(start, maxDatesPerStatement);
-        // The days are looked up first and each table read by (report, day): filtered on the day's
-        // date instead, SQLite reads every row of the report (years of cells) to join its day.
-        const QString in = QStringLiteral("(SELECT id FROM day WHERE date IN (") +
-                           placeholders(batch.size()) + QStringLiteral("))");
-        const QList<SQLiteBinding> bindings = withDates({*report}, batch);
-
+    forEachDayBatch(m_database, *report, dates, [&](const DayBatch& days) {
         SQLiteStatement totals = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, t.value, t.winner, t.proc_date FROM total t\n"
-                           "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric\n"
-                           "WHERE t.report = ? AND t.day IN ") +
-            in);
-        totals.bind(bindings);
+            QStringLiteral(
+                "SELECT day, metric, value, winner, proc_date FROM total WHERE report = ? AND day IN ") +
+            days.in);
+        totals.bind(days.bindings);
         while (totals.step()) {
-            const auto date = totals.text(0), metric = totals.text(1);
+            const QString* date = textOf(days.dateOf, totals.integer(0));
+            const QString* metric = textOf(metricKey, totals.integer(1));
             const auto value = totals.real(2);
             if (!date || !metric || !value) continue;
             state.totals[*date][*metric] = {*value, totals.text(3), totals.text(4).value_or(QString())};
         }
         totals.finalize();
 
-        SQLiteStatement cells = m_database.prepare(
-            QStringLiteral(
-                "SELECT d.date, m.key, dim.key, cat.name, c.value FROM cell c\n"
-                "JOIN day d ON d.id = c.day JOIN metric m ON m.id = c.metric\n"
-                "JOIN dimension dim ON dim.id = c.dimension JOIN category cat ON cat.id = c.category\n"
-                "WHERE c.report = ? AND c.day IN ") +
-            in);
-        cells.bind(bindings);
-        while (cells.step()) {
-            const auto date = cells.text(0), metric = cells.text(1), dimension = cells.text(2),
-                       category = cells.text(3);
-            const auto value = cells.real(4);
-            if (date && metric && dimension && category && value)
-                state.cells[*date][*metric][*dimension][*category] = *value;
-        }
-        cells.finalize();
-
-        SQLiteStatement covered =
-            m_database.prepare(QStringLiteral("SELECT d.date FROM coverage c JOIN day d ON d.id = c.day\n"
-                                              "WHERE c.report = ? AND c.day IN ") +
-                               in);
-        covered.bind(bindings);
+        SQLiteStatement covered = m_database.prepare(
+            QStringLiteral("SELECT day FROM coverage WHERE report = ? AND day IN ") + days.in);
+        covered.bind(days.bindings);
         while (covered.step())
-            if (auto date = covered.text(0)) state.covered.insert(*date);
+            if (const QString* date = textOf(days.dateOf, covered.integer(0))) state.covered.insert(*date);
         covered.finalize();
 
         SQLiteStatement baseline = m_database.prepare(
-            QStringLiteral("SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-                           "WHERE b.report = ? AND b.day IN ") +
-            in);
-        baseline.bind(bindings);
+            QStringLiteral("SELECT day FROM baseline_coverage WHERE report = ? AND day IN ") + days.in);
+        baseline.bind(days.bindings);
         while (baseline.step())
-            if (auto date = baseline.text(0)) baselineDates.insert(*date);
-    }
+            if (const QString* date = textOf(days.dateOf, baseline.integer(0))) baselineDates.insert(*date);
+    });
     for (const QString& date : baselineDates)
         if (!state.covered.contains(date) && !state.totals.count(date)) state.baselineOnly.insert(date);
+    if (withCells) state.cells = storedCells(reportName, dates);
     return state;
+}
+
+BreakdownFile::Rows AnalyticsStore::storedCells(const QString& reportName, const QSet<QString>& dates) {
+    BreakdownFile::Rows rows;
+    if (dates.isEmpty()) return rows;
+    const auto report = reportID(reportName);
+    if (!report) return rows;
+    // Hundreds of thousands of cells for a sampled check: they come as ids, their texts from the
+    // small lookup tables (AnalyticsIDTexts.h).
+    const IDTexts metricKey = idTexts(m_database, "SELECT id, key FROM metric");
+    const IDTexts dimensionKey = idTexts(m_database, "SELECT id, key FROM dimension");
+    const IDTexts categoryName = idTexts(m_database, "SELECT id, name FROM category");
+    forEachDayBatch(m_database, *report, dates, [&](const DayBatch& days) {
+        SQLiteStatement cells = m_database.prepare(
+            QStringLiteral(
+                "SELECT day, metric, dimension, category, value FROM cell WHERE report = ? AND day IN ") +
+            days.in);
+        cells.bind(days.bindings);
+        // The rows come in key order, (day, metric, dimension, category): one map of categories takes
+        // a run of rows.
+        std::array<std::int64_t, 3> runKey{-1, -1, -1};
+        BreakdownFile::Categories* run = nullptr;
+        while (cells.step()) {
+            const auto day = cells.integer(0), metric = cells.integer(1), dimension = cells.integer(2);
+            const QString* category = textOf(categoryName, cells.integer(3));
+            const auto value = cells.real(4);
+            if (!day || !metric || !dimension || !category || !value) continue;
+            const std::array<std::int64_t, 3> key{*day, *metric, *dimension};
+            if (key != runKey || !run) {
+                const QString* date = textOf(days.dateOf, day);
+                const QString* metricText = textOf(metricKey, metric);
+                const QString* dimensionText = textOf(dimensionKey, dimension);
+                if (!date || !metricText || !dimensionText) continue;
+                run = &rows[*date][*metricText][*dimensionText];
+                runKey = key;
+            }
+            run->insert_or_assign(*category, *value);
+        }
+    });
+    return rows;
 }
 
 QList<AnalyticsStore::CoveringInstance> AnalyticsStore::coveringInstances(const QString& reportName,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "Services/Database/AnalyticsIDTexts.h"
 #include "Services/Database/AnalyticsStore.h"
 
 namespace orv {
@@ -54,18 +55,6 @@ QStringList intersect(const QStringList& a, const QStringList& b) {
         if (b.contains(value) && !both.contains(value)) both.append(value);
     both.sort();
     return both;
-}
-
-using IDTexts = std::unordered_map<std::int64_t, QString>;
-
-// The rows of a two-column (id, text) read, such as a lookup table's ids and keys.
-IDTexts idTexts(SQLiteDatabase& database, const char* sql) {
-    IDTexts texts;
-    SQLiteStatement select = database.prepare(QString::fromLatin1(sql));
-    while (select.step())
-        if (const auto id = select.integer(0))
-            if (auto text = select.text(1)) texts.emplace(*id, std::move(*text));
-    return texts;
 }
 
 // What every pass of one breakdown read shares: the report and the day range.
@@ -545,45 +534,89 @@ QSet<QString> AnalyticsStore::baselineDays() {
     return days;
 }
 
-AnalyticsStore::DailyTotals AnalyticsStore::dailyTotals(const QString& reportName) {
-    DailyTotals result;
-    const auto report = reportID(reportName);
-    if (!report) return result;
-    DayTotals& days = result.days;
+namespace {
+
+// One report's day totals, by ids: every sync reads years of totals of every report, twice.
+AnalyticsStore::DailyTotals readDailyTotals(SQLiteDatabase& database, std::int64_t report,
+                                            const IDTexts& dayText, const IDTexts& metricText) {
+    AnalyticsStore::DailyTotals result;
+    AnalyticsStore::DayTotals& days = result.days;
+    const auto dateOf = [&](const std::optional<std::int64_t>& id) -> const QString* {
+        const auto found = id ? dayText.find(*id) : dayText.end();
+        return found == dayText.end() ? nullptr : &found->second;
+    };
+    const auto readValues = [&](SQLiteStatement& select, const QSet<QString>* onlyDays) {
+        // The rows come in key order, (day, metric): one day's map takes a run of rows.
+        std::int64_t runDay = -1;
+        std::map<QString, double>* run = nullptr;
+        while (select.step()) {
+            const auto day = select.integer(0), metricID = select.integer(1);
+            const auto value = select.real(2);
+            const auto metric = metricID ? metricText.find(*metricID) : metricText.end();
+            if (!day || metric == metricText.end() || !value) continue;
+            if (*day != runDay || !run) {
+                const QString* date = dateOf(day);
+                if (!date || (onlyDays && !onlyDays->contains(*date))) continue;
+                run = &days[*date];
+                runDay = *day;
+            }
+            (*run)[metric->second] = *value;
+        }
+    };
     {
-        SQLiteStatement covered = m_database.prepare(QStringLiteral(
-            "SELECT DISTINCT d.date FROM coverage c JOIN day d ON d.id = c.day WHERE c.report = ?"));
-        covered.bind({*report});
+        SQLiteStatement covered =
+            database.prepare(QStringLiteral("SELECT DISTINCT day FROM coverage WHERE report = ?"));
+        covered.bind({report});
         while (covered.step())
-            if (auto date = covered.text(0)) days[*date];
+            if (const QString* date = dateOf(covered.integer(0))) days[*date];
     }
     {
-        SQLiteStatement totals = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, t.value FROM total t\n"
-                           "JOIN day d ON d.id = t.day JOIN metric m ON m.id = t.metric WHERE t.report = ?"));
-        totals.bind({*report});
-        readDayMetricValues(totals, days);
+        SQLiteStatement totals =
+            database.prepare(QStringLiteral("SELECT day, metric, value FROM total WHERE report = ?"));
+        totals.bind({report});
+        readValues(totals, nullptr);
     }
     QSet<QString> baselineOnly;
     {
-        SQLiteStatement baseline = m_database.prepare(QStringLiteral(
-            "SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day WHERE b.report = ?"));
-        baseline.bind({*report});
+        SQLiteStatement baseline =
+            database.prepare(QStringLiteral("SELECT day FROM baseline_coverage WHERE report = ?"));
+        baseline.bind({report});
         while (baseline.step()) {
-            const auto date = baseline.text(0);
+            const QString* date = dateOf(baseline.integer(0));
             if (!date || days.count(*date)) continue;
             days[*date];
             baselineOnly.insert(*date);
         }
     }
     if (!baselineOnly.isEmpty()) {
-        SQLiteStatement totals = m_database.prepare(
-            QStringLiteral("SELECT d.date, m.key, b.value FROM baseline_total b\n"
-                           "JOIN day d ON d.id = b.day JOIN metric m ON m.id = b.metric WHERE b.report = ?"));
-        totals.bind({*report});
-        readDayMetricValues(totals, days, &baselineOnly);
+        SQLiteStatement totals = database.prepare(
+            QStringLiteral("SELECT day, metric, value FROM baseline_total WHERE report = ?"));
+        totals.bind({report});
+        readValues(totals, &baselineOnly);
     }
     if (!days.empty()) result.latestDay = days.rbegin()->first;
+    return result;
+}
+
+}  // namespace
+
+AnalyticsStore::DailyTotals AnalyticsStore::dailyTotals(const QString& reportName) {
+    std::map<QString, DailyTotals> totals = dailyTotals(QStringList{reportName});
+    return totals.empty() ? DailyTotals() : std::move(totals.begin()->second);
+}
+
+std::map<QString, AnalyticsStore::DailyTotals> AnalyticsStore::dailyTotals(const QStringList& reportNames) {
+    std::map<QString, DailyTotals> result;
+    std::optional<IDTexts> dayText, metricText;
+    for (const QString& name : reportNames) {
+        const auto report = reportID(name);
+        if (!report) continue;
+        if (!dayText) {
+            dayText = idTexts(m_database, "SELECT id, date FROM day");
+            metricText = idTexts(m_database, "SELECT id, key FROM metric");
+        }
+        result[name] = readDailyTotals(m_database, *report, *dayText, *metricText);
+    }
     return result;
 }
 
@@ -596,27 +629,39 @@ std::map<QString, QSet<QString>> AnalyticsStore::coveredDatesByRequest(const QSe
     if (names.isEmpty()) return result;
     names.sort();
 
-    std::map<QString, QSet<QString>> daysByRequest;
-    std::map<QString, QSet<QString>> requestsByReport;
+    const IDTexts dayText = idTexts(m_database, "SELECT id, date FROM day");
+    const IDTexts requestOfScope = idTexts(m_database, "SELECT id, request_id FROM scope");
+    const IDTexts reportName = idTexts(m_database, "SELECT id, name FROM report");
+    // Days and requests as ids while they are gathered; texts only for the answer.
+    std::map<std::int64_t, QSet<std::int64_t>> daysByRequest;
+    std::map<QString, QSet<std::int64_t>> requestsByReport;
     SQLiteStatement select =
-        m_database.prepare(QStringLiteral("SELECT DISTINCT s.request_id, r.name, d.date FROM coverage c\n"
-                                          "JOIN scope s ON s.id = c.scope JOIN report r ON r.id = c.report\n"
-                                          "JOIN day d ON d.id = c.day\n"
-                                          "WHERE r.name IN (") +
-                           placeholders(names.size()) + QStringLiteral(")"));
+        m_database.prepare(QStringLiteral("SELECT DISTINCT c.scope, c.report, c.day FROM coverage c\n"
+                                          "WHERE c.report IN (SELECT id FROM report WHERE name IN (") +
+                           placeholders(names.size()) + QStringLiteral("))"));
     QList<SQLiteBinding> bindings;
     for (const QString& name : names) bindings.append(name);
     select.bind(bindings);
+    // A scope's request, as its id: the request's text stands for all the scopes that share it.
+    QHash<QString, std::int64_t> requestIDs;
     while (select.step()) {
-        const auto request = select.text(0), name = select.text(1), date = select.text(2);
-        if (!request || !name || !date) continue;
-        if (dayReports.contains(*name)) daysByRequest[*request].insert(*date);
-        if (reports.contains(*name)) requestsByReport[*name].insert(*request);
+        const auto scope = select.integer(0), report = select.integer(1), day = select.integer(2);
+        if (!scope || !report || !day) continue;
+        const auto request = requestOfScope.find(*scope);
+        const auto name = reportName.find(*report);
+        if (request == requestOfScope.end() || name == reportName.end() || !dayText.count(*day)) continue;
+        auto known = requestIDs.constFind(request->second);
+        if (known == requestIDs.constEnd()) known = requestIDs.insert(request->second, requestIDs.size());
+        const std::int64_t requestID = known.value();
+        if (dayReports.contains(name->second)) daysByRequest[requestID].insert(*day);
+        if (reports.contains(name->second)) requestsByReport[name->second].insert(requestID);
     }
     for (const auto& [name, requests] : requestsByReport) {
+        QSet<std::int64_t> dayIDs;
+        for (const std::int64_t request : requests)
+            if (auto it = daysByRequest.find(request); it != daysByRequest.end()) dayIDs.unite(it->second);
         QSet<QString>& days = result[name];
-        for (const QString& request : requests)
-            if (auto it = daysByRequest.find(request); it != daysByRequest.end()) days.unite(it->second);
+        for (const std::int64_t day : dayIDs) days.insert(dayText.at(day));
     }
     return result;
 }

@@ -34,7 +34,9 @@ QList<QString> sample(const QStringList& claimed, bool full, const QDateTime& no
 void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportSpec& spec,
                   const QStringList& dates, AnalyticsRehearsal::Verification& result) {
     const QSet<QString> dateSet(dates.begin(), dates.end());
-    const AnalyticsStore::StoredState state = store.storedState(spec.name, dateSet);
+    // The cells come later, for the dates that remain to be compared: a date whose winner's raw file
+    // is gone is never compared, and reading its cells is most of the check's cost.
+    AnalyticsStore::StoredState state = store.storedState(spec.name, dateSet, /*withCells=*/false);
     std::map<QString, Reason> classified;
     for (const QString& date : state.baselineOnly) classified.emplace(date, Reason::baselineCarried);
 
@@ -88,6 +90,10 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
     }
     for (const auto& [date, reason] : classified)
         if (dateSet.contains(date)) result.unreachable.emplace(Key{spec.name, date}, reason);
+    QSet<QString> compared;
+    for (const auto& entry : state.totals)
+        if (dateSet.contains(entry.first) && !classified.count(entry.first)) compared.insert(entry.first);
+    state.cells = store.storedCells(spec.name, compared);
 
     static const std::map<QString, double> noMetrics;
     static const std::map<QString, std::map<QString, double>> noSplit;
