@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "app/Models/MainWindowPlacement.h"
+#include "app/Models/Shell/MainWindowPlacement.h"
 #include "app/ViewControllers/MainContent.h"
 #include "app/Views/AIModeControl.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "app/Models/HelpTopic.h"
+#include "app/Models/Shell/HelpTopic.h"
 #include "app/ViewControllers/OnboardingWindowController.h"
 
 class QWidget;

@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "app/ChartSheet.h"
-#include "app/Models/BreakdownSeries.h"
-#include "app/Models/GraphEventMarks.h"
+#include "app/Models/Charts/BreakdownSeries.h"
+#include "app/Models/Charts/GraphEventMarks.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ComparisonView.h"
 #include "app/Views/HighlightCardsView.h"

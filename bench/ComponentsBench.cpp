@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/ComponentSheet.h"
-#include "app/Models/TerritoryShapes.h"
+#include "app/Models/Territories/TerritoryShapes.h"
 #include "app/Views/MapLayout.h"
 #include "app/Views/MarkdownDocument.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Model/Insights/InsightsFile.h"
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "platform/JsonCoding.h"

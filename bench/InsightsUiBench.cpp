@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "Model/Reports/ReportHighlightsMarkup.h"
-#include "app/Models/InsightsModel.h"
-#include "app/Models/ScrollMemory.h"
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Insights/InsightsModel.h"
 #include "app/ViewControllers/ReportExporter.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightsGrid.h"

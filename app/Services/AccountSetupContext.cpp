@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/ASCKeyProbe.h"
+#include "app/Models/Accounts/ASCKeyProbe.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/AppIconService.h"

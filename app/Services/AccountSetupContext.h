@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "Services/ASC/ASCServerInterface.h"
-#include "app/Models/AddAccountModel.h"
-#include "app/Models/ReportActivationModel.h"
-#include "app/Models/SalesImportOffer.h"
+#include "app/Models/Accounts/AddAccountModel.h"
+#include "app/Models/Accounts/ReportActivationModel.h"
+#include "app/Models/Accounts/SalesImportOffer.h"
 #include "platform/Error.h"
 #include "platform/KeychainStore.h"
 

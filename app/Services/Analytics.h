@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/GraphableColumn.h"
+#include "app/Models/Common/GraphableColumn.h"
 
 namespace qsw {
 class UserDefaults;

@@ -4,7 +4,7 @@
 // agent-unavailable text.
 //
 // Main thread. The client may go before the refresher; its requests then fail.
-#include "app/Models/AppRefresher.h"
+#include "app/Models/Common/AppRefresher.h"
 
 namespace orv {
 

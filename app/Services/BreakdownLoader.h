@@ -10,7 +10,7 @@
 #include <QObject>
 #include <functional>
 
-#include "app/Models/BreakdownLoad.h"
+#include "app/Models/Charts/BreakdownLoad.h"
 #include "utils/CancelToken.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/Models/SplitMix64.h"
+#include "app/Models/Common/SplitMix64.h"
 #include "app/Services/DemoData.h"
 #include "platform/DayMath.h"
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/Models/InsightListHelpers.h"
-#include "app/Models/UIState.h"
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Common/UIStateChanges.h"
+#include "app/Models/Insights/InsightListHelpers.h"
 #include "app/Services/DemoData.h"
 
 namespace orv {

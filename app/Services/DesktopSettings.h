@@ -11,7 +11,7 @@
 #include <QObject>
 #include <optional>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 class QDBusMessage;
 

@@ -28,7 +28,7 @@
 #include "Model/Insights/Insight.h"
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/ErrorCardEditor.h"
+#include "app/Models/Insights/ErrorCardEditor.h"
 #include "app/Services/TaskClock.h"
 #include "utils/CancelToken.h"
 

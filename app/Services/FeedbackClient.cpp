@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/Models/FeedbackError.h"
+#include "app/Models/Feedback/FeedbackError.h"
 #include "utils/URLHelpers.h"
 #include "utils/UserDefaults.h"
 

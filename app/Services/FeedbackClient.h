@@ -19,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/FeedbackSubmission.h"
+#include "app/Models/Feedback/FeedbackSubmission.h"
 #include "utils/CancelToken.h"
 #include "utils/CurlTransfer.h"
 

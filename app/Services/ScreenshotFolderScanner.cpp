@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "Model/Listing/ListingScreenshotSet.h"
-#include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 #include "app/Services/DecodeBudget.h"
 #include "platform/Digest.h"
 #include "utils/AtomicFile.h"

@@ -26,8 +26,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/Models/ScreenshotFile.h"
-#include "app/Models/ScreenshotThumbnail.h"
+#include "app/Models/Screenshots/ScreenshotFile.h"
+#include "app/Models/Screenshots/ScreenshotThumbnail.h"
 
 namespace orv {
 

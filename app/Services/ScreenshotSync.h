@@ -19,9 +19,9 @@
 
 #include "Model/ASC/ScreenshotReservation.h"
 #include "Model/Listing/ListingScreenshot.h"
-#include "app/Models/ScreenshotFile.h"
-#include "app/Models/ScreenshotSyncOutcome.h"
-#include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Models/Screenshots/ScreenshotFile.h"
+#include "app/Models/Screenshots/ScreenshotSyncOutcome.h"
+#include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 #include "utils/CancelToken.h"
 
 namespace orv {

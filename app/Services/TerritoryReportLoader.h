@@ -13,7 +13,7 @@
 
 #include "Services/Analytics/BreakdownTotals.h"
 #include "Services/Storage/DataPaths.h"
-#include "app/Models/TerritoryReport.h"
+#include "app/Models/Territories/TerritoryReport.h"
 #include "utils/CancelToken.h"
 
 namespace orv {

@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/Models/AIChatGrouping.h"
+#include "app/Models/AI/AIChatGrouping.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"

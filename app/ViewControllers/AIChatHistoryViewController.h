@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/AIChat.h"
+#include "app/Models/AI/AIChat.h"
 
 class QLabel;
 class QListWidget;

@@ -8,7 +8,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/AIChatReply.h"
+#include "app/Models/AI/AIChatReply.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/Analytics.h"
 #include "app/Services/ErrorInsightsStore.h"

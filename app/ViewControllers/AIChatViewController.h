@@ -18,10 +18,10 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/AIChat.h"
-#include "app/Models/AIChatPanelModel.h"
-#include "app/Models/AIChatReply.h"
-#include "app/Models/AIContext.h"
+#include "app/Models/AI/AIChat.h"
+#include "app/Models/AI/AIChatPanelModel.h"
+#include "app/Models/AI/AIChatReply.h"
+#include "app/Models/AI/AIContext.h"
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Views/AIChatPanelView.h"
 #include "app/Views/AISignInPromptView.h"

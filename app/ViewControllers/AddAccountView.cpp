@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Models/ASCKeyFile.h"
-#include "app/Models/ActivationTool.h"
+#include "app/Models/Accounts/ASCKeyFile.h"
+#include "app/Models/Accounts/ActivationTool.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/KeyFileRow.h"

@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/AddAccountModel.h"
+#include "app/Models/Accounts/AddAccountModel.h"
 #include "app/Views/SetupSheet.h"
 
 class QLineEdit;

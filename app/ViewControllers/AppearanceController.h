@@ -9,7 +9,7 @@
 
 class QLabel;
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 namespace qsw {
 class UserDefaults;

@@ -11,7 +11,7 @@
 
 #include "Catalog/MetricKey.h"
 #include "Model/Metrics/DailyMetrics.h"
-#include "app/Models/ComparisonSnapshot.h"
+#include "app/Models/Dashboard/ComparisonSnapshot.h"
 
 namespace orv {
 

@@ -12,10 +12,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/Models/ComparisonSelection.h"
-#include "app/Models/ComparisonSnapshot.h"
-#include "app/Models/GraphGranularity.h"
-#include "app/Models/GraphableColumn.h"
+#include "app/Models/Charts/GraphGranularity.h"
+#include "app/Models/Common/GraphableColumn.h"
+#include "app/Models/Dashboard/ComparisonSelection.h"
+#include "app/Models/Dashboard/ComparisonSnapshot.h"
 
 class QMenu;
 class QWidget;

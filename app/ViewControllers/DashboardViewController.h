@@ -34,12 +34,12 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Notices/Notice.h"
 #include "Model/Notices/TimelineSection.h"
-#include "app/Models/ComparisonSelection.h"
-#include "app/Models/ComparisonSnapshot.h"
-#include "app/Models/DashboardModel.h"
-#include "app/Models/GraphGranularity.h"
-#include "app/Models/GraphableColumn.h"
-#include "app/Models/TimelineMode.h"
+#include "app/Models/Charts/GraphGranularity.h"
+#include "app/Models/Common/GraphableColumn.h"
+#include "app/Models/Dashboard/ComparisonSelection.h"
+#include "app/Models/Dashboard/ComparisonSnapshot.h"
+#include "app/Models/Dashboard/DashboardModel.h"
+#include "app/Models/Dashboard/TimelineMode.h"
 #include "utils/CancelToken.h"
 
 class QAbstractButton;

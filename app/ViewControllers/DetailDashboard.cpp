@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "app/Models/AppRefresher.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/AppRefresher.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Services/AppRefreshOperations.h"
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/GraphExportDocument.h"
-#include "app/Models/GraphTabData.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Charts/GraphExportDocument.h"
+#include "app/Models/Charts/GraphTabData.h"
+#include "app/Models/Common/UIState.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"

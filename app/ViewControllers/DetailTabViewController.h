@@ -20,11 +20,11 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
-#include "app/Models/AISurface.h"
-#include "app/Models/ComparisonSnapshot.h"
-#include "app/Models/DetailTabModel.h"
-#include "app/Models/GraphGranularity.h"
-#include "app/Models/GraphableColumn.h"
+#include "app/Models/AI/AISurface.h"
+#include "app/Models/Charts/GraphGranularity.h"
+#include "app/Models/Common/GraphableColumn.h"
+#include "app/Models/Dashboard/ComparisonSnapshot.h"
+#include "app/Models/Shell/DetailTabModel.h"
 #include "app/ViewControllers/MainWindowServices.h"
 
 class QStackedWidget;

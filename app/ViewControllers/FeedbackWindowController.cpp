@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/Models/FeedbackLogs.h"
+#include "app/Models/Feedback/FeedbackLogs.h"
 #include "app/Views/FeedbackView.h"
 #include "app/Views/WindowFrameFit.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Models/FeedbackModel.h"
+#include "app/Models/Feedback/FeedbackModel.h"
 #include "app/Services/FeedbackClient.h"
 
 class QDialog;

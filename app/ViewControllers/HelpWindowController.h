@@ -7,7 +7,7 @@
 // Main thread only.
 #include <QObject>
 
-#include "app/Models/HelpTopic.h"
+#include "app/Models/Shell/HelpTopic.h"
 
 class QWidget;
 

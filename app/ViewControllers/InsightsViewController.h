@@ -34,8 +34,8 @@
 #include "Model/Notices/Notice.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/HelpTopic.h"
-#include "app/Models/InsightsModel.h"
+#include "app/Models/Insights/InsightsModel.h"
+#include "app/Models/Shell/HelpTopic.h"
 #include "app/Services/TaskClock.h"
 #include "utils/CancelToken.h"
 

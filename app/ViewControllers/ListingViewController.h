@@ -19,7 +19,7 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
 #include "Model/Listing/ListingSnapshot.h"
-#include "app/Models/ListingModel.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/Services/Listing/ScreenshotPreviews.h"
 #include "app/ViewControllers/MainWindowServices.h"
 #include "utils/CancelToken.h"

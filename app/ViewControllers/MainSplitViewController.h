@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "Model/Insights/Insight.h"
-#include "app/Models/AIContext.h"
+#include "app/Models/AI/AIContext.h"
 #include "app/ViewControllers/MainContent.h"
 #include "app/ViewControllers/MainWindowServices.h"
 

@@ -10,7 +10,7 @@
 
 #include "Services/AI/AIActivityLog.h"
 #include "Services/AI/AIModelDiscovery.h"
-#include "app/Models/AgentsSettingsModel.h"
+#include "app/Models/Settings/AgentsSettingsModel.h"
 #include "app/ViewControllers/OnboardingViewController.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/OnboardingPageParts.h"

@@ -34,7 +34,7 @@
 #include "Model/Accounts/Account.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/AIInstallPromptView.h"

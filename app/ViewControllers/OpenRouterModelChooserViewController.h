@@ -17,7 +17,7 @@
 #include <QWidget>
 
 #include "Model/AI/AIModelChoice.h"
-#include "app/Models/OpenRouterModelChooserContent.h"
+#include "app/Models/AI/OpenRouterModelChooserContent.h"
 
 class QLabel;
 class QLineEdit;

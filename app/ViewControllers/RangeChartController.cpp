@@ -3,7 +3,7 @@
 #include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "app/Models/GraphTabData.h"
+#include "app/Models/Charts/GraphTabData.h"
 #include "app/Services/BreakdownLoader.h"
 #include "app/ViewControllers/GraphShareController.h"
 #include "app/Views/RangeChartView.h"

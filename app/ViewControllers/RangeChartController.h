@@ -11,7 +11,7 @@
 
 #include "Model/Metrics/AppEvent.h"
 #include "Services/Storage/DataPath.h"
-#include "app/Models/BreakdownLoad.h"
+#include "app/Models/Charts/BreakdownLoad.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/ActivationTool.h"
+#include "app/Models/Accounts/ActivationTool.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AppIconService.h"
 #include "app/Views/CircularSpinner.h"

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/Models/ReportActivationModel.h"
+#include "app/Models/Accounts/ReportActivationModel.h"
 #include "app/Services/TaskClock.h"
 #include "app/Views/SetupSheet.h"
 

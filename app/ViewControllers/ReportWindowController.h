@@ -28,9 +28,9 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
 #include "Model/Reports/ReportHighlights.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/ReportLoader.h"
-#include "app/Models/ReportTitles.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Reports/ReportLoader.h"
+#include "app/Models/Reports/ReportTitles.h"
 
 class QAction;
 class QFileDialog;

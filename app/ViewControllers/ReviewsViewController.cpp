@@ -7,7 +7,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/AppIconService.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/SidebarTreeModel.h"
+#include "app/Models/Sidebar/SidebarTreeModel.h"
 #include "app/Services/AgentClient.h"
 #include "app/Services/Analytics.h"
 #include "app/ViewControllers/SidebarViewController.h"

@@ -22,7 +22,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Agent/BackfillOutcome.h"
-#include "app/Models/NavigationDestination.h"
+#include "app/Models/Sidebar/NavigationDestination.h"
 #include "app/ViewControllers/MainWindowServices.h"
 #include "utils/CancelToken.h"
 

@@ -11,7 +11,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
 #include "app/Services/DemoTerritoryBreakdown.h"
 #include "app/Services/TerritoryReportLoader.h"
 #include "app/Views/ColorRoles.h"

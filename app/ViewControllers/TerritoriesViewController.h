@@ -19,8 +19,8 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/ScrollMemory.h"
-#include "app/Models/TerritoryTable.h"
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Territories/TerritoryTable.h"
 
 class QComboBox;
 class QLabel;

@@ -4,10 +4,10 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "app/Models/EventsInTablesPreference.h"
-#include "app/Models/TimelineColumnSpec.h"
-#include "app/Models/TimelineTableModel.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Dashboard/EventsInTablesPreference.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/TimelineCellDelegate.h"
 #include "app/Views/TimelineHeaderView.h"

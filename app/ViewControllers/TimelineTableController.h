@@ -33,8 +33,8 @@
 
 #include "Model/Notices/TimelineSection.h"
 #include "Services/Aggregation/PeriodRow.h"
-#include "app/Models/GraphableColumn.h"
-#include "app/Models/TimelineMode.h"
+#include "app/Models/Common/GraphableColumn.h"
+#include "app/Models/Dashboard/TimelineMode.h"
 #include "platform/AppEnvironment.h"
 
 class QMenu;

@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "Model/AI/AIBackend.h"
-#include "app/Models/AIToolCheck.h"
+#include "app/Models/AI/AIToolCheck.h"
 
 class QLabel;
 class QPushButton;

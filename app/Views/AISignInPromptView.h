@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "Model/AI/AIBackend.h"
-#include "app/Models/AISignInModel.h"
+#include "app/Models/AI/AISignInModel.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/Models/UsageCardText.h"
+#include "app/Models/AI/UsageCardText.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"

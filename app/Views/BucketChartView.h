@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/Models/ChartInteraction.h"
+#include "app/Models/Charts/ChartInteraction.h"
 
 namespace orv {
 

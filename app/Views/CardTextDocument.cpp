@@ -5,7 +5,7 @@
 #include <QTextDocument>
 #include <cmath>
 
-#include "app/Models/MarkdownRenderer.h"
+#include "app/Models/Common/MarkdownRenderer.h"
 #include "app/Views/MarkdownDocument.h"
 
 namespace orv {

@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "Model/Metrics/AppEvent.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/GraphEventMarks.h"
+#include "app/Models/Charts/GraphEventMarks.h"
+#include "app/Models/Common/Appearance.h"
 
 class QWidget;
 

@@ -9,8 +9,8 @@
 // Main thread.
 #include <QWidget>
 
-#include "app/Models/BreakdownChartModel.h"
-#include "app/Models/MetricChartModel.h"
+#include "app/Models/Charts/BreakdownChartModel.h"
+#include "app/Models/Charts/MetricChartModel.h"
 
 class QLabel;
 class QStackedLayout;

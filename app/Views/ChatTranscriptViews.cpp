@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/MarkdownRenderer.h"
+#include "app/Models/Common/MarkdownRenderer.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/SymbolIcons.h"

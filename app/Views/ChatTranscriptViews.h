@@ -12,8 +12,8 @@
 #include <QList>
 #include <QPointer>
 
-#include "app/Models/AIChat.h"
-#include "app/Models/MarkdownBlock.h"
+#include "app/Models/AI/AIChat.h"
+#include "app/Models/Common/MarkdownBlock.h"
 
 class QAbstractButton;
 class QLabel;

@@ -11,7 +11,7 @@
 #include <QPalette>
 #include <functional>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 class QPainter;
 class QWidget;

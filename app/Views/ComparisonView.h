@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/Appearance.h"
-#include "app/Models/ComparisonCards.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Dashboard/ComparisonCards.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/LayerCache.h"
 #include "utils/ui/LayoutConstraint.h"

@@ -5,7 +5,7 @@
 #include <QTimerEvent>
 #include <cmath>
 
-#include "app/Models/SplitMix64.h"
+#include "app/Models/Common/SplitMix64.h"
 
 namespace orv {
 

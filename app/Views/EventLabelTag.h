@@ -11,8 +11,8 @@
 // font and colour.
 #include <QWidget>
 
-#include "app/Models/Appearance.h"
-#include "app/Models/GraphEventMarks.h"
+#include "app/Models/Charts/GraphEventMarks.h"
+#include "app/Models/Common/Appearance.h"
 
 namespace orv {
 

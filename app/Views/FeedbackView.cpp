@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/ByteCountText.h"
-#include "app/Models/FeedbackModel.h"
+#include "app/Models/Common/ByteCountText.h"
+#include "app/Models/Feedback/FeedbackModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/RoleLabel.h"
 #include "app/Views/SetupNote.h"

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QString>
 
-#include "app/Models/GraphExportDocument.h"
+#include "app/Models/Charts/GraphExportDocument.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/GraphExportDocument.h"
+#include "app/Models/Charts/GraphExportDocument.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/Models/HighlightCardList.h"
+#include "app/Models/Dashboard/HighlightCardList.h"
 
 namespace orv {
 

@@ -17,7 +17,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "app/Models/HighlightStripLayout.h"
+#include "app/Models/Dashboard/HighlightStripLayout.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/HighlightCardPalette.h"
 #include "app/Views/HighlightSparkline.h"

@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/HighlightCardPresentation.h"
+#include "app/Models/Dashboard/HighlightCardPresentation.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InfoPopoverWindow.h"
 #include "app/Views/LayerCache.h"

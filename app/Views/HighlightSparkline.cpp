@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Models/AxisTicks.h"
+#include "app/Models/Charts/AxisTicks.h"
 #include "app/Views/Decorative.h"
 #include "app/Views/Typography.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "Model/Metrics/HighlightCard.h"
-#include "app/Models/HighlightCardPresentation.h"
+#include "app/Models/Dashboard/HighlightCardPresentation.h"
 #include "app/Views/ChartCanvas.h"
 #include "app/Views/LayerCache.h"
 

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/Models/PopoverPlacement.h"
+#include "app/Models/Common/PopoverPlacement.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/PlainText.h"

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/Models/InsightCardContent.h"
+#include "app/Models/Insights/InsightCardContent.h"
 #include "app/Views/CardTextDocument.h"
 #include "app/Views/CircleSymbolButton.h"
 #include "app/Views/CircularSpinner.h"

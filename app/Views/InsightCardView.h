@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "Model/Insights/Insight.h"
-#include "app/Models/InsightCardMetrics.h"
+#include "app/Models/Insights/InsightCardMetrics.h"
 #include "app/Views/SpokenWidget.h"
 
 class QPushButton;

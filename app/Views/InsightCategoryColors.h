@@ -5,7 +5,7 @@
 #include <QColor>
 
 #include "Model/Insights/Insight.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 namespace orv {
 

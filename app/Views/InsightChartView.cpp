@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/Models/InsightChartFigures.h"
+#include "app/Models/Insights/InsightChartFigures.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InsightGlyphs.h"
 #include "app/Views/PaintedText.h"

@@ -10,8 +10,8 @@
 #include <QColor>
 
 #include "Model/Insights/InsightChart.h"
-#include "app/Models/InsightCardContent.h"
-#include "app/Models/InsightCardMetrics.h"
+#include "app/Models/Insights/InsightCardContent.h"
+#include "app/Models/Insights/InsightCardMetrics.h"
 #include "app/Views/SpokenWidget.h"
 
 namespace orv {

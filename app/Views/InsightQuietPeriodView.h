@@ -4,7 +4,7 @@
 // on a narrow card; the height follows the width. Read as one element by assistive technology.
 // Main thread.
 #include "Model/Insights/InsightQuietPeriod.h"
-#include "app/Models/InsightCardMetrics.h"
+#include "app/Models/Insights/InsightCardMetrics.h"
 #include "app/Views/SpokenWidget.h"
 
 namespace orv {

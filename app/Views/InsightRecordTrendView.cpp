@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/Models/ReportHighlightPlot.h"
+#include "app/Models/Reports/ReportHighlightPlot.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/PaintedText.h"
 #include "app/Views/Typography.h"

@@ -7,7 +7,7 @@
 #include <QColor>
 
 #include "Model/Insights/InsightRecordTrend.h"
-#include "app/Models/InsightCardMetrics.h"
+#include "app/Models/Insights/InsightCardMetrics.h"
 #include "app/Views/SpokenWidget.h"
 
 namespace orv {

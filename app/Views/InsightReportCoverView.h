@@ -5,7 +5,7 @@
 // 1 the sheet is 170 by 218 and the view adds 12 on every side (both scaled). Decoration: it takes
 // no clicks (they reach the card) and is read as "Monthly report, March 2025". Main thread.
 #include "Catalog/ReportPeriod.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/SpokenWidget.h"
 
 namespace orv {

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Models/InsightCardContent.h"
-#include "app/Models/InsightsListLayout.h"
+#include "app/Models/Insights/InsightCardContent.h"
+#include "app/Models/Insights/InsightsListLayout.h"
 #include "utils/ui/SpringCurve.h"
 
 namespace orv {

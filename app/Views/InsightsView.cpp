@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/Models/InsightCardContent.h"
-#include "app/Models/InsightsListLayout.h"
-#include "app/Models/ScrollMemory.h"
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Insights/InsightCardContent.h"
+#include "app/Models/Insights/InsightsListLayout.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/FilterPill.h"
 #include "app/Views/FlowLayout.h"

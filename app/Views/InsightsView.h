@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/Models/InsightsModel.h"
+#include "app/Models/Insights/InsightsModel.h"
 
 class QButtonGroup;
 class QComboBox;

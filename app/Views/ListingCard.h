@@ -10,7 +10,7 @@
 #include <QList>
 #include <optional>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/RoundedPanel.h"
 

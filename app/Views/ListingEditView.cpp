@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "Model/Insights/ListingCheck.h"
-#include "app/Models/ListingEditModel.h"
+#include "app/Models/Listing/ListingEditModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingFixCard.h"

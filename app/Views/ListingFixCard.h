@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "Model/Listing/ListingFix.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/ListingFixPart.h"
 #include "app/Views/RoundedPanel.h"
 

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/Models/ListingFixModel.h"
+#include "app/Models/Common/Translator.h"
+#include "app/Models/Listing/ListingFixModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
-#include "app/Models/Translator.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingFixCard.h"

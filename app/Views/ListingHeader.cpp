@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "Model/Insights/ListingCheck.h"
-#include "app/Models/ListingModel.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"

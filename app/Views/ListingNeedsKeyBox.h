@@ -4,7 +4,7 @@
 // showAccountSettings()). It shows fixed texts: the page makes it once and keeps it while it is needed.
 //
 // Main thread.
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/RoundedPanel.h"
 
 namespace orv {

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Model/Insights/ListingCheck.h"
-#include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/Listing/ListingNewLanguageModel.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/Typography.h"
 #include "utils/ui/PlainText.h"

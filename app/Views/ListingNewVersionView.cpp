@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Catalog/AppStorePlatform.h"
-#include "app/Models/ListingNewVersionModel.h"
+#include "app/Models/Listing/ListingNewVersionModel.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingSheetBars.h"
 #include "app/Views/Typography.h"

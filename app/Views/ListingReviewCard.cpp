@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "Model/Insights/Insight.h"
-#include "app/Models/ListingModel.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/MarkdownTextView.h"

@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "Model/Insights/Insight.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/ListingReviewModel.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Listing/ListingReviewModel.h"
 #include "app/Views/RoundedPanel.h"
 
 namespace orv {

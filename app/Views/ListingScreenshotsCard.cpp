@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Model/Insights/ListingText.h"
-#include "app/Models/ListingModel.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/FlowLayout.h"
 #include "app/Views/ListingThumbnail.h"

@@ -8,7 +8,7 @@
 // Main thread.
 #include <QWidget>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 namespace orv {
 

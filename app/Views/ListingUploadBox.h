@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/Models/ScreenshotUploadModel.h"
+#include "app/Models/Screenshots/ScreenshotUploadModel.h"
 
 class QLabel;
 class QProgressBar;

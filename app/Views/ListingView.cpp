@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/ScreenshotUploads.h"
+#include "app/Models/Screenshots/ScreenshotUploads.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ListingAppInfoCard.h"
 #include "app/Views/ListingCard.h"

@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Models/ListingModel.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/ListingHeader.h"
 #include "app/Views/ThumbnailSelection.h"

@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 
-#include "app/Models/TerritoryShapes.h"
+#include "app/Models/Territories/TerritoryShapes.h"
 
 namespace orv {
 

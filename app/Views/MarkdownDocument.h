@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTextCharFormat>
 
-#include "app/Models/MarkdownRenderer.h"
+#include "app/Models/Common/MarkdownRenderer.h"
 #include "app/Views/ColorRoles.h"
 
 class QTextCursor;

@@ -11,7 +11,7 @@
 #include <QTextEdit>
 #include <functional>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/MetricChartModel.h"
+#include "app/Models/Charts/MetricChartModel.h"
 #include "app/Views/BucketChartView.h"
 #include "app/Views/ChartCanvas.h"
 #include "app/Views/LayerCache.h"

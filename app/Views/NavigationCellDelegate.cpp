@@ -9,7 +9,7 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
-#include "app/Models/SidebarTreeModel.h"
+#include "app/Models/Sidebar/SidebarTreeModel.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InsightUnseenDot.h"
 #include "app/Views/SymbolIcons.h"

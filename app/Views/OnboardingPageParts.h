@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/ColorRoles.h"
 
 class QLabel;

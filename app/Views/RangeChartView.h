@@ -15,10 +15,10 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/BreakdownLoad.h"
-#include "app/Models/GraphExportDocument.h"
-#include "app/Models/GraphRangeHistory.h"
-#include "app/Models/GraphTabData.h"
+#include "app/Models/Charts/BreakdownLoad.h"
+#include "app/Models/Charts/GraphExportDocument.h"
+#include "app/Models/Charts/GraphRangeHistory.h"
+#include "app/Models/Charts/GraphTabData.h"
 
 class QAbstractButton;
 class QButtonGroup;

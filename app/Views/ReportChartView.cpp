@@ -4,8 +4,8 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/Models/AxisTicks.h"
-#include "app/Models/ReportChartScale.h"
+#include "app/Models/Charts/AxisTicks.h"
+#include "app/Models/Reports/ReportChartScale.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/PaintedText.h"
 #include "app/Views/Typography.h"

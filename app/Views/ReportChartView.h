@@ -9,7 +9,7 @@
 #include <QList>
 
 #include "Model/Reports/ReportChart.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/SpokenWidget.h"
 
 class QPainter;

@@ -8,7 +8,7 @@
 
 #include "Model/Reports/ReportChartMarkup.h"
 #include "Model/Reports/ReportHighlightsMarkup.h"
-#include "app/Models/MarkdownRenderer.h"
+#include "app/Models/Common/MarkdownRenderer.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/ReportChartView.h"

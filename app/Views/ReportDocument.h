@@ -14,7 +14,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 class QTextCursor;
 class QTextDocument;

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/Models/ReportHighlightPlot.h"
-#include "app/Models/ReportHighlightsLayout.h"
+#include "app/Models/Reports/ReportHighlightPlot.h"
+#include "app/Models/Reports/ReportHighlightsLayout.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/InsightGlyphs.h"
 #include "app/Views/PaintedText.h"

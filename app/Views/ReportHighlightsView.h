@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "Model/Reports/ReportHighlights.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "app/Views/SpokenWidget.h"
 
 class QPainter;

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "Model/Reviews/CustomerReview.h"
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 class QLabel;
 class QHBoxLayout;

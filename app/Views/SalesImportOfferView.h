@@ -14,7 +14,7 @@
 #include <QUuid>
 #include <QWidget>
 
-#include "app/Models/SalesImportOfferModel.h"
+#include "app/Models/Accounts/SalesImportOfferModel.h"
 
 class QLabel;
 class QLineEdit;

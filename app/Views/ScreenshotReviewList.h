@@ -14,8 +14,8 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/Models/ScreenshotUploadModel.h"
-#include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Models/Screenshots/ScreenshotUploadModel.h"
+#include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 #include "app/Views/ThumbnailSelection.h"
 
 class QToolButton;

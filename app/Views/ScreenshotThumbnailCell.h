@@ -16,8 +16,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/Models/ScreenshotFile.h"
-#include "app/Models/ScreenshotThumbnail.h"
+#include "app/Models/Screenshots/ScreenshotFile.h"
+#include "app/Models/Screenshots/ScreenshotThumbnail.h"
 #include "utils/CancelToken.h"
 
 namespace orv {

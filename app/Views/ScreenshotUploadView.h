@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/Models/ScreenshotUploadModel.h"
+#include "app/Models/Screenshots/ScreenshotUploadModel.h"
 #include "app/Views/ThumbnailSelection.h"
 
 class QComboBox;

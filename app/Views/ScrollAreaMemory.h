@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "app/Models/ScrollMemory.h"
+#include "app/Models/Common/ScrollMemory.h"
 
 class QAbstractScrollArea;
 

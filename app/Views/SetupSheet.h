@@ -19,7 +19,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 class QHBoxLayout;
 class QScrollArea;

@@ -11,7 +11,7 @@
 // Main thread.
 #include <QColor>
 
-#include "app/Models/BreakdownChartModel.h"
+#include "app/Models/Charts/BreakdownChartModel.h"
 #include "app/Views/BucketChartView.h"
 #include "app/Views/ChartCanvas.h"
 #include "app/Views/LayerCache.h"

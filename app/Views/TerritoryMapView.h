@@ -23,10 +23,10 @@
 #include <functional>
 #include <optional>
 
-#include "app/Models/Appearance.h"
-#include "app/Models/TerritoryReport.h"
-#include "app/Models/TerritoryShapes.h"
-#include "app/Models/TerritoryTable.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Territories/TerritoryReport.h"
+#include "app/Models/Territories/TerritoryShapes.h"
+#include "app/Models/Territories/TerritoryTable.h"
 #include "app/Views/LayerCache.h"
 #include "app/Views/MapLayout.h"
 

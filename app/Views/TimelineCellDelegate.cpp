@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "app/Models/TimelineTableModel.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/EventColors.h"
 #include "app/Views/TextFit.h"

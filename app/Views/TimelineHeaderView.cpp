@@ -9,7 +9,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "app/Models/TimelineTableModel.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/TextFit.h"
 #include "app/Views/Typography.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "app/Models/TimelineTableModel.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/Views/ColorRoles.h"
 #include "platform/DayMath.h"
 

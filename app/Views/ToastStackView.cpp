@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Views/ToastView.h"
 
 namespace orv {

@@ -15,7 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
 
 class QVariantAnimation;
 

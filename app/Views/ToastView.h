@@ -7,7 +7,7 @@
 // 10 from the right), 11 above and below the text. The overlay paints the card's shadow.
 #include <QWidget>
 
-#include "app/Models/Toast.h"
+#include "app/Models/Common/Toast.h"
 
 class QLabel;
 class QPushButton;

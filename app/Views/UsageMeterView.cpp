@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/Models/UsageCardText.h"
+#include "app/Models/AI/UsageCardText.h"
 #include "app/Views/ColorRoles.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "app/Models/MainWindowPlacement.h"
+#include "app/Models/Shell/MainWindowPlacement.h"
 #include "utils/Dispatch.h"
 
 namespace orv {

@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/PopoverPlacement.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/PopoverPlacement.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Views/AppIconWatermarkView.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"

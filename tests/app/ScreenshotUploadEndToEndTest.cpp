@@ -25,8 +25,8 @@
 #include <QToolButton>
 
 #include "app/ListingRoad.h"
-#include "app/Models/ScreenshotUploads.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Models/Screenshots/ScreenshotUploads.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/MainWindowServices.h"
 #include "app/Views/ApplicationStyle.h"

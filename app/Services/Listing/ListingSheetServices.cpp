@@ -8,7 +8,7 @@
 #include "Services/ASC/ListingService.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "app/Services/AccountKeyRecheck.h"
 #include "app/Services/AgentClient.h"

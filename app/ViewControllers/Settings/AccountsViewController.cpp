@@ -9,7 +9,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SettingsSections.h"
 #include "app/Views/SymbolIcons.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/Views/SettingsSections.h"
 #include "app/Views/ToneLabel.h"
 #include "app/Views/Typography.h"

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "Model/Accounts/Account.h"
-#include "app/Models/EditAccountModel.h"
+#include "app/Models/Settings/EditAccountModel.h"
 #include "app/Services/AccountSetupContext.h"
 
 class QGridLayout;

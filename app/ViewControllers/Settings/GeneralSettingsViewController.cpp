@@ -7,9 +7,9 @@
 #include <QPushButton>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/EventsInTablesPreference.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Dashboard/EventsInTablesPreference.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
 #include "app/Views/SettingsSections.h"
 #include "utils/UserDefaults.h"

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/IntegrationRules.h"
+#include "app/Models/Settings/IntegrationRules.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SettingsSections.h"

@@ -22,11 +22,11 @@
 #include <QToolBar>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/ErrorCardRules.h"
-#include "app/Models/InsightListHelpers.h"
-#include "app/Models/ScrollMemory.h"
-#include "app/Models/ToastCenter.h"
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Models/Common/UIStateChanges.h"
+#include "app/Models/Insights/ErrorCardRules.h"
+#include "app/Models/Insights/InsightListHelpers.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "app/Services/ErrorInsightsStore.h"

@@ -20,12 +20,12 @@
 #include <optional>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/AIChat.h"
+#include "app/Models/AI/AIChat.h"
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
-#include "app/Models/ScrollMemory.h"
-#include "app/Models/ToastCenter.h"
 #include "app/Screenshots/WindowPictures.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/DemoData.h"

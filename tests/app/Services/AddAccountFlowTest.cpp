@@ -4,9 +4,9 @@
 // a failed save that leaves no key behind.
 #include <gtest/gtest.h>
 
-#include "app/Models/ASCKeyFile.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Models/AddAccountModel.h"
+#include "app/Models/Accounts/ASCKeyFile.h"
+#include "app/Models/Accounts/AddAccountModel.h"
 #include "app/Services/AccountSetupContext.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "platform/KeychainMemoryBackend.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "Catalog/ReportSpec.h"
-#include "app/Models/SplitMix64.h"
+#include "app/Models/Common/SplitMix64.h"
 #include "app/Services/AppIconService.h"
 #include "app/Services/DemoData.h"
 #include "platform/DayMath.h"

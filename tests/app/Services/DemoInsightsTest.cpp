@@ -13,7 +13,7 @@
 
 #include "Services/Insights/DownloadMilestoneDetector.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "app/Services/DemoListing.h"

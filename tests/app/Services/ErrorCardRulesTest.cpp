@@ -9,7 +9,7 @@
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/ReportStore.h"
 #include "Services/Storage/SyncStateStore.h"
-#include "app/Models/ErrorCardRules.h"
+#include "app/Models/Insights/ErrorCardRules.h"
 #include "app/Services/ErrorInsightsStore.h"
 #include "support/DataStoreTestSupport.h"
 

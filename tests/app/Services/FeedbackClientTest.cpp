@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/Models/FeedbackError.h"
+#include "app/Models/Feedback/FeedbackError.h"
 #include "app/Services/FeedbackClient.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"

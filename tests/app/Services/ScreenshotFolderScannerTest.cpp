@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QImage>
 
-#include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 #include "app/Services/DecodeBudget.h"
 #include "app/Services/ScreenshotFolderScanner.h"
 #include "app/Views/ScreenshotThumbnailCell.h"

@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/UIStateChanges.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoInsights.h"
 #include "app/ShellTestSupport.h"

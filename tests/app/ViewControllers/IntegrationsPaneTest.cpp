@@ -18,7 +18,7 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
-#include "app/Models/IntegrationRules.h"
+#include "app/Models/Settings/IntegrationRules.h"
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
 #include "app/Views/ColorRoles.h"

@@ -5,8 +5,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/ListingModel.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/Views/ListingView.h"
 #include "support/DataStoreTestSupport.h"

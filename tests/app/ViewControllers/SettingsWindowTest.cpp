@@ -24,9 +24,9 @@
 
 #include "Model/Accounts/ASCKeyAccess.h"
 #include "Services/Storage/AIUsageStore.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/EventsInTablesPreference.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Dashboard/EventsInTablesPreference.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"

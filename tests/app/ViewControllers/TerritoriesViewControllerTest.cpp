@@ -12,7 +12,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
 #include "app/Services/DemoData.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TerritoriesViewController.h"

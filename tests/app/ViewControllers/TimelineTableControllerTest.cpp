@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "Services/Aggregation/MetricsAggregator.h"
-#include "app/Models/TimelineColumnSpec.h"
-#include "app/Models/TimelineTableModel.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/TimelineCellDelegate.h"
 #include "app/Views/TimelineHeaderView.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/Models/FeedbackModel.h"
+#include "app/Models/Feedback/FeedbackModel.h"
 #include "app/Views/FeedbackView.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "app/Models/HighlightStripLayout.h"
+#include "app/Models/Dashboard/HighlightStripLayout.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/HighlightSparkline.h"
 #include "app/Views/TextFit.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "Model/Reports/ReportHighlights.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
 #include "app/ViewControllers/ReportExporter.h"
 #include "app/Views/ConfettiView.h"
 #include "app/Views/InsightCardView.h"

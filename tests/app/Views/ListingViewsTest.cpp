@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Common/Translator.h"
+#include "app/Models/Listing/ListingEditModel.h"
 #include "app/Models/Listing/ListingFixFixture.h"
+#include "app/Models/Listing/ListingFixModel.h"
 #include "app/Models/Listing/ListingFixProposal.h"
-#include "app/Models/ListingEditModel.h"
-#include "app/Models/ListingFixModel.h"
-#include "app/Models/ListingModel.h"
-#include "app/Models/ScrollMemory.h"
-#include "app/Models/Translator.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/ScreenshotPreviewController.h"
 #include "app/Views/ColorRoles.h"

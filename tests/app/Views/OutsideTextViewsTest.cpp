@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/Models/AIChat.h"
-#include "app/Models/ListingModel.h"
+#include "app/Models/AI/AIChat.h"
+#include "app/Models/Common/Toast.h"
+#include "app/Models/Listing/ListingModel.h"
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewsModel.h"
-#include "app/Models/Toast.h"
 #include "app/ViewControllers/EventsEditorViewController.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/AISignInPromptView.h"

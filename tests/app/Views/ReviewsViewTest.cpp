@@ -18,10 +18,10 @@
 #include <QToolButton>
 #include <map>
 
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Models/Reviews/ReviewsModel.h"
-#include "app/Models/ToastCenter.h"
 #include "app/Services/DemoData.h"
 #include "app/Services/DemoReviews.h"
 #include "app/ViewControllers/ReviewsViewController.h"

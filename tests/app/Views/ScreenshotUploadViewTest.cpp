@@ -14,8 +14,8 @@
 #include <atomic>
 
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/ScreenshotUploads.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Models/Screenshots/ScreenshotUploads.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/ScreenshotPreviewController.h"
 #include "app/Views/ListingSheetBars.h"

@@ -12,7 +12,7 @@
 
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Aggregation/PeriodRow.h"
-#include "app/Models/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TimelineTableController.h"
 #include "app/Views/ApplicationStyle.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Views/DismissButton.h"
 #include "app/Views/ToastStackView.h"
 #include "app/Views/ToastView.h"
