@@ -12,8 +12,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "app/AppDelegate.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/Views/ShellIcons.h"
 #include "platform/AppEnvironment.h"
 #include "utils/Bundle.h"

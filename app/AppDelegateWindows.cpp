@@ -7,7 +7,7 @@
 #include <QWindow>
 
 #include "app/AppDelegate.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/ViewControllers/EmptyMainContent.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Services/ScreenshotFolderScanner.h"
+#include "app/Services/Screenshots/ScreenshotFolderScanner.h"
 #include "app/Views/ScreenshotUploadView.h"
 
 using namespace orv;

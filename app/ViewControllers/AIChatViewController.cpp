@@ -10,8 +10,8 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AI/AIChatReply.h"
 #include "app/Services/AI/AIChatStore.h"
-#include "app/Services/Analytics.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/Common/Analytics.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 
 #include "app/Models/Accounts/ASCKeyFile.h"
 #include "app/Models/Accounts/ActivationTool.h"
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/KeyFileRow.h"
 #include "app/Views/MakeKeySteps.h"

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Services/AppIconService.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/Common/AppIconService.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/ViewControllers/ReportActivationView.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/RoleLabel.h"

@@ -20,7 +20,7 @@
 
 #include "Model/ASC/ASCApp.h"
 #include "Model/Accounts/Account.h"
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 #include "utils/CancelToken.h"
 
 class QLabel;

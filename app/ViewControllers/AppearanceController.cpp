@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QStyle>
 
-#include "app/Services/DesktopSettings.h"
+#include "app/Services/Shell/DesktopSettings.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 

@@ -5,7 +5,7 @@
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/Common/AppRefresher.h"
 #include "app/Models/Common/ToastCenter.h"
-#include "app/Services/AppRefreshOperations.h"
+#include "app/Services/Agent/AppRefreshOperations.h"
 #include "app/ViewControllers/DashboardViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/Views/TitledEmptyView.h"

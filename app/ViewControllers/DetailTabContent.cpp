@@ -7,7 +7,7 @@
 #include "app/Models/Charts/GraphExportDocument.h"
 #include "app/Models/Charts/GraphTabData.h"
 #include "app/Models/Common/UIState.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/ComparisonViewController.h"
 #include "app/ViewControllers/DetailTabViewController.h"
 #include "app/ViewControllers/RangeChartController.h"

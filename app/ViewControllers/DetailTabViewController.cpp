@@ -14,7 +14,7 @@
 #include "app/Models/Common/UIState.h"
 #include "app/Models/Common/UIStateChanges.h"
 #include "app/Models/Insights/InsightListHelpers.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/ViewControllers/ListingViewController.h"
 #include "app/ViewControllers/ReviewsViewController.h"

@@ -17,8 +17,8 @@
 
 #include "Catalog/AppStorePlatform.h"
 #include "Services/Storage/DataStore.h"
-#include "app/Services/Analytics.h"
-#include "app/Services/AppIconService.h"
+#include "app/Services/Common/Analytics.h"
+#include "app/Services/Common/AppIconService.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ElidedLabel.h"
 #include "app/Views/EventColors.h"

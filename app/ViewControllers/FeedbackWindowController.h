@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "app/Models/Feedback/FeedbackModel.h"
-#include "app/Services/FeedbackClient.h"
+#include "app/Services/Feedback/FeedbackClient.h"
 
 class QDialog;
 

@@ -36,7 +36,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/Insights/InsightsModel.h"
 #include "app/Models/Shell/HelpTopic.h"
-#include "app/Services/TaskClock.h"
+#include "app/Services/Common/TaskClock.h"
 #include "utils/CancelToken.h"
 
 class QMessageBox;

@@ -35,7 +35,7 @@
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
 #include "app/Models/Common/Appearance.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/OpenRouterModelChooserViewController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"

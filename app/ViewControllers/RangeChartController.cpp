@@ -4,7 +4,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/Charts/GraphTabData.h"
-#include "app/Services/BreakdownLoader.h"
+#include "app/Services/Charts/BreakdownLoader.h"
 #include "app/ViewControllers/GraphShareController.h"
 #include "app/Views/RangeChartView.h"
 

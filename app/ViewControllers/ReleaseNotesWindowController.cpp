@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/Views/ReleaseNotesBrowser.h"
 #include "app/Views/SecondaryWindow.h"
 

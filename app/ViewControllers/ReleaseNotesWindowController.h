@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <functional>
 
-#include "app/Services/ReleaseNotes.h"
+#include "app/Services/Shell/ReleaseNotes.h"
 
 class QMenu;
 

@@ -12,8 +12,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "app/Models/Accounts/ActivationTool.h"
-#include "app/Services/AccountSetupContext.h"
-#include "app/Services/AppIconService.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
+#include "app/Services/Common/AppIconService.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/MakeKeySteps.h"
 #include "app/Views/RoleLabel.h"

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "app/Models/Accounts/ReportActivationModel.h"
-#include "app/Services/TaskClock.h"
+#include "app/Services/Common/TaskClock.h"
 #include "app/Views/SetupSheet.h"
 
 class QUrl;

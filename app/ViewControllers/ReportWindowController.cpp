@@ -13,7 +13,7 @@
 
 #include "Model/Reports/ReportHighlightsMarkup.h"
 #include "Services/Storage/ReportStore.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/ReportExporter.h"
 #include "app/Views/MarkdownDocument.h"
 #include "app/Views/MarkdownPageView.h"

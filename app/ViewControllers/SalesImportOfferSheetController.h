@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <QUuid>
 
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 
 class QPushButton;
 

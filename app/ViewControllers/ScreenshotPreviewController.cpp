@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Services/ScreenshotPreviewLoader.h"
+#include "app/Services/Screenshots/ScreenshotPreviewLoader.h"
 #include "app/Views/ScreenshotPreviewDialog.h"
 
 namespace orv {

@@ -6,8 +6,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "app/Models/Sidebar/SidebarTreeModel.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/SidebarViewController.h"
 #include "app/Views/SidebarOutlineView.h"
 #include "utils/ui/Alert.h"

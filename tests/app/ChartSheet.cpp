@@ -14,7 +14,7 @@
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Dashboard/HighlightCardReading.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
-#include "app/Services/BreakdownLoader.h"
+#include "app/Services/Charts/BreakdownLoader.h"
 #include "app/ViewControllers/RangeChartController.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/ApplicationStyle.h"

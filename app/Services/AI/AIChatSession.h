@@ -26,7 +26,7 @@
 #include "Services/AI/AIConversation.h"
 #include "app/Models/AI/AIChatEngine.h"
 #include "app/Models/AI/AIContext.h"
-#include "app/Services/TaskClock.h"
+#include "app/Services/Common/TaskClock.h"
 
 namespace orv {
 

@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Services/AgentClient.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/Views/CircularSpinner.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/KeyFileRow.h"

@@ -17,7 +17,7 @@
 
 #include "Model/Accounts/Account.h"
 #include "app/Models/Settings/EditAccountModel.h"
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 
 class QGridLayout;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"

@@ -19,8 +19,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Services/AppIconService.h"
-#include "app/Services/DemoData.h"
+#include "app/Services/Common/AppIconService.h"
+#include "app/Services/Demo/DemoData.h"
 #include "app/ViewControllers/OnboardingWindow.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"

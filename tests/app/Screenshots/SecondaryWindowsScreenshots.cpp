@@ -16,8 +16,8 @@
 
 #include "Services/Storage/ReportStore.h"
 #include "app/Screenshots/WindowPictures.h"
-#include "app/Services/FeedbackClient.h"
-#include "app/Services/InstallLocation.h"
+#include "app/Services/Feedback/FeedbackClient.h"
+#include "app/Services/Shell/InstallLocation.h"
 #include "app/ViewControllers/FeedbackWindowController.h"
 #include "app/ViewControllers/HelpWindowController.h"
 #include "app/ViewControllers/ReleaseNotesWindowController.h"

@@ -9,7 +9,7 @@
 #include <QDBusVariant>
 #include <QStyle>
 
-#include "app/Services/DesktopSettings.h"
+#include "app/Services/Shell/DesktopSettings.h"
 #include "app/ViewControllers/AppearanceController.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 
 #include "app/Models/Feedback/FeedbackError.h"
-#include "app/Services/FeedbackClient.h"
+#include "app/Services/Feedback/FeedbackClient.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

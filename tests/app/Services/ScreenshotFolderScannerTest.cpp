@@ -7,8 +7,8 @@
 #include <QImage>
 
 #include "app/Models/Screenshots/ScreenshotUploadPlan.h"
-#include "app/Services/DecodeBudget.h"
-#include "app/Services/ScreenshotFolderScanner.h"
+#include "app/Services/Screenshots/DecodeBudget.h"
+#include "app/Services/Screenshots/ScreenshotFolderScanner.h"
 #include "app/Views/ScreenshotThumbnailCell.h"
 #include "platform/Digest.h"
 #include "support/TestSupport.h"

@@ -30,7 +30,7 @@
 #include "app/ChatTestSupport.h"
 #include "app/Services/AI/AIChatStore.h"
 #include "app/Services/AI/AIDataExporter.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/ViewControllers/AIChatHistoryViewController.h"
 #include "app/ViewControllers/AIChatViewController.h"
 #include "app/ViewControllers/MainSplitViewController.h"

@@ -16,7 +16,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/ViewControllers/AddAccountView.h"
 #include "app/ViewControllers/AppPickerViewController.h"
 #include "app/Views/SetupChoiceCard.h"

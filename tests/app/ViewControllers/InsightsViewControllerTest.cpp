@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include "app/Models/Common/UIStateChanges.h"
-#include "app/Services/DemoData.h"
-#include "app/Services/DemoInsights.h"
+#include "app/Services/Demo/DemoData.h"
+#include "app/Services/Demo/DemoInsights.h"
 #include "app/ShellTestSupport.h"
 #include "app/ViewControllers/InsightsViewController.h"
 #include "app/Views/CircleSymbolButton.h"

@@ -24,7 +24,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/ReportStore.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/ReportExporter.h"
 #include "app/ViewControllers/ReportWindowController.h"
 #include "app/Views/MarkdownPageView.h"

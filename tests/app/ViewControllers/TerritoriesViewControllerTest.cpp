@@ -13,7 +13,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/Common/UIState.h"
-#include "app/Services/DemoData.h"
+#include "app/Services/Demo/DemoData.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/TerritoriesViewController.h"
 #include "app/Views/StripedTableView.h"

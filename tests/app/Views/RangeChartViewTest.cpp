@@ -13,7 +13,7 @@
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Services/BreakdownLoader.h"
+#include "app/Services/Charts/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/RangeChartController.h"
 #include "app/Views/ChartWithTable.h"
