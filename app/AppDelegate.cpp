@@ -15,7 +15,7 @@
 #include "app/Services/Shell/DesktopEntry.h"
 #include "app/Services/Shell/DesktopSettings.h"
 #include "app/Services/Shell/LaunchStatusLog.h"
-#include "app/ViewControllers/AppearanceController.h"
+#include "app/ViewControllers/Shell/AppearanceController.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/IsolatedRun.h"

@@ -8,9 +8,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/Services/Common/Analytics.h"
-#include "app/ViewControllers/AppearanceController.h"
-#include "app/ViewControllers/EmptyMainContent.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
+#include "app/ViewControllers/Shell/AppearanceController.h"
+#include "app/ViewControllers/Shell/EmptyMainContent.h"
 #include "app/Views/WindowFrameFit.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"

@@ -10,7 +10,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Models/Shell/MainWindowPlacement.h"
-#include "app/ViewControllers/MainContent.h"
+#include "app/ViewControllers/Shell/MainContent.h"
 #include "app/Views/AIModeControl.h"
 
 class QAction;

@@ -14,7 +14,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "app/Models/Shell/HelpTopic.h"
-#include "app/ViewControllers/OnboardingWindowController.h"
+#include "app/ViewControllers/Onboarding/OnboardingWindowController.h"
 
 class QWidget;
 

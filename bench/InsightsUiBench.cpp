@@ -28,7 +28,7 @@
 #include "Model/Reports/ReportHighlightsMarkup.h"
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Insights/InsightsModel.h"
-#include "app/ViewControllers/ReportExporter.h"
+#include "app/ViewControllers/Reports/ReportExporter.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightsGrid.h"
 #include "app/Views/InsightsView.h"

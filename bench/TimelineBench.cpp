@@ -20,7 +20,7 @@
 #include "Services/Aggregation/PeriodRow.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/Models/Dashboard/TimelineTableModel.h"
-#include "app/ViewControllers/TimelineTableController.h"
+#include "app/ViewControllers/Dashboard/TimelineTableController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/TimelineTableView.h"
 #include "platform/DayMath.h"

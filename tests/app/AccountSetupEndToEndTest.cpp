@@ -18,7 +18,7 @@
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Services/Accounts/KeychainSweep.h"
-#include "app/ViewControllers/AppPickerViewController.h"
+#include "app/ViewControllers/Accounts/AppPickerViewController.h"
 #include "platform/KeychainStore.h"
 #include "support/DataFileSupport.h"
 #include "support/KeyringSession.h"

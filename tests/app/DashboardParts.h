@@ -8,9 +8,9 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/ViewControllers/DashboardSelection.h"
-#include "app/ViewControllers/DashboardViewController.h"
-#include "app/ViewControllers/HighlightCardEditor.h"
+#include "app/ViewControllers/Dashboard/DashboardSelection.h"
+#include "app/ViewControllers/Dashboard/DashboardViewController.h"
+#include "app/ViewControllers/Dashboard/HighlightCardEditor.h"
 #include "app/Views/HighlightCardsView.h"
 #include "app/Views/NoticeStackView.h"
 #include "app/Views/SelectionActionPanel.h"

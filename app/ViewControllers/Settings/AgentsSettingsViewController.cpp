@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
+#include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
 #include "app/Views/AIInstallPromptView.h"
 #include "app/Views/AISignInPromptView.h"
 #include "app/Views/AIUsageCardView.h"

@@ -10,7 +10,7 @@
 
 #include "Model/AI/AIBackend.h"
 #include "app/Models/Settings/AgentsSettingsModel.h"
-#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
+#include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 

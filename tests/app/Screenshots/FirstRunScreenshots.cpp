@@ -21,7 +21,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Services/Common/AppIconService.h"
 #include "app/Services/Demo/DemoData.h"
-#include "app/ViewControllers/OnboardingWindow.h"
+#include "app/ViewControllers/Onboarding/OnboardingWindow.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
 #include "utils/UserDefaults.h"

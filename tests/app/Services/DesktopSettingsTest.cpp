@@ -10,7 +10,7 @@
 #include <QStyle>
 
 #include "app/Services/Shell/DesktopSettings.h"
-#include "app/ViewControllers/AppearanceController.h"
+#include "app/ViewControllers/Shell/AppearanceController.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "support/PrivateSessionBus.h"

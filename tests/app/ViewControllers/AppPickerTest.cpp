@@ -12,7 +12,7 @@
 
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Services/Insights/ErrorInsightsStore.h"
-#include "app/ViewControllers/AppPickerViewController.h"
+#include "app/ViewControllers/Accounts/AppPickerViewController.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "app/ViewControllers/CardColorLabPanelController.h"
+#include "app/ViewControllers/Insights/CardColorLabPanelController.h"
 #include "app/Views/CardColorLab.h"
 
 using namespace orv;

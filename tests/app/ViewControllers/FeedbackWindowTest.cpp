@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ViewControllers/FeedbackWindowController.h"
+#include "app/ViewControllers/Feedback/FeedbackWindowController.h"
 #include "app/Views/FeedbackView.h"
 #include "app/Views/SetupSheetHeader.h"
 #include "support/LocalHTTPServer.h"

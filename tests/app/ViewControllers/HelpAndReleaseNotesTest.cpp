@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "app/ViewControllers/HelpWindowController.h"
-#include "app/ViewControllers/ReleaseNotesWindowController.h"
+#include "app/ViewControllers/Shell/HelpWindowController.h"
+#include "app/ViewControllers/Shell/ReleaseNotesWindowController.h"
 #include "app/Views/MarkdownPageView.h"
 #include "app/Views/ReleaseNotesBrowser.h"
 #include "app/Views/SecondaryWindow.h"

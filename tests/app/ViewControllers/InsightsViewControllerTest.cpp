@@ -20,7 +20,7 @@
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoInsights.h"
 #include "app/ShellTestSupport.h"
-#include "app/ViewControllers/InsightsViewController.h"
+#include "app/ViewControllers/Insights/InsightsViewController.h"
 #include "app/Views/CircleSymbolButton.h"
 #include "app/Views/ComboBoxAccessible.h"
 #include "app/Views/InsightCardView.h"

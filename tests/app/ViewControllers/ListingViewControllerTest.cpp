@@ -7,7 +7,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Listing/ListingModel.h"
-#include "app/ViewControllers/ListingViewController.h"
+#include "app/ViewControllers/Listing/ListingViewController.h"
 #include "app/Views/ListingView.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
+#include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
 #include "app/Views/OpenRouterModelCell.h"
 #include "support/TestSupport.h"
 

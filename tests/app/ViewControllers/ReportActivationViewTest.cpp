@@ -10,7 +10,7 @@
 
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/ShellTestSupport.h"
-#include "app/ViewControllers/ReportActivationView.h"
+#include "app/ViewControllers/Accounts/ReportActivationView.h"
 #include "app/Views/SetupChoiceCard.h"
 #include "app/Views/SetupSheetHeader.h"
 #include "platform/KeychainMemoryBackend.h"

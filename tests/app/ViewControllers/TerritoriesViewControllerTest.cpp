@@ -15,7 +15,7 @@
 #include "app/Models/Common/UIState.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/TimelineFixture.h"
-#include "app/ViewControllers/TerritoriesViewController.h"
+#include "app/ViewControllers/Territories/TerritoriesViewController.h"
 #include "app/Views/StripedTableView.h"
 #include "app/Views/TerritoryMapView.h"
 #include "support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "app/Models/Common/UIState.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/Models/Dashboard/TimelineTableModel.h"
-#include "app/ViewControllers/TimelineTableController.h"
+#include "app/ViewControllers/Dashboard/TimelineTableController.h"
 #include "app/Views/TimelineCellDelegate.h"
 #include "app/Views/TimelineHeaderView.h"
 #include "app/Views/TimelineTableView.h"

@@ -16,7 +16,7 @@
 #include <QTest>
 
 #include "app/TimelineFixture.h"
-#include "app/ViewControllers/GraphShareController.h"
+#include "app/ViewControllers/Charts/GraphShareController.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/GraphExport.h"
 #include "app/Views/GraphShareButton.h"

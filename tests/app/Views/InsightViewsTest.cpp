@@ -13,7 +13,7 @@
 
 #include "Model/Reports/ReportHighlights.h"
 #include "app/Models/Common/UIState.h"
-#include "app/ViewControllers/ReportExporter.h"
+#include "app/ViewControllers/Reports/ReportExporter.h"
 #include "app/Views/ConfettiView.h"
 #include "app/Views/InsightCardView.h"
 #include "app/Views/InsightChartView.h"

@@ -15,7 +15,7 @@
 #include "Services/Storage/NotificationName.h"
 #include "app/Services/Charts/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
-#include "app/ViewControllers/RangeChartController.h"
+#include "app/ViewControllers/Charts/RangeChartController.h"
 #include "app/Views/ChartWithTable.h"
 #include "app/Views/GraphShareButton.h"
 #include "app/Views/MetricChartView.h"

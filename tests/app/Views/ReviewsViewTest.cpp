@@ -24,7 +24,7 @@
 #include "app/Models/Reviews/ReviewsModel.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoReviews.h"
-#include "app/ViewControllers/ReviewsViewController.h"
+#include "app/ViewControllers/Reviews/ReviewsViewController.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/ReviewCard.h"

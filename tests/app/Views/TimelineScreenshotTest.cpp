@@ -14,7 +14,7 @@
 #include "Services/Aggregation/PeriodRow.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/TimelineFixture.h"
-#include "app/ViewControllers/TimelineTableController.h"
+#include "app/ViewControllers/Dashboard/TimelineTableController.h"
 #include "app/Views/ApplicationStyle.h"
 #include "app/Views/ColorRoles.h"
 #include "app/Views/SymbolIcons.h"
