@@ -14,7 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/Services/Agent/AgentClient.h"
 #include "app/Services/Common/Analytics.h"
-#include "app/Views/ShellIcons.h"
+#include "app/Views/Shell/ShellIcons.h"
 #include "platform/AppEnvironment.h"
 #include "utils/Bundle.h"
 #include "utils/Dispatch.h"

@@ -11,7 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/Models/Shell/MainWindowPlacement.h"
 #include "app/ViewControllers/Shell/MainContent.h"
-#include "app/Views/AIModeControl.h"
+#include "app/Views/AI/AIModeControl.h"
 
 class QAction;
 

@@ -12,7 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Dashboard/TimelineTableController.h"
-#include "app/Views/TimelineTableView.h"
+#include "app/Views/Dashboard/TimelineTableView.h"
 
 namespace orv {
 

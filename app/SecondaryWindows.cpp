@@ -17,7 +17,7 @@
 #include "app/ViewControllers/Reports/ReportWindowController.h"
 #include "app/ViewControllers/Shell/HelpWindowController.h"
 #include "app/ViewControllers/Shell/ReleaseNotesWindowController.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/Common/ColorRoles.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "utils/Logger.h"

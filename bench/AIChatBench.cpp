@@ -13,7 +13,7 @@
 
 #include "app/Models/AI/AIDataExportFormat.h"
 #include "app/Models/AI/ChatSystemPrompt.h"
-#include "app/Views/ChatTranscriptViews.h"
+#include "app/Views/AI/ChatTranscriptViews.h"
 #include "platform/DayMath.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "app/ComponentSheet.h"
 #include "app/Models/Territories/TerritoryShapes.h"
-#include "app/Views/MapLayout.h"
-#include "app/Views/MarkdownDocument.h"
+#include "app/Views/Common/MarkdownDocument.h"
+#include "app/Views/Territories/MapLayout.h"
 
 namespace {
 

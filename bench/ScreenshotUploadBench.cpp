@@ -20,7 +20,7 @@
 #include <cstdio>
 
 #include "app/Services/Screenshots/ScreenshotFolderScanner.h"
-#include "app/Views/ScreenshotUploadView.h"
+#include "app/Views/Screenshots/ScreenshotUploadView.h"
 
 using namespace orv;
 

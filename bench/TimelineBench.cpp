@@ -21,8 +21,8 @@
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/ViewControllers/Dashboard/TimelineTableController.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/TimelineTableView.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Dashboard/TimelineTableView.h"
 #include "platform/DayMath.h"
 #include "utils/UserDefaults.h"
 

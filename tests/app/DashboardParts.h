@@ -11,9 +11,9 @@
 #include "app/ViewControllers/Dashboard/DashboardSelection.h"
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Dashboard/HighlightCardEditor.h"
-#include "app/Views/HighlightCardsView.h"
-#include "app/Views/NoticeStackView.h"
-#include "app/Views/SelectionActionPanel.h"
+#include "app/Views/Common/NoticeStackView.h"
+#include "app/Views/Dashboard/HighlightCardsView.h"
+#include "app/Views/Dashboard/SelectionActionPanel.h"
 
 namespace orvtest::dashboard {
 

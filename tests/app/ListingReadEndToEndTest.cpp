@@ -27,7 +27,7 @@
 #include "app/Services/Agent/AgentClient.h"
 #include "app/ViewControllers/Listing/ListingViewController.h"
 #include "app/ViewControllers/Shell/MainWindowServices.h"
-#include "app/Views/ListingView.h"
+#include "app/Views/Listing/ListingView.h"
 #include "platform/KeychainStore.h"
 #include "support/FakeASCServer.h"
 #include "support/KeyringSession.h"

@@ -9,8 +9,8 @@
 
 #include "app/Models/AI/AIChatGrouping.h"
 #include "app/Services/AI/AIChatStore.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/Typography.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
 

@@ -23,10 +23,10 @@
 #include "app/Models/AI/AIChatReply.h"
 #include "app/Models/AI/AIContext.h"
 #include "app/Services/AI/AIChatSession.h"
-#include "app/Views/AIChatPanelView.h"
-#include "app/Views/AISignInPromptView.h"
-#include "app/Views/ChatInputView.h"
-#include "app/Views/ChatTranscriptViews.h"
+#include "app/Views/AI/AIChatPanelView.h"
+#include "app/Views/AI/AISignInPromptView.h"
+#include "app/Views/AI/ChatInputView.h"
+#include "app/Views/AI/ChatTranscriptViews.h"
 
 namespace orv {
 

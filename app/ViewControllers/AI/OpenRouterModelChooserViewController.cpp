@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Views/ColorRoles.h"
-#include "app/Views/OpenRouterModelCell.h"
-#include "app/Views/Typography.h"
+#include "app/Views/AI/OpenRouterModelCell.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/Typography.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "app/Models/Accounts/AddAccountModel.h"
-#include "app/Views/SetupSheet.h"
+#include "app/Views/Common/SetupSheet.h"
 
 class QLineEdit;
 class QMessageBox;

@@ -20,7 +20,7 @@
 
 #include "app/Models/Accounts/ReportActivationModel.h"
 #include "app/Services/Common/TaskClock.h"
-#include "app/Views/SetupSheet.h"
+#include "app/Views/Common/SetupSheet.h"
 
 class QUrl;
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Views/SalesImportOfferView.h"
-#include "app/Views/SheetPresentation.h"
+#include "app/Views/Accounts/SalesImportOfferView.h"
+#include "app/Views/Common/SheetPresentation.h"
 
 namespace orv {
 

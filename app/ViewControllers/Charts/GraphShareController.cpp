@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Views/GraphShareButton.h"
+#include "app/Views/Charts/GraphShareButton.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
 #include "utils/WorkerCall.h"

@@ -6,7 +6,7 @@
 #include "app/Models/Charts/GraphTabData.h"
 #include "app/Services/Charts/BreakdownLoader.h"
 #include "app/ViewControllers/Charts/GraphShareController.h"
-#include "app/Views/RangeChartView.h"
+#include "app/Views/Charts/RangeChartView.h"
 
 namespace orv {
 

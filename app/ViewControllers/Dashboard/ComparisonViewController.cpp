@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "app/Views/ComparisonView.h"
+#include "app/Views/Dashboard/ComparisonView.h"
 
 namespace orv {
 

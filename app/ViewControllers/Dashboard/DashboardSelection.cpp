@@ -7,9 +7,9 @@
 
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Dashboard/TimelineTableController.h"
-#include "app/Views/MenuActions.h"
-#include "app/Views/SelectionActionPanel.h"
-#include "app/Views/TimelineTableView.h"
+#include "app/Views/Common/MenuActions.h"
+#include "app/Views/Dashboard/SelectionActionPanel.h"
+#include "app/Views/Dashboard/TimelineTableView.h"
 
 namespace orv {
 

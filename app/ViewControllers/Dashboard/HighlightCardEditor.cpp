@@ -11,9 +11,9 @@
 #include "app/Models/Dashboard/HighlightCardPresentation.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/HighlightCardPalette.h"
-#include "app/Views/MenuActions.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/MenuActions.h"
+#include "app/Views/Dashboard/HighlightCardPalette.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {

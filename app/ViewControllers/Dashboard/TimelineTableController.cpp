@@ -8,11 +8,11 @@
 #include "app/Models/Dashboard/EventsInTablesPreference.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/Models/Dashboard/TimelineTableModel.h"
-#include "app/Views/InfoPopoverWindow.h"
-#include "app/Views/TimelineCellDelegate.h"
-#include "app/Views/TimelineHeaderView.h"
-#include "app/Views/TimelineTableView.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Common/InfoPopoverWindow.h"
+#include "app/Views/Common/TimelineHeaderView.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Dashboard/TimelineCellDelegate.h"
+#include "app/Views/Dashboard/TimelineTableView.h"
 
 namespace orv {
 

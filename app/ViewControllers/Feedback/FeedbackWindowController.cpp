@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/Models/Feedback/FeedbackLogs.h"
-#include "app/Views/FeedbackView.h"
-#include "app/Views/WindowFrameFit.h"
+#include "app/Views/Common/WindowFrameFit.h"
+#include "app/Views/Feedback/FeedbackView.h"
 
 namespace orv {
 

@@ -11,9 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Views/CardColorLab.h"
-#include "app/Views/ToneLabel.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Common/ToneLabel.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Insights/CardColorLab.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "Model/Insights/Insight.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/Common/ColorRoles.h"
 
 class QComboBox;
 class QLabel;

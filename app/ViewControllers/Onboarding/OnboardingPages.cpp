@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/ViewControllers/Onboarding/OnboardingViewController.h"
-#include "app/Views/OnboardingPageParts.h"
-#include "app/Views/PitchIconView.h"
-#include "app/Views/TintedView.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Common/TintedView.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Onboarding/OnboardingPageParts.h"
+#include "app/Views/Onboarding/PitchIconView.h"
 #include "platform/AppEnvironment.h"
 
 namespace orv {

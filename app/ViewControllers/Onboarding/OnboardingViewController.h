@@ -37,9 +37,9 @@
 #include "app/Models/Common/Appearance.h"
 #include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
-#include "app/Views/AIInstallPromptView.h"
-#include "app/Views/AISignInPromptView.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/AI/AIInstallPromptView.h"
+#include "app/Views/AI/AISignInPromptView.h"
+#include "app/Views/Common/ColorRoles.h"
 #include "utils/CancelToken.h"
 
 class QCheckBox;

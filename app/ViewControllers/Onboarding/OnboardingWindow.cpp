@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/Views/ColorRoles.h"
-#include "app/Views/WindowFrameFit.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/WindowFrameFit.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 

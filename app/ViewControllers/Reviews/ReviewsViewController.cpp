@@ -13,10 +13,10 @@
 #include "app/Services/Common/AppIconService.h"
 #include "app/Services/Listing/AITranslator.h"
 #include "app/Services/Reviews/ReviewsServices.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/ReviewReplyView.h"
-#include "app/Views/ReviewsView.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Reviews/ReviewReplyView.h"
+#include "app/Views/Reviews/ReviewsView.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {

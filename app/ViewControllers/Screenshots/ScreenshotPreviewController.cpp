@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/Services/Screenshots/ScreenshotPreviewLoader.h"
-#include "app/Views/ScreenshotPreviewDialog.h"
+#include "app/Views/Screenshots/ScreenshotPreviewDialog.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include "app/Models/Dashboard/EventsInTablesPreference.h"
 #include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
-#include "app/Views/SettingsSections.h"
+#include "app/Views/Settings/SettingsSections.h"
 #include "utils/UserDefaults.h"
 #include "utils/ui/PlainText.h"
 

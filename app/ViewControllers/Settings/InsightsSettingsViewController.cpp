@@ -9,7 +9,7 @@
 #include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
-#include "app/Views/SettingsSections.h"
+#include "app/Views/Settings/SettingsSections.h"
 
 namespace orv {
 

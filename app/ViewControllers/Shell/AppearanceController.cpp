@@ -5,8 +5,8 @@
 #include <QStyle>
 
 #include "app/Services/Shell/DesktopSettings.h"
-#include "app/Views/ApplicationStyle.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/Common/ApplicationStyle.h"
+#include "app/Views/Common/ColorRoles.h"
 
 namespace orv {
 

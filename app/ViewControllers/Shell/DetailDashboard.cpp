@@ -8,7 +8,7 @@
 #include "app/Services/Agent/AppRefreshOperations.h"
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
-#include "app/Views/TitledEmptyView.h"
+#include "app/Views/Shell/TitledEmptyView.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@
 #include "app/ViewControllers/Charts/RangeChartController.h"
 #include "app/ViewControllers/Dashboard/ComparisonViewController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
-#include "app/Views/RangeChartView.h"
+#include "app/Views/Charts/RangeChartView.h"
 #include "platform/AppEnvironment.h"
 
 namespace orv {

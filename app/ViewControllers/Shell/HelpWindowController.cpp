@@ -3,8 +3,8 @@
 #include <QFile>
 #include <map>
 
-#include "app/Views/MarkdownPageView.h"
-#include "app/Views/SecondaryWindow.h"
+#include "app/Views/Common/MarkdownPageView.h"
+#include "app/Views/Common/SecondaryWindow.h"
 
 namespace orv {
 

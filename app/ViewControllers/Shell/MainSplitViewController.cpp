@@ -16,8 +16,8 @@
 #include "app/ViewControllers/Listing/ListingViewController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
-#include "app/Views/DetailToolbarTitleView.h"
-#include "app/Views/ToastStackView.h"
+#include "app/Views/Common/ToastStackView.h"
+#include "app/Views/Shell/DetailToolbarTitleView.h"
 #include "platform/AppEnvironment.h"
 #include "utils/UserDefaults.h"
 

@@ -5,8 +5,8 @@
 #include <QMenu>
 
 #include "app/Services/Common/Analytics.h"
-#include "app/Views/ReleaseNotesBrowser.h"
-#include "app/Views/SecondaryWindow.h"
+#include "app/Views/Common/SecondaryWindow.h"
+#include "app/Views/Shell/ReleaseNotesBrowser.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include "app/Services/Agent/AgentClient.h"
 #include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
-#include "app/Views/SidebarOutlineView.h"
+#include "app/Views/Sidebar/SidebarOutlineView.h"
 #include "utils/ui/Alert.h"
 
 namespace orv {

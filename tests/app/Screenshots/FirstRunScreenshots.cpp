@@ -22,8 +22,8 @@
 #include "app/Services/Common/AppIconService.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/ViewControllers/Onboarding/OnboardingWindow.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;

@@ -9,7 +9,7 @@
 #include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 #include "app/Services/Screenshots/DecodeBudget.h"
 #include "app/Services/Screenshots/ScreenshotFolderScanner.h"
-#include "app/Views/ScreenshotThumbnailCell.h"
+#include "app/Views/Screenshots/ScreenshotThumbnailCell.h"
 #include "platform/Digest.h"
 #include "support/TestSupport.h"
 

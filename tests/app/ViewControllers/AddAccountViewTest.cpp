@@ -19,9 +19,9 @@
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/ViewControllers/Accounts/AddAccountView.h"
 #include "app/ViewControllers/Accounts/AppPickerViewController.h"
-#include "app/Views/SetupChoiceCard.h"
-#include "app/Views/SetupNote.h"
-#include "app/Views/SetupSheetParts.h"
+#include "app/Views/Accounts/SetupChoiceCard.h"
+#include "app/Views/Accounts/SetupSheetParts.h"
+#include "app/Views/Common/SetupNote.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "app/ViewControllers/Insights/CardColorLabPanelController.h"
-#include "app/Views/CardColorLab.h"
+#include "app/Views/Insights/CardColorLab.h"
 
 using namespace orv;
 

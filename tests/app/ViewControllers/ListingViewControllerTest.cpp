@@ -8,7 +8,7 @@
 #include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Listing/ListingModel.h"
 #include "app/ViewControllers/Listing/ListingViewController.h"
-#include "app/Views/ListingView.h"
+#include "app/Views/Listing/ListingView.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
-#include "app/Views/OpenRouterModelCell.h"
+#include "app/Views/AI/OpenRouterModelCell.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "app/Services/Demo/DemoData.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/Territories/TerritoriesViewController.h"
-#include "app/Views/StripedTableView.h"
-#include "app/Views/TerritoryMapView.h"
+#include "app/Views/Common/StripedTableView.h"
+#include "app/Views/Territories/TerritoryMapView.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "app/Models/Feedback/FeedbackModel.h"
-#include "app/Views/FeedbackView.h"
+#include "app/Views/Feedback/FeedbackView.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 

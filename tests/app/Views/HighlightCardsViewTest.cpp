@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/Models/Dashboard/HighlightStripLayout.h"
-#include "app/Views/HighlightCardsView.h"
-#include "app/Views/HighlightSparkline.h"
-#include "app/Views/TextFit.h"
+#include "app/Views/Common/TextFit.h"
+#include "app/Views/Dashboard/HighlightCardsView.h"
+#include "app/Views/Dashboard/HighlightSparkline.h"
 
 using namespace orv;
 

@@ -16,10 +16,10 @@
 #include "app/Services/Charts/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
 #include "app/ViewControllers/Charts/RangeChartController.h"
-#include "app/Views/ChartWithTable.h"
-#include "app/Views/GraphShareButton.h"
-#include "app/Views/MetricChartView.h"
-#include "app/Views/RangeChartView.h"
+#include "app/Views/Charts/ChartWithTable.h"
+#include "app/Views/Charts/GraphShareButton.h"
+#include "app/Views/Charts/MetricChartView.h"
+#include "app/Views/Charts/RangeChartView.h"
 
 using namespace orv;
 
