@@ -12,9 +12,9 @@
 
 #include "Services/Storage/DataStore.h"
 #include "app/AppDelegate.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/Analytics.h"
-#include "app/Views/ShellIcons.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Common/Analytics.h"
+#include "app/Views/Shell/ShellIcons.h"
 #include "platform/AppEnvironment.h"
 #include "utils/Bundle.h"
 #include "utils/Dispatch.h"

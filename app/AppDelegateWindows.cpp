@@ -7,11 +7,11 @@
 #include <QWindow>
 
 #include "app/AppDelegate.h"
-#include "app/Services/Analytics.h"
-#include "app/ViewControllers/AppearanceController.h"
-#include "app/ViewControllers/EmptyMainContent.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
-#include "app/Views/WindowFrameFit.h"
+#include "app/ViewControllers/Shell/AppearanceController.h"
+#include "app/ViewControllers/Shell/EmptyMainContent.h"
+#include "app/Views/Common/WindowFrameFit.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Logger.h"

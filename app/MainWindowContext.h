@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "app/MainWindow.h"
-#include "app/Models/MainWindowPlacement.h"
-#include "app/ViewControllers/MainContent.h"
-#include "app/Views/AIModeControl.h"
+#include "app/Models/Shell/MainWindowPlacement.h"
+#include "app/ViewControllers/Shell/MainContent.h"
+#include "app/Views/AI/AIModeControl.h"
 
 class QAction;
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 
 #include "app/MainWindow.h"
-#include "app/ViewControllers/DashboardViewController.h"
-#include "app/ViewControllers/TimelineTableController.h"
-#include "app/Views/TimelineTableView.h"
+#include "app/ViewControllers/Dashboard/DashboardViewController.h"
+#include "app/ViewControllers/Dashboard/TimelineTableController.h"
+#include "app/Views/Dashboard/TimelineTableView.h"
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
-#include "app/Models/FeedbackEnvironment.h"
+#include "app/Models/Feedback/FeedbackEnvironment.h"
 #include "app/ShellExtensions.h"
 
 namespace qsw {

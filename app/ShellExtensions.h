@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "app/Models/HelpTopic.h"
-#include "app/ViewControllers/OnboardingWindowController.h"
+#include "app/Models/Shell/HelpTopic.h"
+#include "app/ViewControllers/Onboarding/OnboardingWindowController.h"
 
 class QWidget;
 

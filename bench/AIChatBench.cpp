@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Models/AIDataExportFormat.h"
-#include "app/Models/ChatSystemPrompt.h"
-#include "app/Views/ChatTranscriptViews.h"
+#include "app/Models/AI/AIDataExportFormat.h"
+#include "app/Models/AI/ChatSystemPrompt.h"
+#include "app/Views/AI/ChatTranscriptViews.h"
 #include "platform/DayMath.h"
 
 namespace {

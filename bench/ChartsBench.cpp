@@ -15,15 +15,15 @@
 #include <functional>
 
 #include "app/ChartSheet.h"
-#include "app/Models/BreakdownSeries.h"
-#include "app/Models/GraphEventMarks.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/ComparisonView.h"
-#include "app/Views/HighlightCardsView.h"
-#include "app/Views/MetricChartView.h"
-#include "app/Views/StackedChartView.h"
-#include "app/Views/SymbolIcons.h"
-#include "app/Views/TerritoryMapView.h"
+#include "app/Models/Charts/BreakdownSeries.h"
+#include "app/Models/Charts/GraphEventMarks.h"
+#include "app/Views/Charts/MetricChartView.h"
+#include "app/Views/Charts/StackedChartView.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Dashboard/ComparisonView.h"
+#include "app/Views/Dashboard/HighlightCardsView.h"
+#include "app/Views/Territories/TerritoryMapView.h"
 #include "platform/DayMath.h"
 
 using namespace orv;

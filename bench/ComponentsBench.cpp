@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/ComponentSheet.h"
-#include "app/Models/TerritoryShapes.h"
-#include "app/Views/MapLayout.h"
-#include "app/Views/MarkdownDocument.h"
+#include "app/Models/Territories/TerritoryShapes.h"
+#include "app/Views/Common/MarkdownDocument.h"
+#include "app/Views/Territories/MapLayout.h"
 
 namespace {
 

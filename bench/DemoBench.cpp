@@ -13,8 +13,8 @@
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Services/AppIconService.h"
-#include "app/Services/DemoData.h"
+#include "app/Services/Common/AppIconService.h"
+#include "app/Services/Demo/DemoData.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Model/Insights/InsightsFile.h"
-#include "app/Models/UIStateChanges.h"
-#include "app/Services/DemoData.h"
-#include "app/Services/DemoInsights.h"
+#include "app/Models/Common/UIStateChanges.h"
+#include "app/Services/Demo/DemoData.h"
+#include "app/Services/Demo/DemoInsights.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

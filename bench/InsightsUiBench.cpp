@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "Model/Reports/ReportHighlightsMarkup.h"
-#include "app/Models/InsightsModel.h"
-#include "app/Models/ScrollMemory.h"
-#include "app/ViewControllers/ReportExporter.h"
-#include "app/Views/InsightCardView.h"
-#include "app/Views/InsightsGrid.h"
-#include "app/Views/InsightsView.h"
-#include "app/Views/ReportDocument.h"
+#include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Insights/InsightsModel.h"
+#include "app/ViewControllers/Reports/ReportExporter.h"
+#include "app/Views/Insights/InsightCardView.h"
+#include "app/Views/Insights/InsightsGrid.h"
+#include "app/Views/Insights/InsightsView.h"
+#include "app/Views/Reports/ReportDocument.h"
 #include "support/fixture/FixtureInsights.h"
 #include "utils/UserDefaults.h"
 

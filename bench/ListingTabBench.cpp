@@ -21,11 +21,11 @@
 #include "BenchWords.h"
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/ListingStore.h"
+#include "app/Models/Listing/ListingFixModel.h"
 #include "app/Models/Listing/ListingFixProposal.h"
-#include "app/Models/ListingFixModel.h"
-#include "app/Models/ListingModel.h"
-#include "app/Views/ListingFixView.h"
-#include "app/Views/ListingView.h"
+#include "app/Models/Listing/ListingModel.h"
+#include "app/Views/Listing/ListingFixView.h"
+#include "app/Views/Listing/ListingView.h"
 #include "utils/WorkerCall.h"
 
 using namespace orv;

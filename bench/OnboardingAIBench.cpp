@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ViewControllers/OnboardingWindow.h"
+#include "app/ViewControllers/Onboarding/OnboardingWindow.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;

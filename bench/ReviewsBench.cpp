@@ -25,7 +25,7 @@
 
 #include "Services/Storage/ReviewsStore.h"
 #include "app/Models/Reviews/ReviewsModel.h"
-#include "app/Views/ReviewsView.h"
+#include "app/Views/Reviews/ReviewsView.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Services/ScreenshotFolderScanner.h"
-#include "app/Views/ScreenshotUploadView.h"
+#include "app/Services/Screenshots/ScreenshotFolderScanner.h"
+#include "app/Views/Screenshots/ScreenshotUploadView.h"
 
 using namespace orv;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
-#include "app/Models/AIChatReply.h"
+#include "app/Models/AI/AIChatReply.h"
 
 namespace {
 

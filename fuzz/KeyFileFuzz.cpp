@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "FuzzCheck.h"
-#include "app/Models/ASCKeyFile.h"
+#include "app/Models/Accounts/ASCKeyFile.h"
 
 using orv::ASCKeyFile;
 

@@ -11,7 +11,7 @@
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
-#include "app/Services/AgentClient.h"
+#include "app/Services/Agent/AgentClient.h"
 #include "platform/KeychainStore.h"
 #include "support/KeyringSession.h"
 #include "support/TestSupport.h"

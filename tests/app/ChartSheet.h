@@ -12,11 +12,11 @@
 
 #include "Model/Metrics/AppEvent.h"
 #include "Model/Metrics/DailyMetrics.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/BreakdownLoad.h"
-#include "app/Models/ComparisonSnapshot.h"
-#include "app/Models/HighlightCardPresentation.h"
-#include "app/Models/TerritoryReport.h"
+#include "app/Models/Charts/BreakdownLoad.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Dashboard/ComparisonSnapshot.h"
+#include "app/Models/Dashboard/HighlightCardPresentation.h"
+#include "app/Models/Territories/TerritoryReport.h"
 
 class QWidget;
 

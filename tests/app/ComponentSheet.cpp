@@ -11,21 +11,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/PopoverPlacement.h"
-#include "app/Models/ToastCenter.h"
-#include "app/Views/AppIconWatermarkView.h"
-#include "app/Views/CircularSpinner.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/InfoPopoverWindow.h"
-#include "app/Views/InsightUnseenDot.h"
-#include "app/Views/MapLayout.h"
-#include "app/Views/MarkdownDocument.h"
-#include "app/Views/MarkdownTextView.h"
-#include "app/Views/NoticeStackView.h"
-#include "app/Views/OpenRouterKeyAlert.h"
-#include "app/Views/SymbolIcons.h"
-#include "app/Views/ToastStackView.h"
-#include "app/Views/Typography.h"
+#include "app/Models/Common/PopoverPlacement.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Views/AI/OpenRouterKeyAlert.h"
+#include "app/Views/Common/CircularSpinner.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/InfoPopoverWindow.h"
+#include "app/Views/Common/MarkdownDocument.h"
+#include "app/Views/Common/MarkdownTextView.h"
+#include "app/Views/Common/NoticeStackView.h"
+#include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/ToastStackView.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Insights/AppIconWatermarkView.h"
+#include "app/Views/Sidebar/InsightUnseenDot.h"
+#include "app/Views/Territories/MapLayout.h"
 
 namespace orvtest {
 

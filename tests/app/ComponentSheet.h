@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 
 class QWidget;
 

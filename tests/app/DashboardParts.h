@@ -8,12 +8,12 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-#include "app/ViewControllers/DashboardSelection.h"
-#include "app/ViewControllers/DashboardViewController.h"
-#include "app/ViewControllers/HighlightCardEditor.h"
-#include "app/Views/HighlightCardsView.h"
-#include "app/Views/NoticeStackView.h"
-#include "app/Views/SelectionActionPanel.h"
+#include "app/ViewControllers/Dashboard/DashboardSelection.h"
+#include "app/ViewControllers/Dashboard/DashboardViewController.h"
+#include "app/ViewControllers/Dashboard/HighlightCardEditor.h"
+#include "app/Views/Common/NoticeStackView.h"
+#include "app/Views/Dashboard/HighlightCardsView.h"
+#include "app/Views/Dashboard/SelectionActionPanel.h"
 
 namespace orvtest::dashboard {
 

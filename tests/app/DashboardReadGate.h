@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/Models/DashboardModel.h"
+#include "app/Models/Dashboard/DashboardModel.h"
 
 namespace orvtest {
 

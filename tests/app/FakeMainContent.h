@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/ViewControllers/MainContent.h"
+#include "app/ViewControllers/Shell/MainContent.h"
 
 namespace orvtest {
 

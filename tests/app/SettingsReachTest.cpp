@@ -47,7 +47,7 @@
 #include "agent/Reports/ReportGenerator.h"
 #include "app/AgentUnderTest.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
-#include "app/Services/AgentClient.h"
+#include "app/Services/Agent/AgentClient.h"
 #include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
 #include "app/ViewControllers/Settings/GeneralSettingsViewController.h"

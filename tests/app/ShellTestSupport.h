@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/Services/LoginAgentService.h"
-#include "app/Services/TaskClock.h"
+#include "app/Services/Agent/LoginAgentService.h"
+#include "app/Services/Common/TaskClock.h"
 #include "platform/Error.h"
 #include "platform/PeerCredentials.h"
 #include "support/TestSupport.h"

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/Models/ListingModel.h"
-#include "app/Models/ScreenshotUploadModel.h"
-#include "app/Models/Translator.h"
+#include "app/Models/Common/Translator.h"
+#include "app/Models/Listing/ListingModel.h"
+#include "app/Models/Screenshots/ScreenshotUploadModel.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {

@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "Model/Reviews/CustomerReview.h"
-#include "app/Models/Translator.h"
+#include "app/Models/Common/Translator.h"
 
 namespace orv {
 

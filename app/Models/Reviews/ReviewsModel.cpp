@@ -8,7 +8,7 @@
 #include "Catalog/AppStorePlatform.h"
 #include "Model/Insights/ListingText.h"
 #include "Model/Metrics/AppEvent.h"
-#include "app/Models/UpdatedDateText.h"
+#include "app/Models/Common/UpdatedDateText.h"
 #include "utils/WorkerCall.h"
 
 namespace orv {

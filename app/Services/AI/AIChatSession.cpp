@@ -9,7 +9,7 @@
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "Services/Storage/DataStore.h"
-#include "app/Models/ChatSystemPrompt.h"
+#include "app/Models/AI/ChatSystemPrompt.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "platform/AppLog.h"
 

@@ -24,9 +24,9 @@
 #include "Model/AI/AIBackend.h"
 #include "Model/AI/AIStreamEvent.h"
 #include "Services/AI/AIConversation.h"
-#include "app/Models/AIChatEngine.h"
-#include "app/Models/AIContext.h"
-#include "app/Services/TaskClock.h"
+#include "app/Models/AI/AIChatEngine.h"
+#include "app/Models/AI/AIContext.h"
+#include "app/Services/Common/TaskClock.h"
 
 namespace orv {
 

@@ -20,7 +20,7 @@
 #include <QUuid>
 
 #include "Services/Storage/DataPaths.h"
-#include "app/Models/AIChat.h"
+#include "app/Models/AI/AIChat.h"
 #include "utils/CancelToken.h"
 
 namespace orv {

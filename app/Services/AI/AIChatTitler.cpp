@@ -1,6 +1,6 @@
 #include "app/Services/AI/AIChatTitler.h"
 
-#include "app/Models/AIChat.h"
+#include "app/Models/AI/AIChat.h"
 #include "utils/StringExtras.h"
 
 namespace orv {

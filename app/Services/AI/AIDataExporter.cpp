@@ -6,7 +6,7 @@
 
 #include "Services/Storage/DataPaths.h"
 #include "Services/Storage/DataStore.h"
-#include "app/Models/AIDataExportFormat.h"
+#include "app/Models/AI/AIDataExportFormat.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/WorkerCall.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "Services/AI/AIOneShot.h"
-#include "app/Models/Translator.h"
+#include "app/Models/Common/Translator.h"
 
 namespace orv {
 

@@ -8,14 +8,14 @@
 #include "Services/ASC/ListingService.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
-#include "app/Services/AccountKeyRecheck.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Accounts/AccountKeyRecheck.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Common/Analytics.h"
 #include "app/Services/Listing/ListingSourceReader.h"
-#include "app/Services/ScreenshotFolderScanner.h"
-#include "app/Services/ScreenshotSync.h"
+#include "app/Services/Screenshots/ScreenshotFolderScanner.h"
+#include "app/Services/Screenshots/ScreenshotSync.h"
 
 namespace orv {
 

@@ -9,13 +9,13 @@
 #include <QObject>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "app/Models/ListingEditModel.h"
-#include "app/Models/ListingFixModel.h"
-#include "app/Models/ListingNewLanguageModel.h"
-#include "app/Models/ListingNewVersionModel.h"
-#include "app/Models/ListingReviewModel.h"
-#include "app/Models/ListingScreenshotsModel.h"
-#include "app/Models/ScreenshotUploadModel.h"
+#include "app/Models/Listing/ListingEditModel.h"
+#include "app/Models/Listing/ListingFixModel.h"
+#include "app/Models/Listing/ListingNewLanguageModel.h"
+#include "app/Models/Listing/ListingNewVersionModel.h"
+#include "app/Models/Listing/ListingReviewModel.h"
+#include "app/Models/Listing/ListingScreenshotsModel.h"
+#include "app/Models/Screenshots/ScreenshotUploadModel.h"
 #include "platform/KeychainStore.h"
 
 namespace orv {

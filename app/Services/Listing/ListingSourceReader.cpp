@@ -1,7 +1,7 @@
 #include "app/Services/Listing/ListingSourceReader.h"
 
 #include "Services/ASC/ASCServerInterface.h"
-#include "app/Services/DemoListing.h"
+#include "app/Services/Demo/DemoListing.h"
 
 namespace orv {
 

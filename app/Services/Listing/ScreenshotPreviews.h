@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "Model/Listing/ListingScreenshot.h"
-#include "app/Services/IconTransfer.h"
+#include "app/Services/Common/IconTransfer.h"
 #include "utils/CancelToken.h"
 
 namespace orv {

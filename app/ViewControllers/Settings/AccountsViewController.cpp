@@ -9,10 +9,10 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "app/Models/SettingsRules.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SettingsSections.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Models/Settings/SettingsRules.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Settings/SettingsSections.h"
 #include "platform/AppLog.h"
 #include "utils/ui/Alert.h"
 

@@ -9,14 +9,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
-#include "app/Views/AIInstallPromptView.h"
-#include "app/Views/AISignInPromptView.h"
-#include "app/Views/AIUsageCardView.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SettingsSections.h"
-#include "app/Views/SymbolIcons.h"
-#include "app/Views/Typography.h"
+#include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
+#include "app/Views/AI/AIInstallPromptView.h"
+#include "app/Views/AI/AISignInPromptView.h"
+#include "app/Views/AI/AIUsageCardView.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Settings/SettingsSections.h"
 #include "platform/AppEnvironment.h"
 #include "platform/Error.h"
 #include "utils/ui/Alert.h"

@@ -9,8 +9,8 @@
 #include <QPointer>
 
 #include "Model/AI/AIBackend.h"
-#include "app/Models/AgentsSettingsModel.h"
-#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
+#include "app/Models/Settings/AgentsSettingsModel.h"
+#include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 

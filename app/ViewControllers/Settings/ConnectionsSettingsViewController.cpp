@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/SettingsRules.h"
-#include "app/Views/SettingsSections.h"
-#include "app/Views/ToneLabel.h"
-#include "app/Views/Typography.h"
+#include "app/Models/Settings/SettingsRules.h"
+#include "app/Views/Common/ToneLabel.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Settings/SettingsSections.h"
 
 namespace orv {
 

@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "Model/Accounts/Account.h"
-#include "app/Models/EditAccountModel.h"
-#include "app/Services/AccountSetupContext.h"
+#include "app/Models/Settings/EditAccountModel.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 
 class QGridLayout;
 class QLabel;

@@ -7,11 +7,11 @@
 #include <QPushButton>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/Appearance.h"
-#include "app/Models/EventsInTablesPreference.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Common/Appearance.h"
+#include "app/Models/Dashboard/EventsInTablesPreference.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
-#include "app/Views/SettingsSections.h"
+#include "app/Views/Settings/SettingsSections.h"
 #include "utils/UserDefaults.h"
 #include "utils/ui/PlainText.h"
 

@@ -11,8 +11,8 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SettingsSections.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Settings/SettingsSections.h"
 
 namespace orv {
 

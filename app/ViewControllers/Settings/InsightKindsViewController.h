@@ -7,7 +7,7 @@
 // A window-modal dialog over the settings window, deleted when closed. Main thread only.
 #include <QDialog>
 
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/Settings/SettingsContext.h"
 
 class QLineEdit;

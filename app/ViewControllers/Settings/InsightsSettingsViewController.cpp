@@ -6,10 +6,10 @@
 #include <QPushButton>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/NotificationPermission.h"
-#include "app/Views/SettingsSections.h"
+#include "app/Views/Settings/SettingsSections.h"
 
 namespace orv {
 

@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Models/IntegrationRules.h"
-#include "app/Views/CircularSpinner.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SettingsSections.h"
-#include "app/Views/ToneLabel.h"
-#include "app/Views/Typography.h"
+#include "app/Models/Settings/IntegrationRules.h"
+#include "app/Views/Common/CircularSpinner.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/ToneLabel.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Settings/SettingsSections.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/PlainText.h"
 

@@ -19,9 +19,9 @@
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Accounts/Integration.h"
 #include "Model/Accounts/IntegrationResource.h"
-#include "app/Models/IntegrationsModel.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/GoogleSignIn.h"
+#include "app/Models/Settings/IntegrationsModel.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Settings/GoogleSignIn.h"
 #include "app/ViewControllers/Settings/SettingsTab.h"
 #include "platform/KeychainStore.h"
 

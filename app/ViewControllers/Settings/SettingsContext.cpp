@@ -8,9 +8,9 @@
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/OpenRouterClient.h"
 #include "Services/Storage/DataStore.h"
-#include "app/Services/AgentClient.h"
-#include "app/Services/AgentServiceManager.h"
-#include "app/Services/DesktopNotificationSettings.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Agent/AgentServiceManager.h"
+#include "app/Services/Shell/DesktopNotificationSettings.h"
 
 namespace orv {
 

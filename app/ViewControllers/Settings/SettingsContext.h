@@ -15,8 +15,8 @@
 #include "Model/Accounts/Account.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
-#include "app/Views/AIInstallPromptView.h"
-#include "app/Views/AISignInPromptView.h"
+#include "app/Views/AI/AIInstallPromptView.h"
+#include "app/Views/AI/AISignInPromptView.h"
 
 class QObject;
 class QWidget;

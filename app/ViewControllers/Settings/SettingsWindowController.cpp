@@ -12,10 +12,10 @@
 #include "app/ViewControllers/Settings/ConnectionsSettingsViewController.h"
 #include "app/ViewControllers/Settings/GeneralSettingsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SecondaryWindow.h"
-#include "app/Views/SymbolIcons.h"
-#include "app/Views/WindowFrameFit.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SecondaryWindow.h"
+#include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/WindowFrameFit.h"
 
 namespace orv {
 

@@ -8,7 +8,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/ChatTestSupport.h"
-#include "app/Models/AIChatPanelModel.h"
+#include "app/Models/AI/AIChatPanelModel.h"
 #include "app/Services/AI/AIChatSession.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "support/DebianHome.h"

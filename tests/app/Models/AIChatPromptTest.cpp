@@ -4,10 +4,10 @@
 #include <clocale>
 
 #include "Catalog/ReportSpec.h"
-#include "app/Models/AIContext.h"
-#include "app/Models/AIDataExportFormat.h"
-#include "app/Models/ChatSuggestions.h"
-#include "app/Models/ChatSystemPrompt.h"
+#include "app/Models/AI/AIContext.h"
+#include "app/Models/AI/AIDataExportFormat.h"
+#include "app/Models/AI/ChatSuggestions.h"
+#include "app/Models/AI/ChatSystemPrompt.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/TestSupport.h"
 

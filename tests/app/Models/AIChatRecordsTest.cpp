@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/Models/AIChat.h"
-#include "app/Models/AIChatGrouping.h"
-#include "app/Models/AIChatReply.h"
+#include "app/Models/AI/AIChat.h"
+#include "app/Models/AI/AIChatGrouping.h"
+#include "app/Models/AI/AIChatReply.h"
 #include "platform/JsonCoding.h"
 #include "support/TestSupport.h"
 

@@ -7,7 +7,7 @@
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Shared/Services/ASC/ASCTestKeys.h"
-#include "app/Models/ReportActivationModel.h"
+#include "app/Models/Accounts/ReportActivationModel.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStore.h"
 #include "platform/KeychainStoreError.h"

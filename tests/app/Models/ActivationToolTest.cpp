@@ -7,7 +7,7 @@
 #include <QProcess>
 
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Models/ActivationTool.h"
+#include "app/Models/Accounts/ActivationTool.h"
 
 using orv::ActivationTool;
 

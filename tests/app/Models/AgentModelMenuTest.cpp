@@ -2,7 +2,7 @@
 // offered model list with an unavailable saved model, and the model facts kept in the settings.
 #include <gtest/gtest.h>
 
-#include "app/Models/AgentModelMenu.h"
+#include "app/Models/Settings/AgentModelMenu.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/AgentsSettingsModel.h"
+#include "app/Models/Settings/AgentsSettingsModel.h"
 #include "platform/Error.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/SettingsWorld.h"

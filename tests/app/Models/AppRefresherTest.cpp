@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/Models/AppRefresher.h"
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/AppRefresher.h"
+#include "app/Models/Common/ToastCenter.h"
 
 namespace {
 

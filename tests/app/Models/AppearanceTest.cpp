@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Models/Appearance.h"
+#include "app/Models/Common/Appearance.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 

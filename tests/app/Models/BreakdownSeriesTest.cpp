@@ -1,7 +1,7 @@
 // A metric split by a dimension: categories by total, folding beyond eight, buckets and cells.
 #include <gtest/gtest.h>
 
-#include "app/Models/BreakdownSeries.h"
+#include "app/Models/Charts/BreakdownSeries.h"
 
 using namespace orv;
 

@@ -2,10 +2,10 @@
 // the breakdown tooltip's rows and colour slots, and pointer input over a plot.
 #include <gtest/gtest.h>
 
-#include "app/Models/AxisTicks.h"
-#include "app/Models/BreakdownChartModel.h"
-#include "app/Models/ChartInteraction.h"
-#include "app/Models/MetricChartModel.h"
+#include "app/Models/Charts/AxisTicks.h"
+#include "app/Models/Charts/BreakdownChartModel.h"
+#include "app/Models/Charts/ChartInteraction.h"
+#include "app/Models/Charts/MetricChartModel.h"
 
 using namespace orv;
 

@@ -1,7 +1,7 @@
 // The comparison of two runs: set lengths, the note, the cards' changes, badges and series.
 #include <gtest/gtest.h>
 
-#include "app/Models/ComparisonCards.h"
+#include "app/Models/Dashboard/ComparisonCards.h"
 #include "app/TimelineFixture.h"
 
 using namespace orv;

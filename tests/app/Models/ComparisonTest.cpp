@@ -1,8 +1,8 @@
 // The dashboard's two-run selection and the frozen comparison it opens.
 #include <gtest/gtest.h>
 
-#include "app/Models/ComparisonSelection.h"
-#include "app/Models/ComparisonSnapshot.h"
+#include "app/Models/Dashboard/ComparisonSelection.h"
+#include "app/Models/Dashboard/ComparisonSnapshot.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

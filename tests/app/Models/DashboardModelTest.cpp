@@ -6,8 +6,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/SyncStateStore.h"
-#include "app/Models/DashboardModel.h"
-#include "app/Models/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/DashboardModel.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
 #include "app/TimelineFixture.h"
 #include "platform/DayMath.h"
 #include "support/DataStoreTestSupport.h"

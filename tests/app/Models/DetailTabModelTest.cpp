@@ -2,7 +2,7 @@
 // closing all of an app's views, and when the Insights tab marks insights seen.
 #include <gtest/gtest.h>
 
-#include "app/Models/DetailTabModel.h"
+#include "app/Models/Shell/DetailTabModel.h"
 
 using namespace orv;
 

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/EditAccountModel.h"
+#include "app/Models/Settings/EditAccountModel.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStoreError.h"
 #include "support/EditAccountWorld.h"

@@ -2,9 +2,9 @@
 // sent state or a problem, the identifier a retry keeps, and the rules for files and log excerpts.
 #include <gtest/gtest.h>
 
-#include "app/Models/FeedbackEnvironment.h"
-#include "app/Models/FeedbackLogs.h"
-#include "app/Models/FeedbackModel.h"
+#include "app/Models/Feedback/FeedbackEnvironment.h"
+#include "app/Models/Feedback/FeedbackLogs.h"
+#include "app/Models/Feedback/FeedbackModel.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

@@ -3,7 +3,7 @@
 
 #include <QJsonDocument>
 
-#include "app/Models/GraphableColumn.h"
+#include "app/Models/Common/GraphableColumn.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

@@ -1,7 +1,7 @@
 // Events on charts: bucketing into marks, tag texts, and the layout that merges overlapping tags.
 #include <gtest/gtest.h>
 
-#include "app/Models/GraphEventMarks.h"
+#include "app/Models/Charts/GraphEventMarks.h"
 
 using namespace orv;
 

@@ -1,8 +1,8 @@
 // Chart buckets, offered granularities, range presets and the range menu.
 #include <gtest/gtest.h>
 
-#include "app/Models/GraphGranularity.h"
-#include "app/Models/GraphRangePreset.h"
+#include "app/Models/Charts/GraphGranularity.h"
+#include "app/Models/Charts/GraphRangePreset.h"
 #include "platform/JsonCoding.h"
 
 using namespace orv;

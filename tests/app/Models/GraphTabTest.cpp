@@ -5,10 +5,10 @@
 
 #include "Services/Aggregation/MetricsAggregator.h"
 #include "Services/Storage/DataPaths.h"
-#include "app/Models/BreakdownLoad.h"
-#include "app/Models/GraphExportDocument.h"
-#include "app/Models/GraphRangeHistory.h"
-#include "app/Models/GraphTabData.h"
+#include "app/Models/Charts/BreakdownLoad.h"
+#include "app/Models/Charts/GraphExportDocument.h"
+#include "app/Models/Charts/GraphRangeHistory.h"
+#include "app/Models/Charts/GraphTabData.h"
 #include "app/TimelineFixture.h"
 #include "support/TestSupport.h"
 

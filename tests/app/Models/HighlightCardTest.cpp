@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "app/Models/HighlightCardList.h"
-#include "app/Models/HighlightCardReading.h"
+#include "app/Models/Dashboard/HighlightCardList.h"
+#include "app/Models/Dashboard/HighlightCardReading.h"
 #include "platform/DayMath.h"
 #include "support/DailyMetricsBuilders.h"
 

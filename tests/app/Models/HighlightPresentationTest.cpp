@@ -1,8 +1,8 @@
 // What a highlight card shows, and the grid of the card strip.
 #include <gtest/gtest.h>
 
-#include "app/Models/HighlightCardPresentation.h"
-#include "app/Models/HighlightStripLayout.h"
+#include "app/Models/Dashboard/HighlightCardPresentation.h"
+#include "app/Models/Dashboard/HighlightStripLayout.h"
 
 using namespace orv;
 

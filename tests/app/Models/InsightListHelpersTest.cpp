@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Model/Notices/HelpCard.h"
-#include "app/Models/InsightListHelpers.h"
-#include "app/Models/UIState.h"
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Common/UIStateChanges.h"
+#include "app/Models/Insights/InsightListHelpers.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

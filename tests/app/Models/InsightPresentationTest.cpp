@@ -6,11 +6,11 @@
 #include <QLocale>
 
 #include "Model/Notices/HelpCard.h"
-#include "app/Models/InsightActionTexts.h"
-#include "app/Models/InsightCardContent.h"
-#include "app/Models/InsightChartFigures.h"
-#include "app/Models/InsightDismissal.h"
-#include "app/Models/InsightsListLayout.h"
+#include "app/Models/Insights/InsightActionTexts.h"
+#include "app/Models/Insights/InsightCardContent.h"
+#include "app/Models/Insights/InsightChartFigures.h"
+#include "app/Models/Insights/InsightDismissal.h"
+#include "app/Models/Insights/InsightsListLayout.h"
 #include "support/InsightBuilders.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // every category, demo-mode error cards, reveal requests and the chat-context sentence.
 #include <gtest/gtest.h>
 
-#include "app/Models/InsightsModel.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Insights/InsightsModel.h"
 #include "support/InsightBuilders.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

@@ -7,7 +7,7 @@
 #include <QThreadPool>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/IntegrationsModel.h"
+#include "app/Models/Settings/IntegrationsModel.h"
 #include "support/IntegrationsWorld.h"
 
 using namespace orv;

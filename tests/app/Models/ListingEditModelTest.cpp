@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/Models/Listing/ListingEditModel.h"
 #include "app/Models/Listing/ListingFixFixture.h"
-#include "app/Models/ListingEditModel.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

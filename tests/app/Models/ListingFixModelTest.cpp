@@ -10,7 +10,7 @@
 #include "Services/Storage/ListingStore.h"
 #include "Shared/Services/ASC/ASCClientFixture.h"
 #include "app/Models/Listing/ListingFixFixture.h"
-#include "app/Models/ListingFixModel.h"
+#include "app/Models/Listing/ListingFixModel.h"
 #include "support/InsightBuilders.h"
 #include "support/StandInListing.h"
 #include "support/TestSupport.h"

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QTimeZone>
 
-#include "app/Models/ListingModel.h"
-#include "app/Models/ListingNewLanguageModel.h"
-#include "app/Models/UpdatedDateText.h"
+#include "app/Models/Common/UpdatedDateText.h"
+#include "app/Models/Listing/ListingModel.h"
+#include "app/Models/Listing/ListingNewLanguageModel.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

@@ -4,7 +4,7 @@
 #include "Services/ASC/ASCErrorText.h"
 #include "Services/ASC/NewLanguageError.h"
 #include "Shared/Services/ASC/ASCClientFixture.h"
-#include "app/Models/ListingNewLanguageModel.h"
+#include "app/Models/Listing/ListingNewLanguageModel.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

@@ -2,7 +2,7 @@
 
 #include "Services/ASC/ASCErrorText.h"
 #include "Shared/Services/ASC/ASCClientFixture.h"
-#include "app/Models/ListingNewVersionModel.h"
+#include "app/Models/Listing/ListingNewVersionModel.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

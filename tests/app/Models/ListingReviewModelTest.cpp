@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Services/Insights/ListingFindings.h"
-#include "app/Models/ListingReviewModel.h"
-#include "app/Models/ListingSaves.h"
+#include "app/Models/Listing/ListingReviewModel.h"
+#include "app/Models/Listing/ListingSaves.h"
 #include "support/ListingBuilders.h"
 #include "support/TestSupport.h"
 

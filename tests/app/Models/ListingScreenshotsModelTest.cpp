@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Services/ASC/ListingService.h"
-#include "app/Models/ListingScreenshotsModel.h"
+#include "app/Models/Listing/ListingScreenshotsModel.h"
 #include "support/TestSupport.h"
 #include "utils/TransportError.h"
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "app/Models/ListingSheetCalls.h"
+#include "app/Models/Listing/ListingSheetCalls.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

@@ -1,7 +1,7 @@
 // Where main windows go: the fit, a restored frame's checks, the cascade, and the size guard.
 #include <gtest/gtest.h>
 
-#include "app/Models/MainWindowPlacement.h"
+#include "app/Models/Shell/MainWindowPlacement.h"
 
 namespace {
 

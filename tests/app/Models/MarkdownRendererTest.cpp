@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Models/MarkdownRenderer.h"
+#include "app/Models/Common/MarkdownRenderer.h"
 
 namespace {
 

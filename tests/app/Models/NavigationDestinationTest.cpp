@@ -3,7 +3,7 @@
 
 #include <QSet>
 
-#include "app/Models/NavigationDestination.h"
+#include "app/Models/Sidebar/NavigationDestination.h"
 
 using namespace orv;
 using Tab = NavigationDestination::Tab;

@@ -2,7 +2,7 @@
 // repeated ids, search and its order, the count texts, the first selection, and the recent list.
 #include <gtest/gtest.h>
 
-#include "app/Models/OpenRouterModelChooserContent.h"
+#include "app/Models/AI/OpenRouterModelChooserContent.h"
 
 namespace {
 

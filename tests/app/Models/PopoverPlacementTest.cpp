@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Models/PopoverPlacement.h"
+#include "app/Models/Common/PopoverPlacement.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // of changed apps, key problems, and the texts copied for the terminal and for an Admin.
 #include <gtest/gtest.h>
 
-#include "app/Models/ASCKeyFile.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Models/ReportActivationModel.h"
-#include "app/Models/ReportRequestCreation.h"
+#include "app/Models/Accounts/ASCKeyFile.h"
+#include "app/Models/Accounts/ReportActivationModel.h"
+#include "app/Models/Accounts/ReportRequestCreation.h"
 #include "platform/KeychainMemoryBackend.h"
 
 using orv::ReportActivationModel;

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <future>
 
-#include "app/Models/ASCKeyFile.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Models/ReportActivationNeed.h"
-#include "app/Models/ReportRequestCreation.h"
+#include "app/Models/Accounts/ASCKeyFile.h"
+#include "app/Models/Accounts/ReportActivationNeed.h"
+#include "app/Models/Accounts/ReportRequestCreation.h"
 #include "platform/KeychainMemoryBackend.h"
 
 using orv::ASCReportRequest;

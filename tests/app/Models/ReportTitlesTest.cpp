@@ -1,7 +1,7 @@
 // The words around a report: its window title, subtitle and save name for each cadence.
 #include <gtest/gtest.h>
 
-#include "app/Models/ReportTitles.h"
+#include "app/Models/Reports/ReportTitles.h"
 #include "support/InsightBuilders.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // Glance" grid, app-title and subtitle splits, change tones, and trends prepared for plotting.
 #include <gtest/gtest.h>
 
-#include "app/Models/ReportChartScale.h"
-#include "app/Models/ReportHighlightPlot.h"
-#include "app/Models/ReportHighlightsLayout.h"
+#include "app/Models/Reports/ReportChartScale.h"
+#include "app/Models/Reports/ReportHighlightPlot.h"
+#include "app/Models/Reports/ReportHighlightsLayout.h"
 
 namespace {
 

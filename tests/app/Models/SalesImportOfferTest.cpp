@@ -4,8 +4,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Models/KeyTestVerdicts.h"
-#include "app/Models/SalesImportOffer.h"
+#include "app/Models/Accounts/KeyTestVerdicts.h"
+#include "app/Models/Accounts/SalesImportOffer.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 

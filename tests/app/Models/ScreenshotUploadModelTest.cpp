@@ -10,8 +10,8 @@
 
 #include "Services/ASC/ListingService.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/ScreenshotUploadModel.h"
-#include "app/Models/ScreenshotUploads.h"
+#include "app/Models/Screenshots/ScreenshotUploadModel.h"
+#include "app/Models/Screenshots/ScreenshotUploads.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

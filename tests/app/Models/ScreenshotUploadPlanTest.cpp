@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Models/ScreenshotUploadPlan.h"
+#include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 
 using namespace orv;
 using Plan = ScreenshotUploadPlan;

@@ -1,7 +1,7 @@
 // Scroll positions remembered by key: the owner-driven restorer and the self-recording keeper.
 #include <gtest/gtest.h>
 
-#include "app/Models/ScrollMemory.h"
+#include "app/Models/Common/ScrollMemory.h"
 
 using namespace orv;
 using Geometry = ScrollPositionKeeper::Geometry;

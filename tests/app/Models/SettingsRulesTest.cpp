@@ -9,7 +9,7 @@
 #include <QSet>
 
 #include "Model/Accounts/ASCKeyAccess.h"
-#include "app/Models/SettingsRules.h"
+#include "app/Models/Settings/SettingsRules.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

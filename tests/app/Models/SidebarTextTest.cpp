@@ -1,7 +1,7 @@
 // The sidebar's short app names and its status line.
 #include <gtest/gtest.h>
 
-#include "app/Models/SidebarText.h"
+#include "app/Models/Sidebar/SidebarText.h"
 
 using namespace orv;
 

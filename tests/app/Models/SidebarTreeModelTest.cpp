@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 
-#include "app/Models/SidebarTreeModel.h"
+#include "app/Models/Sidebar/SidebarTreeModel.h"
 
 using namespace orv;
 using Group = NavigationDestination::Group;

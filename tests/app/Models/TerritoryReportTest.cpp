@@ -1,7 +1,7 @@
 // The Territories tab's report over a fake reader, its sort, changes and shares, and the map scale.
 #include <gtest/gtest.h>
 
-#include "app/Models/TerritoryReport.h"
+#include "app/Models/Territories/TerritoryReport.h"
 #include "platform/DayMath.h"
 
 using namespace orv;

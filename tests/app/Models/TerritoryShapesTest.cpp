@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Models/TerritoryShapes.h"
+#include "app/Models/Territories/TerritoryShapes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and the summary, caption and screen description.
 #include <gtest/gtest.h>
 
-#include "app/Models/TerritoryTable.h"
+#include "app/Models/Territories/TerritoryTable.h"
 
 using namespace orv;
 

@@ -1,8 +1,8 @@
 // The launch migrations of the timeline column choices, on a real data folder and defaults file.
 #include <gtest/gtest.h>
 
-#include "app/Models/TimelineColumnMigrations.h"
-#include "app/Models/UIState.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Dashboard/TimelineColumnMigrations.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

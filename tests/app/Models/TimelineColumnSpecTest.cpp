@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Model/Accounts/TrackedApp.h"
-#include "app/Models/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
 
 using namespace orv;
 using S = TimelineSection;

@@ -5,8 +5,8 @@
 #include <QSize>
 
 #include "Services/Aggregation/MetricsAggregator.h"
-#include "app/Models/TimelineColumnSpec.h"
-#include "app/Models/TimelineTableModel.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "support/DailyMetricsBuilders.h"
 
 using namespace orv;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/Models/ToastCenter.h"
+#include "app/Models/Common/ToastCenter.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/Models/EventsInTablesPreference.h"
-#include "app/Models/UIState.h"
-#include "app/Models/UIStateChanges.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Common/UIStateChanges.h"
+#include "app/Models/Dashboard/EventsInTablesPreference.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 

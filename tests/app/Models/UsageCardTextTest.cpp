@@ -1,7 +1,7 @@
 // The usage card's numbers: compact en_US counts, the exact tooltip and the meter's split.
 #include <gtest/gtest.h>
 
-#include "app/Models/UsageCardText.h"
+#include "app/Models/AI/UsageCardText.h"
 
 namespace {
 

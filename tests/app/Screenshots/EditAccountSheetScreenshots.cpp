@@ -10,11 +10,11 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/Services/AccountSetupContext.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
-#include "app/Views/ApplicationStyle.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Views/Common/ApplicationStyle.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 

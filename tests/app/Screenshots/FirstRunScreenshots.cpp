@@ -19,11 +19,11 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Services/AppIconService.h"
-#include "app/Services/DemoData.h"
-#include "app/ViewControllers/OnboardingWindow.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Services/Common/AppIconService.h"
+#include "app/Services/Demo/DemoData.h"
+#include "app/ViewControllers/Onboarding/OnboardingWindow.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
 #include "utils/UserDefaults.h"
 
 using namespace orv;

@@ -18,9 +18,9 @@
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
-#include "app/Views/ApplicationStyle.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Views/Common/ApplicationStyle.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
 

@@ -8,8 +8,8 @@
 #include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Services/AccountKeyRecheck.h"
-#include "app/Services/KeychainSweep.h"
+#include "app/Services/Accounts/AccountKeyRecheck.h"
+#include "app/Services/Accounts/KeychainSweep.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 

@@ -4,11 +4,11 @@
 // a failed save that leaves no key behind.
 #include <gtest/gtest.h>
 
-#include "app/Models/ASCKeyFile.h"
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Models/AddAccountModel.h"
-#include "app/Services/AccountSetupContext.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Models/Accounts/ASCKeyFile.h"
+#include "app/Models/Accounts/AddAccountModel.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"

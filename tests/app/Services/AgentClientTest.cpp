@@ -8,7 +8,7 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Services/AgentClient.h"
+#include "app/Services/Agent/AgentClient.h"
 #include "app/ShellTestSupport.h"
 #include "platform/JsonCoding.h"
 #include "support/LogCapture.h"

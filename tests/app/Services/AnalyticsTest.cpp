@@ -5,7 +5,7 @@
 #include <QJsonObject>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Services/Analytics.h"
+#include "app/Services/Common/Analytics.h"
 #include "support/DailyMetricsBuilders.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"

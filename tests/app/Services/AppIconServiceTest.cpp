@@ -12,10 +12,10 @@
 #include <deque>
 #include <map>
 
-#include "app/Services/AppIconLookup.h"
-#include "app/Services/AppIconService.h"
-#include "app/Services/DemoData.h"
-#include "app/Services/IconTransfer.h"
+#include "app/Services/Common/AppIconLookup.h"
+#include "app/Services/Common/AppIconService.h"
+#include "app/Services/Common/IconTransfer.h"
+#include "app/Services/Demo/DemoData.h"
 #include "platform/AppLog.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/LocalHTTPServer.h"

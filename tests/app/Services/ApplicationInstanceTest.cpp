@@ -2,7 +2,7 @@
 // the instance socket, both ends checking each other; a refused peer or a silent holder fails.
 #include <gtest/gtest.h>
 
-#include "app/Services/ApplicationInstance.h"
+#include "app/Services/Shell/ApplicationInstance.h"
 #include "app/ShellTestSupport.h"
 #include "utils/WorkerCall.h"
 

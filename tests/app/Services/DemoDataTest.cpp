@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "Catalog/ReportSpec.h"
-#include "app/Models/SplitMix64.h"
-#include "app/Services/AppIconService.h"
-#include "app/Services/DemoData.h"
+#include "app/Models/Common/SplitMix64.h"
+#include "app/Services/Common/AppIconService.h"
+#include "app/Services/Demo/DemoData.h"
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "support/DataStoreTestSupport.h"

@@ -4,10 +4,10 @@
 #include <QTimeZone>
 #include <numeric>
 
-#include "app/Services/DemoData.h"
-#include "app/Services/DemoListing.h"
-#include "app/Services/DemoReviews.h"
-#include "app/Services/DemoTerritoryBreakdown.h"
+#include "app/Services/Demo/DemoData.h"
+#include "app/Services/Demo/DemoListing.h"
+#include "app/Services/Demo/DemoReviews.h"
+#include "app/Services/Demo/DemoTerritoryBreakdown.h"
 #include "support/TestSupport.h"
 
 using orv::DemoData;

@@ -9,10 +9,10 @@
 #include <QDBusVariant>
 #include <QStyle>
 
-#include "app/Services/DesktopSettings.h"
-#include "app/ViewControllers/AppearanceController.h"
-#include "app/Views/ApplicationStyle.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Services/Shell/DesktopSettings.h"
+#include "app/ViewControllers/Shell/AppearanceController.h"
+#include "app/Views/Common/ApplicationStyle.h"
+#include "app/Views/Common/ColorRoles.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

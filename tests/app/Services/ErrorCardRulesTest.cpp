@@ -9,8 +9,8 @@
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/ReportStore.h"
 #include "Services/Storage/SyncStateStore.h"
-#include "app/Models/ErrorCardRules.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Models/Insights/ErrorCardRules.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "support/DataStoreTestSupport.h"
 
 using orv::ErrorCardRules;

@@ -2,7 +2,7 @@
 // message form, the file it keeps, and the cards of apps no longer tracked.
 #include <gtest/gtest.h>
 
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "support/DataStoreTestSupport.h"
 
 using orv::ErrorInsightsStore;

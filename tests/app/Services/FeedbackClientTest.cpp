@@ -6,8 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "app/Models/FeedbackError.h"
-#include "app/Services/FeedbackClient.h"
+#include "app/Models/Feedback/FeedbackError.h"
+#include "app/Services/Feedback/FeedbackClient.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

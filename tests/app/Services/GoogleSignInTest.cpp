@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
-#include "app/Services/GoogleSignIn.h"
+#include "app/Services/Settings/GoogleSignIn.h"
 #include "platform/Digest.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"

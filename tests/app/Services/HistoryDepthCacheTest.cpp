@@ -8,7 +8,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "app/Services/HistoryDepthCache.h"
+#include "app/Services/Dashboard/HistoryDepthCache.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

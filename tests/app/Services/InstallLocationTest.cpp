@@ -2,7 +2,7 @@
 // and the answer decides whether start-up goes on.
 #include <gtest/gtest.h>
 
-#include "app/Services/InstallLocation.h"
+#include "app/Services/Shell/InstallLocation.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 

@@ -8,8 +8,8 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Services/AccountSetupContext.h"
-#include "app/Services/KeychainSweep.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
+#include "app/Services/Accounts/KeychainSweep.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainSecretService.h"
 #include "platform/KeychainStore.h"

@@ -5,7 +5,7 @@
 #include "Model/Metrics/AppSyncState.h"
 #include "Services/Aggregation/StatusSummaryText.h"
 #include "Services/Analytics/ReportHistoryDepthReader.h"
-#include "app/Services/LaunchStatusLog.h"
+#include "app/Services/Shell/LaunchStatusLog.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "support/DailyMetricsBuilders.h"

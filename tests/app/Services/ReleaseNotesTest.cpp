@@ -1,7 +1,7 @@
 // The release notes' version and the What's New rule.
 #include <gtest/gtest.h>
 
-#include "app/Services/ReleaseNotes.h"
+#include "app/Services/Shell/ReleaseNotes.h"
 
 namespace {
 

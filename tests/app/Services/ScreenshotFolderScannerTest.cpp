@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QImage>
 
-#include "app/Models/ScreenshotUploadPlan.h"
-#include "app/Services/DecodeBudget.h"
-#include "app/Services/ScreenshotFolderScanner.h"
-#include "app/Views/ScreenshotThumbnailCell.h"
+#include "app/Models/Screenshots/ScreenshotUploadPlan.h"
+#include "app/Services/Screenshots/DecodeBudget.h"
+#include "app/Services/Screenshots/ScreenshotFolderScanner.h"
+#include "app/Views/Screenshots/ScreenshotThumbnailCell.h"
 #include "platform/Digest.h"
 #include "support/TestSupport.h"
 

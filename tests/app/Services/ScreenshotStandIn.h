@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Shared/Services/ASC/ASCClientFixture.h"
-#include "app/Services/ScreenshotSync.h"
+#include "app/Services/Screenshots/ScreenshotSync.h"
 #include "platform/Digest.h"
 #include "support/StandInScreenshots.h"
 #include "support/TestSupport.h"

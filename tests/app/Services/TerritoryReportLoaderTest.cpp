@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <atomic>
 
-#include "app/Services/TerritoryReportLoader.h"
+#include "app/Services/Territories/TerritoryReportLoader.h"
 #include "platform/DayMath.h"
 #include "support/TestSupport.h"
 

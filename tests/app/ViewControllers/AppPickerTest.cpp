@@ -11,8 +11,8 @@
 #include <QTest>
 
 #include "app/Models/AccountSetupTestSupport.h"
-#include "app/Services/ErrorInsightsStore.h"
-#include "app/ViewControllers/AppPickerViewController.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
+#include "app/ViewControllers/Accounts/AppPickerViewController.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 

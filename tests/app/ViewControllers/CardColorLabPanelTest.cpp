@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "app/ViewControllers/CardColorLabPanelController.h"
-#include "app/Views/CardColorLab.h"
+#include "app/ViewControllers/Insights/CardColorLabPanelController.h"
+#include "app/Views/Insights/CardColorLab.h"
 
 using namespace orv;
 

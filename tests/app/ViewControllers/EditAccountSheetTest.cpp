@@ -14,8 +14,8 @@
 #include <QToolButton>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Services/AccountSetupContext.h"
-#include "app/Services/ErrorInsightsStore.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
+#include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "support/EditAccountWorld.h"
 

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ViewControllers/FeedbackWindowController.h"
-#include "app/Views/FeedbackView.h"
-#include "app/Views/SetupSheetHeader.h"
+#include "app/ViewControllers/Feedback/FeedbackWindowController.h"
+#include "app/Views/Common/SetupSheetHeader.h"
+#include "app/Views/Feedback/FeedbackView.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"

@@ -7,11 +7,11 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "app/ViewControllers/HelpWindowController.h"
-#include "app/ViewControllers/ReleaseNotesWindowController.h"
-#include "app/Views/MarkdownPageView.h"
-#include "app/Views/ReleaseNotesBrowser.h"
-#include "app/Views/SecondaryWindow.h"
+#include "app/ViewControllers/Shell/HelpWindowController.h"
+#include "app/ViewControllers/Shell/ReleaseNotesWindowController.h"
+#include "app/Views/Common/MarkdownPageView.h"
+#include "app/Views/Common/SecondaryWindow.h"
+#include "app/Views/Shell/ReleaseNotesBrowser.h"
 #include "support/LocalHTTPServer.h"
 #include "support/TestSupport.h"
 

@@ -18,12 +18,12 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
-#include "app/Models/IntegrationRules.h"
+#include "app/Models/Settings/IntegrationRules.h"
 #include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Settings/IntegrationsViewController.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/ToneLabel.h"
 #include "app/Views/OutsideTextProbe.h"
-#include "app/Views/ToneLabel.h"
 #include "support/IntegrationsWorld.h"
 
 using namespace orv;

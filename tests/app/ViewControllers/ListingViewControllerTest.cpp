@@ -5,10 +5,10 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "app/Models/ListingModel.h"
-#include "app/Models/ToastCenter.h"
-#include "app/ViewControllers/ListingViewController.h"
-#include "app/Views/ListingView.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Models/Listing/ListingModel.h"
+#include "app/ViewControllers/Listing/ListingViewController.h"
+#include "app/Views/Listing/ListingView.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/ViewControllers/OpenRouterModelChooserViewController.h"
-#include "app/Views/OpenRouterModelCell.h"
+#include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
+#include "app/Views/AI/OpenRouterModelCell.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/ShellTestSupport.h"
-#include "app/ViewControllers/ReportActivationView.h"
-#include "app/Views/SetupChoiceCard.h"
-#include "app/Views/SetupSheetHeader.h"
+#include "app/ViewControllers/Accounts/ReportActivationView.h"
+#include "app/Views/Accounts/SetupChoiceCard.h"
+#include "app/Views/Common/SetupSheetHeader.h"
 #include "platform/KeychainMemoryBackend.h"
 
 using orv::ReportActivationModel;

@@ -9,13 +9,13 @@
 #include <QTest>
 
 #include "Services/Aggregation/MetricsAggregator.h"
-#include "app/Models/TimelineColumnSpec.h"
-#include "app/Models/TimelineTableModel.h"
-#include "app/Models/UIState.h"
-#include "app/ViewControllers/TimelineTableController.h"
-#include "app/Views/TimelineCellDelegate.h"
-#include "app/Views/TimelineHeaderView.h"
-#include "app/Views/TimelineTableView.h"
+#include "app/Models/Common/UIState.h"
+#include "app/Models/Dashboard/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
+#include "app/ViewControllers/Dashboard/TimelineTableController.h"
+#include "app/Views/Common/TimelineHeaderView.h"
+#include "app/Views/Dashboard/TimelineCellDelegate.h"
+#include "app/Views/Dashboard/TimelineTableView.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 

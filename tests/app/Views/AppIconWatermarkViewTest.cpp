@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/Views/AppIconWatermarkView.h"
+#include "app/Views/Insights/AppIconWatermarkView.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QStyleOption>
 #include <cmath>
 
-#include "app/Views/ApplicationStyle.h"
-#include "app/Views/ColorRoles.h"
+#include "app/Views/Common/ApplicationStyle.h"
+#include "app/Views/Common/ColorRoles.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QSignalSpy>
 
-#include "app/Views/CardColorLab.h"
+#include "app/Views/Insights/CardColorLab.h"
 
 using namespace orv;
 using Category = Insight::Category;

@@ -6,13 +6,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/Views/ChartWithTable.h"
-#include "app/Views/ComparisonView.h"
-#include "app/Views/MetricChartView.h"
-#include "app/Views/SeriesRaster.h"
-#include "app/Views/StackedChartView.h"
-#include "app/Views/TextTable.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Charts/ChartWithTable.h"
+#include "app/Views/Charts/MetricChartView.h"
+#include "app/Views/Charts/SeriesRaster.h"
+#include "app/Views/Charts/StackedChartView.h"
+#include "app/Views/Common/TextTable.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Dashboard/ComparisonView.h"
 
 using namespace orv;
 

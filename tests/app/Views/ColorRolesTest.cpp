@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/Views/ColorRoles.h"
+#include "app/Views/Common/ColorRoles.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QAccessible>
 #include <QComboBox>
 
-#include "app/Views/ComboBoxAccessible.h"
+#include "app/Views/Common/ComboBoxAccessible.h"
 #include "support/TestSupport.h"
 
 namespace {

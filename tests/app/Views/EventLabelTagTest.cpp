@@ -3,8 +3,8 @@
 
 #include <QAccessible>
 
-#include "app/Views/EventColors.h"
-#include "app/Views/EventLabelTag.h"
+#include "app/Views/Charts/EventLabelTag.h"
+#include "app/Views/Common/EventColors.h"
 
 using namespace orv;
 

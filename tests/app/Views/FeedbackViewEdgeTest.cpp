@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/Models/FeedbackModel.h"
-#include "app/Views/FeedbackView.h"
+#include "app/Models/Feedback/FeedbackModel.h"
+#include "app/Views/Feedback/FeedbackView.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 

@@ -16,11 +16,11 @@
 #include <QTest>
 
 #include "app/TimelineFixture.h"
-#include "app/ViewControllers/GraphShareController.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/GraphExport.h"
-#include "app/Views/GraphShareButton.h"
-#include "app/Views/RangeChartView.h"
+#include "app/ViewControllers/Charts/GraphShareController.h"
+#include "app/Views/Charts/GraphExport.h"
+#include "app/Views/Charts/GraphShareButton.h"
+#include "app/Views/Charts/RangeChartView.h"
+#include "app/Views/Common/ColorRoles.h"
 #include "support/TestSupport.h"
 
 using namespace orv;

@@ -7,10 +7,10 @@
 #include <QMimeData>
 #include <QTest>
 
-#include "app/Models/HighlightStripLayout.h"
-#include "app/Views/HighlightCardsView.h"
-#include "app/Views/HighlightSparkline.h"
-#include "app/Views/TextFit.h"
+#include "app/Models/Dashboard/HighlightStripLayout.h"
+#include "app/Views/Common/TextFit.h"
+#include "app/Views/Dashboard/HighlightCardsView.h"
+#include "app/Views/Dashboard/HighlightSparkline.h"
 
 using namespace orv;
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Views/CircularSpinner.h"
-#include "app/Views/ColorRoles.h"
-#include "app/Views/HairlineDivider.h"
-#include "app/Views/InsightUnseenDot.h"
-#include "app/Views/OpenRouterKeyAlert.h"
-#include "app/Views/TintedView.h"
+#include "app/Views/AI/OpenRouterKeyAlert.h"
+#include "app/Views/Common/CircularSpinner.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/HairlineDivider.h"
+#include "app/Views/Common/TintedView.h"
+#include "app/Views/Sidebar/InsightUnseenDot.h"
 
 namespace {
 

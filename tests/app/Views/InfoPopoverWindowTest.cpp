@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Views/InfoPopoverWindow.h"
+#include "app/Views/Common/InfoPopoverWindow.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Views/CircularSpinner.h"
-#include "app/Views/KeyFileRow.h"
+#include "app/Views/Accounts/KeyFileRow.h"
+#include "app/Views/Common/CircularSpinner.h"
 
 using orv::KeyFileRow;
 using Look = KeyFileRow::Look;

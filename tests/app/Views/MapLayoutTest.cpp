@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Views/MapLayout.h"
+#include "app/Views/Territories/MapLayout.h"
 
 namespace {
 

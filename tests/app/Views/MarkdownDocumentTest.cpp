@@ -8,8 +8,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 
-#include "app/Views/MarkdownDocument.h"
-#include "app/Views/MarkdownTextView.h"
+#include "app/Views/Common/MarkdownDocument.h"
+#include "app/Views/Common/MarkdownTextView.h"
 
 namespace {
 

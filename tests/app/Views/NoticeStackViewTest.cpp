@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Views/ColorRoles.h"
-#include "app/Views/DismissButton.h"
-#include "app/Views/ElidedLabel.h"
-#include "app/Views/NoticeStackView.h"
-#include "app/Views/NoticeView.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/DismissButton.h"
+#include "app/Views/Common/ElidedLabel.h"
+#include "app/Views/Common/NoticeStackView.h"
+#include "app/Views/Common/NoticeView.h"
 
 namespace {
 

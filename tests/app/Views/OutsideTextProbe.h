@@ -25,7 +25,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "app/Views/WrappedText.h"
+#include "app/Views/Common/WrappedText.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {

@@ -13,13 +13,13 @@
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
-#include "app/Services/BreakdownLoader.h"
+#include "app/Services/Charts/BreakdownLoader.h"
 #include "app/TimelineFixture.h"
-#include "app/ViewControllers/RangeChartController.h"
-#include "app/Views/ChartWithTable.h"
-#include "app/Views/GraphShareButton.h"
-#include "app/Views/MetricChartView.h"
-#include "app/Views/RangeChartView.h"
+#include "app/ViewControllers/Charts/RangeChartController.h"
+#include "app/Views/Charts/ChartWithTable.h"
+#include "app/Views/Charts/GraphShareButton.h"
+#include "app/Views/Charts/MetricChartView.h"
+#include "app/Views/Charts/RangeChartView.h"
 
 using namespace orv;
 

@@ -5,7 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/Views/ScrollAreaMemory.h"
+#include "app/Views/Common/ScrollAreaMemory.h"
 
 using namespace orv;
 

@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SheetPresentation.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SheetPresentation.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {

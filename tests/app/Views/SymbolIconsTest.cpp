@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QSet>
 
-#include "app/Views/ColorRoles.h"
-#include "app/Views/SymbolIcons.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SymbolIcons.h"
 
 namespace {
 

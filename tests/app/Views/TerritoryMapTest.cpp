@@ -6,8 +6,8 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/Views/StripedTableView.h"
-#include "app/Views/TerritoryMapView.h"
+#include "app/Views/Common/StripedTableView.h"
+#include "app/Views/Territories/TerritoryMapView.h"
 
 using namespace orv;
 

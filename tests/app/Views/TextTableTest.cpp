@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QTest>
 
-#include "app/Views/TextTable.h"
+#include "app/Views/Common/TextTable.h"
 
 using namespace orv;
 

@@ -8,8 +8,8 @@
 #include <QFontMetricsF>
 #include <QRandomGenerator>
 
-#include "app/Views/TextFit.h"
-#include "app/Views/Typography.h"
+#include "app/Views/Common/TextFit.h"
+#include "app/Views/Common/Typography.h"
 
 using namespace orv;
 

@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/Models/ToastCenter.h"
-#include "app/Views/DismissButton.h"
-#include "app/Views/ToastStackView.h"
-#include "app/Views/ToastView.h"
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Views/Common/DismissButton.h"
+#include "app/Views/Common/ToastStackView.h"
+#include "app/Views/Common/ToastView.h"
 #include "support/TestSupport.h"
 
 namespace {

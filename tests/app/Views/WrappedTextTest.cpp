@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Views/Typography.h"
-#include "app/Views/WrappedText.h"
+#include "app/Views/Common/Typography.h"
+#include "app/Views/Common/WrappedText.h"
 
 using namespace orv;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Model/Reviews/ReviewsSnapshot.h"
-#include "app/Models/Translator.h"
+#include "app/Models/Common/Translator.h"
 
 namespace orvtest {
 

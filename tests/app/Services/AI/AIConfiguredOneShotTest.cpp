@@ -11,7 +11,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/Listing/ListingFixFixture.h"
-#include "app/Models/ListingFixModel.h"
+#include "app/Models/Listing/ListingFixModel.h"
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"

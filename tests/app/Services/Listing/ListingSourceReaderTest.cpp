@@ -2,7 +2,7 @@
 
 #include "Model/ASC/ASCAccessType.h"
 #include "Services/ASC/ASCServerInterface.h"
-#include "app/Services/DemoData.h"
+#include "app/Services/Demo/DemoData.h"
 #include "app/Services/Listing/AITranslator.h"
 #include "app/Services/Listing/ListingSourceReader.h"
 #include "support/DataStoreTestSupport.h"

@@ -1,0 +1,40 @@
+#include "app/Models/Charts/GraphExportDocument.h"
+
+#include "app/Models/Charts/BreakdownLoad.h"
+
+namespace orv {
+
+QString GraphExportDocument::grainWord(GraphGranularity grain) {
+    switch (GraphGranularity::Value(grain)) {
+        case GraphGranularity::day:
+            return QStringLiteral("day");
+        case GraphGranularity::week:
+            return QStringLiteral("week");
+        case GraphGranularity::month:
+            return QStringLiteral("month");
+        case GraphGranularity::year:
+            return QStringLiteral("year");
+    }
+    return {};
+}
+
+QString GraphExportDocument::fileName() const {
+    const QString separator = QStringLiteral(" \u2013 ");
+    QString name = appName + separator + metricName;
+    if (dimension) name += QStringLiteral(" by ") + breakdownTableTitle(*dimension);
+    name += separator + range;
+    name.replace(u'/', u'-').replace(u':', u'-');
+    // A control character (a line break, a tab, an escape) has no business in a file name.
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    name.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return name.trimmed();
+}
+
+QStringList GraphExportDocument::subtitleParts() const {
+    QStringList parts{range, QStringLiteral("\u2022"), QStringLiteral("By ") + grainWord(grain)};
+    if (dimension)
+        parts << QStringLiteral("\u2022") << QStringLiteral("By ") + breakdownTableTitle(*dimension);
+    return parts;
+}
+
+}  // namespace orv

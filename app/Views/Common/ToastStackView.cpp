@@ -1,0 +1,216 @@
+#include "app/Views/Common/ToastStackView.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "app/Models/Common/ToastCenter.h"
+#include "app/Views/Common/ToastView.h"
+
+namespace orv {
+
+namespace {
+// Room around the column for the cards' shadows (radius 8, 2 pixels down).
+constexpr int kShadowPad = 10;
+constexpr int kShadowRadius = 8;
+constexpr int kShadowOffset = 2;
+constexpr double kShadowOpacity = 0.12;
+}  // namespace
+
+ToastStackView::ToastStackView(ToastCenter* center, QWidget* parent) : QWidget(parent), m_center(center) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_animation = new QVariantAnimation(this);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(animationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyMotion(value.toDouble()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { applyMotion(1.0); });
+    if (parent) parent->installEventFilter(this);
+    connect(center, &ToastCenter::didChange, this, &ToastStackView::sync);
+    sync();
+}
+
+ToastStackView::~ToastStackView() = default;
+
+bool ToastStackView::isAnimating() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+bool ToastStackView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) fitToParent();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastStackView::fitToParent() {
+    if (!parentWidget()) return;
+    // The column first, then the overlay around it: an overlay sized to the column of the last sync
+    // would cut a card that has just joined it.
+    const int width = parentWidget()->width();
+    layoutCards(width, parentWidget()->height() - topInset);
+    setGeometry(0, topInset - kShadowPad, width, m_columnHeight + 2 * kShadowPad);
+    applyMotion(isAnimating() ? m_animation->currentValue().toDouble() : 1.0);
+}
+
+int ToastStackView::layoutCards(int width, int room) {
+    int y = kShadowPad;
+    bool fits = true;
+    m_columnHeight = 0;
+    for (ToastView* card : std::as_const(m_order)) {
+        const QSize size = card->sizeHint();
+        // A card that would not fit whole waits, with the ones after it, until cards above it go;
+        // the newest card always shows.
+        fits = fits && (card == m_order.constFirst() || y - kShadowPad + size.height() <= room);
+        card->setVisible(fits);
+        if (!fits) {
+            m_finalY.remove(card);
+            continue;
+        }
+        m_finalY[card] = y;
+        card->setGeometry((width - size.width()) / 2, y, size.width(), size.height());
+        m_columnHeight = y + size.height() - kShadowPad;
+        y += size.height() + spacing;
+    }
+    return m_columnHeight;
+}
+
+void ToastStackView::sync() {
+    if (!m_center) return;
+    // 1. Where every card sits now (its final place from the last sync), by card.
+    QHash<ToastView*, int> oldY = m_finalY;
+    if (isAnimating()) m_animation->stop();
+    m_motions.clear();
+
+    // 2. Cards whose toast left the centre go at once.
+    QSet<QString> ids;
+    for (const Toast& toast : m_center->toasts()) ids.insert(toast.id);
+    for (auto it = m_cardsByID.begin(); it != m_cardsByID.end();) {
+        if (ids.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        m_order.removeOne(it.value());
+        m_finalY.remove(it.value());
+        delete it.value();
+        it = m_cardsByID.erase(it);
+    }
+
+    // 3. New or changed toasts get a new card at their index.
+    struct Made {
+        ToastView* card;
+        bool replacement;
+    };
+    QList<Made> made;
+    const QList<Toast> toasts = m_center->toasts();
+    for (qsizetype i = 0; i < toasts.size(); ++i) {
+        const Toast& toast = toasts[i];
+        ToastView* existing = m_cardsByID.value(toast.id);
+        if (existing && existing->toast() == toast) continue;
+        if (existing) {
+            m_order.removeOne(existing);
+            m_finalY.remove(existing);
+            oldY.remove(existing);
+            delete existing;
+        }
+        auto* card = new ToastView(toast, this);
+        connect(card, &ToastView::dismissRequested, this, [this](const QString& id) {
+            if (m_center) m_center->dismiss(id);
+        });
+        connect(card, &ToastView::actionRequested, this, [this](const QString& id) {
+            if (m_center) m_center->runAction(id);
+        });
+        m_cardsByID.insert(toast.id, card);
+        m_order.insert(std::min<qsizetype>(i, m_order.size()), card);
+        made.append({card, existing != nullptr});
+    }
+
+    // 4. Final places.
+    setVisible(!m_order.isEmpty());
+    fitToParent();
+
+    // 5-7. Shifts of the cards that stayed, then the arrivals.
+    int largestShift = 0;
+    for (ToastView* card : m_order) {
+        if (!oldY.contains(card) || !m_finalY.contains(card)) continue;
+        const int shift = m_finalY.value(card) - oldY.value(card);
+        if (shift == 0) continue;
+        largestShift = std::max(largestShift, shift);
+        if (!m_reducesMotion) m_motions.append({card, -shift, false});
+    }
+    if (!m_reducesMotion) {
+        for (const Made& m : made)
+            if (m_finalY.contains(m.card))
+                m_motions.append({m.card, m.replacement ? 0 : -std::max(10, largestShift), true});
+        // A waiting card that now has room fades in at its place.
+        for (ToastView* card : std::as_const(m_order))
+            if (m_finalY.contains(card) && !oldY.contains(card) &&
+                std::none_of(made.begin(), made.end(), [card](const Made& m) { return m.card == card; }))
+                m_motions.append({card, 0, true});
+    }
+    if (!m_motions.isEmpty()) {
+        applyMotion(0.0);
+        m_animation->start();
+    }
+    updateMask();
+    update();
+}
+
+void ToastStackView::applyMotion(double progress) {
+    for (const Motion& motion : m_motions) {
+        if (!motion.card) continue;
+        const int y =
+            m_finalY.value(motion.card) + int(std::lround(motion.startDisplacement * (1.0 - progress)));
+        motion.card->move(motion.card->x(), y);
+        if (motion.fades) {
+            if (progress >= 1.0) {
+                motion.card->setGraphicsEffect(nullptr);
+            } else {
+                auto* effect = qobject_cast<QGraphicsOpacityEffect*>(motion.card->graphicsEffect());
+                if (!effect) {
+                    effect = new QGraphicsOpacityEffect(motion.card);
+                    motion.card->setGraphicsEffect(effect);
+                }
+                effect->setOpacity(progress);
+            }
+        }
+    }
+    if (progress >= 1.0) m_motions.clear();
+    updateMask();
+    update();
+}
+
+void ToastStackView::updateMask() {
+    QRegion region;
+    for (ToastView* card : std::as_const(m_order))
+        if (m_finalY.contains(card))
+            region += card->geometry().adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad);
+    if (region.isEmpty())
+        clearMask();
+    else
+        setMask(region);
+}
+
+void ToastStackView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    // A soft shadow: rings of falling alpha around each card, offset 2 pixels down.
+    for (ToastView* card : std::as_const(m_order)) {
+        if (!m_finalY.contains(card)) continue;
+        const QGraphicsOpacityEffect* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+        const double cardOpacity = effect ? effect->opacity() : 1.0;
+        const QRectF base = QRectF(card->geometry()).translated(0, kShadowOffset);
+        for (int i = kShadowRadius; i >= 1; --i) {
+            const double weight = double(kShadowRadius - i + 1) / (kShadowRadius * (kShadowRadius + 1) / 2.0);
+            painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * weight * cardOpacity)));
+            const qreal grow = i - kShadowRadius / 2.0;
+            painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), ToastView::cornerRadius + grow,
+                                    ToastView::cornerRadius + grow);
+        }
+    }
+}
+
+}  // namespace orv
