@@ -16,13 +16,6 @@ namespace {
 
 constexpr qsizetype maxDatesPerStatement = 500;
 
-// The text of an id, or nothing for an id the lookup table lacks (as a join would drop its row).
-const QString* textOf(const IDTexts& texts, const std::optional<std::int64_t>& id) {
-    if (!id) return nullptr;
-    const auto found = texts.find(*id);
-    return found == texts.end() ? nullptr : &found->second;
-}
-
 QList<SQLiteBinding> withDates(QList<SQLiteBinding> bindings, const QStringList& dates) {
     for (const QString& date : dates) bindings.append(date);
     return bindings;

@@ -541,26 +541,23 @@ AnalyticsStore::DailyTotals readDailyTotals(SQLiteDatabase& database, std::int64
                                             const IDTexts& dayText, const IDTexts& metricText) {
     AnalyticsStore::DailyTotals result;
     AnalyticsStore::DayTotals& days = result.days;
-    const auto dateOf = [&](const std::optional<std::int64_t>& id) -> const QString* {
-        const auto found = id ? dayText.find(*id) : dayText.end();
-        return found == dayText.end() ? nullptr : &found->second;
-    };
+    const auto dateOf = [&](const std::optional<std::int64_t>& id) { return textOf(dayText, id); };
     const auto readValues = [&](SQLiteStatement& select, const QSet<QString>* onlyDays) {
         // The rows come in key order, (day, metric): one day's map takes a run of rows.
         std::int64_t runDay = -1;
         std::map<QString, double>* run = nullptr;
         while (select.step()) {
-            const auto day = select.integer(0), metricID = select.integer(1);
+            const auto day = select.integer(0);
+            const QString* metric = textOf(metricText, select.integer(1));
             const auto value = select.real(2);
-            const auto metric = metricID ? metricText.find(*metricID) : metricText.end();
-            if (!day || metric == metricText.end() || !value) continue;
+            if (!day || !metric || !value) continue;
             if (*day != runDay || !run) {
                 const QString* date = dateOf(day);
                 if (!date || (onlyDays && !onlyDays->contains(*date))) continue;
                 run = &days[*date];
                 runDay = *day;
             }
-            (*run)[metric->second] = *value;
+            (*run)[*metric] = *value;
         }
     };
     {
@@ -647,14 +644,14 @@ std::map<QString, QSet<QString>> AnalyticsStore::coveredDatesByRequest(const QSe
     while (select.step()) {
         const auto scope = select.integer(0), report = select.integer(1), day = select.integer(2);
         if (!scope || !report || !day) continue;
-        const auto request = requestOfScope.find(*scope);
-        const auto name = reportName.find(*report);
-        if (request == requestOfScope.end() || name == reportName.end() || !dayText.count(*day)) continue;
-        auto known = requestIDs.constFind(request->second);
-        if (known == requestIDs.constEnd()) known = requestIDs.insert(request->second, requestIDs.size());
+        const QString* request = textOf(requestOfScope, scope);
+        const QString* name = textOf(reportName, report);
+        if (!request || !name || !dayText.count(*day)) continue;
+        auto known = requestIDs.constFind(*request);
+        if (known == requestIDs.constEnd()) known = requestIDs.insert(*request, requestIDs.size());
         const std::int64_t requestID = known.value();
-        if (dayReports.contains(name->second)) daysByRequest[requestID].insert(*day);
-        if (reports.contains(name->second)) requestsByReport[name->second].insert(requestID);
+        if (dayReports.contains(*name)) daysByRequest[requestID].insert(*day);
+        if (reports.contains(*name)) requestsByReport[*name].insert(requestID);
     }
     for (const auto& [name, requests] : requestsByReport) {
         QSet<std::int64_t> dayIDs;
