@@ -111,10 +111,8 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     cat.setWorkingDirectory(work);
     const std::shared_ptr<const ChildBox> confinement = box.confinement;
     cat.setChildProcessModifier([confinement] {
-        if (confinement && confinement->applyInChild() != 0) ::_exit(127);
-        ChildProcess::closeDescriptorsAtExec();
         // bwrap names the tool's process on this one, as the product's runs keep it.
-        if (confinement) confinement->keepDescriptorInChild();
+        if (ChildProcess::enterBox(confinement.get()) != 0) ::_exit(127);
     });
     QByteArray pending;
     qint64 lines = 0;

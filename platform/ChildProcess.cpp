@@ -152,10 +152,7 @@ ChildProcess::ChildProcess(const Options& options) {
         }
         if (!workingDirectory.isEmpty() && ::chdir(workingDirectory.constData()) != 0)
             failInChild(report[1], errno);
-        if (options.box)
-            if (const int error = options.box->applyInChild(); error != 0) failInChild(report[1], error);
-        closeDescriptorsAtExec();
-        if (options.box) options.box->keepDescriptorInChild();
+        if (const int error = enterBox(options.box.get()); error != 0) failInChild(report[1], error);
         ::execve(program.constData(), argv.data(), envp.data());
         failInChild(report[1], errno);
     }
@@ -385,6 +382,14 @@ void ChildProcess::closeDescriptorsAtExec() noexcept {
                             ? std::min<rlim_t>(limit.rlim_cur, 1 << 20)
                             : 1 << 16;
     for (rlim_t fd = 3; fd < last; ++fd) ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+}
+
+int ChildProcess::enterBox(const ChildBox* box) noexcept {
+    if (box)
+        if (const int error = box->applyInChild(); error != 0) return error;
+    closeDescriptorsAtExec();
+    if (box) box->keepDescriptorInChild();
+    return 0;
 }
 
 bool ChildProcess::startDetached(const QString& program, const QStringList& arguments,

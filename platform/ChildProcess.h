@@ -133,6 +133,11 @@ public:
     // until the exec (its report pipe) keep working until then.
     static void closeDescriptorsAtExec() noexcept;
 
+    // Between fork and exec (async-signal-safe): applies `box` when there is one, marks every
+    // descriptor above 2 to close at the exec but the one the box keeps. 0, or the errno of the
+    // box's step that failed.
+    static int enterBox(const ChildBox* box) noexcept;
+
     // CLOCK_MONOTONIC in milliseconds: time the computer was awake.
     static qint64 monotonicMs();
     // CLOCK_BOOTTIME in milliseconds: time including sleep.

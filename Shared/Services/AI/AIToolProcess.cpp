@@ -113,9 +113,7 @@ void AIToolProcess::launch(std::optional<AIToolSandbox::Box> box) {
     m_process->setChildProcessModifier([confinement] {
         ::setsid();
         ::signal(SIGPIPE, SIG_DFL);
-        if (confinement && confinement->applyInChild() != 0) ::_exit(127);
-        ChildProcess::closeDescriptorsAtExec();
-        if (confinement) confinement->keepDescriptorInChild();
+        if (ChildProcess::enterBox(confinement.get()) != 0) ::_exit(127);
     });
     m_process->start(QIODevice::ReadWrite);
     // Forked by now: the child holds its own copy of what the box passes it.
