@@ -266,6 +266,11 @@ struct Coder<T, std::enable_if_t<detail::HasValueForm<T>::value && !detail::HasO
 namespace detail {
 QJsonArray arrayAt(const QJsonValue& v, const QString& path);
 QJsonObject objectAt(const QJsonValue& v, const QString& path);
+// Whether a value may be null: an optional's absence.
+template <class U>
+struct IsOptional : std::false_type {};
+template <class U>
+struct IsOptional<std::optional<U>> : std::true_type {};
 }  // namespace detail
 
 template <class T>
@@ -286,7 +291,7 @@ struct Coder<std::vector<T>> {
         out.reserve(a.size());
         for (qsizetype i = 0; i < a.size(); ++i) {
             const QJsonValue element = a.at(i);
-            if (element.isNull() && !IsOptional<T>::value)
+            if (element.isNull() && !detail::IsOptional<T>::value)
                 throw DecodingError(DecodingError::valueNotFound, joinPath(path, i),
                                     QStringLiteral("Found null"));
             out.push_back(Coder<T>::decode(element, joinPath(path, i)));
@@ -304,10 +309,6 @@ struct Coder<std::vector<T>> {
         }
         return a;
     }
-    template <class U>
-    struct IsOptional : std::false_type {};
-    template <class U>
-    struct IsOptional<std::optional<U>> : std::true_type {};
 };
 
 template <class T>
@@ -339,7 +340,7 @@ struct Coder<std::map<QString, T>> {
         const QJsonObject o = detail::objectAt(v, path);
         std::map<QString, T> out;
         for (auto it = o.begin(); it != o.end(); ++it) {
-            if (it.value().isNull() && !Coder<std::vector<T>>::template IsOptional<T>::value)
+            if (it.value().isNull() && !detail::IsOptional<T>::value)
                 throw DecodingError(DecodingError::valueNotFound, joinPath(path, it.key()),
                                     QStringLiteral("Found null"));
             out.emplace(it.key(), Coder<T>::decode(it.value(), joinPath(path, it.key())));

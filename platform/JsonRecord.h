@@ -22,13 +22,6 @@
 
 namespace orv::json {
 
-namespace detail {
-template <class T>
-struct OptionalMember : std::false_type {};
-template <class T>
-struct OptionalMember<std::optional<T>> : std::true_type {};
-}  // namespace detail
-
 template <class Record, class Member>
 struct Field {
     using RecordType = Record;
@@ -37,7 +30,7 @@ struct Field {
 
     void read(const Object& object, Record& record) const {
         const QString name = QString::fromLatin1(key);
-        if constexpr (detail::OptionalMember<Member>::value)
+        if constexpr (detail::IsOptional<Member>::value)
             record.*member = object.getOptional<typename Member::value_type>(name);
         else
             record.*member = object.get<Member>(name);
@@ -57,7 +50,7 @@ struct DateField {
 
     void read(const Object& object, Record& record) const {
         const QString name = QString::fromLatin1(key);
-        if constexpr (detail::OptionalMember<Member>::value)
+        if constexpr (detail::IsOptional<Member>::value)
             record.*member = object.getOptionalDate(name, form);
         else
             record.*member = object.getDate(name, form);

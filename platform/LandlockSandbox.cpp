@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/AppLog.h"
+#include "utils/PrivateFolder.h"
 
 namespace orv {
 
@@ -91,18 +92,13 @@ QString resolved(const QString& path) {
     return canonical.isEmpty() ? path : canonical;
 }
 
-bool isWithin(const QString& folder, const QString& path) {
-    return path == folder ||
-           (path.startsWith(folder) && (folder.endsWith(u'/') || path.at(folder.size()) == u'/'));
-}
-
 // The rule of `folder` with `access`, made on its entries instead where one of `withheld` lies
 // strictly beneath it: those are left out, the folders on the way to them split the same way, and
 // links are left out. Answers the paths that got a rule.
 QStringList addSplitRules(int rulesetFd, const QString& folder, const QStringList& withheld, __u64 access) {
     QStringList lying;
     for (const QString& held : withheld)
-        if (held != folder && isWithin(folder, held)) lying.append(held);
+        if (held != folder && qsw::PrivateFolder::contains(folder, held)) lying.append(held);
     if (lying.isEmpty()) return addRules(rulesetFd, {folder}, access);
     QStringList added;
     const QFileInfoList entries =
@@ -168,7 +164,7 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules,
             bool named = false;
             for (const QString& held : withheld) {
                 named = named || held == at;
-                below = below || isWithin(held, at);
+                below = below || qsw::PrivateFolder::contains(held, at);
             }
             if (named) continue;
             sandbox->m_executable +=
