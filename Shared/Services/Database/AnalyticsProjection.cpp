@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Database/AnalyticsStore.h"
@@ -20,13 +21,17 @@ DailyMetricsByDay AnalyticsProjection::daily(AnalyticsStore& store) {
     std::map<QString, QString> latest;
     QSet<QString> metricReports;
     QStringList metricReportNames;
+    std::vector<const ReportSpec*> metricSpecs;
     for (const ReportSpec& spec : ReportSpec::all())
-        if (!spec.dailyMetricKeys.isEmpty()) metricReportNames.append(spec.name);
+        if (!spec.dailyMetricKeys.isEmpty()) {
+            metricReports.insert(spec.name);
+            metricReportNames.append(spec.name);
+            metricSpecs.push_back(&spec);
+        }
     const std::map<QString, AnalyticsStore::DailyTotals> allTotals = store.dailyTotals(metricReportNames);
     static const AnalyticsStore::DailyTotals noTotals;
-    for (const ReportSpec& spec : ReportSpec::all()) {
-        if (spec.dailyMetricKeys.isEmpty()) continue;
-        metricReports.insert(spec.name);
+    for (const ReportSpec* specAt : metricSpecs) {
+        const ReportSpec& spec = *specAt;
         const auto found = allTotals.find(spec.name);
         const AnalyticsStore::DailyTotals& totals = found == allTotals.end() ? noTotals : found->second;
         for (const auto& [day, values] : totals.days) {

@@ -250,9 +250,9 @@ public:
 
     Fallbacks withdrawalFallbacks(const Scope& scope, const QList<Withdrawal>& withdrawals);
     QStringList claimedDates(const QString& report);
-    // Without cells, only the totals and the coverage; the cells of some of the dates come from
-    // storedCells.
-    StoredState storedState(const QString& report, const QSet<QString>& dates, bool withCells = true);
+    // The totals and the coverage of the dates; their cells come from storedCells, for the dates
+    // a caller needs them of.
+    StoredState storedState(const QString& report, const QSet<QString>& dates);
     BreakdownFile::Rows storedCells(const QString& report, const QSet<QString>& dates);
     QList<CoveringInstance> coveringInstances(const QString& report, const QSet<QString>& dates);
     // "<proc date>__<instance id>" of every ledger row of the report.

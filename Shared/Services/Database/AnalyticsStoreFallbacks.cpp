@@ -198,8 +198,8 @@ void forEachDayBatch(SQLiteDatabase& database, std::int64_t report, const QSet<Q
 
 }  // namespace
 
-AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportName, const QSet<QString>& dates,
-                                                        bool withCells) {
+AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportName,
+                                                        const QSet<QString>& dates) {
     StoredState state;
     if (dates.isEmpty()) return state;
     const auto report = reportID(reportName);
@@ -236,7 +236,6 @@ AnalyticsStore::StoredState AnalyticsStore::storedState(const QString& reportNam
     });
     for (const QString& date : baselineDates)
         if (!state.covered.contains(date) && !state.totals.count(date)) state.baselineOnly.insert(date);
-    if (withCells) state.cells = storedCells(reportName, dates);
     return state;
 }
 

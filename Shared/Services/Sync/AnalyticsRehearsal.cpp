@@ -36,7 +36,7 @@ void verifyReport(AnalyticsStore& store, const DataPath& cacheDir, const ReportS
     const QSet<QString> dateSet(dates.begin(), dates.end());
     // The cells come later, for the dates that remain to be compared: a date whose winner's raw file
     // is gone is never compared, and reading its cells is most of the check's cost.
-    AnalyticsStore::StoredState state = store.storedState(spec.name, dateSet, /*withCells=*/false);
+    AnalyticsStore::StoredState state = store.storedState(spec.name, dateSet);
     std::map<QString, Reason> classified;
     for (const QString& date : state.baselineOnly) classified.emplace(date, Reason::baselineCarried);
 

@@ -80,7 +80,7 @@ TEST_F(AnalyticsApplyTest, PrecedenceDecidesBetweenScopesAndCellsFollowTheirTota
     midDay.breakdown[kDay]["a"]["territory"] = {{"US", 4}};
     apply(midDay, mid);
     EXPECT_EQ(total("a")->value, 4);
-    EXPECT_EQ(store.storedState(kReport, {kDay}).cells[kDay]["a"]["territory"],
+    EXPECT_EQ(store.storedCells(kReport, {kDay})[kDay]["a"]["territory"],
               (BreakdownFile::Categories{{"US", 4}}));
 
     // A lower scope never replaces, but its coverage and dimensions are still recorded.
