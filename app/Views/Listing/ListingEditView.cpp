@@ -12,7 +12,6 @@
 
 #include "Model/Insights/ListingCheck.h"
 #include "app/Models/Listing/ListingEditModel.h"
-#include "app/Views/Common/CircularSpinner.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "app/Views/Common/Typography.h"
@@ -271,13 +270,8 @@ void ListingEditView::render() {
         auto* layout = new QVBoxLayout(page);
         layout->addStretch();
         if (phase.kind == Kind::loading) {
-            auto* row = new QHBoxLayout;
-            row->addStretch();
-            row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-            row->addWidget(ListingFixCard::label(
-                QStringLiteral("Reading your listing from App Store Connect…"), 13, QFont::Normal, true));
-            row->addStretch();
-            layout->addLayout(row);
+            ListingFixCard::addLoadingRow(
+                layout, QStringLiteral("Reading your listing from App Store Connect…"), this);
         } else {
             ListingFixCard::addReadFailure(layout, phase.message, this, [this] { m_model.load(); });
         }

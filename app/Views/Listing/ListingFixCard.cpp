@@ -14,6 +14,7 @@
 #include "Model/Insights/ListingCheck.h"
 #include "app/Models/Listing/ListingFixDiff.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
+#include "app/Views/Common/CircularSpinner.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "app/Views/Common/Typography.h"
@@ -136,6 +137,15 @@ void ListingFixCard::addReadFailure(QVBoxLayout* layout, const QString& message,
     layout->addWidget(heading);
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addWidget(retryButton, 0, Qt::AlignHCenter);
+}
+
+void ListingFixCard::addLoadingRow(QVBoxLayout* layout, const QString& text, const QWidget* colours) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, colours)));
+    row->addWidget(label(text, 13, QFont::Normal, true));
+    row->addStretch();
+    layout->addLayout(row);
 }
 
 QString ListingFixCard::countText(const QString& value, int limit) {

@@ -88,11 +88,14 @@ public:
     // Characters as a person counts them, then " of ", the limit and " characters".
     static QString countText(const QString& text, int limit);
     static QString countText(qsizetype characters, int limit);
-    // A wrapping plain-text label of the sheet at `size`, in the placeholder colour when `secondary`.
     // The page's body when the listing could not be read: a heading, `message` and "Try Again",
     // which calls `retry`. Shared by the fix and edit sheets.
     static void addReadFailure(QVBoxLayout* layout, const QString& message, QObject* context,
                                std::function<void()> retry);
+    // The page's body while the listing is read: a spinner and `text`, centred on one row, in the
+    // secondary colour of `colours`. Shared by the fix and edit sheets.
+    static void addLoadingRow(QVBoxLayout* layout, const QString& text, const QWidget* colours);
+    // A wrapping plain-text label of the sheet at `size`, in the placeholder colour when `secondary`.
     static QLabel* label(const QString& text, qreal size, QFont::Weight weight = QFont::Normal,
                          bool secondary = false);
 

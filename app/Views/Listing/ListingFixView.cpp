@@ -507,13 +507,8 @@ void ListingFixView::render() {
         layout->setContentsMargins(20, 20, 20, 20);
         layout->setSpacing(16);
         if (phase.kind == Kind::loading) {
-            auto* row = new QHBoxLayout;
-            row->addStretch();
-            row->addWidget(new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this)));
-            row->addWidget(ListingFixCard::label(phase.text, 13, QFont::Normal, true));
-            row->addStretch();
             layout->addStretch();
-            layout->addLayout(row);
+            ListingFixCard::addLoadingRow(layout, phase.text, this);
             layout->addStretch();
         } else {
             layout->addStretch();
