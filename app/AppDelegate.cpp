@@ -44,7 +44,11 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
     if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
     if (!m_environment.registerURLScheme)
         m_environment.registerURLScheme = [] {
-            DesktopEntry::install(DesktopEntry::defaultDataFolder(), QCoreApplication::applicationFilePath());
+            // Comparing the files and drawing the icon are file work: a worker's.
+            qsw::globalQueueAsync([folder = DesktopEntry::defaultDataFolder(),
+                                   program = QCoreApplication::applicationFilePath()] {
+                DesktopEntry::install(folder, program);
+            });
         };
     setUpCommands();
     qApp->installEventFilter(this);
@@ -96,9 +100,6 @@ void AppDelegate::continueLaunching() {
     migrateKeychainIfNeeded();
     syncKeychainItems();
     if (m_extensions.recheckAccountKeys) qsw::mainAsync(this, m_extensions.recheckAccountKeys);
-    if (m_extensions.accountKeysSyncStateDidChange)
-        connect(&m_services.store.changes(), &DataStoreChanges::syncStateChanged, this,
-                m_extensions.accountKeysSyncStateDidChange);
 
     if (m_extensions.migrateSettingsToConfig) m_extensions.migrateSettingsToConfig(m_services.store);
     if (m_extensions.removeScreenshotPreviews) m_extensions.removeScreenshotPreviews();

@@ -34,8 +34,6 @@ struct ShellExtensions {
     std::function<std::optional<QString>()> releaseNotesVersion;
     // Tests the keys of accounts saved before key testing existed (runs as its own task).
     std::function<void()> recheckAccountKeys;
-    // Called on every "syncStateDidChange" for the key recheck.
-    std::function<void()> accountKeysSyncStateDidChange;
     // One-time moves of older settings into config.json.
     std::function<void(DataStore&)> migrateSettingsToConfig;
     // The timeline tables' one-time column changes (the reset for section tabs and the column

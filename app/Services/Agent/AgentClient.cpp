@@ -95,10 +95,9 @@ AgentClient::~AgentClient() = default;
 
 void AgentClient::start() {
     m_isQuitting = false;
-    m_hasStarted = true;
+    const bool first = !std::exchange(m_hasStarted, true);
     connect();
-    if (!m_observingConfig) {
-        m_observingConfig = true;
+    if (first) {
         QObject::connect(&m_store.changes(), &DataStoreChanges::configSaved, this,
                          &AgentClient::scheduleConfigDidChange);
     }

@@ -308,7 +308,6 @@ private:
     quint64 m_lostGeneration = 0;
     qint64 m_reconnectAttempts = 0;
     bool m_isQuitting = false;
-    bool m_observingConfig = false;
     std::unique_ptr<TaskClock::Wait> m_reconnectWait;
     std::unique_ptr<TaskClock::Wait> m_configSaveDebounce;
     std::unique_ptr<TaskClock::Wait> m_stopWait;

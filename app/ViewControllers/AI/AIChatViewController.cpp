@@ -256,7 +256,8 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
     connect(view, &ChatAnswerView::linkActivated, this, &AIChatViewController::openLink);
     view->setMarkdown(reply.visible);
     if (latest && m_lastAnswer) m_lastAnswer->removeDisclaimer();
-    if (const std::optional<ListingFixProposal> offered = m_model->offeredProposal(reply)) {
+    const std::optional<ListingFixProposal> offered = m_model->offeredProposal(reply);
+    if (offered) {
         QPushButton* button = view->addListingFixButton();
         connect(button, &QPushButton::clicked, this,
                 [this, proposal = *offered] { openListingFix(proposal); });
@@ -266,8 +267,7 @@ ChatAnswerView* AIChatViewController::appendAssistantMessage(const QString& text
     appendToTranscript(view);
     if (std::holds_alternative<ListingFixProposal::Unreadable>(reply.listingFix)) {
         appendNotice(kUnreadableChangesText);
-    } else if (std::holds_alternative<ListingFixProposal>(reply.listingFix) &&
-               !m_model->offeredProposal(reply)) {
+    } else if (std::holds_alternative<ListingFixProposal>(reply.listingFix) && !offered) {
         appendNotice(kOtherAppChangesText);
     }
     if (reply.question) {
@@ -347,10 +347,6 @@ void AIChatViewController::reportSignedOut(const AIChatSession::TurnFailure& fai
         m_model->signedIn(turn);
     });
     appendToTranscript(prompt);
-}
-
-void AIChatViewController::keepInterruptedAnswer() {
-    m_model->keepInterruptedAnswer();
 }
 
 void AIChatViewController::endChat() {

@@ -82,12 +82,9 @@ public:
               const QString& source = QStringLiteral("typed"));
     void resetChat(bool focusInput);
     void openChat(const AIChat& chat);
-    // Saves a partly streamed answer as interrupted.
-    void keepInterruptedAnswer();
     // Keeps what was streamed so far and ends the live chat.
     void endChat();
 
-    AIChatPanelModel& model() const { return *m_model; }
     AIChatSession* session() const { return m_session; }
     const std::optional<AIChat>& currentChat() const { return m_model->currentChat(); }
     AIChatHistoryViewController* history() const { return m_history; }

@@ -50,7 +50,6 @@ InsightsViewController::Operations InsightsViewController::Operations::of(
     Operations operations;
     operations.notifications = services.notifications;
     if (services.store) operations.changes = &services.store->changes();
-    if (services.store) operations.changes = &services.store->changes();
     operations.defaults = services.defaults;
     operations.scrollPositions = services.scrollPositions;
     DataStore* store = services.store;
