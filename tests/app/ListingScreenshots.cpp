@@ -637,7 +637,6 @@ TEST_F(ListingScreenshots, Upload) {
             save(view, "upload-reviewing");
         }
         // The page while the upload runs, then the sheet after the German row failed.
-        NotificationCenter notifications;
         ScreenshotUploads uploads;
         model->upload();
         uploads.registerUpload(model);

@@ -126,7 +126,6 @@ TEST_F(ScreenshotUploadRunTest, QuittingCancelsThePartInFlightAndDeletesItsReser
     FakeASCServer::Answer held = FakeASCServer::empty(200);
     held.gate = never.get_future().share();
     server.set("PUT", "/upload/q1/0", held);
-    NotificationCenter notifications;
     ScreenshotUploads uploads;
     const auto model = ready(five);
     model->upload();

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -210,6 +211,7 @@ TEST_F(AIChatPanelTest, EmptyStatesFollowTheSettingAndTheTools) {
 // colour kept from the light appearance is nearly invisible on the dark panel.
 TEST_F(AIChatPanelTest, ItsTextsFollowALiveSwitchOfAppearance) {
     const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     QApplication::setPalette(ColorRoles::palette(Appearance::light));
     auto panel = makePanel();
     panel->resize(360, 600);
@@ -227,7 +229,6 @@ TEST_F(AIChatPanelTest, ItsTextsFollowALiveSwitchOfAppearance) {
         EXPECT_EQ(text.label->palette().color(QPalette::WindowText),
                   ColorRoles::color(text.role, Appearance::dark))
             << int(text.role);
-    QApplication::setPalette(before);
 }
 
 TEST_F(AIChatPanelTest, APanelBuiltBeforeTheToolsAreSearchedFollowsTheSearch) {
@@ -916,8 +917,9 @@ TEST_F(AIChatPanelTest, Screenshots) {
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
         QApplication::setPalette(ColorRoles::palette(Appearance::dark));
-        orvtest::waitUntil([&] { return ColorRoles::appearanceOf(panel.get()) == Appearance::dark; });
-        orvtest::waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(
+            orvtest::waitUntil([&] { return ColorRoles::appearanceOf(panel.get()) == Appearance::dark; }));
+        orvtest::drainEvents();
         EXPECT_TRUE(panel->grab().save(folder + "/chat-no-tool-dark-live" + (twice ? "-2x" : "") + ".png"));
     }
     install();

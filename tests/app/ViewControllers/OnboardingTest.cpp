@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <atomic>
@@ -641,6 +642,7 @@ TEST_F(OnboardingTest, ItsAlertsStayLightWhenTheApplicationIsDark) {
     using orv::Appearance;
     using orv::ColorRoles;
     const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     OnboardingViewController::Operations ops = recorder.operations();
     ops.confirmLaunchAtLoginChoice = nullptr;
     orvtest::TempDir folder;
@@ -666,7 +668,6 @@ TEST_F(OnboardingTest, ItsAlertsStayLightWhenTheApplicationIsDark) {
                 << button->text().toStdString();
         alert->reject();
     }
-    QApplication::setPalette(before);
 }
 
 TEST_F(OnboardingTest, TheWindowCannotBeClosedAndRecordsCompletion) {
@@ -856,6 +857,7 @@ TEST_F(OnboardingAIPageTest, ReturnInAnOpenPopUpListChoosesTheItemOnly) {
 // The OpenRouter chooser pops up as light as onboarding while the application is dark.
 TEST_F(OnboardingAIPageTest, TheOpenRouterChooserIsAsLightAsOnboarding) {
     const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::dark));
     recorder.installed = {AIBackend::openRouter};
     recorder.settings.aiBackend = "openrouter";
@@ -873,7 +875,6 @@ TEST_F(OnboardingAIPageTest, TheOpenRouterChooserIsAsLightAsOnboarding) {
     EXPECT_EQ(orv::ColorRoles::appearanceOf(chooser), orv::Appearance::light);
     EXPECT_EQ(orv::ColorRoles::appearanceOf(chooser->searchField()), orv::Appearance::light);
     chooser->close();
-    QApplication::setPalette(before);
 }
 
 // The same for the OpenRouter chooser, whose Return chooses the model in its list.

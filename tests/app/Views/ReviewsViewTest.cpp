@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -352,6 +353,7 @@ TEST(ReviewsViews, CardTextsAreAsHighAsTheirLines) {
 // appearance, on a fill that stands out from the dark card at least as much as from the light one.
 TEST(ReviewsViews, VersionChipFollowsTheAppearance) {
     const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     QApplication::setPalette(ColorRoles::palette(Appearance::light));
     ReviewTranslations translations({"en"});
     ReviewCard card(orvtest::ReviewBuilder("r", 4).title("Nice").body("Works well.").version("v", "4.2"),
@@ -379,7 +381,6 @@ TEST(ReviewsViews, VersionChipFollowsTheAppearance) {
         EXPECT_GT(standsOut[appearance], 0) << name;
     }
     EXPECT_GE(standsOut[Appearance::dark], standsOut[Appearance::light]);
-    QApplication::setPalette(before);
 }
 
 TEST(ReviewsViews, ControllerShowsOneSheetAndPerAppToasts) {

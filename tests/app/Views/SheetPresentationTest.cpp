@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -88,6 +89,7 @@ TEST(SheetPresentation, GrowsAboutTheFrameCentredOverItsWindow) {
 // while the application is dark, and the application's, switched live, over any other window.
 TEST(SheetPresentation, TakesItsWindowsAppearance) {
     const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     QApplication::setPalette(orv::ColorRoles::palette(orv::Appearance::dark));
     QWidget alwaysLight;
     alwaysLight.setPalette(orv::ColorRoles::palette(orv::Appearance::light));
@@ -112,7 +114,6 @@ TEST(SheetPresentation, TakesItsWindowsAppearance) {
     EXPECT_EQ(orv::ColorRoles::appearanceOf(overOrdinary.sheet), orv::Appearance::dark);
     delete overLight.sheet;
     delete overOrdinary.sheet;
-    QApplication::setPalette(before);
 }
 
 }  // namespace

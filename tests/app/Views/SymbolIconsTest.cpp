@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 
 #include "app/Views/Common/ColorRoles.h"
@@ -62,6 +63,7 @@ TEST_F(SymbolIconsTest, TintsEveryPixelAtOneAndTwoTimes) {
 // star of a sheet opened before the switch, a menu's item).
 TEST_F(SymbolIconsTest, IconsTakeThePalettesTextColourWhenDrawn) {
     const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
     const QIcon icon = SymbolIcons::icon(QStringLiteral("sparkles"));
     ASSERT_FALSE(icon.isNull());
     for (const orv::Appearance appearance : {orv::Appearance::light, orv::Appearance::dark}) {
@@ -85,7 +87,6 @@ TEST_F(SymbolIconsTest, IconsTakeThePalettesTextColourWhenDrawn) {
                                  << ratio;
         }
     }
-    QApplication::setPalette(before);
 }
 
 TEST_F(SymbolIconsTest, CachesPerNameSizeScaleAndColour) {
