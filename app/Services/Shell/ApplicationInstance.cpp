@@ -54,18 +54,38 @@ QString ApplicationInstance::socketPath() const {
 ApplicationInstance::Claim ApplicationInstance::claim(const QStringList& links, QString* error,
                                                       int timeoutMs) {
     if (!AgentSocketPath::preparePrivateFolder(m_runtimeFolder, error)) return Claim::failed;
-    auto lock = std::make_unique<QLockFile>(ApplicationInstanceLock::path(m_runtimeFolder));
-    // A lock left by a process that is gone is taken over; one held by a live process is not.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        return listen(error) ? Claim::primary : Claim::failed;
+    const QByteArray message =
+        QJsonDocument(QJsonObject{{QStringLiteral("open"), QJsonArray::fromStringList(links)}})
+            .toJson(QJsonDocument::Compact) +
+        '\n';
+    // The lock is not only held by a running instance: the agent takes it for a moment to learn
+    // whether the application runs, and an instance may hold it before it listens. So each round
+    // tries the lock again before it tries the socket, until the wait is over.
+    const QDeadlineTimer deadline(timeoutMs);
+    QString problem = QStringLiteral("the running instance did not answer");
+    while (true) {
+        auto lock = std::make_unique<QLockFile>(ApplicationInstanceLock::path(m_runtimeFolder));
+        // A lock left by a process that is gone is taken over; one held by a live process is not.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            m_lock = std::move(lock);
+            return listen(error) ? Claim::primary : Claim::failed;
+        }
+        if (lock->error() != QLockFile::LockFailedError) {
+            if (error) *error = QStringLiteral("the instance lock cannot be taken");
+            return Claim::failed;
+        }
+        if (message.size() > maxMessageBytes) {
+            if (error) *error = QStringLiteral("the links are too long to hand over");
+            return Claim::failed;
+        }
+        const Handover handover = forward(message, deadline, &problem);
+        if (handover == Handover::taken) return Claim::forwarded;
+        if (handover == Handover::refused || deadline.hasExpired()) break;
+        QThread::msleep(50);
     }
-    if (lock->error() != QLockFile::LockFailedError) {
-        if (error) *error = QStringLiteral("the instance lock cannot be taken");
-        return Claim::failed;
-    }
-    return forward(links, error, timeoutMs) ? Claim::forwarded : Claim::failed;
+    if (error) *error = problem;
+    return Claim::failed;
 }
 
 bool ApplicationInstance::listen(QString* error) {
@@ -83,41 +103,25 @@ bool ApplicationInstance::listen(QString* error) {
     return true;
 }
 
-bool ApplicationInstance::forward(const QStringList& links, QString* error, int timeoutMs) {
-    const QByteArray message =
-        QJsonDocument(QJsonObject{{QStringLiteral("open"), QJsonArray::fromStringList(links)}})
-            .toJson(QJsonDocument::Compact) +
-        '\n';
-    if (message.size() > maxMessageBytes) {
-        if (error) *error = QStringLiteral("the links are too long to hand over");
-        return false;
+ApplicationInstance::Handover ApplicationInstance::forward(const QByteArray& message,
+                                                           const QDeadlineTimer& deadline, QString* problem) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
+        *problem = socket.errorString();
+        return Handover::unanswered;
     }
-    const QDeadlineTimer deadline(timeoutMs);
-    QString lastProblem = QStringLiteral("the running instance did not answer");
-    while (true) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)))) {
-            if (!admitted(m_peerCheck, socket)) {
-                if (error) *error = QStringLiteral("the process at the instance socket is not Orvenna");
-                return false;
-            }
-            socket.write(message);
-            socket.flush();
-            while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
-                   !deadline.hasExpired())
-                socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
-            if (socket.canReadLine() && socket.readLine().trimmed() == "ok") return true;
-            lastProblem = QStringLiteral("the running instance did not take the links");
-        } else {
-            lastProblem = socket.errorString();
-        }
-        // The running instance may hold the lock before it listens: try again shortly.
-        if (deadline.hasExpired()) break;
-        QThread::msleep(50);
+    if (!admitted(m_peerCheck, socket)) {
+        *problem = QStringLiteral("the process at the instance socket is not Orvenna");
+        return Handover::refused;
     }
-    if (error) *error = lastProblem;
-    return false;
+    socket.write(message);
+    socket.flush();
+    while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
+        socket.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+    if (socket.canReadLine() && socket.readLine().trimmed() == "ok") return Handover::taken;
+    *problem = QStringLiteral("the running instance did not take the links");
+    return Handover::unanswered;
 }
 
 void ApplicationInstance::accept() {

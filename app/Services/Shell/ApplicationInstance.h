@@ -20,6 +20,7 @@
 
 #include "platform/PeerCredentials.h"
 
+class QDeadlineTimer;
 class QLocalServer;
 class QLocalSocket;
 
@@ -46,8 +47,8 @@ public:
     ApplicationInstance(QString runtimeFolder, PeerCheck peerCheck = {}, QObject* parent = nullptr);
     ~ApplicationInstance() override;
 
-    // Takes the lock, or hands `links` to the instance holding it. Waits for that instance at most
-    // `timeoutMs` (it may be starting to listen still).
+    // Takes the lock, or hands `links` to the instance holding it. Waits at most `timeoutMs` for that
+    // instance to listen, or for the lock to come free (another process may hold it for a moment).
     Claim claim(const QStringList& links, QString* error, int timeoutMs = 5000);
 
     QString socketPath() const;
@@ -60,7 +61,9 @@ Q_SIGNALS:
 
 private:
     bool listen(QString* error);
-    bool forward(const QStringList& links, QString* error, int timeoutMs);
+    enum class Handover { taken, refused, unanswered };
+    // One attempt to hand `message` to the instance at the socket, within `deadline`.
+    Handover forward(const QByteArray& message, const QDeadlineTimer& deadline, QString* problem);
     void accept();
     void read(QLocalSocket* socket);
 

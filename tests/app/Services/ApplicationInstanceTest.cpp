@@ -2,6 +2,12 @@
 // the instance socket, both ends checking each other; a refused peer or a silent holder fails.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+#include "Services/Agent/ApplicationInstanceLock.h"
 #include "app/Services/Shell/ApplicationInstance.h"
 #include "app/ShellTestSupport.h"
 #include "utils/WorkerCall.h"
@@ -95,6 +101,29 @@ TEST(ApplicationInstance, AHolderThatDoesNotListenIsReportedAfterTheWait) {
     const Outcome outcome = launchAgain(folder, {"orvenna://insights?app=1"}, &admitsThisProcess, 300);
     EXPECT_EQ(outcome.claim, ApplicationInstance::Claim::failed);
     EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+// The agent takes the lock for a moment to learn whether the application runs. A launch that meets it
+// held, and nobody at the socket to take its links, takes the lock once it is free and runs.
+TEST(ApplicationInstance, ALaunchThatMeetsTheLockHeldForAMomentRunsOnceItIsFree) {
+    TempDir runtime;
+    const QString folder = runtime.file("Orvenna");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QLockFile holder(orv::ApplicationInstanceLock::path(folder));
+    ASSERT_TRUE(holder.tryLock(0));
+    // The launch's first hand-over is where the lock is let go: whatever answers at the socket then
+    // goes away without taking the links.
+    QLocalServer bystander;
+    ASSERT_TRUE(bystander.listen(QDir(folder).filePath(ApplicationInstance::socketName)));
+    QObject::connect(&bystander, &QLocalServer::newConnection, [&] {
+        holder.unlock();
+        while (QLocalSocket* socket = bystander.nextPendingConnection()) socket->abort();
+        bystander.close();
+    });
+    const Outcome outcome = launchAgain(folder, {}, &admitsThisProcess, 15000);
+    EXPECT_EQ(outcome.claim, ApplicationInstance::Claim::primary) << qPrintable(outcome.error);
+    EXPECT_FALSE(holder.isLocked());
 }
 
 }  // namespace
