@@ -36,6 +36,7 @@
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Common/UIStateChanges.h"
+#include "app/Models/Dashboard/DashboardModel.h"
 #include "app/Models/Insights/InsightListHelpers.h"
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
@@ -553,6 +554,59 @@ TEST_F(TextFit, TheFirstInstructionsOfANewAccountShowEveryTextWhole) {
     openChatAtItsNarrowest();
     ASSERT_TRUE(waitUntil(offerShown));
     look(QStringLiteral("new account beside the chat at its narrowest"));
+    expectNoProblems();
+}
+
+// Every text the dashboard's empty state gives an app without data, on the App Store and Sales tabs,
+// at both widths and beside the chat at its narrowest: the sales import under way (a key with a
+// vendor number, nothing imported yet), Apple's reports not switched on, and the first data still to
+// come (accounts without an API key are offered no import).
+TEST_F(TextFit, TheEmptyDashboardShowsEachOfItsTextsWhole) {
+    {
+        orv::NotificationCenter setupCenter;
+        orv::DataStore setupStore(orv::DataStore::Program::application, data.file("Orvenna"), setupCenter);
+        orv::Account importing = makeAccount("Acme App Co");
+        importing.vendorNumber = QStringLiteral("85012345");
+        setupStore.addAccount(importing);
+        setupStore.addApp(makeApp("1000001", importing.id));
+        orv::Account keyless = makeAccount("Bower Labs");
+        keyless.keyId.clear();
+        setupStore.addAccount(keyless);
+        setupStore.addApp(makeApp("1000002", keyless.id));
+        setupStore.addApp(makeApp("1000003", keyless.id));
+        orv::DataStore agentStore(orv::DataStore::Program::agent, data.file("Orvenna"), setupCenter);
+        agentStore.syncState().update(QStringLiteral("1000002"), nullptr,
+                                      [](orv::AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
+    }
+    open(data.file("Orvenna"));
+    const std::pair<const char*, const char*> apps[] = {
+        {"1000001", orv::DashboardModel::importingSalesText},
+        {"1000002", orv::DashboardModel::reportsInactiveText},
+        {"1000003", orv::DashboardModel::firstDataText},
+    };
+    const auto textShown = [&](const char* text) {
+        auto* label = window().findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
+        return label && onScreen(label) && label->text() == QString::fromUtf8(text);
+    };
+    const auto walk = [&](const QString& at) {
+        for (const auto& [appID, text] : apps) {
+            content().selectApp(QString::fromLatin1(appID));
+            for (const char* tab : {"overview.appStore", "overview.sales"}) {
+                content().selectTab(QString::fromLatin1(tab), true);
+                ASSERT_TRUE(waitUntil([&] { return textShown(text); })) << appID << ' ' << tab;
+                look(QStringLiteral("%1 %2 %3").arg(at, QLatin1String(appID), QLatin1String(tab)));
+            }
+        }
+    };
+    for (const int width : {1160, 1900}) {
+        window().setGeometry(QRect(0, 0, width, 900));
+        drainEvents();
+        walk(QStringLiteral("%1 px").arg(width));
+    }
+    window().setGeometry(QRect(0, 0, 1160, 900));
+    drainEvents();
+    openChatAtItsNarrowest();
+    walk(QStringLiteral("beside the chat at its narrowest"));
     expectNoProblems();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -226,6 +227,30 @@ TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat"));
     orv::AppearanceController::install(Appearance::dark);
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat-dark-live"));
+}
+
+// The sales import under way on an app without data (a key with a vendor number, nothing imported
+// yet), on the Sales tab beside the chat at its narrowest: importing-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
+    PanesWindow panes([](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::Account account = orvtest::makeAccount("Acme App Co");
+        account.vendorNumber = QStringLiteral("85012345");
+        store.addAccount(account);
+        store.addApp(orvtest::makeApp("1000001", account.id));
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.sales"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        auto* label = panes.window.findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
+        return label && label->isVisible() && !label->text().isEmpty();
+    }));
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("importing-beside-chat"));
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("importing-beside-chat-dark-live"));
 }
 
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
