@@ -1,6 +1,5 @@
 #include "app/Models/Reviews/ReviewReplyModel.h"
 
-#include <QLocale>
 #include <algorithm>
 
 #include "Model/AI/AIBackend.h"
@@ -76,7 +75,7 @@ ReviewReplyModel::ReviewReplyModel(const TrackedApp& app, const CustomerReview& 
       m_text(review.response ? review.response->body : QString()),
       m_hasAI(hasAI) {
     if (!m_translations) {
-        m_ownTranslations = std::make_unique<ReviewTranslations>(QLocale::system().uiLanguages());
+        m_ownTranslations = std::make_unique<ReviewTranslations>(ReviewTranslations::systemLanguages());
         m_translations = m_ownTranslations.get();
     }
     if (!m_environment.after) m_environment.after = delayedOnMainThread;

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QStackedLayout>
 
 #include "Services/Storage/DataStore.h"
@@ -31,7 +30,7 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
             m_services.agent, m_services.analytics);
         m_translator = std::make_unique<AITranslator>(*m_services.store);
     }
-    m_translations = new ReviewTranslations(QLocale::system().uiLanguages(), m_translator.get(), this);
+    m_translations = new ReviewTranslations(ReviewTranslations::systemLanguages(), m_translator.get(), this);
     ReviewsModel::Environment environment = m_io ? m_io->modelEnvironment() : ReviewsModel::Environment();
     if (m_after) environment.after = m_after;
     m_model = new ReviewsModel(environment, m_translations, this);
