@@ -253,6 +253,34 @@ TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("importing-beside-chat-dark-live"));
 }
 
+// The demo app's proceeds of six weeks as a graph opened from the Sales tab (its way back, the range
+// and the controls in the header, and the tag of the last release, four days before the range ends,
+// over the plot's right end), beside the chat at its narrowest: graph-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
+    PanesWindow panes([](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.sales"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    const std::optional<orv::TrackedApp> app = panes.content->currentApp();
+    ASSERT_TRUE(app);
+    QString release;
+    for (const orv::AppEvent& event : app->events)
+        if (event.label == QStringLiteral("4.2 — Recipe Scaling")) release = event.date;
+    ASSERT_FALSE(release.isEmpty());
+    const QDate end = QDate::fromString(release, Qt::ISODate).addDays(4);
+    panes.content->detailViewController()->openGraphFromDashboard(
+        *app, orv::GraphableColumn(orv::MetricKey::proceeds), end.addDays(-41).toString(Qt::ISODate),
+        end.toString(Qt::ISODate), orv::GraphGranularity::day, true);
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("graph-beside-chat"));
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(&panes.window, QStringLiteral("graph-beside-chat-dark-live"));
+}
+
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
 // the reply sheet of a French review over the window: listing-beside-chat.png and reply-over-window.png,
 // then the same once the palette turned dark with the window open (-dark-live), with -2x forms.
