@@ -201,6 +201,10 @@ TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
     auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
     ASSERT_TRUE(reviews);
     ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
+    // A failed translation's toast, clear of the sort and the filters.
+    panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
+                       QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
+                       panes.content->currentApp()->id});
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat"));
     orv::AppearanceController::install(Appearance::dark);
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat-dark-live"));
