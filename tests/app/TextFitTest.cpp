@@ -761,9 +761,10 @@ namespace orvtest {
 namespace {
 
 // Tab goes round the window's regions, each once a round, in the order the eye reads them: the
-// dashboard (its mode control, the cards, then the table), the chat panel, the toolbar, the app
-// rail's tiles and its add button, the sidebar's list, back to the dashboard; Shift+Tab goes the
-// other way.
+// toolbar, the app rail's tiles and its add button, the sidebar's list, the dashboard (its mode
+// control, the cards, then the table), the chat panel, back to the toolbar; Shift+Tab goes the other
+// way. So it stays once the chat has made its answers and their buttons, long after the window was
+// built: they take their places in the chat, in the transcript's order, before its input.
 TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
     orvfixture::FixtureWriter::write(data.file("Orvenna"),
                                      orvfixture::FixtureWriter::Options::applicationShell());
@@ -776,9 +777,10 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
     QApplication::setActiveWindow(&window());
     orv::SidebarAppRail& rail = *content().sidebarViewController()->appRail();
     QWidget& detail = *content().detailViewController();
+    orv::AIChatViewController& chat = *content().aiChatViewController();
     const auto regionOf = [&](const QWidget* widget) -> QString {
         if (detail.isAncestorOf(widget)) return "detail";
-        if (content().aiChatViewController()->isAncestorOf(widget)) return "chat";
+        if (chat.isAncestorOf(widget)) return "chat";
         if (rail.isAncestorOf(widget)) return "rail";
         if (content().sidebarViewController()->isAncestorOf(widget)) return "sidebar";
         for (const QWidget* w = widget; w; w = w->parentWidget()) {
@@ -787,45 +789,80 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
         }
         return QString::fromLatin1(widget->metaObject()->className());
     };
-    const QStringList round{"detail", "chat", "toolbar", "rail", "sidebar"};
-    for (const bool forward : {true, false}) {
-        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
-        QWidget* modes = detail.findChild<QWidget*>("dashboard.modeControl");
-        ASSERT_TRUE(modes);
-        QWidget* first = nullptr;
-        for (QWidget* w : modes->findChildren<QWidget*>())
-            if (w->focusPolicy() & Qt::TabFocus) first = first ? first : w;
-        ASSERT_TRUE(first);
-        first->setFocus(Qt::TabFocusReason);
-        QStringList regions;
-        QStringList inDetail;
-        QSet<QWidget*> visited;
-        for (int i = 0; i < 60; ++i) {
-            QWidget* focused = QApplication::focusWidget();
-            ASSERT_TRUE(focused);
-            visited.insert(focused);
-            const QString region = regionOf(focused);
-            // A toast (here: the listing read without an agent) floats over the window and comes
-            // and goes; its buttons are Tab stops of their own, outside the round of the regions.
-            if (region != "toast" && (regions.isEmpty() || regions.last() != region)) regions << region;
-            if (region == "detail" && regions.size() == 1) inDetail << focused->metaObject()->className();
-            QTest::keyClick(focused, forward ? Qt::Key_Tab : Qt::Key_Backtab);
-        }
-        QStringList expected;
-        for (int i = 0; expected.size() < regions.size(); ++i)
-            expected << (forward ? round.at(i % round.size())
-                                 : round.at((round.size() - i % round.size()) % round.size()));
-        EXPECT_EQ(regions.join(" > ").toStdString(), expected.join(" > ").toStdString());
-        EXPECT_TRUE(visited.contains(rail.addButton()));
-        EXPECT_TRUE(visited.contains(rail.items().value(0)));
-        if (forward) {
+    const QStringList round{"toolbar", "rail", "sidebar", "detail", "chat"};
+    const auto walk = [&](const QString& when) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE((when + (forward ? " Tab" : " Shift+Tab")).toStdString());
+            QWidget* modes = detail.findChild<QWidget*>("dashboard.modeControl");
+            ASSERT_TRUE(modes);
+            QWidget* first = nullptr;
+            for (QWidget* w : modes->findChildren<QWidget*>())
+                if (w->focusPolicy() & Qt::TabFocus) first = first ? first : w;
+            ASSERT_TRUE(first);
+            first->setFocus(Qt::TabFocusReason);
+            QStringList regions;
+            QStringList inDetail;
+            QList<QWidget*> inChat;
+            QSet<QWidget*> visited;
+            for (int i = 0; i < 90; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused);
+                visited.insert(focused);
+                const QString region = regionOf(focused);
+                // A toast (here: the listing read without an agent) floats over the window and comes
+                // and goes; its buttons are Tab stops of their own, outside the round of the regions.
+                if (region != "toast" && (regions.isEmpty() || regions.last() != region)) regions << region;
+                if (region == "detail" && regions.size() == 1) inDetail << focused->metaObject()->className();
+                if (region == "chat" && regions.count("chat") == 1 && !inChat.contains(focused))
+                    inChat << focused;
+                QTest::keyClick(focused, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            }
+            QStringList expected;
+            const qsizetype start = round.indexOf("detail");
+            for (qsizetype i = 0; expected.size() < regions.size(); ++i)
+                expected << round.at(((forward ? start + i : start - i) % round.size() + round.size()) %
+                                     round.size());
+            EXPECT_EQ(regions.join(" > ").toStdString(), expected.join(" > ").toStdString());
+            EXPECT_TRUE(visited.contains(rail.addButton()));
+            EXPECT_TRUE(visited.contains(rail.items().value(0)));
+            if (!forward) continue;
             // The cards come before the table under them.
             const qsizetype card = inDetail.indexOf("orv::HighlightCardView");
             const qsizetype table = inDetail.indexOf("orv::TimelineTableView");
             EXPECT_GE(card, 0) << inDetail.join(", ").toStdString();
             EXPECT_LT(card, table) << inDetail.join(", ").toStdString();
+            // The chat's stops as they stand: each answer's copy button before the input, the input last
+            // but for its send button.
+            QWidget* input = chat.inputField();
+            const qsizetype inputAt = inChat.indexOf(input);
+            EXPECT_GE(inputAt, inChat.size() - 2);
+            for (QWidget* copy : chat.findChildren<QWidget*>(QStringLiteral("AIResponseCopyButton")))
+                if (copy->isVisible()) {
+                    EXPECT_TRUE(visited.contains(copy));
+                    EXPECT_LT(inChat.indexOf(copy), inputAt);
+                }
         }
-    }
+    };
+    walk(QStringLiteral("as built"));
+
+    // Two answers made now, each with its copy button.
+    const QDateTime now = QDateTime::currentDateTime();
+    orv::AIChat transcript;
+    transcript.id = QUuid::createUuid();
+    transcript.appID = content().currentApp() ? content().currentApp()->id : QString();
+    transcript.title = QStringLiteral("Downloads");
+    transcript.createdAt = now;
+    transcript.updatedAt = now;
+    transcript.messages = {
+        orv::AIChatMessage{"user", "How did downloads do?", now, false},
+        orv::AIChatMessage{"assistant", "Downloads are **up 15%** on the month.", now, false},
+        orv::AIChatMessage{"user", "And proceeds?", now, false},
+        orv::AIChatMessage{"assistant", "Proceeds rose *a little*.", now, false}};
+    chat.openChat(transcript);
+    ASSERT_TRUE(waitUntil(
+        [&] { return chat.findChildren<QWidget*>(QStringLiteral("AIResponseCopyButton")).size() == 2; }));
+    drainEvents();
+    walk(QStringLiteral("after the chat's answers"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
 #include "app/Views/Common/ToastStackView.h"
 #include "app/Views/Shell/DetailToolbarTitleView.h"
+#include "app/Views/Sidebar/SidebarAppRail.h"
 #include "platform/AppEnvironment.h"
 #include "utils/UserDefaults.h"
 
@@ -192,6 +193,10 @@ QWidget* MainSplitViewController::widget() {
 
 QWidget* MainSplitViewController::toolbarTitleView() {
     return m_detail->toolbarTitleView();
+}
+
+QList<QWidget*> MainSplitViewController::tabRegions() {
+    return {m_sidebar->appRail(), m_sidebar, m_detail, m_ai};
 }
 
 void MainSplitViewController::appSelected(const std::optional<TrackedApp>& app) {
