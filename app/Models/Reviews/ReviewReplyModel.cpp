@@ -103,6 +103,11 @@ QString ReviewReplyModel::trimmedText() const {
     return ListingText::trimmed(m_text);
 }
 
+bool ReviewReplyModel::hasUnsentText() const {
+    const QString text = trimmedText();
+    return !text.isEmpty() && (!m_review.response || text != ListingText::trimmed(m_review.response->body));
+}
+
 bool ReviewReplyModel::isOverLimit() const {
     return ListingText::characterCount(trimmedText()) > characterLimit;
 }

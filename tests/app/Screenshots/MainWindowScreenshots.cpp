@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -283,6 +286,57 @@ TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("graph-beside-chat"));
     orv::AppearanceController::install(Appearance::dark);
     orvtest::saveWindowPicture(&panes.window, QStringLiteral("graph-beside-chat-dark-live"));
+}
+
+// The reply sheet over the demo's Reviews tab once a suggestion landed (the reply box holds it, with
+// the focus), then the question Return on Cancel asks: reply-suggested.png and reply-discard.png,
+// light and switched to dark (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ReplySheetAfterASuggestion) {
+    PanesWindow panes([](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("reviews"), true);
+    orv::ReviewTranslations translations({"en"});
+    const orv::CustomerReview review =
+        orvtest::ReviewBuilder("r", 4)
+            .title("Timer too quiet")
+            .body(QStringLiteral(
+                "Lovely app, but the proofing timer is too quiet to hear from the next room."));
+    orv::ReviewReplyModel::Environment environment;
+    environment.write = [](const QString&, QObject*, orv::ReviewReplyModel::AIDone done) {
+        orv::AIOneShot::Outcome outcome;
+        outcome.text = QStringLiteral(
+            "{\"reply\":\"Thank you for baking with us! A louder timer sound is coming in the next "
+            "update.\"}");
+        done(outcome);
+    };
+    for (const bool dark : {false, true}) {
+        if (dark) orv::AppearanceController::install(Appearance::dark);
+        const QString look = dark ? QStringLiteral("-dark-live") : QString();
+        auto* model = new orv::ReviewReplyModel(*panes.content->currentApp(), review, &translations, {}, true,
+                                                environment);
+        QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
+        sheet->present(&panes.window, orv::ReviewReplyView::preferredHeight);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        sheet->activateWindow();
+        QTest::keyClicks(sheet->editor(), QStringLiteral("thank them, louder timer coming"));
+        QTest::mouseClick(sheet->suggestButton(), Qt::LeftButton);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return sheet->editor()->hasFocus(); }));
+        orvtest::saveWindowPicture(sheet, QStringLiteral("reply-suggested") + look);
+        sheet->cancelButton()->setFocus();
+        QTest::keyClick(sheet->cancelButton(), Qt::Key_Return);
+        QMessageBox* ask = nullptr;
+        ASSERT_TRUE(orvtest::waitUntil([&] {
+            ask = sheet->findChild<QMessageBox*>(QStringLiteral("reviewReply.discard"));
+            return ask && ask->isVisible();
+        }));
+        orvtest::saveWindowPicture(ask, QStringLiteral("reply-discard") + look);
+        ask->reject();
+        delete sheet;
+    }
 }
 
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
