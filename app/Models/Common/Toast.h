@@ -22,7 +22,7 @@ struct Toast {
     QString message;
     std::optional<Action> action;
     // The app the failure is about; none for one that concerns no app.
-    std::optional<QString> appID;
+    std::optional<QString> appID = std::nullopt;
 
     // id, title, message, app and the action's title; the closures are never compared.
     bool operator==(const Toast& other) const;
