@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/Models/Common/ToastCenter.h"
+#include "app/Views/Common/NoticeView.h"
 #include "app/Views/Common/ToastView.h"
 #include "app/Views/Common/WrappedText.h"
 
@@ -130,7 +131,8 @@ void shownControls(const QWidget& widget, const QWidget& host, const QRect& clip
             }
             continue;
         }
-        if (qobject_cast<QAbstractButton*>(child) ||
+        // A notice is kept clear whole: its message is what its buttons act on.
+        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<NoticeView*>(child) ||
             ((child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLabel*>(child) &&
              !qobject_cast<WrappedText*>(child))) {
             out.append(rect);

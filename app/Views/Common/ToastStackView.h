@@ -7,8 +7,8 @@
 //
 // With a content area (the window's detail pane) the column stands over it, centred on it, and keeps
 // clear of the controls it shows (a tab's header with its buttons, menus and fields, the filters at
-// the top of a list, the dashboard's notices and cards): it starts 10 pixels below the top, or below
-// each control it would cover, at the first place where it covers none. It is placed again when the
+// the top of a list, the dashboard's notices, whole, and its cards): it starts 10 pixels below the top, or
+// below each control it would cover, at the first place where it covers none. It is placed again when the
 // area's layout changes, not when a list scrolls under it.
 // With a shown app, a toast that names another app is not shown (it stays in the centre and shows
 // again with its app).

@@ -717,11 +717,12 @@ TEST_F(Panes, ToastsKeepClearOfControlsAndGoWithTheAppTheyName) {
             ++controls;
             const QRect shown(control->mapToGlobal(control->visibleRegion().boundingRect().topLeft()),
                               control->visibleRegion().boundingRect().size());
-            for (ToastView* card : stack.cards())
-                if (card->isVisible())
-                    EXPECT_FALSE(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).intersects(shown))
-                        << card->toast().id.toStdString() << " covers " << control->metaObject()->className()
-                        << " \"" << control->accessibleName().toStdString() << "\"";
+            for (ToastView* card : stack.cards()) {
+                if (!card->isVisible()) continue;
+                EXPECT_FALSE(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).intersects(shown))
+                    << card->toast().id.toStdString() << " covers " << control->metaObject()->className()
+                    << " \"" << control->accessibleName().toStdString() << "\"";
+            }
             QWidget* hit = control->window()->childAt(control->window()->mapFromGlobal(shown.center()));
             EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << control->metaObject()->className();
         }
