@@ -430,6 +430,17 @@ protected:
         problems.clear();
     }
 
+    // A saved chat of the shown app, made `now`, without messages.
+    orv::AIChat chatAboutTheShownApp(const QString& title, const QDateTime& now) {
+        orv::AIChat chat;
+        chat.id = QUuid::createUuid();
+        chat.appID = content().currentApp() ? content().currentApp()->id : QString();
+        chat.title = title;
+        chat.createdAt = now;
+        chat.updatedAt = now;
+        return chat;
+    }
+
     void installDemoApp() {
         orv::NotificationCenter installCenter;
         orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
@@ -699,12 +710,7 @@ TEST_F(TextFit, TheChatPanelListingAndReplySheetShowEveryTextWhole) {
 
     const QString word = QStringLiteral("Downloads").repeated(12);
     const QDateTime now = QDateTime::currentDateTime();
-    orv::AIChat transcript;
-    transcript.id = QUuid::createUuid();
-    transcript.appID = content().currentApp() ? content().currentApp()->id : QString();
-    transcript.title = QStringLiteral("Compare");
-    transcript.createdAt = now;
-    transcript.updatedAt = now;
+    orv::AIChat transcript = chatAboutTheShownApp(QStringLiteral("Compare"), now);
     transcript.messages = {
         orv::AIChatMessage{"user",
                            "You could compare the downloads of this month with the same month last year "
@@ -847,12 +853,7 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
 
     // Two answers made now, each with its copy button.
     const QDateTime now = QDateTime::currentDateTime();
-    orv::AIChat transcript;
-    transcript.id = QUuid::createUuid();
-    transcript.appID = content().currentApp() ? content().currentApp()->id : QString();
-    transcript.title = QStringLiteral("Downloads");
-    transcript.createdAt = now;
-    transcript.updatedAt = now;
+    orv::AIChat transcript = chatAboutTheShownApp(QStringLiteral("Downloads"), now);
     transcript.messages = {
         orv::AIChatMessage{"user", "How did downloads do?", now, false},
         orv::AIChatMessage{"assistant", "Downloads are **up 15%** on the month.", now, false},

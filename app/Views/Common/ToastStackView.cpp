@@ -26,7 +26,12 @@ constexpr int kShadowOffset = 2;
 constexpr double kShadowOpacity = 0.12;
 }  // namespace
 
-ToastStackView::ToastStackView(ToastCenter* center, QWidget* parent) : QWidget(parent), m_center(center) {
+ToastStackView::ToastStackView(ToastCenter* center, QWidget* parent)
+    : QWidget(parent), m_center(center), m_refit(this, [this] {
+          // The layouts that wait first, so every control beneath stands where it is shown.
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+          fitToParent();
+      }) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_animation = new QVariantAnimation(this);
     m_animation->setStartValue(0.0);
@@ -75,17 +80,7 @@ void ToastStackView::showWhileACardShows() {
 }
 
 void ToastStackView::refit() {
-    if (m_refitPending) return;
-    m_refitPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refitPending = false;
-            // The layouts that wait first, so every control beneath stands where it is shown.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            fitToParent();
-        },
-        Qt::QueuedConnection);
+    m_refit.schedule();
 }
 
 void ToastStackView::setShownApp(const std::optional<QString>& appID) {

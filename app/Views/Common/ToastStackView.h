@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "app/Models/Common/ToastCenter.h"
+#include "utils/CoalescedCall.h"
 
 class QVariantAnimation;
 
@@ -60,7 +61,7 @@ public:
     // Whether a card is still moving or fading in.
     bool isAnimating() const;
     // Whether the column waits to be placed again (refit()).
-    bool isPlacing() const { return m_refitPending; }
+    bool isPlacing() const { return m_refit.isPending(); }
 
     void sync();
 
@@ -92,7 +93,7 @@ private:
     QPointer<QWidget> m_area;
     std::optional<QString> m_shownApp;
     bool m_filtersByApp = false;
-    bool m_refitPending = false;
+    qsw::CoalescedCall m_refit;
     QHash<QString, ToastView*> m_cardsByID;
     QList<ToastView*> m_order;
     QHash<ToastView*, int> m_finalY;

@@ -190,14 +190,38 @@ struct PanesWindow {
     std::optional<orv::MainSplitViewController> content;
 };
 
+// The demo app in a data folder, as PanesWindow's `fill`.
+void installDemoApp(const QString& folder) {
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, folder, center);
+    orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+}
+
+// A new account with a key (and the vendor number, when given) and its one app, which has no data
+// yet, as PanesWindow's `fill`.
+std::function<void(const QString&)> newAccountApp(const std::optional<QString>& vendorNumber) {
+    return [vendorNumber](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::Account account = orvtest::makeAccount("Acme App Co");
+        account.vendorNumber = vendorNumber;
+        store.addAccount(account);
+        store.addApp(orvtest::makeApp("1000001", account.id));
+    };
+}
+
+// The window's picture as it is (`name`), then once the palette turned dark with it open
+// (`name`-dark-live), as Settings' switch does it.
+void saveLightThenDarkLive(QWidget* window, const QString& name) {
+    orvtest::saveWindowPicture(window, name);
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(window, name + QStringLiteral("-dark-live"));
+}
+
 // The demo app's Reviews tab beside the chat panel at its narrowest: reviews-beside-chat.png, then
 // once the palette turned dark with the window open (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
-    });
+    PanesWindow panes(installDemoApp);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("reviews"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
@@ -208,22 +232,14 @@ TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
     panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
                        QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
                        panes.content->currentApp()->id});
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat-dark-live"));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("reviews-beside-chat"));
 }
 
 // A new account's first instructions on the dashboard (its app without data, the account without a
 // vendor number), beside the chat at its narrowest: new-account-beside-chat.png, then dark
 // (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        const orv::Account account = orvtest::makeAccount("Acme App Co");
-        store.addAccount(account);
-        store.addApp(orvtest::makeApp("1000001", account.id));
-    });
+    PanesWindow panes(newAccountApp(std::nullopt));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("overview.appStore"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
@@ -231,23 +247,14 @@ TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
         auto* offer = panes.window.findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
         return offer && offer->isVisible();
     }));
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat-dark-live"));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("new-account-beside-chat"));
 }
 
 // The sales import under way on an app without data (a key with a vendor number, nothing imported
 // yet), on the Sales tab beside the chat at its narrowest: importing-beside-chat.png, then dark
 // (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        orv::Account account = orvtest::makeAccount("Acme App Co");
-        account.vendorNumber = QStringLiteral("85012345");
-        store.addAccount(account);
-        store.addApp(orvtest::makeApp("1000001", account.id));
-    });
+    PanesWindow panes(newAccountApp(QStringLiteral("85012345")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("overview.sales"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
@@ -255,9 +262,7 @@ TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
         auto* label = panes.window.findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
         return label && label->isVisible() && !label->text().isEmpty();
     }));
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("importing-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("importing-beside-chat-dark-live"));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("importing-beside-chat"));
 }
 
 // The demo app's proceeds of six weeks as a graph opened from the Sales tab (its way back, the range
@@ -265,11 +270,7 @@ TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
 // over the plot's right end), beside the chat at its narrowest: graph-beside-chat.png, then dark
 // (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
-    });
+    PanesWindow panes(installDemoApp);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("overview.sales"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
@@ -283,20 +284,14 @@ TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
     panes.content->detailViewController()->openGraphFromDashboard(
         *app, orv::GraphableColumn(orv::MetricKey::proceeds), end.addDays(-41).toString(Qt::ISODate),
         end.toString(Qt::ISODate), orv::GraphGranularity::day, true);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("graph-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("graph-beside-chat-dark-live"));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("graph-beside-chat"));
 }
 
 // The reply sheet over the demo's Reviews tab once a suggestion landed (the reply box holds it, with
 // the focus), then the question Return on Cancel asks: reply-suggested.png and reply-discard.png,
 // light and switched to dark (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, ReplySheetAfterASuggestion) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
-    });
+    PanesWindow panes(installDemoApp);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("reviews"), true);
     orv::ReviewTranslations translations({"en"});
