@@ -22,6 +22,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ScratchFolder.h"
+#include "utils/BoundedFile.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
@@ -117,9 +118,11 @@ std::optional<QString> packageOf(const QString& file) {
 
 // The names a package's manifest depends on, those that can be a folder's name only.
 QStringList dependenciesOf(const QString& package) {
-    QFile manifest(QDir(package).filePath(QStringLiteral("package.json")));
-    if (!manifest.open(QIODevice::ReadOnly) || manifest.size() > kMaxManifestBytes) return {};
-    const QJsonObject object = QJsonDocument::fromJson(manifest.read(kMaxManifestBytes)).object();
+    // An install inside the tool's state is the tool's to change: its manifest is read with bounds.
+    const std::optional<QByteArray> manifest =
+        qsw::BoundedFile::bytes(QDir(package).filePath(QStringLiteral("package.json")), kMaxManifestBytes);
+    if (!manifest) return {};
+    const QJsonObject object = QJsonDocument::fromJson(*manifest).object();
     static const QRegularExpression name(QStringLiteral("^(@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*$"));
     QStringList names;
     for (const char* key : {"dependencies", "optionalDependencies"})
