@@ -255,6 +255,8 @@ QStringList AIOneShot::claudeArguments(const std::optional<MCPServerWiring::Laun
         QStringLiteral("--disallowedTools"),
         QStringLiteral("Bash,Edit,Write,MultiEdit,NotebookEdit,Task,Read,Glob,Grep,WebFetch"),
         QStringLiteral("--strict-mcp-config")};
+    // Nothing resumes a one-shot: its transcript (the prompt, with the user's figures) is not kept.
+    arguments << QStringLiteral("--no-session-persistence");
     if (effort) arguments << QStringLiteral("--effort") << *effort;
     if (config) arguments << QStringLiteral("--mcp-config") << *config;
     return arguments;
@@ -293,6 +295,8 @@ QStringList AIOneShot::codexArguments(AIBackend backend, const std::optional<MCP
                           QStringLiteral("-c"),
                           QStringLiteral("tools.web_search=false"),
                           QStringLiteral("--ignore-user-config")};
+    // Nothing resumes a one-shot: no session files.
+    arguments << QStringLiteral("--ephemeral");
     if (mcp) arguments += MCPServerWiring::codexMCPArguments(*mcp);
     if (backend == AIBackend::openRouter) arguments += openRouterProviderArguments(openRouterBase);
     arguments += backend.codexContextWindowArguments(contextWindow);

@@ -232,6 +232,10 @@ void makeState(AIToolSandbox::Tool tool, const QProcessEnvironment& environment)
             ::close(fd);
             if (written != ssize_t(sizeof empty - 1)) ::unlink(encoded(path).constData());
         } else {
+            // A new home may have no ~/.cache yet: the tool's cache folder needs it, made as the
+            // XDG base folders are (0700).
+            const QString parent = QFileInfo(path).absolutePath();
+            if (!exists(parent)) ::mkdir(encoded(parent).constData(), 0700);
             ::mkdir(encoded(path).constData(), 0700);
         }
     }

@@ -14,6 +14,7 @@
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/Database/SQLiteDatabase.h"
+#include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
 #include "support/DebianHome.h"
 #include "support/FakeAITools.h"
@@ -273,6 +274,36 @@ TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
         const QString answer = called[0].value("text").toString();
         EXPECT_TRUE(answer.contains("6447000111") && answer.contains("Bluebird Notes"))
             << answer.toStdString();
+    }
+}
+
+// A home without ~/.cache: the box makes it (0700) for Claude Code's cache, where its logs of the MCP
+// servers it ran land, in either box the kernel allows.
+TEST_F(AIOneShotTest, TheToolsCacheIsKeptInAHomeWithoutACacheFolder) {
+    orvtest::TempDir bin;
+    orvtest::writeFile(bin.file("bwrap"),
+                       "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const bool bubblewrap : {true, false}) {
+        std::optional<orvtest::ScopedEnv> failing;
+        if (!bubblewrap) failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
+        const AIToolSandbox::Kind kind = AIToolSandbox::status().kind;
+        if (kind != (bubblewrap ? AIToolSandbox::Kind::bubblewrap : AIToolSandbox::Kind::landlock)) continue;
+        SCOPED_TRACE(bubblewrap ? "bubblewrap" : "Landlock alone");
+        orvtest::DebianHome user;
+        home = user.path();
+        ASSERT_FALSE(QFileInfo::exists(user.file(".cache")));
+        tools.setScenario(R"(call
+  read-all
+  write-file $HOME/.cache/claude-cli-nodejs/mcp-logs-orvenna/log.jsonl {"debug":"connected"}
+  out {"type":"result","result":"done"}
+)");
+        EXPECT_EQ(AIOneShot::run(request(AIBackend::claude), environment()).text, "done");
+        EXPECT_EQ(QFileInfo(user.file(".cache")).permissions() & 0x7777,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
+                      QFile::ExeUser);
+        EXPECT_EQ(orvtest::readFile(user.file(".cache/claude-cli-nodejs/mcp-logs-orvenna/log.jsonl")),
+                  "{\"debug\":\"connected\"}");
     }
 }
 

@@ -389,33 +389,33 @@ TEST(AIOneShotArguments, ReadOnlyToolsWithoutWebFetch) {
                                          "0123456789abcdef0123456789abcdef",
                                          {{"ORVENNA_MCP_LAUNCH_TOKEN", "0123456789abcdef0123456789abcdef"}}};
     const QStringList claude = AIOneShot::claudeArguments(launch, "claude-opus-5", QStringLiteral("high"));
-    EXPECT_EQ(claude.mid(0, 12),
+    EXPECT_EQ(claude.mid(0, 13),
               (QStringList{"--print", "--output-format", "json", "--permission-mode", "default", "--model",
                            "claude-opus-5", "--allowedTools", "WebSearch,mcp__orvenna", "--disallowedTools",
                            "Bash,Edit,Write,MultiEdit,NotebookEdit,Task,Read,Glob,Grep,WebFetch",
-                           "--strict-mcp-config"}));
-    EXPECT_EQ(claude.mid(12, 3), (QStringList{"--effort", "high", "--mcp-config"}));
+                           "--strict-mcp-config", "--no-session-persistence"}));
+    EXPECT_EQ(claude.mid(13, 3), (QStringList{"--effort", "high", "--mcp-config"}));
     EXPECT_EQ(AIOneShot::claudeArguments(std::nullopt, "m", std::nullopt).at(8), "WebSearch");
 
     // Base, MCP, provider, window, effort: the one-shot order.
     const QStringList codex =
         AIOneShot::codexArguments(AIBackend::openRouter, launch, "a/b", 200000, QStringLiteral("high"),
                                   QUrl("https://openrouter.ai/api/v1"));
-    EXPECT_EQ(codex.mid(0, 13),
+    EXPECT_EQ(codex.mid(0, 14),
               (QStringList{"exec", "-", "--json", "--model", "a/b", "--skip-git-repo-check", "-c",
                            "sandbox_mode=\"read-only\"", "-c", "approval_policy=\"never\"", "-c",
-                           "tools.web_search=false", "--ignore-user-config"}));
-    EXPECT_EQ(codex.at(14), "mcp_servers.orvenna.command=\"/b/orvenna-mcp\"");
-    EXPECT_EQ(codex.at(18),
+                           "tools.web_search=false", "--ignore-user-config", "--ephemeral"}));
+    EXPECT_EQ(codex.at(15), "mcp_servers.orvenna.command=\"/b/orvenna-mcp\"");
+    EXPECT_EQ(codex.at(19),
               "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=\"0123456789abcdef0123456789abcdef\"");
-    EXPECT_EQ(codex.at(20), "model_provider=\"orvenna_openrouter\"");
-    EXPECT_EQ(codex.at(24), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
-    EXPECT_EQ(codex.at(30), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
-    EXPECT_EQ(codex.mid(31),
+    EXPECT_EQ(codex.at(21), "model_provider=\"orvenna_openrouter\"");
+    EXPECT_EQ(codex.at(25), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
+    EXPECT_EQ(codex.at(31), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
+    EXPECT_EQ(codex.mid(32),
               (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\""}));
     EXPECT_EQ(
         AIOneShot::codexArguments(AIBackend::codex, std::nullopt, "m", 200000, std::nullopt, QUrl()).size(),
-        13);
+        14);
 }
 
 }  // namespace

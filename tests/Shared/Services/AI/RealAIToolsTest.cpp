@@ -1,8 +1,8 @@
 // The real Claude Code and Codex CLIs (as scripts/setup installs them) through the one-shot path in
 // their box, as a user has them: a home laid out as Debian makes it, outside the temporary folders,
 // no sign-in, the default settings (other apps' MCP off), the MCP server from the build. Each starts,
-// writes its state into the real home and nothing else there, and answers that it is not logged in,
-// which the product takes for a sign-in failure. Claude Code starts the MCP server before it finds
+// writes its state into the real home and nothing else there (no transcript of the one-shot's prompt),
+// and answers that it is not logged in, which the product takes for a sign-in failure. Claude Code starts the MCP server before it finds
 // no sign-in: its diagnostics (in its state) show the server answering inside the box.
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST_F(RealAIToolsTest, InTheBoxEachToolWritesItsStateAndSaysItIsNotSignedIn) {
         {"Claude Code",
          AIBackend::claude,
          orvtest::RealAITools::claude(),
-         {".claude.json", ".claude/projects", ".claude/sessions"},
+         {".claude.json", ".claude/sessions", ".cache/claude-cli-nodejs"},
          ".claude"},
         {"Codex, installed in a project",
          AIBackend::codex,
@@ -106,10 +106,14 @@ TEST_F(RealAIToolsTest, InTheBoxEachToolWritesItsStateAndSaysItIsNotSignedIn) {
         const QStringList changed = changedSince(before);
         for (const QString& made : c.state)
             EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
-        for (const QString& path : changed)
-            EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) ||
+        for (const QString& path : changed) {
+            EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) || path == QLatin1String(".cache") ||
                         path.startsWith(".cache/claude-cli-nodejs"))
                 << c.name << " changed " << path.toStdString();
+            // Nothing resumes a one-shot: no transcript of its prompt is kept.
+            EXPECT_FALSE(path.startsWith(".claude/projects") || path.startsWith(".codex/sessions"))
+                << c.name << " kept " << path.toStdString();
+        }
     }
 
     // Claude Code ran the MCP server, which answered it though other apps are off (a refusal is a
