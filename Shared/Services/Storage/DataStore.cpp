@@ -114,8 +114,8 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
 DataStore::~DataStore() = default;
 
 DataStore::Keychain DataStore::keychainOf(const KeychainStore& store) {
-    return Keychain{[store](const QString& account) { store.deleteItem(account); },
-                    [store](const QUuid& id) { store.deleteAll(id); }};
+    return Keychain{[store](const QString& account) { store.release(account); },
+                    [store](const QUuid& id) { store.releaseAll(id); }};
 }
 
 std::optional<DataStore::LoadedConfig> DataStore::readConfig() {

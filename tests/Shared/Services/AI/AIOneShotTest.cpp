@@ -300,8 +300,8 @@ TEST_F(AIOneShotTest, TheToolsCacheIsKeptInAHomeWithoutACacheFolder) {
 )");
         EXPECT_EQ(AIOneShot::run(request(AIBackend::claude), environment()).text, "done");
         EXPECT_EQ(QFileInfo(user.file(".cache")).permissions() & 0x7777,
-                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
-                      QFile::ExeUser);
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                      QFile::WriteUser | QFile::ExeUser);
         EXPECT_EQ(orvtest::readFile(user.file(".cache/claude-cli-nodejs/mcp-logs-orvenna/log.jsonl")),
                   "{\"debug\":\"connected\"}");
     }

@@ -2,8 +2,9 @@
 // their box, as a user has them: a home laid out as Debian makes it, outside the temporary folders,
 // no sign-in, the default settings (other apps' MCP off), the MCP server from the build. Each starts,
 // writes its state into the real home and nothing else there (no transcript of the one-shot's prompt),
-// and answers that it is not logged in, which the product takes for a sign-in failure. Claude Code starts the MCP server before it finds
-// no sign-in: its diagnostics (in its state) show the server answering inside the box.
+// and answers that it is not logged in, which the product takes for a sign-in failure. Claude Code starts the
+// MCP server before it finds no sign-in: its diagnostics (in its state) show the server answering inside the
+// box.
 #include <gtest/gtest.h>
 
 #include <QDir>
