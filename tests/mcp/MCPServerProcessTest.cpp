@@ -11,8 +11,11 @@
 
 #include "Model/Listing/ListingSnapshot.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
+#include "Services/Agent/AgentSocketPath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "mcp/MCPFixture.h"
+#include "mcp/StandInAgent.h"
+#include "platform/Digest.h"
 #include "support/DataFileSupport.h"
 #include "support/LocalHTTPServer.h"
 
@@ -309,6 +312,36 @@ TEST_F(MCPServerProcessTest, OtherProgramsAreRefusedWhileTheSettingIsOff) {
     EXPECT_EQ(replies[0]["error"].toObject()["code"].toInt(), -32001);
     EXPECT_EQ(replies[1]["result"].toObject(), QJsonObject());
     EXPECT_TRUE(server.readAllStandardError().contains("orvenna-mcp: refused tools/list"));
+}
+
+// A client of another app that makes up a launch of its own: a token, the proof file earlier
+// versions looked for in a runtime folder of its own, even a process at the agent's socket there that
+// confirms every launch. No agent of the bundle confirms it: refused while other apps are off.
+TEST_F(MCPServerProcessTest, AMadeUpLaunchIsRefusedWhileOtherAppsAreOff) {
+    orv::SyncSettings settings = app().settings();
+    settings.allowExternalMCP = false;
+    app().updateSettings(settings);
+    const QString token = "0123456789abcdef0123456789abcdef";
+    extraEnvironment.insert("ORVENNA_MCP_LAUNCH_TOKEN", token);
+    orvtest::writeFile(runtime.file("Orvenna/mcp-launch-" + orv::Digest::hexOf(token.toLatin1())), "");
+    const auto refused = [&] {
+        const QList<QJsonObject> replies = exchange({R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"});
+        return replies.size() == 1 && replies[0]["error"].toObject()["code"].toInt() == -32001;
+    };
+    EXPECT_TRUE(refused());
+
+    int asked = 0;
+    orvtest::StandInAgent impostor(
+        orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), root.path()),
+        [&asked](const orv::AgentSocketServer::Request& request, const orv::AgentSocketServer::Reply& reply) {
+            ++asked;
+            reply.send(request.op == QLatin1String("confirmMCPLaunch") ? QJsonValue(true) : QJsonValue());
+        },
+        [](const orv::PeerCredentials&) { return std::optional(orv::AgentProtocol::PeerKind::mcpServer); });
+    ASSERT_TRUE(impostor.listening());
+    EXPECT_TRUE(refused());
+    EXPECT_TRUE(server.readAllStandardError().contains("refused the process at the agent's socket"));
+    EXPECT_EQ(asked, 0);
 }
 
 // Every entry below `folder` (the folder itself as ".") with its kind, mode and bytes.

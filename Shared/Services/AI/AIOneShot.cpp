@@ -183,7 +183,7 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
             environment.home.isEmpty() ? QDir::homePath() : environment.home, key);
         boxed.mcp = launch;
         boxed.confine = environment.sandbox;
-        // Held until the tool has ended: its folders and proof of launch go with it.
+        // Held until the tool has ended: its folders and the registration of its launch go with it.
         const AIToolSandbox::Box box = AIToolSandbox::make(boxed);
         options.program = box.program;
         options.arguments = box.arguments;

@@ -244,10 +244,10 @@ void makeState(AIToolSandbox::Tool tool, const QProcessEnvironment& environment)
 // What a run holds until the tool has ended.
 struct Held {
     std::optional<ScratchFolder> folder;
-    QString proof;
+    // The launch's registration with the agent.
+    std::shared_ptr<const void> launch;
     ~Held() {
         if (folder) folder->remove();
-        if (!proof.isEmpty()) ::unlink(encoded(proof).constData());
     }
 };
 
@@ -273,7 +273,7 @@ void logOnce(const QString& line) {
 
 // bwrap's options for the box of `request` (up to and including "--").
 QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
-                              const AIToolSandbox::Install& install, const QString& proof) {
+                              const AIToolSandbox::Install& install) {
     QStringList options = Bubblewrap::namespaceOptions();
     const auto add = [&options](std::initializer_list<QString> words) {
         for (const QString& word : words) options.append(word);
@@ -353,7 +353,6 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     struct stat info {};
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
         add({QStringLiteral("--ro-bind"), socket, socket});
-    if (!proof.isEmpty()) add({QStringLiteral("--ro-bind"), proof, proof});
     // Folders are shown at their resolved paths: a link on the way is not there.
     if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
     options.append(QStringLiteral("--"));
@@ -363,7 +362,7 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
 std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Request& request,
                                                      const QProcessEnvironment& environment,
                                                      const AIToolSandbox::Install& install,
-                                                     const QString& scratch, const QString& proof) {
+                                                     const QString& scratch) {
     const QStringList product = productFolders(request.mcp);
     const QString home = homeOf(environment);
     const QStringList state = writableState(request.tool, environment, product);
@@ -372,7 +371,6 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     for (const QString& path : product) addTo(readable, path);
     addTo(readable, request.workingDirectory);
     addTo(readable, scratch);
-    addTo(readable, proof);
     for (const QString& system : executableSystemFolders()) addTo(readable, system);
     for (const char* system : {"/etc", "/proc", "/sys", "/dev"}) addTo(readable, QString::fromLatin1(system));
     if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
@@ -516,26 +514,17 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     // Inside the box a missing tool would only be bwrap's failure to start it.
     if (::access(encoded(request.binary).constData(), X_OK) != 0) throw ChildProcessError(errno);
     auto held = std::make_shared<Held>();
-    if (request.mcp) {
-        // The proof lives only in this product's runtime folder, and only while the run lasts.
-        try {
-            const QString runtime = AppEnvironment::makeRuntimeFolder();
-            held->proof = MCPServerWiring::launchProofPath(runtime, request.mcp->token);
-        } catch (const std::exception&) {
-            throw ChildProcessError(errno != 0 ? errno : EACCES);
-        }
-        const int fd = ::open(encoded(held->proof).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
-            held->proof.clear();
-            throw ChildProcessError(error);
-        }
-        ::close(fd);
-    }
+    // While the run lasts the agent knows its launch: the MCP server the tool starts has it confirmed.
+    if (request.mcp) held->launch = MCPServerWiring::registerLaunch(request.mcp->token);
 
     Box box;
     box.environment = environment(request.environment);
+    // The token reaches the server through the tool's environment, never its arguments.
+    const QString tokenVariable = QString::fromLatin1(MCPServerWiring::launchTokenVariable);
+    if (request.mcp)
+        box.environment.insert(tokenVariable, request.mcp->token);
+    else
+        box.environment.remove(tokenVariable);
     box.held = held;
     const Status current = request.confine ? status() : Status{Kind::none, {}};
     if (current.kind == Kind::bubblewrap) {
@@ -545,7 +534,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
-        box.arguments += bubblewrapOptions(request, box.environment, install, held->proof);
+        box.arguments += bubblewrapOptions(request, box.environment, install);
         box.arguments.append(install.executable);
         box.arguments.append(request.arguments);
         box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
@@ -573,7 +562,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
                     .arg(kLogPrefix, current.reason));
         if (const auto sandbox =
                 landlockAlone(request, box.environment, installPaths(request.binary, box.environment),
-                              held->folder->path(), held->proof)) {
+                              held->folder->path())) {
             box.kind = Kind::landlock;
             box.confinement = std::make_shared<const ChildBox>(ChildBox{sandbox, -1});
         }

@@ -28,7 +28,7 @@
 //   - its working folder, read-write (read-only when it lies in the data folder or holds the home or
 //     this product's folders);
 //   - its runtime folder ($XDG_RUNTIME_DIR, the one holding this product's runtime folder), in
-//     memory, holding only the agent's socket of this data folder and the run's proof of launch.
+//     memory, holding only the agent's socket of this data folder.
 // A folder to be shown read-write that is "/", the home folder or a folder above it, or that holds or
 // lies in the data folder, the settings folder or the programs' folder, is left out (logged).
 // The tool gets user, PID, IPC and UTS namespaces of its own, a new session (no terminal to write
@@ -40,7 +40,7 @@
 //
 // Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user namespaces),
 // the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
-// temporary folders, the data folder, the settings and programs' folders, the proof and the system folders
+// temporary folders, the data folder, the settings and programs' folders and the system folders
 // (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of /etc/resolv.conf's file),
 // write only beneath its working folder, its temporary folder, its runtime folder, its own state, /dev and
 // /proc, execute only beneath its install and the system folders that hold programs (/usr, /lib*, /bin,
@@ -58,11 +58,12 @@
 // TMPDIR and XDG_RUNTIME_DIR are the box's own. So no session bus, ssh or gpg agent, or display.
 //
 // The MCP server learns that this product started it from the run's launch (MCPServerWiring): make()
-// writes the proof the launch's token names and removes it when the run's box goes.
+// puts the launch's token in the tool's environment and keeps the launch registered with the agent
+// until the run's box goes.
 //
 // Any thread but the main one for status() and make(): they may block while bubblewrap is tried
 // (Bubblewrap::probe: until it works once, every run tries it again), and make() reads the tool's
-// install and makes its state and proof.
+// install, makes its state and registers its launch with the agent.
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -114,8 +115,8 @@ public:
         std::shared_ptr<const ChildBox> confinement;
         // In the bubblewrap box: where bwrap says the tool's process group is.
         std::shared_ptr<BubblewrapInfo> info;
-        // The run's folder and proof of launch, removed when the last copy goes (after the tool has
-        // ended).
+        // The run's folder and the registration of its launch, which go when the last copy goes
+        // (after the tool has ended).
         std::shared_ptr<const void> held;
 
         // Once `program` has started (or failed to).
@@ -126,7 +127,7 @@ public:
         bool signalTool(int signal) const;
     };
 
-    // Throws ChildProcessError when the run's folder or proof cannot be made.
+    // Throws ChildProcessError when the run's folder cannot be made.
     static Box make(const Request& request);
 
     // The parts the class comment lists.

@@ -150,9 +150,11 @@ printf '{"type":"result","result":"%s"}\n' "$r"
     void expectNothingElseChanged(const QMap<QString, QString>& before) {
         QMap<QString, QString> after = home.picture();
         QMap<QString, QString> expected = before;
-        // The tool's own state, made for it when missing; the settings this test program keeps itself.
-        for (const char* own : {".claude", ".claude/state.json", ".claude.json",
-                                ".config/Orvenna/orvservices_tests.defaults.json"}) {
+        // The tool's own state, made for it when missing (its cache with the home's cache folder); the
+        // settings this test program keeps itself.
+        for (const char* own :
+             {".claude", ".claude/state.json", ".claude.json", ".cache", ".cache/claude-cli-nodejs",
+              ".config/Orvenna/orvservices_tests.defaults.json"}) {
             after.remove(QString::fromLatin1(own));
             expected.remove(QString::fromLatin1(own));
         }

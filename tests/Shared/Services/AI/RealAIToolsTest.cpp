@@ -1,10 +1,10 @@
 // The real Claude Code and Codex CLIs (as scripts/setup installs them) through the one-shot path in
 // their box, as a user has them: a home laid out as Debian makes it, outside the temporary folders,
-// no sign-in, the default settings (other apps' MCP off), the MCP server from the build. Each starts,
-// writes its state into the real home and nothing else there (no transcript of the one-shot's prompt),
-// and answers that it is not logged in, which the product takes for a sign-in failure. Claude Code starts the
-// MCP server before it finds no sign-in: its diagnostics (in its state) show the server answering inside the
-// box.
+// no sign-in, the default settings (other apps' MCP off), the MCP server and agent from the build.
+// Each starts, writes its state into the real home and nothing else there (no transcript of the
+// one-shot's prompt), and answers that it is not logged in, which the product takes for a sign-in
+// failure. Claude Code starts the MCP server before it finds no sign-in: its diagnostics (in its
+// state) show the server answering inside the box, its launch confirmed by the agent.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include "Model/AI/AIBackend.h"
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
+#include "support/AgentBundle.h"
 #include "support/DebianHome.h"
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
@@ -27,6 +28,9 @@ protected:
             GTEST_SKIP() << missing.toStdString();
         ASSERT_TRUE(home.isValid());
         orvtest::writeFile(home.file(".local/share/Orvenna/config.json"), R"({"accounts": [], "apps": []})");
+        // The agent that confirms the runs' launches to their MCP server.
+        ASSERT_TRUE(agent.start(orvtest::AgentBundle::quietEnvironment(home.file(".config"))))
+            << agent.log().toStdString();
     }
 
     AIOneShot::Outcome run(AIBackend backend, const QString& binary) {
@@ -34,7 +38,7 @@ protected:
         request.backend = backend;
         request.binary = binary;
         request.prompt = "Which of my apps grew last week?";
-        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        request.mcpBinary = agent.mcpServer();
         request.workingDirectory = work.path();
         request.timeoutSeconds = 120;
         request.purpose = "weekly-report";
@@ -62,7 +66,10 @@ protected:
 
     orvtest::DebianHome home;
     orvtest::TempDir work;
+    orvtest::TempDir runtime;
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
+    orvtest::AgentBundle agent{home.file(".local/share/Orvenna"), runtime.path()};
 };
 
 TEST_F(RealAIToolsTest, InTheBoxEachToolWritesItsStateAndSaysItIsNotSignedIn) {
@@ -108,8 +115,10 @@ TEST_F(RealAIToolsTest, InTheBoxEachToolWritesItsStateAndSaysItIsNotSignedIn) {
         for (const QString& made : c.state)
             EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
         for (const QString& path : changed) {
+            // (The data folder is read-only in the box; the agent writes its log there.)
             EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) || path == QLatin1String(".cache") ||
-                        path.startsWith(".cache/claude-cli-nodejs"))
+                        path.startsWith(".cache/claude-cli-nodejs") ||
+                        path.startsWith(".local/share/Orvenna/"))
                 << c.name << " changed " << path.toStdString();
             // Nothing resumes a one-shot: no transcript of its prompt is kept.
             EXPECT_FALSE(path.startsWith(".claude/projects") || path.startsWith(".codex/sessions"))
