@@ -96,6 +96,12 @@ public:
         none.failed = -1;
         return none;
     }
+    // Makes folder B a copy of folder A as cp -a does: the same config.json, at a path of its own.
+    void copyAIntoB() {
+        QFile::remove(folderB.file("config.json"));
+        EXPECT_TRUE(QFile::copy(folderA.file("config.json"), folderB.file("config.json")));
+        EXPECT_TRUE(storeB.reloadConfig());
+    }
     std::optional<QString> key(const QString& item) const {
         try {
             return keys.string(item);
@@ -178,9 +184,7 @@ void keyOfCopiedFoldersStaysWhileOneNamesIt(const KeychainStore& keys) {
     const orv::Account account = makeAccount("Copied");
     folders.addAccount(folders.storeA, account, "the one key");
     const QString key = name(account.id);
-    QFile::remove(folders.folderB.file("config.json"));
-    ASSERT_TRUE(QFile::copy(folders.folderA.file("config.json"), folders.folderB.file("config.json")));
-    ASSERT_TRUE(folders.storeB.reloadConfig());
+    folders.copyAIntoB();
     ASSERT_EQ(folders.storeB.accounts().size(), 1);
 
     // B's first start records B on the key it shares.
@@ -216,9 +220,7 @@ void removalOfACopiedFoldersAccountLeavesTheSharedKey(const KeychainStore& keys)
     const orv::Account account = makeAccount("Copied");
     folders.addAccount(folders.storeA, account, "the one key");
     const QString key = name(account.id);
-    QFile::remove(folders.folderB.file("config.json"));
-    ASSERT_TRUE(QFile::copy(folders.folderA.file("config.json"), folders.folderB.file("config.json")));
-    ASSERT_TRUE(folders.storeB.reloadConfig());
+    folders.copyAIntoB();
     EXPECT_EQ(folders.sweep(folders.storeB).claimed, QStringList{key});
     folders.storeA.setKeychain(orv::DataStore::keychainOf(keys.withFolder(folders.storeA.rootURL())));
     folders.storeA.removeAccount(account.id);
