@@ -16,6 +16,7 @@
 #include "mcp/MCPStdioServer.h"
 #include "mcp/MCPToolCatalog.h"
 #include "platform/AppEnvironment.h"
+#include "platform/BoxKeeper.h"
 #include "platform/ProcessMemory.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Logger.h"
@@ -49,6 +50,8 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Where bubblewrap can't run, this program also keeps the AI tool's box around the tool.
+    if (orv::BoxKeeper::isKeeperCall(argc, argv)) return orv::BoxKeeper::run(argc, argv);
     // The server idles between an AI tool's calls and holds years of decoded files: the buffers of a
     // large decode go back to the system when freed instead of raising the heap's watermark.
     orv::ProcessMemory::configureForLongIdle();

@@ -86,6 +86,11 @@ public:
         Kind kind = Kind::none;
         // Why bubblewrap could not be used (its own words), empty with it.
         QString reason;
+        // The kernel's Landlock version as the box uses it (LandlockSandbox::abiVersion()).
+        int landlockVersion = 0;
+        // Whether the tools can reach the desktop's abstract Unix sockets (an X server's): in the
+        // bubblewrap box, which shares the computer's network, on a kernel without Landlock's scopes.
+        bool reachesAbstractSockets() const;
     };
     // The box confined runs get on this computer.
     static Status status();

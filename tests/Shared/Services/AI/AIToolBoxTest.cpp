@@ -125,6 +125,8 @@ printf '{"type":"result","result":"%s"}\n' "$r"
         request.prompt = "Review the listing.";
         request.workingDirectory = work.path();
         request.timeoutSeconds = 120;
+        // Under Landlock alone the MCP server's executable keeps the box.
+        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
         AIOneShot::Environment environment;
         QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
         inherited.insert("HOME", home.path());
@@ -221,9 +223,9 @@ TEST_F(AIToolBoxTest, WithoutUserNamespacesLandlockAloneKeepsTheHomeUnwritten) {
     for (const char* allowed : {"env", "claude", "claudejson", "work", "dataread"})
         EXPECT_TRUE(results.value(allowed)) << allowed;
     expectNothingElseChanged(before);
-    EXPECT_EQ(log.text().count("they run under Landlock alone"), 1) << log.text().toStdString();
+    EXPECT_EQ(log.text().count("AI tools run under Landlock alone"), 1) << log.text().toStdString();
     attempt();
-    EXPECT_EQ(log.text().count("they run under Landlock alone"), 1);
+    EXPECT_EQ(log.text().count("AI tools run under Landlock alone"), 1);
 }
 
 }  // namespace
