@@ -132,9 +132,8 @@ LandlockSandbox::~LandlockSandbox() {
 int LandlockSandbox::abiVersion() {
     const int abi = createRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     bool capped = false;
-    const int cap = qEnvironmentVariableIntValue(versionCapVariable, &capped);
-    if (abi < 0) return 0;
-    return capped && cap >= 0 ? std::min(abi, cap) : abi;
+    const int cap = qEnvironmentVariableIntValue(capVariable, &capped);
+    return std::max(0, capped ? std::min(abi, cap) : abi);
 }
 
 std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules, const QString& logPrefix) {

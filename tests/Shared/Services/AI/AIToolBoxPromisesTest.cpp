@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -225,7 +226,7 @@ protected:
     orvtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", home.file(".config").toUtf8()};
     orvtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
     orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
-    orvtest::ScopedEnv landlock{LandlockSandbox::versionCapVariable, QByteArray::number(GetParam().landlock)};
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam().landlock)};
     const QString abstractName = QStringLiteral("/tmp/.X11-unix/X%1").arg(::getpid());
     QProcess other;
     QLocalServer bus;
@@ -266,6 +267,75 @@ INSTANTIATE_TEST_SUITE_P(LandlockAlone, AIToolBoxPromises,
                              return std::string(info.param.name);
                          });
 
+// The program running the tool (the agent, say) is killed: the run still ends whole. The inner test
+// runs in a process of its own, which the outer one kills (SIGKILL) while the tool runs, once the
+// tool has left a double-forked process of a session of its own behind.
+constexpr const char* innerFlag = "ORV_AI_BOX_KILLED_AGENT_INNER";
+constexpr const char* innerFolder = "ORV_AI_BOX_KILLED_AGENT_FOLDER";
+
+TEST(AIToolBoxKilledAgent, InnerRunsAToolThatLeavesAProcessBehind) {
+    if (qEnvironmentVariable(innerFlag) != QLatin1String("1")) GTEST_SKIP() << "runs in a process of its own";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    const QString tool = home.file(".local/bin/claude");
+    orvtest::writeFile(tool, R"(#!/bin/sh
+( setsid sh -c 'echo $$ > left.pid.new && mv left.pid.new left.pid && exec sleep 600' & )
+echo $$ > tool.pid.new && mv tool.pid.new tool.pid
+exec sleep 600
+)");
+    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AIOneShot::Request request;
+    request.backend = AIBackend::claude;
+    request.binary = tool;
+    request.prompt = "Review the listing.";
+    request.workingDirectory = qEnvironmentVariable(innerFolder);
+    request.timeoutSeconds = 600;
+    request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+    AIOneShot::Environment environment;
+    QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    inherited.insert("HOME", home.path());
+    environment.inherited = inherited;
+    environment.home = home.path();
+    environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+    AIOneShot::run(request, environment);
+    ADD_FAILURE() << "the run was to be killed";
+}
+
+TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKilled) {
+    if (qEnvironmentVariable(innerFlag) == QLatin1String("1")) GTEST_SKIP();
+    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+    orvtest::TempDir work;
+    orvtest::TempDir bin;
+    orvtest::writeFile(bin.file("bwrap"),
+                       "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(innerFlag), "1");
+    env.insert(QString::fromLatin1(innerFolder), work.path());
+    env.insert(QString::fromLatin1(Bubblewrap::programVariable), bin.file("bwrap"));
+    env.insert(QString::fromLatin1(LandlockSandbox::capVariable), "4");
+    QProcess agent;
+    agent.setProcessEnvironment(env);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=AIToolBoxKilledAgent.InnerRunsAToolThatLeavesAProcessBehind"});
+    ASSERT_TRUE(agent.waitForStarted());
+    const auto pidIn = [&](const char* name) {
+        return pid_t(orvtest::readFile(work.file(QString::fromLatin1(name))).trimmed().toInt());
+    };
+    ASSERT_TRUE(orvtest::waitUntil([&] { return pidIn("left.pid") > 0 && pidIn("tool.pid") > 0; }, 60000));
+    const pid_t left = pidIn("left.pid");
+    const pid_t tool = pidIn("tool.pid");
+    ASSERT_EQ(::kill(left, 0), 0);
+    ::kill(pid_t(agent.processId()), SIGKILL);
+    agent.waitForFinished();
+    EXPECT_TRUE(orvtest::waitUntil([&] { return ::kill(left, 0) != 0 && ::kill(tool, 0) != 0; }, 30000))
+        << "left " << left << ", tool " << tool;
+    for (const pid_t pid : {left, tool})
+        if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
+}
+
 // What Settings › Agents says in each mode where bubblewrap can't run, and without Landlock too.
 TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
     orvtest::TempDir bin;
@@ -301,7 +371,7 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
     };
     for (const Case& c : cases) {
         if (LandlockSandbox::abiVersion() < c.landlock) continue;
-        orvtest::ScopedEnv landlock{LandlockSandbox::versionCapVariable, QByteArray::number(c.landlock)};
+        orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(c.landlock)};
         const AIToolSandbox::Status status = AIToolSandbox::status();
         EXPECT_EQ(status.kind, c.kind) << c.landlock;
         EXPECT_EQ(status.landlockVersion, c.landlock);

@@ -109,8 +109,10 @@ protected:
 
         // Claude Code ran the MCP server, which answered it though other apps are off (a refusal is a
         // failed connection).
-        const QString diagnostics = QString::fromUtf8(orvtest::readFile(home.file(".claude/diagnostics.jsonl")));
-        EXPECT_TRUE(diagnostics.contains("\"mcp_connect_starting\"")) << diagnostics.right(3000).toStdString();
+        const QString diagnostics =
+            QString::fromUtf8(orvtest::readFile(home.file(".claude/diagnostics.jsonl")));
+        EXPECT_TRUE(diagnostics.contains("\"mcp_connect_starting\""))
+            << diagnostics.right(3000).toStdString();
         EXPECT_FALSE(diagnostics.contains("\"mcp_connect_failed\"")) << diagnostics.right(3000).toStdString();
     }
 
@@ -141,7 +143,7 @@ protected:
     }
     orvtest::TempDir bin;
     orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
-    orvtest::ScopedEnv landlock{LandlockSandbox::versionCapVariable, QByteArray::number(GetParam())};
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
 };
 
 TEST_P(RealAIToolsUnderLandlock, EachToolWritesItsStateAndSaysItIsNotSignedIn) {
