@@ -50,12 +50,12 @@ bool writeAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Where bubblewrap can't run, this program also keeps the AI tool's box around the tool.
-    if (orv::BoxKeeper::isKeeperCall(argc, argv)) return orv::BoxKeeper::run(argc, argv);
     // The server idles between an AI tool's calls and holds years of decoded files: the buffers of a
     // large decode go back to the system when freed instead of raising the heap's watermark.
     orv::ProcessMemory::configureForLongIdle();
     ensureStandardDescriptors();
+    // Where bubblewrap can't run, this program also keeps the AI tool's box around the tool.
+    if (orv::BoxKeeper::isKeeperCall(argc, argv)) return orv::BoxKeeper::run(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     // The server owns no log file: its lines go to standard error alone, each one marked as its own
     // for the AI tool that shows them.

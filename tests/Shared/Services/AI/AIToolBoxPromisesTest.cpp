@@ -159,6 +159,26 @@ print(json.dumps({'type': 'result', 'result': json.dumps(answers)}))
                         QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
 }
 
+// Runs `tool` as the Claude Code CLI through the one-shot path, in `home`, with the build's MCP
+// server (whose executable keeps the box under Landlock alone).
+AIOneShot::Outcome runAsClaude(const QString& tool, const QString& home, const QString& work,
+                               int timeoutSeconds) {
+    AIOneShot::Request request;
+    request.backend = AIBackend::claude;
+    request.binary = tool;
+    request.prompt = "Review the listing.";
+    request.workingDirectory = work;
+    request.timeoutSeconds = timeoutSeconds;
+    request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+    AIOneShot::Environment environment;
+    QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+    inherited.insert("HOME", home);
+    environment.inherited = inherited;
+    environment.home = home;
+    environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+    return AIOneShot::run(request, environment);
+}
+
 class AIToolBoxPromises : public ::testing::TestWithParam<Mode> {
 protected:
     void SetUp() override {
@@ -198,20 +218,7 @@ protected:
                                QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)))
                       .toUtf8());
         QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        AIOneShot::Request request;
-        request.backend = AIBackend::claude;
-        request.binary = tool;
-        request.prompt = "Review the listing.";
-        request.workingDirectory = work.path();
-        request.timeoutSeconds = 120;
-        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
-        AIOneShot::Environment environment;
-        QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
-        inherited.insert("HOME", home.path());
-        environment.inherited = inherited;
-        environment.home = home.path();
-        environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-        const AIOneShot::Outcome outcome = AIOneShot::run(request, environment);
+        const AIOneShot::Outcome outcome = runAsClaude(tool, home.path(), work.path(), 120);
         EXPECT_TRUE(outcome.text) << outcome.error.value_or("").toStdString();
         return QJsonDocument::fromJson(outcome.text.value_or("").toUtf8()).object();
     }
@@ -285,20 +292,7 @@ echo $$ > tool.pid.new && mv tool.pid.new tool.pid
 exec sleep 600
 )");
     QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    AIOneShot::Request request;
-    request.backend = AIBackend::claude;
-    request.binary = tool;
-    request.prompt = "Review the listing.";
-    request.workingDirectory = qEnvironmentVariable(innerFolder);
-    request.timeoutSeconds = 600;
-    request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
-    AIOneShot::Environment environment;
-    QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
-    inherited.insert("HOME", home.path());
-    environment.inherited = inherited;
-    environment.home = home.path();
-    environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-    AIOneShot::run(request, environment);
+    runAsClaude(tool, home.path(), qEnvironmentVariable(innerFolder), 600);
     ADD_FAILURE() << "the run was to be killed";
 }
 
