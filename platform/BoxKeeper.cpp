@@ -172,9 +172,9 @@ void endRun() {
         int status = 0;
         while (::waitpid(-1, &status, WNOHANG) > 0) {
         }
-        const QList<pid_t> run = BoxKeeperCalls::runProcesses();
-        if (run.isEmpty() && ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) return;
-        for (const pid_t pid : run) BoxKeeperCalls::signalRunProcess(pid, SIGKILL);
+        // Without a child there is nothing beneath: orphans of the run come here.
+        if (::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) return;
+        for (const pid_t pid : BoxKeeperCalls::runProcesses()) BoxKeeperCalls::signalRunProcess(pid, SIGKILL);
         // A child gone lets its own children come here; waiting for one keeps the rounds few.
         ::waitpid(-1, &status, 0);
     }

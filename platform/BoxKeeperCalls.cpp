@@ -58,7 +58,8 @@ QByteArray readSmallFile(const QByteArray& path) {
     const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) return {};
     char buffer[4096];
-    QByteArray text;
+    // Empty, not null, once opened.
+    QByteArray text("");
     for (;;) {
         const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
@@ -343,11 +344,40 @@ int BoxKeeperCalls::signalRunProcess(pid_t pid, int signal) {
 }
 
 QList<pid_t> BoxKeeperCalls::runProcesses() {
+    // Where the kernel lists each thread's children, beneath this process alone: all of the run lies
+    // there, since this process is its subreaper.
+    QList<pid_t> run;
+    bool listed = true;
+    QList<pid_t> pending{::getpid()};
+    while (!pending.isEmpty() && listed && run.size() < kMaxDepth * 64) {
+        const pid_t pid = pending.takeLast();
+        DIR* threads = ::opendir(procPath(pid, "task").constData());
+        if (!threads) {
+            if (pid == ::getpid()) listed = false;
+            continue;
+        }
+        while (const dirent* entry = ::readdir(threads)) {
+            if (entry->d_name[0] == '.') continue;
+            const QByteArray children = readSmallFile(procPath(pid, "task/") + entry->d_name + "/children");
+            if (children.isNull() && pid == ::getpid()) listed = false;
+            for (const QByteArray& child : children.split(' ')) {
+                bool number = false;
+                const pid_t found = pid_t(child.trimmed().toInt(&number));
+                if (number && found > 0 && !run.contains(found)) {
+                    run.append(found);
+                    pending.append(found);
+                }
+            }
+        }
+        ::closedir(threads);
+    }
+    if (listed) return run;
+    // Without those lists: every process, by its parents.
     const QList<std::pair<pid_t, ProcessStat>> processes = allProcesses();
     QHash<pid_t, pid_t> parents;
     for (const auto& [pid, stat] : processes) parents.insert(pid, stat.parent);
     const pid_t self = ::getpid();
-    QList<pid_t> run;
+    run.clear();
     for (const auto& [pid, stat] : processes) {
         pid_t at = stat.parent;
         for (int depth = 0; depth < kMaxDepth && at > 1 && pid != self; ++depth) {
