@@ -538,7 +538,7 @@ QString AIToolSandbox::statusText(const Status& status) {
                            "kernel "
                            "(Landlock %1) they can reach the desktop\u2019s abstract sockets, an X "
                            "server\u2019s "
-                           "among them; Linux 6.12 or later closes them.")
+                           "among them; a kernel from Linux 6.12 on keeps them out.")
                     .arg(status.landlockVersion);
             return QStringLiteral(
                 "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "

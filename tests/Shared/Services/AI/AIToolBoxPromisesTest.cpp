@@ -371,6 +371,17 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         EXPECT_EQ(status.landlockVersion, c.landlock);
         EXPECT_EQ(AIToolSandbox::statusText(status), c.text) << c.landlock;
     }
+
+    // In the bubblewrap box, which shares the computer's network, a kernel without the scopes leaves
+    // the desktop's abstract sockets in reach.
+    const QString inBubblewrap = QStringLiteral(
+        "AI tools run in a bubblewrap box: they see their own state and install, your data read-only and "
+        "their working folder, and nothing else of your home");
+    EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, 11}), inBubblewrap + ".");
+    EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, 2}),
+              inBubblewrap +
+                  ", but on this kernel (Landlock 2) they can reach the desktop\u2019s abstract "
+                  "sockets, an X server\u2019s among them; a kernel from Linux 6.12 on keeps them out.");
 }
 
 }  // namespace
