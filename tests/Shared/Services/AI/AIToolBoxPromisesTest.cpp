@@ -19,6 +19,7 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <functional>
+#include <thread>
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
@@ -162,7 +163,7 @@ print(json.dumps({'type': 'result', 'result': json.dumps(answers)}))
 // Runs `tool` as the Claude Code CLI through the one-shot path, in `home`, with the build's MCP
 // server (whose executable keeps the box under Landlock alone).
 AIOneShot::Outcome runAsClaude(const QString& tool, const QString& home, const QString& work,
-                               int timeoutSeconds) {
+                               int timeoutSeconds, const qsw::CancelToken& cancel = {}) {
     AIOneShot::Request request;
     request.backend = AIBackend::claude;
     request.binary = tool;
@@ -176,7 +177,9 @@ AIOneShot::Outcome runAsClaude(const QString& tool, const QString& home, const Q
     environment.inherited = inherited;
     environment.home = home;
     environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-    return AIOneShot::run(request, environment);
+    // A stop's SIGKILL comes only after a minute: what ends a stopped tool sooner is its SIGTERM.
+    environment.graceSeconds = 60;
+    return AIOneShot::run(request, environment, cancel);
 }
 
 class AIToolBoxPromises : public ::testing::TestWithParam<Mode> {
@@ -328,6 +331,36 @@ TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKill
         << "left " << left << ", tool " << tool;
     for (const pid_t pid : {left, tool})
         if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
+}
+
+// A stop reaches the tool inside the box: its SIGTERM goes through the keepers to the tool's group.
+TEST(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
+    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::TempDir work;
+    orvtest::TempDir bin;
+    orvtest::writeFile(bin.file("bwrap"),
+                       "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
+    const QString tool = home.file(".local/bin/claude");
+    orvtest::writeFile(tool, R"(#!/bin/sh
+trap 'echo terminated > stopped; exit 0' TERM
+touch ready
+while :; do sleep 0.05; done
+)");
+    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qsw::CancelToken cancel;
+    AIOneShot::Outcome outcome;
+    std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600, cancel); });
+    EXPECT_TRUE(orvtest::waitUntil([&] { return QFile::exists(work.file("ready")); }, 60000));
+    cancel.cancel();
+    run.join();
+    EXPECT_FALSE(outcome.text);
+    EXPECT_EQ(orvtest::readFile(work.file("stopped")), "terminated\n");
 }
 
 // What Settings › Agents says in each mode where bubblewrap can't run, and without Landlock too.
