@@ -160,6 +160,22 @@ print(json.dumps({'type': 'result', 'result': json.dumps(answers)}))
                         QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
 }
 
+// A bwrap that fails as it does where the system refuses unprivileged user namespaces, named by
+// ORVENNA_BWRAP while the object lives.
+class FailingBubblewrap {
+public:
+    FailingBubblewrap() {
+        orvtest::writeFile(path(),
+                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+        QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return m_bin.file("bwrap"); }
+
+private:
+    orvtest::TempDir m_bin;
+    orvtest::ScopedEnv m_named{Bubblewrap::programVariable, path().toUtf8()};
+};
+
 // Runs `tool` as the Claude Code CLI through the one-shot path, in `home`, with the build's MCP
 // server (whose executable keeps the box under Landlock alone).
 AIOneShot::Outcome runAsClaude(const QString& tool, const QString& home, const QString& work,
@@ -192,9 +208,6 @@ protected:
         orvtest::writeFile(home.file(".ssh/id_ed25519"), "secret");
         ::chmod(QFile::encodeName(home.file(".ssh/id_ed25519")).constData(), 0600);
         ::chmod(QFile::encodeName(data + "/config.json").constData(), 0600);
-        orvtest::writeFile(bin.file("bwrap"),
-                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-        QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         other.setChildProcessModifier([] { ::setsid(); });
         other.start("/bin/sleep", {"600"});
         ASSERT_TRUE(other.waitForStarted());
@@ -231,11 +244,10 @@ protected:
     orvtest::TempDir work;
     orvtest::TempDir runtime;
     orvtest::TempDir sshFolder;
-    orvtest::TempDir bin;
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.toUtf8()};
     orvtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", home.file(".config").toUtf8()};
     orvtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    FailingBubblewrap bwrap;
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam().landlock)};
     const QString abstractName = QStringLiteral("/tmp/.X11-unix/X%1").arg(::getpid());
     QProcess other;
@@ -303,14 +315,11 @@ TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKill
     if (qEnvironmentVariable(innerFlag) == QLatin1String("1")) GTEST_SKIP();
     if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
     orvtest::TempDir work;
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    FailingBubblewrap bwrap;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(innerFlag), "1");
     env.insert(QString::fromLatin1(innerFolder), work.path());
-    env.insert(QString::fromLatin1(Bubblewrap::programVariable), bin.file("bwrap"));
+    env.insert(QString::fromLatin1(Bubblewrap::programVariable), bwrap.path());
     env.insert(QString::fromLatin1(LandlockSandbox::capVariable), "4");
     QProcess agent;
     agent.setProcessEnvironment(env);
@@ -340,11 +349,7 @@ TEST(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
     ASSERT_TRUE(home.isValid());
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
     orvtest::TempDir work;
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    FailingBubblewrap bwrap;
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
     const QString tool = home.file(".local/bin/claude");
     orvtest::writeFile(tool, R"(#!/bin/sh
@@ -365,11 +370,7 @@ while :; do sleep 0.05; done
 
 // What Settings › Agents says in each mode where bubblewrap can't run, and without Landlock too.
 TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    FailingBubblewrap bwrap;
     const QString landlockAlone = QStringLiteral(
         "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here (bwrap: setting up "
         "uid "
