@@ -31,6 +31,7 @@
 #include "app/Views/Common/SecondaryWindow.h"
 #include "app/Views/Reports/ReportHighlightsView.h"
 #include "platform/JsonCoding.h"
+#include "support/ScopedUmask.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 #include "utils/FileWriteError.h"
@@ -291,6 +292,23 @@ TEST_F(ReportWindowTest, WithAChatActionTheAtAGlanceBlockIsLiveOverItsSpace) {
     EXPECT_FALSE(window->highlightsView());
     EXPECT_EQ(firstObjectIsPicture(*text->document()), true);
     EXPECT_EQ(ReportWindowController::openCount(), 1);
+}
+
+// A saved report is the user's document in every format: the mode the umask leaves of 0666.
+TEST_F(ReportWindowTest, SavedReportsTakeTheModeTheUmaskGives) {
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    const std::shared_ptr<QTextDocument> pdfText = window->pdfText();
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}})
+        for (Format format : {Format::pdf, Format::markdown, Format::plainText}) {
+            const orvtest::ScopedUmask scoped{mode_t(mask)};
+            const QString path = out.file(QStringLiteral("report-%1.").arg(mask, 3, 8, QChar('0')) +
+                                          ReportExporter::extension(format));
+            ReportExporter::write(format, path, window->markdown(), *pdfText, window->plainText());
+            EXPECT_EQ(orvtest::modeOf(qPrintable(path)), mode)
+                << "umask " << std::oct << mask << " " << qPrintable(path);
+        }
 }
 
 TEST_F(ReportWindowTest, SavesAsPDFMarkdownAndPlainText) {
