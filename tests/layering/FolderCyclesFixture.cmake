@@ -18,14 +18,14 @@ foreach(expected
     "pool work started outside the worker helper: agent/Poller.cpp:6\n"
     "a change observed by name, not by its typed signal: agent/Watcher.cpp:6\n"
     "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:8\n"
-    "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:10\n")
+    "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:9\n")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing from the check's output: ${expected}")
   endif()
 endforeach()
 foreach(unexpected "Services/Store" "utils" "Catalog/Table.h" "Poller.cpp:1\n" "Poller.cpp:2\n" "Watcher.cpp:1\n"
-        "DataStoreChanges.cpp" "Badge.cpp:2\n" "Badge.cpp:13\n" "Badge.cpp:16\n")
+        "DataStoreChanges.cpp" "Badge.cpp:2\n" "Badge.cpp:11\n" "Badge.cpp:12\n" "Badge.cpp:13\n")
   string(FIND "${out}" "${unexpected}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "a folder outside every cycle is listed: ${unexpected}")
