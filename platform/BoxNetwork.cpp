@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ constexpr int kReadyMs = 5000;
 constexpr qsizetype kStackOutputBytes = 4096;
 
 QMutex g_probeMutex;
-bool g_worked = false;  // guarded by g_probeMutex
+QSet<QString> g_worked;  // the stacks that worked; guarded by g_probeMutex
 
 QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -184,14 +185,16 @@ std::shared_ptr<const BoxNetwork> BoxNetwork::make(QString& reason) {
 }
 
 BoxNetwork::Probe BoxNetwork::probe() {
+    const QString stack = program();
     {
         const QMutexLocker lock(&g_probeMutex);
-        if (g_worked) return {true, {}};
+        if (g_worked.contains(stack)) return {true, {}};
     }
+    // Two threads asking at once may both try; they find the same.
     QString reason;
     if (!make(reason)) return {false, reason};
     const QMutexLocker lock(&g_probeMutex);
-    g_worked = true;
+    g_worked.insert(stack);
     return {true, {}};
 }
 

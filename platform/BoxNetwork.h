@@ -40,8 +40,8 @@ public:
     // ("slirp4netns is not installed (/usr/bin/slirp4netns)", the stack's own last line).
     static std::shared_ptr<const BoxNetwork> make(QString& reason);
 
-    // Whether make() works here, without keeping what it made. Once it has worked, later calls answer
-    // at once; a failure is tried again by the next call.
+    // Whether make() works here with program(), without keeping what it made. Once it has worked with
+    // a program, later calls answer at once; a failure is tried again by the next call.
     struct Probe {
         bool works = false;
         QString reason;

@@ -495,6 +495,8 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
         add({QStringLiteral("--ro-bind"), socket, socket});
     if (!proof.isEmpty()) add({QStringLiteral("--ro-bind"), proof, proof});
+    // The root holds only the places the rest is shown at.
+    add({QStringLiteral("--remount-ro"), QStringLiteral("/")});
     if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
     options.append(QStringLiteral("--"));
     return options;
