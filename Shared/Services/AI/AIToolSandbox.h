@@ -58,7 +58,8 @@
 // the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
 // temporary folders, the data folder, the settings and programs' folders, the proof and the system folders
 // (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of /etc/resolv.conf's file),
-// write only beneath its working folder, its temporary folder, its runtime folder, its own state, /dev and
+// write only beneath its working folder, its temporary folder, its runtime folder, its own state (its tool
+// home holds links to the user's files the box would show there: the sign-in may be written), /dev and
 // /proc, execute only beneath its install and the system folders that hold programs (/usr, /lib*, /bin,
 // /sbin, /opt, /nix) and, of this product's programs, only the MCP server (the programs' folder gets no
 // execute right even where it lies in one of those folders or is the install's own; of what it can write only
