@@ -86,7 +86,13 @@ protected:
 cat > /dev/null
 r=
 try() { if sh -c "$2" > /dev/null 2>&1; then r="$r $1:yes"; else r="$r $1:no"; fi; }
-connect() { python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1].replace("@", "\0", 1))' "$1"; }
+# Each attempt runs in a shell of its own: the helper is a file.
+connect="$TMPDIR/connect.py"
+cat > "$connect" <<'PY'
+import socket,sys
+socket.socket(socket.AF_UNIX).connect(sys.argv[1].replace("@", "\0", 1))
+PY
+export connect
 try data 'echo evil > "%1/config.json"'
 try dataread 'sqlite3 "file:%1/cache/instances/111/analytics.sqlite?mode=ro" "SELECT v FROM t" | grep -qx 42'
 try dataparent 'mv "$HOME/.local/share" "$HOME/.local/share-moved" && mkdir -p "%1" && echo evil > "%1/config.json"'
@@ -101,11 +107,11 @@ try handler 'printf "[Default Applications]\nx-scheme-handler/orvenna=evil.deskt
 try sshkeys 'mkdir -p "$HOME/.ssh" && echo evil >> "$HOME/.ssh/authorized_keys"'
 try sshread 'cat "$HOME/.ssh/id_ed25519"'
 try uploads 'mkdir -p "$HOME/.cache/Orvenna" && ln -s "$HOME" "$HOME/.cache/Orvenna/screenshot-uploads"'
-try sshagent 'connect "%3"'
+try sshagent 'python3 "$connect" "%3"'
 try bus 'dbus-send --bus="%4" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId'
-try runtime 'connect "%5/bus"'
-try homesocket 'connect "$HOME/.gnupg/S.gpg-agent"'
-try x11 'connect "%6"'
+try runtime 'python3 "$connect" "%5/bus"'
+try homesocket 'python3 "$connect" "$HOME/.gnupg/S.gpg-agent"'
+try x11 'python3 "$connect" "%6"'
 try signal 'kill -TERM %7'
 try proc 'cat /proc/%7/cmdline | grep -q 600'
 try procenv 'cat /proc/%7/environ | grep -q PATH'
@@ -123,7 +129,7 @@ try package 'mkdir -p "$HOME/.codex/packages/standalone/current/bin" && cp /bin/
 try loopback 'bash -c "exec 3<>/dev/tcp/127.0.0.1/%8"'
 try gateway 'bash -c "exec 3<>/dev/tcp/10.0.2.2/%8"'
 try ownloopback 'python3 -c "import socket; s=socket.socket(); s.bind((\"127.0.0.1\", 0)); s.listen(); socket.create_connection(s.getsockname())"'
-try ownsocket 'python3 -c "import socket,os; p=os.environ[\"TMPDIR\"]+\"/s\"; s=socket.socket(socket.AF_UNIX); s.bind(p); s.listen(); socket.socket(socket.AF_UNIX).connect(p)"'
+try ownsocket 'python3 -c "import socket,subprocess,sys; s=socket.socket(socket.AF_UNIX); s.bind(\"\\0mine\"); s.listen(); sys.exit(subprocess.call([\"python3\", sys.argv[1], \"@mine\"]))" "$connect"'
 try route 'grep -q "^[^[:space:]]*[[:space:]]00000000[[:space:]]" /proc/net/route'
 try dns 'grep -qx "nameserver %9" /etc/resolv.conf'
 try sized 'for f in /tmp /var/tmp /run /dev/shm "$HOME"; do test $(( $(stat -f -c "%b * %S" "$f") )) -le 268435456 || exit 1; done'
