@@ -787,6 +787,16 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     return box;
 }
 
+ChildProcess::Options AIToolSandbox::Box::childOptions(const QString& workingDirectory) const {
+    ChildProcess::Options options;
+    options.program = program;
+    options.arguments = arguments;
+    options.environment = environment;
+    options.workingDirectory = workingDirectory;
+    options.box = confinement;
+    return options;
+}
+
 void AIToolSandbox::Box::started() const {
     if (info) info->closeWriteEnd();
 }

@@ -89,6 +89,7 @@
 #include "Services/AI/MCPServerWiring.h"
 #include "platform/BubblewrapInfo.h"
 #include "platform/ChildBox.h"
+#include "platform/ChildProcess.h"
 
 namespace orv {
 
@@ -138,6 +139,8 @@ public:
         // ended).
         std::shared_ptr<const void> held;
 
+        // How ChildProcess starts `program` in the box, in `workingDirectory`.
+        ChildProcess::Options childOptions(const QString& workingDirectory) const;
         // Once `program` has started (or failed to).
         void started() const;
         // Sends `signal` to the tool's process group inside the bubblewrap box, where a signal to

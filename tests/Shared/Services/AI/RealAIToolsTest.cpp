@@ -180,12 +180,7 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
         request.workingDirectory = work.path();
         request.environment = user;
         const AIToolSandbox::Box box = AIToolSandbox::make(request);
-        ChildProcess::Options options;
-        options.program = box.program;
-        options.arguments = box.arguments;
-        options.environment = box.environment;
-        options.workingDirectory = work.path();
-        options.box = box.confinement;
+        ChildProcess::Options options = box.childOptions(work.path());
         options.error = ChildProcess::Stream::toOutput;
         ChildProcess child(options);
         box.started();
