@@ -274,27 +274,35 @@ QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
 // the user's file (what the tool may write there is a sign-in, never a program).
 void linkUserState(const AIToolSandbox::ToolState& state) {
     constexpr qint64 kMaxSignInBytes = 1 << 20;
+    const auto newer = [](const struct stat& a, const struct stat& b) {
+        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                    : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+    };
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
         if (ownFolder(entry)) continue;
         const std::optional<QString> file = userFile(entry);
         struct stat at {};
         const bool present = lstatOf(entry.path, at);
-        if (present && S_ISREG(at.st_mode) && entry.writable && file) {
-            struct stat user {};
-            const int fd =
-                ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            QFile refreshed;
-            if (fd >= 0 && ::stat(encoded(*file).constData(), &user) == 0 && at.st_mtime > user.st_mtime &&
-                at.st_size <= kMaxSignInBytes && refreshed.open(fd, QIODevice::ReadOnly)) {
-                const QByteArray bytes = refreshed.read(kMaxSignInBytes);
-                if (QJsonDocument::fromJson(bytes).isObject()) {
-                    QFile target(*file);
-                    if (target.open(QIODevice::WriteOnly | QIODevice::Truncate)) target.write(bytes);
-                }
-            }
-            if (fd >= 0) ::close(fd);
+        if (present && S_ISDIR(at.st_mode)) continue;
+        // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
+        // never waiting on a FIFO put in its place.
+        const int fd =
+            present && entry.writable && file
+                ? ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                : -1;
+        struct stat opened {};
+        struct stat user {};
+        QFile refreshed;
+        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
+            newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
+            const QByteArray bytes = refreshed.read(kMaxSignInBytes);
+            QFile target(*file);
+            if (QJsonDocument::fromJson(bytes).isObject() &&
+                target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                target.write(bytes);
         }
-        if (present && !S_ISLNK(at.st_mode) && !S_ISREG(at.st_mode)) continue;
+        if (fd >= 0) ::close(fd);
         if (present) ::unlink(encoded(entry.path).constData());
         if (file) QFile::link(*file, entry.path);
     }

@@ -8,7 +8,9 @@
 // each attempt gets the kernel's answer its row names and changes nothing outside, while the tool's
 // own state, its sign-in, its working folder and the data folder's reading work.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -352,6 +354,42 @@ TEST_F(AIToolBoxTest, WithoutUserNamespacesLandlockAloneKeepsTheHomeUnwritten) {
     EXPECT_EQ(log.text().count("they run under Landlock alone"), 1) << log.text().toStdString();
     attempt();
     EXPECT_EQ(log.text().count("they run under Landlock alone"), 1);
+}
+
+// Under Landlock alone the tool home links to the user's sign-in. A tool that refreshed it by putting a
+// file of its own in the link's place has it kept for the user at the next run; a FIFO there is no
+// sign-in. Either way the link is back.
+TEST_F(AIToolBoxTest, UnderLandlockAloneASignInRefreshedInTheToolHomeIsKeptForTheUser) {
+    if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+    orvtest::TempDir bin;
+    orvtest::writeFile(bin.file("bwrap"), "#!/bin/sh\nexit 1\n");
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    AIToolSandbox::Request request;
+    request.binary = "/bin/true";
+    request.workingDirectory = work.path();
+    request.environment = QProcessEnvironment::systemEnvironment();
+    request.environment.insert("HOME", home.path());
+    const QString user = home.file(".claude/.credentials.json");
+    const QString link = home.file(".local/state/Orvenna/tools/claude/.credentials.json");
+    const auto linked = [&] {
+        return QFileInfo(link).symLinkTarget() == QFileInfo(user).canonicalFilePath();
+    };
+    ASSERT_EQ(AIToolSandbox::make(request).kind, AIToolSandbox::Kind::landlock);
+    EXPECT_TRUE(linked());
+
+    QFile(user).setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    QFile::remove(link);
+    orvtest::writeFile(link, R"({"refreshed": 2})");
+    AIToolSandbox::make(request);
+    EXPECT_EQ(orvtest::readFile(user), R"({"refreshed": 2})");
+    EXPECT_TRUE(linked());
+
+    QFile::remove(link);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(link).constData(), 0600), 0);
+    AIToolSandbox::make(request);
+    EXPECT_EQ(orvtest::readFile(user), R"({"refreshed": 2})");
+    EXPECT_TRUE(linked());
 }
 
 }  // namespace
