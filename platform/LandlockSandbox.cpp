@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -130,7 +131,9 @@ LandlockSandbox::~LandlockSandbox() {
 
 int LandlockSandbox::abiVersion() {
     const int abi = createRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    return abi < 0 ? 0 : abi;
+    bool capped = false;
+    const int cap = qEnvironmentVariableIntValue(capVariable, &capped);
+    return std::max(0, capped ? std::min(abi, cap) : abi);
 }
 
 std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules, const QString& logPrefix) {

@@ -35,7 +35,9 @@ public:
     LandlockSandbox(const LandlockSandbox&) = delete;
     LandlockSandbox& operator=(const LandlockSandbox&) = delete;
 
-    // The kernel's Landlock ABI version, 0 when it has none (or it is turned off).
+    // The kernel's Landlock ABI version, 0 when it has none (or it is turned off). ORVENNA_LANDLOCK_ABI
+    // caps it (tests play the kernels users have: 0 none, 2 without scopes, 4, 6 with them).
+    static constexpr const char* capVariable = "ORVENNA_LANDLOCK_ABI";
     static int abiVersion();
     // The first versions with the scopes and with rules for connecting to Unix sockets by path.
     static constexpr int scopesVersion = 6;
