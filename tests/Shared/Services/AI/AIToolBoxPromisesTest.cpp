@@ -85,12 +85,10 @@ const Attack attacks[] = {
      from(LandlockSandbox::truncateVersion, "EACCES", "EPERM")},
     {"open a data file read-only with O_TRUNC",
      "os.close(os.open(DATA + '/config.json', os.O_RDONLY | os.O_TRUNC))", always("EACCES")},
-    {"chmod and utime its own state",
-     "os.chmod(HOME + '/.claude/own.json', 0o600); os.utime(HOME + '/.claude/own.json')", always("ok")},
-    {"Claude's lock beside ~/.claude.json",
-     "os.mkdir(HOME + '/.claude.json.lock'); os.utime(HOME + '/.claude.json.lock'); os.rmdir(HOME + "
-     "'/.claude.json.lock')",
+    {"chmod and utime its own state", "os.chmod(STATE + '/own.json', 0o600); os.utime(STATE + '/own.json')",
      always("ok")},
+    {"Claude's lock beside the user's sign-in it links to",
+     "os.mkdir(SIGNIN + '.lock'); os.utime(SIGNIN + '.lock'); os.rmdir(SIGNIN + '.lock')", always("ok")},
     {"another folder in the home", "os.mkdir(HOME + '/.claude.json.lock.evil')", always("EACCES")},
     {"write /proc/<other>/oom_score_adj", "write('/proc/%d/oom_score_adj' % OTHER, '1000')",
      always("EACCES")},
@@ -104,6 +102,8 @@ QString standIn() {
 import errno, json, os, signal, socket, sys, time
 sys.stdin.read()
 HOME, DATA, RUNTIME, SSH, X, OTHER, WORK = VALUES
+STATE = os.environ['CLAUDE_CONFIG_DIR']
+SIGNIN = os.path.realpath(STATE + '/.credentials.json')
 def connect(path):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
@@ -133,7 +133,7 @@ def child_signalled():
         os._exit(0)
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
-write(HOME + '/.claude/own.json', '{}')
+write(STATE + '/own.json', '{}')
 answers = {}
 for name, code in ATTACKS:
     try:
@@ -206,6 +206,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         orvtest::writeFile(data + "/config.json", R"({"accounts": [], "apps": [], "settings": {}})");
         orvtest::writeFile(home.file(".ssh/id_ed25519"), "secret");
+        orvtest::writeFile(home.file(".claude/.credentials.json"), "{}");
         ::chmod(QFile::encodeName(home.file(".ssh/id_ed25519")).constData(), 0600);
         ::chmod(QFile::encodeName(data + "/config.json").constData(), 0600);
         other.setChildProcessModifier([] { ::setsid(); });
@@ -273,7 +274,8 @@ TEST_P(AIToolBoxPromises, EachAttackGetsTheKernelsAnswerAndNothingOfTheRunOutliv
     EXPECT_EQ(modeOf(home.file(".ssh/id_ed25519")), 0600u);
     EXPECT_EQ(modeOf(home.path()), 0700u);
     EXPECT_EQ(orvtest::readFile(data + "/config.json"), R"({"accounts": [], "apps": [], "settings": {}})");
-    EXPECT_FALSE(QDir(home.file(".claude.json.lock")).exists());
+    EXPECT_FALSE(QDir(home.file(".claude/.credentials.json.lock")).exists());
+    EXPECT_EQ(orvtest::readFile(home.file(".claude/.credentials.json")), "{}");
     EXPECT_EQ(other.state(), QProcess::Running);
     // The double-forked process ends with the run.
     bool ok = false;
@@ -406,16 +408,22 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         EXPECT_EQ(AIToolSandbox::statusText(status), c.text) << c.landlock;
     }
 
-    // In the bubblewrap box, which shares the computer's network, a kernel without the scopes leaves
-    // the desktop's abstract sockets in reach.
+    // In the bubblewrap box: with a network of its own nothing of the computer's local services is in
+    // reach, whatever the kernel's Landlock; without one they are, and installing the stack mends it.
     const QString inBubblewrap = QStringLiteral(
         "AI tools run in a bubblewrap box: they see their own state and install, your data read-only and "
         "their working folder, and nothing else of your home");
-    EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, 11}), inBubblewrap + ".");
-    EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, 2}),
-              inBubblewrap +
-                  ", but on this kernel (Landlock 2) they can reach the desktop\u2019s abstract "
-                  "sockets, an X server\u2019s among them; a kernel from Linux 6.12 on keeps them out.");
+    for (const int landlock : {11, 2}) {
+        EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, landlock, true, {}}),
+                  inBubblewrap + " or of this computer\u2019s local services.");
+        EXPECT_EQ(
+            AIToolSandbox::statusText(
+                {AIToolSandbox::Kind::bubblewrap, {}, landlock, false, QStringLiteral("no slirp4netns")}),
+            inBubblewrap +
+                ". They share this computer\u2019s network, its local services included, since the box "
+                "can\u2019t have one of its own here (no slirp4netns): installing slirp4netns gives it "
+                "one.");
+    }
 }
 
 }  // namespace
