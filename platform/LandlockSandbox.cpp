@@ -197,8 +197,12 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::makeScopes(const QString
 }
 
 bool LandlockSandbox::applyInChild() const noexcept {
+    return restrictSelf(m_fd);
+}
+
+bool LandlockSandbox::restrictSelf(int descriptor) noexcept {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-    return ::syscall(SYS_landlock_restrict_self, m_fd, 0) == 0;
+    return ::syscall(SYS_landlock_restrict_self, descriptor, 0) == 0;
 }
 
 }  // namespace orv

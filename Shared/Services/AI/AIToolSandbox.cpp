@@ -18,6 +18,7 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
+#include "platform/BoxKeeper.h"
 #include "platform/BoxNetwork.h"
 #include "platform/Bubblewrap.h"
 #include "platform/BubblewrapInfo.h"
@@ -312,6 +313,8 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
 struct Held {
     std::optional<ScratchFolder> folder;
     QString proof;
+    // The ruleset the box's keeper inherits.
+    std::shared_ptr<const LandlockSandbox> ruleset;
     ~Held() {
         if (folder) folder->remove();
         if (!proof.isEmpty()) ::unlink(encoded(proof).constData());
@@ -510,11 +513,19 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     return options;
 }
 
-std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Request& request,
-                                                     const QProcessEnvironment& environment,
-                                                     const AIToolSandbox::ToolState& toolState,
-                                                     const AIToolSandbox::Install& install,
-                                                     const QString& scratch, const QString& proof) {
+// The devices a tool may open under Landlock alone.
+const QStringList& boxDevices() {
+    static const QStringList devices{QStringLiteral("/dev/null"),    QStringLiteral("/dev/zero"),
+                                     QStringLiteral("/dev/full"),    QStringLiteral("/dev/random"),
+                                     QStringLiteral("/dev/urandom"), QStringLiteral("/dev/tty")};
+    return devices;
+}
+
+LandlockSandbox::Rules landlockRules(const AIToolSandbox::Request& request,
+                                     const QProcessEnvironment& environment,
+                                     const AIToolSandbox::ToolState& toolState,
+                                     const AIToolSandbox::Install& install, const QString& scratch,
+                                     const QString& proof) {
     const QStringList product = productFolders(request.mcp);
     const QString home = homeOf(environment);
     QStringList state = writableState(toolState, home, product);
@@ -531,7 +542,8 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     addTo(readable, scratch);
     addTo(readable, proof);
     for (const QString& system : executableSystemFolders()) addTo(readable, system);
-    for (const char* system : {"/etc", "/proc", "/sys", "/dev"}) addTo(readable, QString::fromLatin1(system));
+    for (const char* system : {"/etc", "/proc", "/sys"}) addTo(readable, QString::fromLatin1(system));
+    for (const QString& device : boxDevices()) addTo(readable, device);
     if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
 
     LandlockSandbox::Rules rules;
@@ -540,9 +552,10 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
     if (mayWrite(work, home, product)) addTo(rules.writable, work);
     addTo(rules.writable, scratch);
-    // Terminals, /dev/null, shared memory; a process's own settings under /proc.
-    addTo(rules.writable, QStringLiteral("/dev"));
-    addTo(rules.writable, QStringLiteral("/proc"));
+    // Of /dev only the devices everyone may use (not /dev/shm, where a file would outlive the run,
+    // nor other terminals); nothing of /proc, where Landlock cannot tell a process's own entries from
+    // another's (the agent's oom_score_adj among them).
+    for (const QString& device : boxDevices()) addTo(rules.writable, device);
     // Programs run only from the system and the tool's install (its own helpers included), not
     // from the rest of what it can write; of this product's programs only the MCP server.
     rules.executable = install.paths;
@@ -552,7 +565,27 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     if (const auto server = mcpServerFile(request.mcp)) addTo(rules.executable, *server);
     rules.withheldFromExecuting = programFolders(request.mcp);
     rules.connectable = {AgentSocketPath::socketPath()};
-    return LandlockSandbox::make(rules, kLogPrefix);
+    return rules;
+}
+
+// The program that keeps the box where bubblewrap can't run: the MCP server's executable, this
+// program's sibling or else the one the run names.
+std::optional<QString> keeperProgram(const std::optional<MCPServerWiring::Launch>& mcp) {
+    if (const std::optional<QString> bundled = MCPServerWiring::bundledMCPServerURL())
+        return QFileInfo(*bundled).canonicalFilePath();
+    const QFileInfo named(mcp ? mcp->server : QString());
+    if (named.isFile() && named.isExecutable()) return named.canonicalFilePath();
+    return std::nullopt;
+}
+
+// The lock folder ("<file>.lock") a tool makes beside each of the user's files it may write, at the
+// file's resolved path: what the product's tool home links to under Landlock alone.
+QStringList lockFolders(const AIToolSandbox::ToolState& state) {
+    QStringList folders;
+    for (const AIToolSandbox::StateEntry& entry : state.entries)
+        if (const auto file = ownFolder(entry) || !entry.writable ? std::nullopt : userFile(entry))
+            addTo(folders, *file + QStringLiteral(".lock"));
+    return folders;
 }
 
 }  // namespace
@@ -665,13 +698,15 @@ AIToolSandbox::Install AIToolSandbox::installPaths(const QString& binary,
 
 AIToolSandbox::Status AIToolSandbox::status() {
     const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
-    if (!probe.works)
-        return {LandlockSandbox::abiVersion() >= 1 ? Kind::landlock : Kind::none, probe.reason, false, {}};
+    const int landlock = LandlockSandbox::abiVersion();
+    if (!probe.works) return {landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
     const BoxNetwork::Probe network = BoxNetwork::probe();
-    return {Kind::bubblewrap, {}, network.works, network.reason};
+    return {Kind::bubblewrap, {}, landlock, network.works, network.reason};
 }
 
 QString AIToolSandbox::statusText(const Status& status) {
+    static const QString fullBox =
+        QStringLiteral("install bubblewrap and allow unprivileged user namespaces for the full box");
     switch (status.kind) {
         case Kind::bubblewrap:
             if (!status.ownNetwork)
@@ -691,18 +726,19 @@ QString AIToolSandbox::statusText(const Status& status) {
         case Kind::landlock:
             return QStringLiteral(
                        "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here "
-                       "(%1): "
-                       "they may write only their working folder, their temporary folder and their own "
-                       "state.")
-                .arg(status.reason);
+                       "(%1): they may change only their working folder, their temporary folder and their "
+                       "own state, and reach none of your other programs\u2019 sockets or processes, but "
+                       "they can read the system\u2019s folders and your programs\u2019 command lines and "
+                       "use this computer\u2019s network, local services included; %2.")
+                .arg(status.reason, fullBox);
         case Kind::none:
             break;
     }
     return QStringLiteral(
-               "AI tools run without a box: bubblewrap can\u2019t make its box here (%1) and this system has "
-               "no "
-               "Landlock.")
-        .arg(status.reason);
+               "AI tools run without a box, since bubblewrap can\u2019t make its box here (%1) and this "
+               "kernel has no Landlock: they can read and change everything your user can; %2, or a kernel "
+               "with Landlock for a lesser one.")
+        .arg(status.reason, fullBox);
 }
 
 AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
@@ -772,26 +808,47 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     box.arguments = request.arguments;
     if (!request.confine) return box;
     if (current.kind == Kind::landlock) {
-        logOnce(QStringLiteral(
-                    "%1: bubblewrap can't make the tools' box here (%2); they run under Landlock alone "
-                    "and may write only their working folder, their temporary folder and their own "
-                    "state")
-                    .arg(kLogPrefix, current.reason));
+        logOnce(QStringLiteral("%1: %2").arg(kLogPrefix, statusText(current)));
+        const std::optional<QString> keeper = keeperProgram(request.mcp);
+        if (!keeper) {
+            ORV_LOG(
+                QStringLiteral("%1: the tools' box can't be kept here: orvenna-mcp is missing beside this "
+                               "program")
+                    .arg(kLogPrefix));
+            throw ChildProcessError(ENOENT);
+        }
         makeState(state);
         linkUserState(state);
-        if (const auto sandbox =
-                landlockAlone(request, box.environment, state, installPaths(request.binary, box.environment),
-                              held->folder->path(), held->proof)) {
-            box.kind = Kind::landlock;
-            box.confinement = std::make_shared<const ChildBox>(ChildBox{sandbox, -1, nullptr});
-            box.environment.insert(state.variable, state.home);
+        const Install install = installPaths(request.binary, box.environment);
+        const LandlockSandbox::Rules rules =
+            landlockRules(request, box.environment, state, install, held->folder->path(), held->proof);
+        held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
+        if (!held->ruleset) throw ChildProcessError(EPERM);
+        const int abi = LandlockSandbox::abiVersion();
+        BoxKeeper::Options keeping;
+        keeping.parent = ::getpid();
+        keeping.landlockDescriptor = held->ruleset->descriptor();
+        keeping.filter.unixSockets = abi < LandlockSandbox::unixSocketsVersion;
+        keeping.filter.signals = abi < LandlockSandbox::scopesVersion;
+        keeping.filter.truncation = abi < LandlockSandbox::truncateVersion;
+        if (const auto server = mcpServerFile(request.mcp); server && keeping.filter.unixSockets) {
+            keeping.agentSocket = AgentSocketPath::socketPath();
+            keeping.mcpServer = *server;
         }
+        for (const QString& path : rules.writable)
+            if (!boxDevices().contains(path)) keeping.writable.append(path);
+        keeping.lockFolders = lockFolders(state);
+        keeping.program = request.binary;
+        keeping.arguments = request.arguments;
+        box.kind = Kind::landlock;
+        box.program = *keeper;
+        box.arguments = BoxKeeper::arguments(keeping);
+        box.environment.insert(state.variable, state.home);
+        box.confinement =
+            std::make_shared<const ChildBox>(ChildBox{nullptr, held->ruleset->descriptor(), nullptr});
         return box;
     }
-    logOnce(
-        QStringLiteral("%1: bubblewrap can't make the tools' box here (%2) and this kernel has no Landlock; "
-                       "AI tools run without a box")
-            .arg(kLogPrefix, current.reason));
+    logOnce(QStringLiteral("%1: %2").arg(kLogPrefix, statusText(current)));
     return box;
 }
 

@@ -57,15 +57,24 @@
 // Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user namespaces),
 // the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
 // temporary folders, the data folder, the settings and programs' folders, the proof and the system folders
-// (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, /dev, the folder of /etc/resolv.conf's file),
-// write only beneath its working folder, its temporary folder, its runtime folder, its own state (its tool
-// home holds links to the user's files the box would show there: the sign-in may be written), /dev and
-// /proc, execute only beneath its install and the system folders that hold programs (/usr, /lib*, /bin,
-// /sbin, /opt, /nix) and, of this product's programs, only the MCP server (the programs' folder gets no
-// execute right even where it lies in one of those folders or is the install's own; of what it can write only
-// an install inside its own state gets one), and (Landlock 9) connect by path only to the agent's socket; the
-// scopes as above. Without Landlock too, it runs without a box. Either is logged once with the reason, and
-// status() says which box runs get (Settings › Agents shows it).
+// (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, the folder of /etc/resolv.conf's file) and, of
+// /dev, null, zero, full, random, urandom and tty; write only beneath its working folder, its temporary
+// folder, its runtime folder, its own state (its tool home holds links to the user's files the box would
+// show there: the sign-in may be written) and those devices (nothing of /proc, where Landlock cannot tell
+// a process's own entries from another's; not /dev/shm, where a file would outlive the run), execute only
+// beneath its install and the system folders that hold programs (/usr, /lib*, /bin, /sbin, /opt, /nix) and,
+// of this product's programs, only the MCP server (the programs' folder gets no execute right even where it
+// lies in one of those folders or is the install's own; of what it can write only an install inside its
+// own state gets one), and (Landlock 9) connect by path only to the agent's socket; the scopes as above.
+// The MCP server's executable keeps that box (BoxKeeper: "orvenna-mcp --keep-box", started in the tool's
+// place, the ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right
+// for (changes of mode, owner and times, made only on what the tool may write; Unix sockets before
+// Landlock 9, the MCP server handed one connected to the agent; signals out before Landlock 6; truncating
+// before Landlock 3; the lock folder "<file>.lock" beside each user's file its tool home links to, which
+// it may make and remove), and as the run's subreaper it ends every process of the run with the tool, a
+// stop or the end of the program that started it. Without that executable such runs fail to start.
+// Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
+// get (Settings › Agents shows statusText(): what the tools can reach there, and how to get the full box).
 //
 // Its environment, whatever the box (environment()): only HOME, PATH, USER, LOGNAME, SHELL, LANG,
 // LANGUAGE, LC_*, TZ, TERM, the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
@@ -104,6 +113,8 @@ public:
         Kind kind = Kind::none;
         // Why bubblewrap could not be used (its own words), empty with it.
         QString reason;
+        // The kernel's Landlock version as the box uses it (LandlockSandbox::abiVersion()).
+        int landlockVersion = 0;
         // In the bubblewrap box: whether it has a network of its own, and why not.
         bool ownNetwork = false;
         QString networkReason;

@@ -166,6 +166,8 @@ printf '{"type":"result","result":"%s"}\n' "$r"
         request.prompt = "Review the listing.";
         request.workingDirectory = work.path();
         request.timeoutSeconds = 120;
+        // Under Landlock alone the MCP server's executable keeps the box.
+        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
         AIOneShot::Environment environment;
         QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
         // As the user's session names it: through the link.
@@ -351,9 +353,9 @@ TEST_F(AIToolBoxTest, WithoutUserNamespacesLandlockAloneKeepsTheHomeUnwritten) {
     for (const char* allowed : {"env", "claude", "claudejson", "work", "dataread"})
         EXPECT_TRUE(results.value(allowed)) << allowed;
     expectNothingElseChanged(before);
-    EXPECT_EQ(log.text().count("they run under Landlock alone"), 1) << log.text().toStdString();
+    EXPECT_EQ(log.text().count("AI tools run under Landlock alone"), 1) << log.text().toStdString();
     attempt();
-    EXPECT_EQ(log.text().count("they run under Landlock alone"), 1);
+    EXPECT_EQ(log.text().count("AI tools run under Landlock alone"), 1);
 }
 
 // Under Landlock alone the tool home links to the user's sign-in. A tool that refreshed it by putting a
@@ -370,6 +372,10 @@ TEST_F(AIToolBoxTest, UnderLandlockAloneASignInRefreshedInTheToolHomeIsKeptForTh
     request.workingDirectory = work.path();
     request.environment = QProcessEnvironment::systemEnvironment();
     request.environment.insert("HOME", home.path());
+    // Under Landlock alone the MCP server's executable keeps the box.
+    request.mcp = MCPServerWiring::Launch{};
+    request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
+    request.mcp->token = "a-token-of-the-run";
     const QString user = home.file(".claude/.credentials.json");
     const QString link = home.file(".local/state/Orvenna/tools/claude/.credentials.json");
     const auto linked = [&] {

@@ -20,7 +20,9 @@
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
+#include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
+#include "platform/LandlockSandbox.h"
 #include "support/DebianHome.h"
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
@@ -72,6 +74,65 @@ protected:
     // The product's tool home of Claude Code, as the box names it.
     QString claudeHome() { return home.linkedPath() + "/.local/state/Orvenna/tools/claude"; }
 
+    // Each tool starts in the box, keeps its state in the product's tool home and says it is not
+    // signed in.
+    void expectEachToolStartsInItsBox() {
+        struct Case {
+            const char* name;
+            AIBackend backend;
+            QString binary;
+            QStringList state;  // what the tool makes of its own
+            const char* ownFolder;
+        };
+        const QString global = orvtest::RealAITools::globalCodexIn(home.path());
+        ASSERT_FALSE(global.isEmpty());
+        const Case cases[] = {
+            {"Claude Code",
+             AIBackend::claude,
+             orvtest::RealAITools::claude(),
+             {".local/state/Orvenna/tools/claude/.claude.json", ".local/state/Orvenna/tools/claude/projects",
+              ".local/state/Orvenna/tools/claude/sessions"},
+             ".local/state/Orvenna/tools/claude"},
+            {"Codex, installed in a project",
+             AIBackend::codex,
+             orvtest::RealAITools::codex(),
+             {".local/state/Orvenna/tools/codex/state_5.sqlite",
+              ".local/state/Orvenna/tools/codex/installation_id", ".local/state/Orvenna/tools/codex/tmp"},
+             ".local/state/Orvenna/tools/codex"},
+            {"Codex, installed with --prefix ~/.local",
+             AIBackend::codex,
+             global,
+             {".local/state/Orvenna/tools/codex/state_5.sqlite",
+              ".local/state/Orvenna/tools/codex/installation_id"},
+             ".local/state/Orvenna/tools/codex"},
+        };
+        for (const Case& c : cases) {
+            QDir(home.file(".local/state/Orvenna/tools/codex")).removeRecursively();
+            const QMap<QString, QString> before = home.picture();
+            const AIOneShot::Outcome outcome = run(c.backend, c.binary);
+            ASSERT_TRUE(outcome.error) << c.name;
+            EXPECT_TRUE(outcome.error->contains("Not logged in"))
+                << c.name << ": " << outcome.error->toStdString();
+            EXPECT_TRUE(AIBackend::isAuthFailure(outcome.error)) << c.name;
+
+            const QStringList changed = changedSince(before);
+            for (const QString& made : c.state)
+                EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
+            for (const QString& path : changed)
+                EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) ||
+                            QString(c.ownFolder).startsWith(path) ||
+                            path.startsWith(".cache/claude-cli-nodejs"))
+                    << c.name << " changed " << path.toStdString();
+        }
+
+        // Claude Code ran the MCP server, which answered it though other apps are off (a refusal is a
+        // failed connection).
+        const QString diagnostics = QString::fromUtf8(orvtest::readFile(claudeHome() + "/diagnostics.jsonl"));
+        EXPECT_TRUE(diagnostics.contains("\"mcp_connect_starting\""))
+            << diagnostics.right(3000).toStdString();
+        EXPECT_FALSE(diagnostics.contains("\"mcp_connect_failed\"")) << diagnostics.right(3000).toStdString();
+    }
+
     orvtest::DebianHome home;
     orvtest::TempDir work;
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
@@ -81,59 +142,33 @@ TEST_F(RealAIToolsTest, InTheBoxEachToolWritesItsStateAndSaysItIsNotSignedIn) {
     if (AIToolSandbox::status().kind != AIToolSandbox::Kind::bubblewrap)
         GTEST_SKIP() << "bubblewrap can't make its box here: "
                      << AIToolSandbox::status().reason.toStdString();
-    struct Case {
-        const char* name;
-        AIBackend backend;
-        QString binary;
-        QStringList state;  // what the tool makes of its own
-        const char* ownFolder;
-    };
-    const QString global = orvtest::RealAITools::globalCodexIn(home.path());
-    ASSERT_FALSE(global.isEmpty());
-    const Case cases[] = {
-        {"Claude Code",
-         AIBackend::claude,
-         orvtest::RealAITools::claude(),
-         {".local/state/Orvenna/tools/claude/.claude.json", ".local/state/Orvenna/tools/claude/projects",
-          ".local/state/Orvenna/tools/claude/sessions"},
-         ".local/state/Orvenna/tools/claude"},
-        {"Codex, installed in a project",
-         AIBackend::codex,
-         orvtest::RealAITools::codex(),
-         {".local/state/Orvenna/tools/codex/state_5.sqlite",
-          ".local/state/Orvenna/tools/codex/installation_id", ".local/state/Orvenna/tools/codex/tmp"},
-         ".local/state/Orvenna/tools/codex"},
-        {"Codex, installed with --prefix ~/.local",
-         AIBackend::codex,
-         global,
-         {".local/state/Orvenna/tools/codex/state_5.sqlite",
-          ".local/state/Orvenna/tools/codex/installation_id"},
-         ".local/state/Orvenna/tools/codex"},
-    };
-    for (const Case& c : cases) {
-        QDir(home.file(".local/state/Orvenna/tools/codex")).removeRecursively();
-        const QMap<QString, QString> before = home.picture();
-        const AIOneShot::Outcome outcome = run(c.backend, c.binary);
-        ASSERT_TRUE(outcome.error) << c.name;
-        EXPECT_TRUE(outcome.error->contains("Not logged in"))
-            << c.name << ": " << outcome.error->toStdString();
-        EXPECT_TRUE(AIBackend::isAuthFailure(outcome.error)) << c.name;
-
-        const QStringList changed = changedSince(before);
-        for (const QString& made : c.state)
-            EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
-        for (const QString& path : changed)
-            EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) ||
-                        QString(c.ownFolder).startsWith(path) || path.startsWith(".cache/claude-cli-nodejs"))
-                << c.name << " changed " << path.toStdString();
-    }
-
-    // Claude Code ran the MCP server, which answered it though other apps are off (a refusal is a
-    // failed connection).
-    const QString diagnostics = QString::fromUtf8(orvtest::readFile(claudeHome() + "/diagnostics.jsonl"));
-    EXPECT_TRUE(diagnostics.contains("\"mcp_connect_starting\"")) << diagnostics.right(3000).toStdString();
-    EXPECT_FALSE(diagnostics.contains("\"mcp_connect_failed\"")) << diagnostics.right(3000).toStdString();
+    expectEachToolStartsInItsBox();
 }
+
+// Where bubblewrap can't run (a bwrap that fails as it does without user namespaces), on the kernels
+// users have (Landlock capped: 6 before path sockets, 4 as Ubuntu 24.04, 2 as Debian 12): the tools'
+// runtimes live with the system-call filter and the keeper.
+class RealAIToolsUnderLandlock : public RealAIToolsTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        RealAIToolsTest::SetUp();
+        if (IsSkipped()) return;
+        if (LandlockSandbox::abiVersion() < GetParam()) GTEST_SKIP() << "this kernel's Landlock is older";
+        orvtest::writeFile(bin.file("bwrap"),
+                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+        QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    orvtest::TempDir bin;
+    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
+};
+
+TEST_P(RealAIToolsUnderLandlock, EachToolWritesItsStateAndSaysItIsNotSignedIn) {
+    ASSERT_EQ(AIToolSandbox::status().kind, AIToolSandbox::Kind::landlock);
+    expectEachToolStartsInItsBox();
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock, ::testing::Values(11, 6, 4, 2));
 
 TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNeverRunsOutside) {
     if (AIToolSandbox::status().kind != AIToolSandbox::Kind::bubblewrap)
