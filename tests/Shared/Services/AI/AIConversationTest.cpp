@@ -599,7 +599,10 @@ exit 1
   read-line
   out {"type":"result","is_error":false,"result":"ok"}
 )");
-    ClaudeConversation conversation(claudeConfig());
+    // Under Landlock alone the MCP server's executable keeps the box.
+    ClaudeConversation::Config config = claudeConfig();
+    config.mcpServer = [] { return std::optional<QString>(orvtest::bundleDir() + "/orvenna-mcp"); };
+    ClaudeConversation conversation(config);
     listen(conversation);
     ASSERT_TRUE(conversation.send("one"));
     orvtest::writeFile(gate, "open");

@@ -331,7 +331,10 @@ TEST_F(AIOneShotTest, TheToolsCacheIsKeptInAHomeWithoutACacheFolder) {
   write-file $HOME/.cache/claude-cli-nodejs/mcp-logs-orvenna/log.jsonl {"debug":"connected"}
   out {"type":"result","result":"done"}
 )");
-        EXPECT_EQ(AIOneShot::run(request(AIBackend::claude), environment()).text, "done");
+        AIOneShot::Request r = request(AIBackend::claude);
+        // (Under Landlock alone the MCP server's executable keeps the box.)
+        r.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        EXPECT_EQ(AIOneShot::run(r, environment()).text, "done");
         EXPECT_EQ(QFileInfo(user.file(".cache")).permissions() & 0x7777,
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
                       QFile::WriteUser | QFile::ExeUser);

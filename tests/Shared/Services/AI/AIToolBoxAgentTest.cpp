@@ -226,8 +226,15 @@ TEST_F(AIToolBoxAsApplication, InTheBubblewrapBoxAWorkingFolderAboveTheProgramsS
     EXPECT_FALSE(results.value("seen", true));
 }
 
-TEST_F(AIToolBoxAsApplication, UnderLandlockAloneTheToolCannotBeTheApplication) {
-    if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+// At each Landlock version users have (capped: before 9 the box's keeper hands the MCP server its
+// connection to the agent; before 6 it answers for signals too).
+class AIToolBoxAsApplicationUnderLandlock : public AIToolBoxAsApplication,
+                                            public ::testing::WithParamInterface<int> {};
+
+TEST_P(AIToolBoxAsApplicationUnderLandlock, TheToolCannotBeTheApplication) {
+    if (LandlockSandbox::abiVersion() < std::max(GetParam(), 1))
+        GTEST_SKIP() << "this kernel's Landlock is older";
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
     orvtest::TempDir bin;
     orvtest::writeFile(bin.file("bwrap"),
                        "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
@@ -236,6 +243,8 @@ TEST_F(AIToolBoxAsApplication, UnderLandlockAloneTheToolCannotBeTheApplication) 
     ASSERT_EQ(AIToolSandbox::status().kind, AIToolSandbox::Kind::landlock);
     expectOnlyTheMCPServerAnswered(attempt());
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, AIToolBoxAsApplicationUnderLandlock, ::testing::Values(11, 6, 4, 2));
 
 // Runs inside the private keyring session the next test starts, the home outside the temporary
 // folders as the user's is.
