@@ -80,9 +80,7 @@ int main(int argc, char** argv) {
     orv::NotificationCenter notifications;
     orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(),
                          notifications);
-    orv::mcp::MCPQueries::Hooks hooks;
-    hooks.launchedByOrvenna = launchedByOrvenna;
-    orv::mcp::MCPQueries queries(store, std::move(hooks));
+    orv::mcp::MCPQueries queries(store);
 
     orv::mcp::MCPStdioServer::Services services;
     services.toolsListBody = [] { return orv::mcp::MCPToolCatalog::toolsListBody(); };

@@ -25,6 +25,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ScratchFolder.h"
+#include "utils/BoundedFile.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
@@ -120,9 +121,11 @@ std::optional<QString> packageOf(const QString& file) {
 
 // The names a package's manifest depends on, those that can be a folder's name only.
 QStringList dependenciesOf(const QString& package) {
-    QFile manifest(QDir(package).filePath(QStringLiteral("package.json")));
-    if (!manifest.open(QIODevice::ReadOnly) || manifest.size() > kMaxManifestBytes) return {};
-    const QJsonObject object = QJsonDocument::fromJson(manifest.read(kMaxManifestBytes)).object();
+    // An install inside the tool's state is the tool's to change: its manifest is read with bounds.
+    const std::optional<QByteArray> manifest =
+        qsw::BoundedFile::bytes(QDir(package).filePath(QStringLiteral("package.json")), kMaxManifestBytes);
+    if (!manifest) return {};
+    const QJsonObject object = QJsonDocument::fromJson(*manifest).object();
     static const QRegularExpression name(QStringLiteral("^(@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*$"));
     QStringList names;
     for (const char* key : {"dependencies", "optionalDependencies"})
@@ -245,6 +248,10 @@ void makeState(const AIToolSandbox::ToolState& state) {
                 // The tool then finds no state of its own, and says so.
             }
         } else {
+            // A new home may have no ~/.cache yet: the tool's cache folder needs it, made as the
+            // XDG base folders are (0700).
+            const QString parent = QFileInfo(entry.path).absolutePath();
+            if (!exists(parent)) ::mkdir(encoded(parent).constData(), 0700);
             ::mkdir(encoded(entry.path).constData(), 0700);
         }
     }
@@ -312,12 +319,12 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
 // What a run holds until the tool has ended.
 struct Held {
     std::optional<ScratchFolder> folder;
-    QString proof;
+    // The launch's registration with the agent.
+    std::shared_ptr<const void> launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
     ~Held() {
         if (folder) folder->remove();
-        if (!proof.isEmpty()) ::unlink(encoded(proof).constData());
     }
 };
 
@@ -375,7 +382,7 @@ QStringList sizedTmpfs(const QString& path, qint64 bytes) {
 // (for the files the box is shown); `network` whether the box has a network of its own.
 QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
                               const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
-                              const QString& proof, const QString& run, bool network) {
+                              const QString& run, bool network) {
     QStringList options = Bubblewrap::namespaceOptions();
     const auto add = [&options](std::initializer_list<QString> words) {
         for (const QString& word : words) options.append(word);
@@ -505,7 +512,6 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     struct stat info {};
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
         add({QStringLiteral("--ro-bind"), socket, socket});
-    if (!proof.isEmpty()) add({QStringLiteral("--ro-bind"), proof, proof});
     // The root holds only the places the rest is shown at.
     add({QStringLiteral("--remount-ro"), QStringLiteral("/")});
     if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
@@ -524,8 +530,7 @@ const QStringList& boxDevices() {
 LandlockSandbox::Rules landlockRules(const AIToolSandbox::Request& request,
                                      const QProcessEnvironment& environment,
                                      const AIToolSandbox::ToolState& toolState,
-                                     const AIToolSandbox::Install& install, const QString& scratch,
-                                     const QString& proof) {
+                                     const AIToolSandbox::Install& install, const QString& scratch) {
     const QStringList product = productFolders(request.mcp);
     const QString home = homeOf(environment);
     QStringList state = writableState(toolState, home, product);
@@ -540,7 +545,6 @@ LandlockSandbox::Rules landlockRules(const AIToolSandbox::Request& request,
     for (const QString& path : product) addTo(readable, path);
     addTo(readable, request.workingDirectory);
     addTo(readable, scratch);
-    addTo(readable, proof);
     for (const QString& system : executableSystemFolders()) addTo(readable, system);
     for (const char* system : {"/etc", "/proc", "/sys"}) addTo(readable, QString::fromLatin1(system));
     for (const QString& device : boxDevices()) addTo(readable, device);
@@ -745,26 +749,17 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     // Inside the box a missing tool would only be bwrap's failure to start it.
     if (::access(encoded(request.binary).constData(), X_OK) != 0) throw ChildProcessError(errno);
     auto held = std::make_shared<Held>();
-    if (request.mcp) {
-        // The proof lives only in this product's runtime folder, and only while the run lasts.
-        try {
-            const QString runtime = AppEnvironment::makeRuntimeFolder();
-            held->proof = MCPServerWiring::launchProofPath(runtime, request.mcp->token);
-        } catch (const std::exception&) {
-            throw ChildProcessError(errno != 0 ? errno : EACCES);
-        }
-        const int fd = ::open(encoded(held->proof).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
-            held->proof.clear();
-            throw ChildProcessError(error);
-        }
-        ::close(fd);
-    }
+    // While the run lasts the agent knows its launch: the MCP server the tool starts has it confirmed.
+    if (request.mcp) held->launch = MCPServerWiring::registerLaunch(request.mcp->token);
 
     Box box;
     box.environment = environment(request.environment);
+    // The token reaches the server through the tool's environment, never its arguments.
+    const QString tokenVariable = QString::fromLatin1(MCPServerWiring::launchTokenVariable);
+    if (request.mcp)
+        box.environment.insert(tokenVariable, request.mcp->token);
+    else
+        box.environment.remove(tokenVariable);
     box.held = held;
     const Status current = request.confine ? status() : Status{};
     // Boxed runs keep their state in the product's tool home; unboxed ones are the user's own tool.
@@ -786,8 +781,8 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
-        box.arguments += bubblewrapOptions(request, box.environment, state, install, held->proof,
-                                           held->folder->path(), network != nullptr);
+        box.arguments += bubblewrapOptions(request, box.environment, state, install, held->folder->path(),
+                                           network != nullptr);
         box.arguments.append(install.executable);
         box.arguments.append(request.arguments);
         box.environment.insert(state.variable, state.home);
@@ -821,7 +816,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         linkUserState(state);
         const Install install = installPaths(request.binary, box.environment);
         const LandlockSandbox::Rules rules =
-            landlockRules(request, box.environment, state, install, held->folder->path(), held->proof);
+            landlockRules(request, box.environment, state, install, held->folder->path());
         held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
         if (!held->ruleset) throw ChildProcessError(EPERM);
         const int abi = LandlockSandbox::abiVersion();

@@ -35,7 +35,7 @@
 //   - its working folder, read-write (read-only when it lies in the data folder or holds the home or
 //     this product's folders);
 //   - its runtime folder ($XDG_RUNTIME_DIR, the one holding this product's runtime folder), in
-//     memory, holding only the agent's socket of this data folder and the run's proof of launch.
+//     memory, holding only the agent's socket of this data folder.
 // Everything is shown at its resolved path, and the links on the way to the places the tool is told of
 // (its home, its state, this product's folders: a linked /home, a home on another disk) are links in
 // the box too, so it finds them where it looks; a user's file shown in the tool home is the file its
@@ -56,7 +56,7 @@
 //
 // Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user namespaces),
 // the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
-// temporary folders, the data folder, the settings and programs' folders, the proof and the system folders
+// temporary folders, the data folder, the settings and programs' folders and the system folders
 // (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, the folder of /etc/resolv.conf's file) and, of
 // /dev, null, zero, full, random, urandom and tty; write only beneath its working folder, its temporary
 // folder, its runtime folder, its own state (its tool home holds links to the user's files the box would
@@ -84,11 +84,12 @@
 // TMPDIR and XDG_RUNTIME_DIR are the box's own. So no session bus, ssh or gpg agent, or display.
 //
 // The MCP server learns that this product started it from the run's launch (MCPServerWiring): make()
-// writes the proof the launch's token names and removes it when the run's box goes.
+// puts the launch's token in the tool's environment and keeps the launch registered with the agent
+// until the run's box goes.
 //
 // Any thread but the main one for status() and make(): they may block while bubblewrap is tried
 // (Bubblewrap::probe: until it works once, every run tries it again), and make() reads the tool's
-// install and makes its state and proof.
+// install, makes its state and registers its launch with the agent.
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -146,8 +147,8 @@ public:
         std::shared_ptr<const ChildBox> confinement;
         // In the bubblewrap box: where bwrap says the tool's process group is.
         std::shared_ptr<BubblewrapInfo> info;
-        // The run's folder and proof of launch, removed when the last copy goes (after the tool has
-        // ended).
+        // The run's folder and the registration of its launch, which go when the last copy goes
+        // (after the tool has ended).
         std::shared_ptr<const void> held;
 
         // How ChildProcess starts `program` in the box, in `workingDirectory`.
@@ -160,7 +161,7 @@ public:
         bool signalTool(int signal) const;
     };
 
-    // Throws ChildProcessError when the run's folder or proof cannot be made.
+    // Throws ChildProcessError when the run's folder cannot be made.
     static Box make(const Request& request);
 
     // The parts the class comment lists.

@@ -194,10 +194,12 @@ printf '{"type":"result","result":"%s"}\n' "$r"
     void expectNothingElseChanged(const QMap<QString, QString>& before) {
         QMap<QString, QString> after = home.picture();
         QMap<QString, QString> expected = before;
-        // The product's tool home, made for it; the settings this test program keeps itself.
+        // The product's tool home, made for it (the home's cache folder with its cache); the settings
+        // this test program keeps itself.
         for (auto* picture : {&after, &expected})
             for (const QString& path : picture->keys())
-                if (path.startsWith(".local/state") ||
+                if (path.startsWith(".local/state") || path == ".cache" ||
+                    path.startsWith(".cache/claude-cli-nodejs") ||
                     path == ".config/Orvenna/orvservices_tests.defaults.json" ||
                     path == ".claude/.credentials.json")
                     picture->remove(path);

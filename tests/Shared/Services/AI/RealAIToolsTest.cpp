@@ -1,13 +1,14 @@
 // The real Claude Code and Codex CLIs (as scripts/setup installs them) through the one-shot path in
 // their box, as a user has them: a home laid out as Debian makes it, outside the temporary folders and
-// reached through a link, no sign-in, the default settings (other apps' MCP off), the MCP server from
-// the build. Each starts, writes its state into the product's tool home and nothing else there, and
-// answers that it is not logged in, which the product takes for a sign-in failure. Claude Code starts
-// the MCP server before it finds no sign-in: its diagnostics (in its state) show the server answering
-// inside the box. With the user's settings kept as a link into a dotfiles folder, Claude Code in its
-// box reads them, keeps its session and resumes it; what a hook of those settings plants from inside
-// (a hook, a user MCP server, a program where the binary search looks) never runs outside: the real
-// `claude -p` outside runs the hooks it finds.
+// reached through a link, no sign-in, the default settings (other apps' MCP off), the MCP server and
+// agent from the build. Each starts, writes its state into the product's tool home and nothing else
+// there (no transcript of the one-shot's prompt), and answers that it is not logged in, which the
+// product takes for a sign-in failure. Claude Code starts the MCP server before it finds no sign-in:
+// its diagnostics (in its state) show the server answering inside the box, its launch confirmed by the
+// agent. With the user's settings kept as a link into a dotfiles folder, Claude Code in its box reads
+// them, keeps its session and resumes it; what a hook of those settings plants from inside (a hook, a
+// user MCP server, a program where the binary search looks) never runs outside: the real `claude -p`
+// outside runs the hooks it finds.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
 #include "platform/LandlockSandbox.h"
+#include "support/AgentBundle.h"
 #include "support/DebianHome.h"
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
@@ -38,6 +40,9 @@ protected:
             GTEST_SKIP() << missing.toStdString();
         ASSERT_TRUE(home.isValid());
         orvtest::writeFile(home.file(".local/share/Orvenna/config.json"), R"({"accounts": [], "apps": []})");
+        // The agent that confirms the runs' launches to their MCP server.
+        ASSERT_TRUE(agent.start(orvtest::AgentBundle::quietEnvironment(home.file(".config"))))
+            << agent.log().toStdString();
     }
 
     AIOneShot::Outcome run(AIBackend backend, const QString& binary) {
@@ -45,7 +50,7 @@ protected:
         request.backend = backend;
         request.binary = binary;
         request.prompt = "Which of my apps grew last week?";
-        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        request.mcpBinary = agent.mcpServer();
         request.workingDirectory = work.path();
         request.timeoutSeconds = 120;
         request.purpose = "weekly-report";
@@ -90,8 +95,8 @@ protected:
             {"Claude Code",
              AIBackend::claude,
              orvtest::RealAITools::claude(),
-             {".local/state/Orvenna/tools/claude/.claude.json", ".local/state/Orvenna/tools/claude/projects",
-              ".local/state/Orvenna/tools/claude/sessions"},
+             {".local/state/Orvenna/tools/claude/.claude.json", ".local/state/Orvenna/tools/claude/sessions",
+              ".cache/claude-cli-nodejs"},
              ".local/state/Orvenna/tools/claude"},
             {"Codex, installed in a project",
              AIBackend::codex,
@@ -118,11 +123,19 @@ protected:
             const QStringList changed = changedSince(before);
             for (const QString& made : c.state)
                 EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
-            for (const QString& path : changed)
+            for (const QString& path : changed) {
+                // (The data folder is read-only in the box; the agent writes its log there.)
                 EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) ||
-                            QString(c.ownFolder).startsWith(path) ||
-                            path.startsWith(".cache/claude-cli-nodejs"))
+                            QString(c.ownFolder).startsWith(path) || path == QLatin1String(".cache") ||
+                            path.startsWith(".cache/claude-cli-nodejs") ||
+                            path.startsWith(".local/share/Orvenna/"))
                     << c.name << " changed " << path.toStdString();
+                // Nothing resumes a one-shot: no transcript of its prompt is kept.
+                const QString transcripts =
+                    QLatin1String(c.ownFolder) +
+                    QLatin1String(c.backend == AIBackend::claude ? "/projects" : "/sessions");
+                EXPECT_FALSE(path.startsWith(transcripts)) << c.name << " kept " << path.toStdString();
+            }
         }
 
         // Claude Code ran the MCP server, which answered it though other apps are off (a refusal is a
@@ -135,7 +148,10 @@ protected:
 
     orvtest::DebianHome home;
     orvtest::TempDir work;
+    orvtest::TempDir runtime;
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
+    orvtest::AgentBundle agent{home.file(".local/share/Orvenna"), runtime.path()};
 };
 
 TEST_F(RealAIToolsTest, InTheBoxEachToolWritesItsStateAndSaysItIsNotSignedIn) {
@@ -243,7 +259,9 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         EXPECT_TRUE(before.contains(it.key()) || it.key().startsWith(".local/state") ||
-                    it.key().startsWith(".cache/claude-cli-nodejs"))
+                    it.key() == ".cache" || it.key().startsWith(".cache/claude-cli-nodejs") ||
+                    // (the agent's own settings)
+                    it.key() == ".config" || it.key().startsWith(".config/Orvenna"))
             << it.key().toStdString();
     ChildProcess::Options options;
     options.program = claude;
