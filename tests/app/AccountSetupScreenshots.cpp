@@ -176,6 +176,13 @@ TEST_F(SetupScreenshots, ConnectPage) {
     sheet->present(&window.controller(), 640);
     save(*sheet, "onboarding-add-account");
     delete sheet;
+    // And the app picker after it, its bundle identifiers in the light window's colours.
+    const QList<orv::ASCApp> apps{{"1000001", "Levenry Recipes", QStringLiteral("com.acme.levenry")},
+                                  {"1000003", "Crumb Score", QStringLiteral("com.acme.crumb")},
+                                  {"1000005", "Crumb Score", QStringLiteral("com.acme.crumb.lite")}};
+    auto* picker = orv::AppPickerViewController::present(context(), account, apps, &window.controller());
+    save(*picker, "onboarding-app-picker");
+    delete picker;
     use(orv::Appearance::light);
 }
 

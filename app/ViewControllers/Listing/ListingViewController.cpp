@@ -177,6 +177,7 @@ void ListingViewController::readFailed(const QString& message, const ListingMode
     toast.id = QStringLiteral("listing-") + read.appID;
     toast.title = QStringLiteral("Couldn’t read the listing");
     toast.message = message;
+    toast.appID = read.appID;
     const QPointer<ListingViewController> self(this);
     toast.action = Toast::Action{QStringLiteral("Try Again"), [self, read] {
                                      if (self) self->m_model->retry(read);

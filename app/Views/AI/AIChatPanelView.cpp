@@ -21,6 +21,7 @@
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/RoleLabel.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/TabStops.h"
 #include "app/Views/Common/Typography.h"
 #include "utils/ui/PlainText.h"
 
@@ -71,6 +72,9 @@ void AIChatPanelView::changeEvent(QEvent* event) {
 void AIChatPanelView::buildView() {
     setAccessibleName(QStringLiteral("AI chat"));
     setObjectName(QStringLiteral("AIChatPanel"));
+    // The answers, their buttons and the suggestions are made as the chat goes on: Tab takes them
+    // where they stand, the transcript before the input.
+    TabStops::followTree(*this);
 
     // Header: "Chat" and the new-chat button.
     auto* title = qsw::plainLabel(QStringLiteral("Chat"));

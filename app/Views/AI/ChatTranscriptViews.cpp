@@ -324,7 +324,20 @@ void ChatAnswerView::setMarkdown(const QString& markdown) {
         ++m_lastBuilt;
     }
     m_blocks = blocks;
-    setAccessibleName(markdown);
+    // What it shows, without the Markdown's marks: each text block's text, each table's rows.
+    QStringList shown;
+    for (const MarkdownBlock& block : blocks) {
+        if (const auto* table = std::get_if<MarkdownTable>(&block)) {
+            for (const QStringList& row : QList<QStringList>{table->header} + table->rows) {
+                QStringList cells;
+                for (const QString& cell : row) cells << cellText(cell);
+                shown << cells.join(QStringLiteral(", "));
+            }
+        } else {
+            shown << std::get<MarkdownTextBlock>(block).text();
+        }
+    }
+    setAccessibleName(shown.join(u'\n'));
 }
 
 QPushButton* ChatAnswerView::addListingFixButton() {

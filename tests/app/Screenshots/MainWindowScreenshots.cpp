@@ -8,8 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -186,36 +190,56 @@ struct PanesWindow {
     std::optional<orv::MainSplitViewController> content;
 };
 
+// The demo app in a data folder, as PanesWindow's `fill`.
+void installDemoApp(const QString& folder) {
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, folder, center);
+    orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+}
+
+// A new account with a key (and the vendor number, when given) and its one app, which has no data
+// yet, as PanesWindow's `fill`.
+std::function<void(const QString&)> newAccountApp(const std::optional<QString>& vendorNumber) {
+    return [vendorNumber](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::Account account = orvtest::makeAccount("Acme App Co");
+        account.vendorNumber = vendorNumber;
+        store.addAccount(account);
+        store.addApp(orvtest::makeApp("1000001", account.id));
+    };
+}
+
+// The window's picture as it is (`name`), then once the palette turned dark with it open
+// (`name`-dark-live), as Settings' switch does it.
+void saveLightThenDarkLive(QWidget* window, const QString& name) {
+    orvtest::saveWindowPicture(window, name);
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(window, name + QStringLiteral("-dark-live"));
+}
+
 // The demo app's Reviews tab beside the chat panel at its narrowest: reviews-beside-chat.png, then
 // once the palette turned dark with the window open (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
-    });
+    PanesWindow panes(installDemoApp);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("reviews"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
     auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
     ASSERT_TRUE(reviews);
     ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat-dark-live"));
+    // A failed translation's toast, clear of the sort and the filters.
+    panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
+                       QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
+                       panes.content->currentApp()->id});
+    saveLightThenDarkLive(&panes.window, QStringLiteral("reviews-beside-chat"));
 }
 
 // A new account's first instructions on the dashboard (its app without data, the account without a
 // vendor number), beside the chat at its narrowest: new-account-beside-chat.png, then dark
 // (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        const orv::Account account = orvtest::makeAccount("Acme App Co");
-        store.addAccount(account);
-        store.addApp(orvtest::makeApp("1000001", account.id));
-    });
+    PanesWindow panes(newAccountApp(std::nullopt));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("overview.appStore"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
@@ -223,9 +247,91 @@ TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
         auto* offer = panes.window.findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
         return offer && offer->isVisible();
     }));
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat-dark-live"));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("new-account-beside-chat"));
+}
+
+// The sales import under way on an app without data (a key with a vendor number, nothing imported
+// yet), on the Sales tab beside the chat at its narrowest: importing-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
+    PanesWindow panes(newAccountApp(QStringLiteral("85012345")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.sales"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        auto* label = panes.window.findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
+        return label && label->isVisible() && !label->text().isEmpty();
+    }));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("importing-beside-chat"));
+}
+
+// The demo app's proceeds of six weeks as a graph opened from the Sales tab (its way back, the range
+// and the controls in the header, and the tag of the last release, four days before the range ends,
+// over the plot's right end), beside the chat at its narrowest: graph-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
+    PanesWindow panes(installDemoApp);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.sales"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    const std::optional<orv::TrackedApp> app = panes.content->currentApp();
+    ASSERT_TRUE(app);
+    QString release;
+    for (const orv::AppEvent& event : app->events)
+        if (event.label == QStringLiteral("4.2 — Recipe Scaling")) release = event.date;
+    ASSERT_FALSE(release.isEmpty());
+    const QDate end = QDate::fromString(release, Qt::ISODate).addDays(4);
+    panes.content->detailViewController()->openGraphFromDashboard(
+        *app, orv::GraphableColumn(orv::MetricKey::proceeds), end.addDays(-41).toString(Qt::ISODate),
+        end.toString(Qt::ISODate), orv::GraphGranularity::day, true);
+    saveLightThenDarkLive(&panes.window, QStringLiteral("graph-beside-chat"));
+}
+
+// The reply sheet over the demo's Reviews tab once a suggestion landed (the reply box holds it, with
+// the focus), then the question Return on Cancel asks: reply-suggested.png and reply-discard.png,
+// light and switched to dark (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ReplySheetAfterASuggestion) {
+    PanesWindow panes(installDemoApp);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("reviews"), true);
+    orv::ReviewTranslations translations({"en"});
+    const orv::CustomerReview review =
+        orvtest::ReviewBuilder("r", 4)
+            .title("Timer too quiet")
+            .body(QStringLiteral(
+                "Lovely app, but the proofing timer is too quiet to hear from the next room."));
+    orv::ReviewReplyModel::Environment environment;
+    environment.write = [](const QString&, QObject*, orv::ReviewReplyModel::AIDone done) {
+        orv::AIOneShot::Outcome outcome;
+        outcome.text = QStringLiteral(
+            "{\"reply\":\"Thank you for baking with us! A louder timer sound is coming in the next "
+            "update.\"}");
+        done(outcome);
+    };
+    for (const bool dark : {false, true}) {
+        if (dark) orv::AppearanceController::install(Appearance::dark);
+        const QString look = dark ? QStringLiteral("-dark-live") : QString();
+        auto* model = new orv::ReviewReplyModel(*panes.content->currentApp(), review, &translations, {}, true,
+                                                environment);
+        QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
+        sheet->present(&panes.window, orv::ReviewReplyView::preferredHeight);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        sheet->activateWindow();
+        QTest::keyClicks(sheet->editor(), QStringLiteral("thank them, louder timer coming"));
+        QTest::mouseClick(sheet->suggestButton(), Qt::LeftButton);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return sheet->editor()->hasFocus(); }));
+        orvtest::saveWindowPicture(sheet, QStringLiteral("reply-suggested") + look);
+        sheet->cancelButton()->setFocus();
+        QTest::keyClick(sheet->cancelButton(), Qt::Key_Return);
+        QMessageBox* ask = nullptr;
+        ASSERT_TRUE(orvtest::waitUntil([&] {
+            ask = sheet->findChild<QMessageBox*>(QStringLiteral("reviewReply.discard"));
+            return ask && ask->isVisible();
+        }));
+        orvtest::saveWindowPicture(ask, QStringLiteral("reply-discard") + look);
+        ask->reject();
+        delete sheet;
+    }
 }
 
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and

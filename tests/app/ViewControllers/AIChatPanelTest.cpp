@@ -822,6 +822,16 @@ TEST(ChatViews, SuggestionBubblesAreButtonsThatWrap) {
     EXPECT_GE(bubble->height(), bubble->heightForWidth(bubble->width()));
 }
 
+// An answer reads as the text it shows: no Markdown marks, a table's cells row by row.
+TEST(ChatViews, AnAnswerReadsAsTheTextItShows) {
+    ChatAnswerView answer;
+    answer.setMarkdown(
+        "Downloads are **up 15%** on the month, *mostly* from `search`.\n\n"
+        "| Country | Downloads |\n|---|---|\n| **Germany** | 388 |\n");
+    EXPECT_EQ(answer.accessibleName(),
+              "Downloads are up 15% on the month, mostly from search.\nCountry, Downloads\nGermany, 388");
+}
+
 TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {
     ChatAnswerView answer;
     answer.setMarkdown("Hello **there**");
