@@ -85,7 +85,8 @@ AgentXPCServer::AgentXPCServer(DataStore& store, AgentBackends& backends, ASCApp
       m_store(store),
       m_backends(backends),
       m_discovery(discovery),
-      m_environment(std::move(environment)) {}
+      m_environment(std::move(environment)),
+      m_handledConfigChanges(store.configChangeCount()) {}
 
 QDateTime AgentXPCServer::launchedAt() {
     static const QDateTime first = QDateTime::currentDateTimeUtc();
@@ -379,10 +380,18 @@ void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& r
 }
 
 void AgentXPCServer::configDidChange(const QJsonObject&) {
-    if (!m_store.reloadConfig()) return;
-    m_store.storedInsights().invalidateAll();
-    OrphanedStateSweep::run(m_store);
+    if (m_store.reloadConfig() == DataStore::ConfigReload::unread) return;
+    // Every save the application announces starts the sales pass, changed or not: the save that adds
+    // an account's vendor number may have been read already by an operation that came first.
+    // The rest follows a change since the last announced save, whichever reload took it.
+    const bool changed = m_store.configChangeCount() != m_handledConfigChanges;
+    m_handledConfigChanges = m_store.configChangeCount();
+    if (changed) {
+        m_store.storedInsights().invalidateAll();
+        OrphanedStateSweep::run(m_store);
+    }
     m_backends.runSalesImportAfterPause();
+    if (!changed) return;
     m_discovery.reconcile();
     m_discovery.scan();
 }

@@ -94,6 +94,8 @@ private:
     AgentBackends& m_backends;
     ASCAppDiscoveryService& m_discovery;
     Environment m_environment;
+    // The store's count of configuration changes when configDidChange last acted on them.
+    quint64 m_handledConfigChanges;
 };
 
 }  // namespace orv

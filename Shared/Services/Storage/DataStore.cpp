@@ -215,13 +215,13 @@ bool DataStore::saveConfig() {
     return true;
 }
 
-bool DataStore::reloadConfig() {
+DataStore::ConfigReload DataStore::reloadConfig() {
     // The MCP server changes nothing it holds: what it read stands while the file is the same.
     if (m_program == Program::mcpServer && m_configIdentity && m_configIdentity->settled() &&
         m_configIdentity == CompactCopy::Identity::ofFile(m_paths.entry(configFileName).path()))
-        return false;
+        return ConfigReload::unchanged;
     auto loaded = readConfig();
-    if (!loaded) return false;
+    if (!loaded) return ConfigReload::unread;
 
     const bool accountsChanged = loaded->accounts != m_accounts;
     const bool appsChanged = loaded->apps != m_apps || loaded->dismissedHelpCards != m_dismissedHelpCards;
@@ -238,7 +238,10 @@ bool DataStore::reloadConfig() {
     if (appsChanged) post(NotificationName::dataStoreAppsDidChange);
     if (integrationsChanged) post(NotificationName::dataStoreIntegrationsDidChange);
     if (settingsChanged) post(NotificationName::dataStoreSettingsDidChange);
-    return accountsChanged || appsChanged || integrationsChanged || settingsChanged;
+    if (!(accountsChanged || appsChanged || integrationsChanged || settingsChanged))
+        return ConfigReload::unchanged;
+    ++m_configChangeCount;
+    return ConfigReload::changed;
 }
 
 void DataStore::post(const QString& name) const {

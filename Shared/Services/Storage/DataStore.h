@@ -151,11 +151,17 @@ public:
     // posts nothing. Posts
     // dataStoreConfigDidSave after a successful write. Answers whether the file was written.
     bool saveConfig();
+    // What one reload of config.json found: the file could not be read (missing or unreadable), or it
+    // was read and held the configuration already, or it was read and changed it.
+    enum class ConfigReload { unread, unchanged, changed };
     // Reads config.json again and replaces the held configuration, posting, in this order and only
-    // for what changed, accounts, apps (apps or help cards), integrations, settings. Answers whether
-    // anything changed: false for a save that changed nothing, and false, with nothing changed or
-    // posted, when the file is missing or unreadable.
-    bool reloadConfig();
+    // for what changed, accounts, apps (apps or help cards), integrations, settings. Nothing is
+    // changed or posted when the file is unread.
+    ConfigReload reloadConfig();
+    // How many reloads so far changed the held configuration. A reader that acts on changes compares
+    // it with the count it last acted on, so a change that another caller's reload took first is
+    // still seen.
+    quint64 configChangeCount() const { return m_configChangeCount; }
 
     // The notification posted after every successful save of config.json (no user info).
     static constexpr QLatin1String configDidSave{"dataStoreConfigDidSave"};
@@ -379,6 +385,7 @@ private:
     // The identity of config.json when it was last read whole; in the MCP server (which reloads it on
     // every call and changes nothing it holds), a settled file that still has it is not read again.
     std::optional<CompactCopy::Identity> m_configIdentity;
+    quint64 m_configChangeCount = 0;
 
     // The apps whose sales file was missing or unreadable when last read, until invalidated (in the
     // stores that hold their reads); what was read is held by the decoded files below.
