@@ -121,6 +121,9 @@ bool AIChatPanelModel::send(const QString& given) {
     if (!canSend()) return false;
     const QString text = given.trimmed();
     if (text.isEmpty()) return false;
+    // The follow-up questions of an insight belong to its first answer only.
+    m_insightQuestions.clear();
+    Q_EMIT insightQuestionsCleared();
     recordUserMessage(text);
     beginTurn(text, context(AIContext{std::nullopt, QStringLiteral("Unknown"), {}, true}));
     return true;
@@ -197,7 +200,11 @@ void AIChatPanelModel::finishTurn(const std::optional<TurnFailure>& failure) {
     const Turn ended = failure ? Turn::failed : m_didInterruptThisTurn ? Turn::cancelled : Turn::done;
     if (failure && failure->isAuthFailure && m_ops.addCredentialsExpiredCard)
         m_ops.addCredentialsExpiredCard(failure->backend);
-    const QStringList questions = failure ? QStringList() : std::exchange(m_insightQuestions, {});
+    // Offered after an answer that came whole, said something and asks nothing back; a failed or
+    // stopped first turn keeps them until the next message is sent.
+    const bool answered = !failure && !m_didInterruptThisTurn && !text.isEmpty() &&
+                          !AIChatReply::parse(text).question.has_value();
+    const QStringList questions = answered ? m_insightQuestions : QStringList();
     recordReply(text, failure);
     setTurn(ended);
     Q_EMIT turnFinished(text, failure, questions);
