@@ -80,7 +80,7 @@ void AIChatPanelModel::refreshAvailability() {
 
 void AIChatPanelModel::refreshSuggestions() {
     if (!m_available.value_or(false)) return;
-    const AIContext context = this->context(AIContext());
+    const AIContext context = this->context();
     m_emptyText = context.app && !context.hasData ? noDataText : readyText;
     m_suggestions = ChatSuggestions::forContext(context);
     Q_EMIT emptyStateChanged();
@@ -125,7 +125,7 @@ bool AIChatPanelModel::send(const QString& given) {
     m_insightQuestions.clear();
     Q_EMIT insightQuestionsCleared();
     recordUserMessage(text);
-    beginTurn(text, context(AIContext{std::nullopt, QStringLiteral("Unknown"), {}, true}));
+    beginTurn(text, context());
     return true;
 }
 
@@ -136,7 +136,7 @@ bool AIChatPanelModel::startChat(const QString& question, const QString& title,
     resetChat();
     beginChat(title);
     m_insightQuestions = suggestions;
-    beginTurn(question, context(AIContext()));
+    beginTurn(question, context());
     return true;
 }
 
@@ -152,10 +152,10 @@ void AIChatPanelModel::signedIn(const std::optional<TurnRequest>& turn) {
         beginTurn(turn->first, turn->second);
 }
 
-AIContext AIChatPanelModel::context(const AIContext& fallback) const {
+AIContext AIChatPanelModel::context() const {
     if (m_ops.context)
         if (std::optional<AIContext> given = m_ops.context()) return *given;
-    return fallback;
+    return AIContext::unknown();
 }
 
 void AIChatPanelModel::beginTurn(const QString& text, const AIContext& context) {

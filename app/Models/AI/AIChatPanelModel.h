@@ -173,7 +173,8 @@ private:
     void recordUserMessage(const QString& text);
     void recordReply(const QString& text, const std::optional<TurnFailure>& failure);
     void stampSession(AIChat& chat) const;
-    AIContext context(const AIContext& fallback) const;
+    // The provider's context, or AIContext::unknown() without one.
+    AIContext context() const;
 
     DataStore* m_store;
     AIChatEngine* m_engine;

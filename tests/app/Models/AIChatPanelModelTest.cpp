@@ -334,6 +334,38 @@ TEST_F(AIChatPanelModelTest, FollowUpQuestionsComeOnlyWithAWholeFirstAnswer) {
     }
 }
 
+// Without a context provider a typed message and an insight's chat both go with the one default
+// context: no app, the view "Unknown".
+TEST_F(AIChatPanelModelTest, WithoutAProviderEveryTurnGoesWithTheUnknownView) {
+    install();
+    const QString result = R"(  out {"type":"result","is_error":false,"result":"x"})";
+    tools.setScenario("call\n  read-line\n" + delta("One.") + "\n" + result + "\n  read-line\n" +
+                      delta("Two.") + "\n" + result + "\n  read-line\n");
+    AIChatSession::Environment e;
+    e.resolver = resolver.get();
+    e.hasTools = [] { return false; };
+    e.makeConversation = orvtest::claudeOnTheStandIn(tools, home.path());
+    session = std::make_unique<AIChatSession>(store, exporter, e);
+    AIChatPanelModel model(&store, session.get(), AIChatPanelModel::Operations{});
+    QObject::connect(&model, &AIChatPanelModel::turnFinished, &context,
+                     [this](const QString& text, const std::optional<AIChatEngine::TurnFailure>& failure,
+                            const QStringList&) {
+                         finished.append({text, failure});
+                     });
+    model.refreshAvailability();
+    ASSERT_TRUE(model.startChat("Why did downloads drop?", "Downloads dropped", {}));
+    ASSERT_TRUE(waitForTurns(1));
+    ASSERT_TRUE(model.send("And now?"));
+    ASSERT_TRUE(waitForTurns(2));
+    QStringList views;
+    for (const QJsonObject& line : tools.log("stdin")) {
+        const QString text = line.value("line").toString();
+        const qsizetype at = text.indexOf("Current view: ");
+        if (at >= 0) views.append(text.mid(at + 14).section("\\n", 0, 0).section('\n', 0, 0));
+    }
+    EXPECT_EQ(views, (QStringList{"Unknown", "Unknown"}));
+}
+
 // Stopping mid-answer ends the turn as cancelled and keeps what arrived, marked interrupted; a new chat
 // mid-answer keeps it the same way.
 TEST_F(AIChatPanelModelTest, ACancelMidTurnKeepsThePartialAnswer) {
