@@ -7,10 +7,10 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "Services/Storage/NotificationName.h"
+#include "agent/DataFolderDefaults.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
-#include "utils/UserDefaults.h"
 #include "utils/WorkerCall.h"
 
 namespace orv {
@@ -119,7 +119,7 @@ void RatingsScheduler::scheduleNextSweep() {
     if (m_isRunning) return;
     const QDateTime now = m_env.now();
     const std::optional<QString> last =
-        m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey)) : std::nullopt;
+        m_env.defaults ? m_env.defaults->string(lastSweepDayKey) : std::nullopt;
     const QDateTime fireAt =
         ratingsSweepIsDue(now, m_env.zone, last) ? now : nextEightOClock(now, m_env.zone);
     const qint64 interval = std::max<qint64>(0, now.msecsTo(fireAt));
@@ -136,7 +136,7 @@ bool RatingsScheduler::isReadable(const QString& appID) const {
 void RatingsScheduler::sweepIfDue(const QDateTime& now) {
     if (m_isRunning) return;
     const std::optional<QString> last =
-        m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey)) : std::nullopt;
+        m_env.defaults ? m_env.defaults->string(lastSweepDayKey) : std::nullopt;
     if (!ratingsSweepIsDue(now, m_env.zone, last)) return;
     const QString day = storageDay();
     QStringList due;
@@ -221,7 +221,7 @@ void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString&
 void RatingsScheduler::fetchNext() {
     if (m_runIndex >= m_runApps.size()) {
         if (m_runKind == RunKind::sweep && m_runSweepKey && m_env.defaults)
-            m_env.defaults->setValue(QString::fromLatin1(lastSweepDayKey), *m_runSweepKey);
+            m_env.defaults->setValue(lastSweepDayKey, *m_runSweepKey);
         finishRun();
         return;
     }
