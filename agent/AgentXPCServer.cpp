@@ -125,7 +125,7 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request,
     const std::optional<Op> op = request.operation ? std::optional(request.operation->op) : std::nullopt;
     if (op == Op::hello)
         ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
-    if (op == Op::quit) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
+    if (op == Op::quit) ORV_LOG(QString::fromLatin1(quitLogLine));
     qsw::mainAsync(this, [this, request, reply] {
         try {
             perform(request, reply);

@@ -104,7 +104,8 @@ TEST_F(AgentServer, QuitAnswersBeforeTheAgentEnds) {
     EXPECT_TRUE(quit.ok());
     EXPECT_EQ(terminated, 0);
     ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
-    EXPECT_TRUE(log().contains("Agent: quit requested"));
+    EXPECT_TRUE(log().contains(
+        "Agent: quit requested; the application starts the agent again when it next connects"));
 }
 
 // An engine that fails every read with an App Store Connect-like refusal and records what it was asked.

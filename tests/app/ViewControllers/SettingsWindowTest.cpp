@@ -40,6 +40,7 @@
 #include "app/Views/AI/AISignInPromptView.h"
 #include "app/Views/AI/AIUsageCardView.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/SettingsWorld.h"
 #include "utils/UserDefaults.h"
@@ -442,6 +443,10 @@ TEST_F(SettingsWindowTest, AccountsWarnSelectAndRemoveWithTheirApps) {
     EXPECT_TRUE(table->item(1, 0)->toolTip().isEmpty());
     EXPECT_EQ(table->item(1, 1)->text(), "issuer");
 
+    // The keyring's "no key" text leads here: the window, this tab and its edit button, in order.
+    EXPECT_TRUE(orv::KeychainStoreError::notFound().description().contains(
+        window().windowTitle() + " \u203A " + window().tabTitle(1) + " \u203A " +
+        accounts.editButton()->text() + " \u203A "));
     EXPECT_TRUE(accounts.addButton()->isEnabled());
     EXPECT_FALSE(accounts.removeButton()->isEnabled());
     EXPECT_FALSE(accounts.editButton()->isEnabled());
