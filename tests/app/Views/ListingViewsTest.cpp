@@ -1017,6 +1017,44 @@ TEST(ListingFixView, EditTypesAtOnceAndTheProposalReadsUnderTheCurrentText) {
     }));
 }
 
+// A card redraws when its proposed wording changes: after the user's own wording, going back to the
+// suggestion shows the suggestion's text again.
+TEST(ListingFixView, GoingBackToTheSuggestionShowsItsWordingAgain) {
+    ListingFixModel::Environment environment;
+    ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    ListingFixProposal proposal;
+    proposal.items = {{ListingFix::Field::name, "en-US", std::nullopt, "Snapshot Photo Max"}};
+    TrackedApp app;
+    app.id = "111";
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+    ListingFixView view(*model, QImage());
+    view.resize(640, 600);
+    view.show();
+    model->load();
+    const auto row = [&] { return view.body()->findChild<QWidget*>("listingFix.change"); };
+    const auto proposed = [&] {
+        QList<WrappedText*> sides = row()->findChildren<WrappedText*>();
+        std::sort(sides.begin(), sides.end(), [&](QWidget* a, QWidget* b) {
+            return a->mapTo(row(), QPoint(0, 0)).y() < b->mapTo(row(), QPoint(0, 0)).y();
+        });
+        return sides.size() == 2 ? sides[1]->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return row() && proposed() == "Snapshot Photo Max"; }));
+
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return row()->findChild<QPlainTextEdit*>("listingFix.editor"); }));
+    row()->findChild<QPlainTextEdit*>("listingFix.editor")->setPlainText("Snapshot Mine");
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return proposed() == "Snapshot Mine"; }));
+
+    QPushButton* revert = row()->findChild<QPushButton*>("listingFix.revert");
+    ASSERT_TRUE(revert && revert->isVisible());
+    EXPECT_EQ(revert->toolTip(), "Go back to Orvenna\u2019s suggestion");
+    revert->click();
+    EXPECT_TRUE(waitUntil([&] { return proposed() == "Snapshot Photo Max"; })) << proposed().toStdString();
+}
+
 namespace {
 
 // Counts the widgets of one object name that are made: each is polished once, as it first shows.
