@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "agent/DataFolderDefaults.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
@@ -232,7 +232,7 @@ void RatingsScheduler::fetchNext() {
         qsw::mainAsync(this, [this, done, total] {
             if (!m_fetchProgress || m_fetchProgress->second <= 0 || total <= 0) return;
             m_fetchFraction = (m_fetchProgress->first - 1 + double(done) / total) / m_fetchProgress->second;
-            m_notifications.post(QString(NotificationName::ratingsFetchProgressDidChange));
+            DataStoreChanges::announce(m_notifications, &DataStoreChanges::ratingsFetchProgressChanged);
         });
     };
     const Collect collect = m_env.collect;
@@ -293,7 +293,7 @@ void RatingsScheduler::store(const QString& appID, const RatingsCollection::Stor
                     .arg(reference, m_runDay)
                     .arg(sweep.unreachable.size())
                     .arg(sweep.unreachable.join(QStringLiteral(", "))));
-    m_notifications.post(QString(NotificationName::dataStoreMetricsDidChange), appID);
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::metricsChanged, appID);
 }
 
 void RatingsScheduler::finishRun() {
@@ -312,7 +312,7 @@ void RatingsScheduler::finishRun() {
 void RatingsScheduler::setFetchingAppID(const std::optional<QString>& appID) {
     if (m_fetchingAppID == appID) return;
     m_fetchingAppID = appID;
-    m_notifications.post(QString(NotificationName::ratingsFetchStateDidChange));
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::ratingsFetchStateChanged);
 }
 
 void RatingsScheduler::setRatingsError(const std::optional<QString>& message, const QString& appID) {
@@ -320,7 +320,7 @@ void RatingsScheduler::setRatingsError(const std::optional<QString>& message, co
     if (m_store.syncState().state(appID, app ? &*app : nullptr).ratingsError == message) return;
     m_store.syncState().update(appID, app ? &*app : nullptr,
                                [&message](AppSyncState& state) { state.ratingsError = message; });
-    m_notifications.post(QString(NotificationName::syncStateDidChange), appID);
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::syncStateChanged, appID);
 }
 
 }  // namespace orv

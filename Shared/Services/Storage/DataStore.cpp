@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -211,7 +211,7 @@ bool DataStore::saveConfig() {
                 QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
         return false;
     }
-    post(configDidSave);
+    announce(&DataStoreChanges::configSaved);
     return true;
 }
 
@@ -234,22 +234,22 @@ DataStore::ConfigReload DataStore::reloadConfig() {
     m_settings = std::move(loaded->settings);
     m_dismissedHelpCards = std::move(loaded->dismissedHelpCards);
 
-    if (accountsChanged) post(NotificationName::dataStoreAccountsDidChange);
-    if (appsChanged) post(NotificationName::dataStoreAppsDidChange);
-    if (integrationsChanged) post(NotificationName::dataStoreIntegrationsDidChange);
-    if (settingsChanged) post(NotificationName::dataStoreSettingsDidChange);
+    if (accountsChanged) announce(&DataStoreChanges::accountsChanged);
+    if (appsChanged) announce(&DataStoreChanges::appsChanged);
+    if (integrationsChanged) announce(&DataStoreChanges::integrationsChanged);
+    if (settingsChanged) announce(&DataStoreChanges::settingsChanged);
     if (!(accountsChanged || appsChanged || integrationsChanged || settingsChanged))
         return ConfigReload::unchanged;
     ++m_configChangeCount;
     return ConfigReload::changed;
 }
 
-void DataStore::post(const QString& name) const {
-    m_notifications->post(name);
+void DataStore::announce(DataStoreChanges::Change change) const {
+    DataStoreChanges::announce(*m_notifications, change);
 }
 
-void DataStore::post(const QString& name, const QString& appID) const {
-    m_notifications->post(name, appID);
+void DataStore::announce(DataStoreChanges::AppChange change, const std::optional<QString>& appID) const {
+    DataStoreChanges::announce(*m_notifications, change, appID);
 }
 
 }  // namespace orv

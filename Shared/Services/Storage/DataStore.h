@@ -22,9 +22,9 @@
 // Dates inside (the tracked apps' request dates) are numbers of seconds since 2001-01-01T00:00:00Z.
 // Unknown keys are ignored and dropped on the next save.
 //
-// Notifications go to the NotificationCenter given at construction, by the names of NotificationName;
-// each change operation posts once, after its save. Observers hear them (and the other names of
-// NotificationName) through changes(), as typed signals.
+// Changes are announced on the NotificationCenter given at construction (DataStoreChanges::announce);
+// each change operation announces once, after its save. Observers hear them (and the changes other
+// parts announce) through changes(), as typed signals.
 //
 // Every file is written and deleted through DataPath: atomically (a failed write leaves the old file
 // and is reported, never taken for a success), with mode 0600 in folders of mode 0700, and never
@@ -340,8 +340,10 @@ private:
     struct LoadedConfig;
     std::optional<LoadedConfig> readConfig();
     bool setAsideUnreadableConfig();
-    void post(const QString& name) const;
-    void post(const QString& name, const QString& appID) const;
+    // Announces a change on this store's centre (DataStoreChanges::announce).
+    void announce(DataStoreChanges::Change change) const;
+    void announce(DataStoreChanges::AppChange change,
+                  const std::optional<QString>& appID = std::nullopt) const;
 
     // The files of one app (steps shared by app and account removal); the app is already out of
     // the list.
