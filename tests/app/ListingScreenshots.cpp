@@ -141,11 +141,8 @@ protected:
         env.accountFor = [account](const TrackedApp&) { return account; };
         env.uploads = uploads;
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
-        env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-            return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
-        };
-        env.screenshots.readSets = [](const TrackedApp&, const QString&) {
-            return [](const qsw::CancelToken&) {
+        env.screenshots = readingScreenshots(
+            QMap<QString, QString>{{"en-US", "loc"}}, [](const QString&, const qsw::CancelToken&) {
                 QList<ListingScreenshotSet> sets;
                 for (const auto& [type, count] :
                      {std::pair{"APP_IPHONE_67", 4}, std::pair{"APP_IPAD_PRO_129", 2}}) {
@@ -166,8 +163,7 @@ protected:
                     sets.append(set);
                 }
                 return sets;
-            };
-        };
+            });
         auto m = std::make_unique<ListingModel>(env);
         QObject::connect(m.get(), &ListingModel::editRequested, m.get(),
                          [](const QString&, const QString&, const QString&) {});
@@ -277,18 +273,15 @@ TEST_F(ListingScreenshots, Page) {
                 snapshot.texts["v1"].localizations.append(fr);
                 auto release = std::make_shared<std::atomic<bool>>(!state.wait);
                 ListingModel::Environment env = readingListing(snapshot);
-                env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-                    return [](const qsw::CancelToken&) {
-                        return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-                    };
-                };
-                env.screenshots.readSets = [state, release](const TrackedApp&, const QString&) {
-                    return [state, release](const qsw::CancelToken& cancel) {
-                        while (!release->load() && !cancel.isCancelled()) QThread::msleep(2);
-                        if (state.failure) throw std::runtime_error(state.failure->toStdString());
-                        return QList<ListingScreenshotSet>{};
-                    };
-                };
+                env.screenshots =
+                    readingScreenshots(QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}},
+                                       [release, state](const QString&, const qsw::CancelToken& cancel) {
+                                           while (!release->load() && !cancel.isCancelled())
+                                               QThread::msleep(2);
+                                           if (state.failure)
+                                               throw std::runtime_error(state.failure->toStdString());
+                                           return QList<ListingScreenshotSet>{};
+                                       });
                 ListingModel shown(env);
                 shown.setApp(app);
                 shown.setSelectedLocale(state.locale);

@@ -178,27 +178,22 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     const ListingSnapshot snapshot = listing("a");
     ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
-    };
-    env.screenshots.readSets = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            QList<ListingScreenshotSet> sets;
-            for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
-                ListingScreenshotSet set{type, type, {}};
-                for (int i = 0; i < 3; ++i) {
-                    ListingScreenshot shot;
-                    shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
-                    shot.width = 100;
-                    shot.height = 200;
-                    if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
-                    set.screenshots.append(shot);
-                }
-                sets.append(set);
+    env.screenshots = readingScreenshots({{"en-US", "loc"}}, [](const QString&, const qsw::CancelToken&) {
+        QList<ListingScreenshotSet> sets;
+        for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
+            ListingScreenshotSet set{type, type, {}};
+            for (int i = 0; i < 3; ++i) {
+                ListingScreenshot shot;
+                shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
+                shot.width = 100;
+                shot.height = 200;
+                if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
+                set.screenshots.append(shot);
             }
-            return sets;
-        };
-    };
+            sets.append(set);
+        }
+        return sets;
+    });
     ListingModel m(env);
     TrackedApp app;
     app.id = "123";
@@ -433,16 +428,9 @@ QList<ListingScreenshotSet> setsFor(const QString& localizationID) {
 }
 
 std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapshot) {
-    ListingScreenshotsModel::Environment screenshots;
-    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-        };
-    };
-    screenshots.readSets = [](const TrackedApp&, const QString& id) {
-        return [id](const qsw::CancelToken&) { return setsFor(id); };
-    };
-    return model(snapshot, screenshots);
+    return model(snapshot,
+                 readingScreenshots({{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}},
+                                    [](const QString& id, const qsw::CancelToken&) { return setsFor(id); }));
 }
 
 // The Screenshots card's line by what the screenshots model holds: fetching, a failed read (the
@@ -451,19 +439,12 @@ std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapsh
 TEST(ListingView, ScreenshotsCardStates) {
     std::atomic<int> reads = 0;
     std::atomic<bool> failing = true;
-    ListingScreenshotsModel::Environment screenshots;
-    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-        };
-    };
-    screenshots.readSets = [&](const TrackedApp&, const QString&) {
-        return [&](const qsw::CancelToken&) {
+    const ListingScreenshotsModel::Environment screenshots = readingScreenshots(
+        {{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}}, [&](const QString&, const qsw::CancelToken&) {
             ++reads;
             if (failing) throw std::runtime_error("<b>Rate</b> limit reached");
             return QList<ListingScreenshotSet>{};
-        };
-    };
+        });
     auto m = model(listing("a"), screenshots);
     ListingView view(*m);
     view.resize(1000, 1200);
