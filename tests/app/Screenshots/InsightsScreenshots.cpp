@@ -27,6 +27,7 @@
 #include "app/Models/Common/UIStateChanges.h"
 #include "app/Models/Insights/ErrorCardRules.h"
 #include "app/Models/Insights/InsightListHelpers.h"
+#include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoInsights.h"
 #include "app/Services/Insights/ErrorInsightsStore.h"
@@ -55,10 +56,7 @@ QString folder() {
 }
 
 void save(QWidget* widget, const QString& name) {
-    const QImage image = widget->grab().toImage();
-    EXPECT_GT(image.width(), 300);
-    const QString path = QStringLiteral("%1/%2.png").arg(folder(), name);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    orvtest::saveWindowPicture(widget, name, 300);
 }
 
 // Copies a folder and everything in it.
@@ -98,7 +96,6 @@ protected:
         written = originalWritten;
         ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     }
-    QString suffix() const { return ratio > 1 ? QStringLiteral("-2x") : QString(); }
 
     static inline orvtest::TempDir* original = nullptr;
     static inline orvfixture::FixtureWriter::Written originalWritten;
@@ -169,16 +166,16 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         EXPECT_TRUE(shown.first().isError());
         EXPECT_EQ(shown.first().title, "Analytics refresh failed");
         EXPECT_EQ(tab->insightsView()->grid()->columnCount(), 3);
-        save(&window, QString::fromLatin1(ratio > 1 ? "insights-2x" : name));
+        save(&window, QString::fromLatin1(ratio > 1 ? "insights" : name));
 
         // Further down the grid, where the charts and bodies are.
         QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum() / 3);
         QTest::qWait(100);
-        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts"));
         bar->setValue(2 * bar->maximum() / 3);
         QTest::qWait(100);
-        save(&window, QString::fromLatin1(name) + QStringLiteral("-bodies") + suffix());
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-bodies"));
 
         if (appearance == Appearance::light) {
             window.resize(1000, 760);
@@ -186,7 +183,7 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
             EXPECT_TRUE(tab->insightsView()->grid()->metrics().isCompact);
             bar->setValue(0);
             QTest::qWait(100);
-            save(&window, QStringLiteral("insights-compact") + suffix());
+            save(&window, QStringLiteral("insights-compact"));
 
             // The demo app: its error cards stay out of All, so with no insight of its own the
             // tab shows the empty state.
@@ -201,7 +198,7 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
             const QLabel* message = tab->insightsView()->emptyMessage();
             EXPECT_EQ(message->width(), 380);
             EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing());
-            save(&window, QStringLiteral("insights-demo") + suffix());
+            save(&window, QStringLiteral("insights-demo"));
         }
     }
 }
@@ -231,7 +228,7 @@ TEST_F(InsightsScreenshots, TheWeeklyReport) {
         QCoreApplication::processEvents();
         // The "At a Glance" picture and two charts.
         EXPECT_EQ(report->textView()->toPlainText().count(QChar(0xFFFC)), 3);
-        save(report->window(), QStringLiteral("report") + suffix());
+        save(report->window(), QStringLiteral("report"));
         report->window()->close();
         break;  // the newest week's report
     }
@@ -293,11 +290,11 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
         EXPECT_EQ(shown.size(), 69);
         EXPECT_EQ(lists.visibleInsights(*store.app(QString(orv::DemoData::appID))).size(), 83);
         EXPECT_FALSE(tab->insightsView()->showsEmptyState());
-        save(&window, QString::fromLatin1(ratio > 1 ? "demo-insights-2x" : name));
+        save(&window, QString::fromLatin1(ratio > 1 ? "demo-insights" : name));
         QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum() / 3);
         QTest::qWait(100);
-        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts"));
 
         if (appearance != Appearance::light) continue;
         orv::ReportWindowController::Environment environment;
@@ -321,7 +318,7 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
             // The "At a Glance" picture and the report's text.
             EXPECT_GE(report->textView()->toPlainText().count(QChar(0xFFFC)), 1);
             EXPECT_TRUE(report->textView()->toPlainText().contains(QStringLiteral("A quiet, healthy week.")));
-            save(report->window(), QStringLiteral("demo-report") + suffix());
+            save(report->window(), QStringLiteral("demo-report"));
             report->window()->close();
         }
     }

@@ -121,12 +121,9 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
         // Let the posted layouts and paints run before the picture.
         QCoreApplication::processEvents();
 
-        const QImage image = window.grab().toImage();
-        EXPECT_GE(image.width(), qRound(1440 * ratio) - 1);
-        const QString path =
-            QStringLiteral("%1/%2.png")
-                .arg(folder, ratio > 1 ? QStringLiteral("main-window-2x") : QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        orvtest::saveWindowPicture(&window,
+                                   ratio > 1 ? QStringLiteral("main-window") : QString::fromLatin1(name),
+                                   qRound(1440 * ratio) - 2);
     }
 }
 
