@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 #include "app/Models/Common/UIStateChanges.h"
 #include "app/Models/Insights/ErrorCardRules.h"
 #include "app/Models/Insights/InsightListHelpers.h"
+#include "app/Screenshots/MainWindowPicture.h"
 #include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoInsights.h"
@@ -109,11 +111,9 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
          {std::pair{Appearance::light, "insights-light"}, std::pair{Appearance::dark, "insights-dark"}}) {
         if (ratio > 1 && appearance == Appearance::dark) continue;
         QApplication::setPalette(orv::ColorRoles::palette(appearance));
-        orvtest::TempDir settings;
-        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
-        orv::ErrorInsightsStore errorCards(store, center, {});
+        orvtest::MainWindowPicture picture(data.file("Orvenna"));
+        orv::DataStore& store = *picture.store;
+        orv::ErrorInsightsStore errorCards(store, picture.center, {});
         orv::ErrorCardRules::Sources sources;
         sources.store = &store;
         sources.agent = [] {
@@ -129,27 +129,14 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         orv::InsightListHelpers::Sources listSources;
         listSources.errorCards = [&](const QString& appID) { return errorCards.insights(appID); };
         orv::UIStateChanges uiState;
-        orv::InsightListHelpers lists(store, uiState, defaults, listSources);
-        orv::ScrollPositionTable positions;
-        orv::ToastCenter toasts;
-        orv::MainWindowServices services;
-        services.store = &store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        services.insights = &lists;
-        services.errorCards = &errorCards;
-
-        QMainWindow window;
-        orv::MainSplitViewController content(services);
-        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-        toolbar->setMovable(false);
-        toolbar->addWidget(content.toolbarTitleView());
-        window.setCentralWidget(content.widget());
-        window.resize(1440, 1000);
-        window.show();
+        orv::InsightListHelpers lists(store, uiState, picture.defaults, listSources);
+        const auto closing = qScopeGuard([&] { picture.close(); });
+        picture.services.insights = &lists;
+        picture.services.errorCards = &errorCards;
+        picture.open(QSize(1440, 1000), true);
+        QMainWindow& window = picture.window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        orv::MainSplitViewController& content = *picture.content;
         content.selectTab("insights", true);
         // The cards that arrive with the error cards fade in with the list's easing.
         QTest::qWait(600);
@@ -242,10 +229,9 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
          {std::pair{Appearance::light, "demo-insights"}, std::pair{Appearance::dark, "demo-insights-dark"}}) {
         if (ratio > 1 && appearance == Appearance::dark) continue;
         QApplication::setPalette(orv::ColorRoles::palette(appearance));
-        orvtest::TempDir settings;
-        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+        orvtest::MainWindowPicture picture(data.file("Orvenna"));
+        orv::DataStore& store = *picture.store;
+        qsw::UserDefaults& defaults = picture.defaults;
         orv::DemoData::installDemoApp(
             store, [](const QString&, const QString&) { return false; }, [now] { return now; });
         orv::UIStateChanges uiState;
@@ -258,26 +244,13 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
             return orv::DemoData::report(period);
         };
         orv::InsightListHelpers lists(store, uiState, defaults, listSources);
-        orv::ScrollPositionTable positions;
-        orv::ToastCenter toasts;
-        orv::MainWindowServices services;
-        services.store = &store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        services.insights = &lists;
-        services.demoInsights = &demo;
-
-        QMainWindow window;
-        orv::MainSplitViewController content(services);
-        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-        toolbar->setMovable(false);
-        toolbar->addWidget(content.toolbarTitleView());
-        window.setCentralWidget(content.widget());
-        window.resize(1440, 1000);
-        window.show();
+        const auto closing = qScopeGuard([&] { picture.close(); });
+        picture.services.insights = &lists;
+        picture.services.demoInsights = &demo;
+        picture.open(QSize(1440, 1000), true);
+        QMainWindow& window = picture.window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        orv::MainSplitViewController& content = *picture.content;
         ASSERT_TRUE(content.selectApp(QString(orv::DemoData::appID)));
         content.selectTab("insights", true);
         QTest::qWait(600);
