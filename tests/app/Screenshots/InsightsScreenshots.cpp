@@ -259,9 +259,11 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
         ASSERT_TRUE(tab->isVisible());
         ASSERT_TRUE(tab->model().isDemo());
         const QList<orv::Insight> shown = tab->model().shownInsights();
-        // All holds the 69 planned items; the 14 sample error cards show under Errors.
-        EXPECT_EQ(shown.size(), 69);
-        EXPECT_EQ(lists.visibleInsights(*store.app(QString(orv::DemoData::appID))).size(), 83);
+        // All holds the planned list; the sample error cards show under Errors.
+        const qsizetype planned = 3 + orv::DemoData::plans().size() + 3;
+        EXPECT_EQ(shown.size(), planned);
+        EXPECT_EQ(lists.visibleInsights(*store.app(QString(orv::DemoData::appID))).size(),
+                  planned + orv::DemoInsights::sampleErrorCards(orv::DemoData::utcDay(now), now).size());
         EXPECT_FALSE(tab->insightsView()->showsEmptyState());
         save(&window, QString::fromLatin1(ratio > 1 ? "demo-insights" : name));
         QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
