@@ -277,14 +277,9 @@ TEST_F(AIChatPanelModelTest, FollowUpQuestionsComeOnlyWithAWholeFirstAnswer) {
     };
     const QStringList followUps{"By country?", "Since when?"};
     const Case cases[] = {
-        {"a whole answer",
-         "call\n  read-line\n" + delta("Down 12%.") + "\n" + result + "\n  read-line\n",
-         false,
-         false,
-         {followUps}},
+        {"a whole answer", orvtest::claudeAnswering({"Down 12%."}), false, false, {followUps}},
         {"a whole answer, then a typed turn",
-         "call\n  read-line\n" + delta("Down 12%.") + "\n" + result + "\n  read-line\n" +
-             delta("In France.") + "\n" + result + "\n  read-line\n",
+         orvtest::claudeAnswering({"Down 12%.", "In France."}),
          false,
          true,
          {followUps, {}}},
@@ -338,9 +333,7 @@ TEST_F(AIChatPanelModelTest, FollowUpQuestionsComeOnlyWithAWholeFirstAnswer) {
 // context: no app, the view "Unknown".
 TEST_F(AIChatPanelModelTest, WithoutAProviderEveryTurnGoesWithTheUnknownView) {
     install();
-    const QString result = R"(  out {"type":"result","is_error":false,"result":"x"})";
-    tools.setScenario("call\n  read-line\n" + delta("One.") + "\n" + result + "\n  read-line\n" +
-                      delta("Two.") + "\n" + result + "\n  read-line\n");
+    tools.setScenario(orvtest::claudeAnswering({"One.", "Two."}));
     AIChatSession::Environment e;
     e.resolver = resolver.get();
     e.hasTools = [] { return false; };

@@ -556,15 +556,7 @@ call
 // bubble's own) takes the row away, and its answer brings none back.
 TEST_F(AIChatPanelTest, AnInsightsFollowUpsGoWithTheNextMessage) {
     install();
-    tools.setScenario(R"(call
-  read-line
-  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Down 12%."}}}
-  out {"type":"result","is_error":false,"result":"x"}
-  read-line
-  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Mostly France."}}}
-  out {"type":"result","is_error":false,"result":"x"}
-  read-line
-)");
+    tools.setScenario(orvtest::claudeAnswering({"Down 12%.", "Mostly France."}));
     auto panel = makePanel();
     panel->show();
     const auto idle = [&] { return panel->session()->state() == AIChatSession::State::idle; };
