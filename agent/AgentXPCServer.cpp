@@ -17,6 +17,7 @@
 #include "Services/Storage/DataStore.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
+#include "agent/MCPLaunchRegistry.h"
 #include "agent/OrphanedStateSweep.h"
 #include "platform/AppLog.h"
 #include "utils/Check.h"
@@ -157,6 +158,8 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Re
         {Op::acknowledgeAvailableApps, &AgentXPCServer::acknowledgeAvailableApps},
         {Op::checkSchedule, &AgentXPCServer::checkSchedule},
         {Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization},
+        {Op::registerMCPLaunch, &AgentXPCServer::registerMCPLaunch},
+        {Op::confirmMCPLaunch, &AgentXPCServer::confirmMCPLaunch},
         {Op::quit, &AgentXPCServer::quit},
     }};
     static_assert(handlersMatchRows(handlers),
@@ -288,6 +291,20 @@ void AgentXPCServer::requestNotificationAuthorization(const QJsonObject&, const 
     m_backends.requestNotificationAuthorization(this, [reply](bool granted, bool denied) {
         reply.send(QJsonObject{{QStringLiteral("granted"), granted}, {QStringLiteral("denied"), denied}});
     });
+}
+
+void AgentXPCServer::registerMCPLaunch(const QJsonObject& args, const Reply& reply) {
+    // Known while its connection is open: one already gone would never end it.
+    if (!m_environment.launches || !reply.isConnectionOpen() ||
+        !m_environment.launches->add(text(args, "digest"), reply.connectionID()))
+        return reply.fail(QStringLiteral("The launch could not be registered."));
+    reply.send();
+}
+
+void AgentXPCServer::confirmMCPLaunch(const QJsonObject& args, const Reply& reply) {
+    const bool confirmed = m_environment.launches && m_environment.launches->confirms(text(args, "token"));
+    if (!confirmed) ORV_LOG(QStringLiteral("Agent: the MCP server's launch is no run's going now"));
+    reply.send(confirmed);
 }
 
 void AgentXPCServer::quit(const QJsonObject&) {

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Model/Agent/AgentStatus.h"
@@ -26,6 +27,7 @@ namespace orv {
 
 class AgentBackends;
 class ASCAppDiscoveryService;
+class MCPLaunchRegistry;
 class DataStore;
 
 class AgentXPCServer : public QObject {
@@ -41,6 +43,8 @@ public:
         std::function<void()> terminate;
         // The delay before terminate, in milliseconds.
         int quitDelayMs = 200;
+        // The AI tools' runs going now; none: no launch is registered or confirmed.
+        std::shared_ptr<MCPLaunchRegistry> launches;
     };
 
     AgentXPCServer(DataStore& store, AgentBackends& backends, ASCAppDiscoveryService& discovery,
@@ -89,6 +93,8 @@ private:
     void acknowledgeAvailableApps(const QJsonObject& args);
     void checkSchedule(const QJsonObject& args);
     void requestNotificationAuthorization(const QJsonObject& args, const Reply& reply);
+    void registerMCPLaunch(const QJsonObject& args, const Reply& reply);
+    void confirmMCPLaunch(const QJsonObject& args, const Reply& reply);
     void quit(const QJsonObject& args);
 
     // refreshListing and fetchListingVersion: the app's listing, or the one version's, read again.

@@ -18,17 +18,20 @@ namespace {
 
 const QString configFileName = QStringLiteral("config.json");
 
-// The data folder, made private to the user first: the sub-stores make their folders inside it as
-// they are built. A failure is left to the reads and writes that follow.
-QString madePrivate(const QString& root) {
+// The paths of the data folder. For the programs that write it, the folder is made private to the
+// user first: the sub-stores make their folders inside it as they are built, and a failure is left to
+// the reads and writes that follow. The MCP server only reads: its paths change nothing, so it makes
+// no folder there and leaves the folder's mode alone, whoever it then answers.
+DataPaths pathsOf(DataStore::Program program, const QString& root) {
     // An empty text would name the working folder.
     if (root.isEmpty()) throw Error(QStringLiteral("No data folder was given."));
+    if (program == DataStore::Program::mcpServer) return DataPaths::readOnly(root);
     try {
         qsw::PrivateFolder::makePrivate(root);
     } catch (const qsw::FileWriteError& e) {
         ORV_LOG(QStringLiteral("DataStore: the data folder could not be made private: ") + e.reason());
     }
-    return root;
+    return DataPaths(root);
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ struct DataStore::LoadedConfig {
 DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter& notifications,
                      Keychain keychain)
     : m_program(program),
-      m_paths(madePrivate(rootURL)),
+      m_paths(pathsOf(program, rootURL)),
       m_notifications(&notifications),
       m_changes(std::make_unique<DataStoreChanges>(notifications)),
       m_keychain(std::move(keychain)),
@@ -91,6 +94,7 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
         if (!reportIDs.isEmpty()) m_reports.removeReports(reportIDs, appID);
     });
     for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"}) {
+        if (m_paths.isReadOnly()) break;
         try {
             m_paths.entry(QString::fromLatin1(folder)).makeFolder();
         } catch (const Error&) {
@@ -110,8 +114,8 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
 DataStore::~DataStore() = default;
 
 DataStore::Keychain DataStore::keychainOf(const KeychainStore& store) {
-    return Keychain{[store](const QString& account) { store.deleteItem(account); },
-                    [store](const QUuid& id) { store.deleteAll(id); }};
+    return Keychain{[store](const QString& account) { store.release(account); },
+                    [store](const QUuid& id) { store.releaseAll(id); }};
 }
 
 std::optional<DataStore::LoadedConfig> DataStore::readConfig() {

@@ -92,13 +92,15 @@ public:
     };
 
     // The keychain items of accounts and integrations (the API keys live there, never in
-    // config.json). Each call throws orv::Error when the keychain refuses; a missing item is no
-    // error. Unset functions do nothing.
+    // config.json). A copy of a data folder shares them, so a removal here gives up this folder's use
+    // of an item, which goes when no other data folder records it (KeychainStore::release). Each call
+    // throws orv::Error when the keychain refuses; a missing item is no error. Unset functions do
+    // nothing.
     struct Keychain {
-        // Deletes the item whose account text is exactly `account`.
-        std::function<void(const QString& account)> deleteItem;
-        // Deletes every item whose account text starts with `id`'s upper-case text followed by "/".
-        std::function<void(const QUuid& id)> deleteAllUnder;
+        // Releases the item whose account text is exactly `account`.
+        std::function<void(const QString& account)> releaseItem;
+        // Releases every item whose account text starts with `id`'s upper-case text followed by "/".
+        std::function<void(const QUuid& id)> releaseAllUnder;
     };
 
     // `rootURL` is the data folder (AppEnvironment::dataRootURL() in the programs); it is made
@@ -125,7 +127,8 @@ public:
     AIUsageStore& aiUsage() { return m_aiUsage; }
     // Replaceable (tests inject failures here).
     void setKeychain(Keychain keychain) { m_keychain = std::move(keychain); }
-    // The removal calls of a keychain store; each program passes the API-key store of its keyring.
+    // The removal calls of a keychain store; each program passes the API-key store of its keyring,
+    // bound to its data folder (KeychainStore::withFolder).
     static Keychain keychainOf(const KeychainStore& store);
 
     // ---- the configuration ----

@@ -207,7 +207,7 @@ void DataStore::updateIntegration(const Integration& integration) {
 void DataStore::removeIntegration(const Integration& integration) {
     qsw::removeWhere(m_integrations, [&](const Integration& i) { return i.id == integration.id; });
     deleteKeychainItems(QStringLiteral("integration"), [&] {
-        if (m_keychain.deleteAllUnder) m_keychain.deleteAllUnder(integration.id);
+        if (m_keychain.releaseAllUnder) m_keychain.releaseAllUnder(integration.id);
     });
     for (auto it = integration.resourceByAppID.cbegin(); it != integration.resourceByAppID.cend(); ++it)
         removeIntegrationMetricsFile(it.key(), integration.providerID);

@@ -96,10 +96,10 @@ void DataStore::removeAccount(const QUuid& id) {
     const QString idText = json::uuidString(id);
     const QString reference = Account::logReference(id);
     deleteKeychainItems(reference, [&] {
-        if (m_keychain.deleteItem) m_keychain.deleteItem(idText);
+        if (m_keychain.releaseItem) m_keychain.releaseItem(idText);
     });
     deleteKeychainItems(reference, [&] {
-        if (m_keychain.deleteAllUnder) m_keychain.deleteAllUnder(id);
+        if (m_keychain.releaseAllUnder) m_keychain.releaseAllUnder(id);
     });
     removeInside(m_paths.accountFolder(QStringLiteral("sales-reports"), id));
 

@@ -1,5 +1,6 @@
 #include "app/ViewControllers/AI/AIChatViewController.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>

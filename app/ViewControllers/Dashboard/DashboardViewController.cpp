@@ -230,8 +230,8 @@ QWidget* DashboardViewController::buildModeRow(QWidget* parent) {
     segRow->addStretch(1);
     m_addCardButton = new QToolButton(m_segRow);
     m_addCardButton->setObjectName(QStringLiteral("dashboard.addCard"));
-    m_addCardButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("plus"), 15,
-                                                     ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_addCardButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("plus"), 15, ColorRole::secondaryLabel, this));
     m_addCardButton->setAutoRaise(true);
     m_addCardButton->setToolTip(QStringLiteral("Add Card"));
     m_addCardButton->setAccessibleName(QStringLiteral("Add Card"));

@@ -289,7 +289,6 @@ QDialog* ListingViewController::makeSheet(QWidget* content, int width, int heigh
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     sheet->resize(SetupSheet::sheetSize(this, width, height));
-    sheet->setWindowTitle(QStringLiteral("Listing"));
     m_sheet = sheet;
     return sheet;
 }

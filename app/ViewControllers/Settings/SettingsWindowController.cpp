@@ -89,9 +89,15 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     updateIcons();
 
     SecondaryWindow::addCloseShortcuts(*this, true);
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    // The keys of the desktop's tabbed windows, wherever the focus is in the window. Shift+Tab
+    // arrives as Backtab on some keyboards.
+    auto* next = new QShortcut(this);
+    next->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     connect(next, &QShortcut::activated, this, [this] { selectAdjacent(1); });
-    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    auto* previous = new QShortcut(this);
+    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                       QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     connect(previous, &QShortcut::activated, this, [this] { selectAdjacent(-1); });
 
     selectTab(0);
@@ -183,9 +189,9 @@ void SettingsWindowController::changeEvent(QEvent* event) {
 }
 
 void SettingsWindowController::updateIcons() {
-    const QColor tint = ColorRoles::color(ColorRole::label, this);
     for (qsizetype index = 0; index < m_actions.size(); ++index)
-        m_actions.at(index)->setIcon(SymbolIcons::tintedIcon(panes().at(index).symbol, 24, tint));
+        m_actions.at(index)->setIcon(
+            SymbolIcons::tintedIcon(panes().at(index).symbol, 24, ColorRole::label, this));
 }
 
 }  // namespace orv

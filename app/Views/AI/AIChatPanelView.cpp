@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -58,8 +59,8 @@ AIChatPanelView::AIChatPanelView(QWidget* parent)
 AIChatPanelView::~AIChatPanelView() = default;
 
 void AIChatPanelView::tintNewChatIcon() {
-    m_newChat->setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16,
-                                               ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_newChat->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16, ColorRole::secondaryLabel, this));
 }
 
 void AIChatPanelView::changeEvent(QEvent* event) {
@@ -171,9 +172,12 @@ void AIChatPanelView::setEmptyState(const QString& text, const QStringList& sugg
 }
 
 void AIChatPanelView::setRunning(bool running) {
-    const QColor tint = palette().color(QPalette::Highlight);
     m_action->setIcon(SymbolIcons::tintedIcon(
-        running ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"), 22, tint));
+        running ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"), 22,
+        [button = QPointer<QWidget>(m_action)] {
+            return button ? button->palette().color(QPalette::Highlight)
+                          : QGuiApplication::palette().color(QPalette::Highlight);
+        }));
     m_action->setAccessibleName(running ? QStringLiteral("Stop") : QStringLiteral("Send"));
     m_action->setToolTip(running ? QStringLiteral("Stop generating") : QStringLiteral("Send"));
 }

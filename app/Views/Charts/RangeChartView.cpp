@@ -238,8 +238,8 @@ void RangeChartView::changeEvent(QEvent* event) {
 }
 
 void RangeChartView::refreshIcons() {
-    const QIcon back = SymbolIcons::tintedIcon(QStringLiteral("chevron.backward"), 14,
-                                               ColorRoles::color(ColorRole::label, this));
+    const QIcon back =
+        SymbolIcons::tintedIcon(QStringLiteral("chevron.backward"), 14, ColorRole::label, this);
     if (m_back) m_back->setIcon(back);
     m_historyBack->setIcon(back);
 }

@@ -88,8 +88,7 @@ QWidget* notice(const QString& symbol, ColorRole tint, QLabel** text, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(
-        SymbolIcons::tinted(symbol, 12, ColorRoles::color(tint, parent), parent->devicePixelRatioF()));
+    SymbolIcons::setTintedPixmap(*icon, symbol, 12, tint);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new RoleLabel(QString(), uiFont(11), ColorRoles::dynamic(ColorRole::secondaryLabel), row);
     label->setWordWrap(true);

@@ -762,7 +762,7 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     // The window's conversations start from the process's environment.
     const QProcessEnvironment toolEnvironment = tools.environment();
     static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG", "CLAUDE_CONFIG_DIR",
-                                        "CODEX_HOME"};
+                                        "CODEX_HOME", "XDG_STATE_HOME"};
     for (const char* name : names) qputenv(name, toolEnvironment.value(name).toUtf8());
     const auto unset = qScopeGuard([] {
         for (const char* name : names) qunsetenv(name);

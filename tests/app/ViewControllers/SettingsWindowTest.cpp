@@ -247,6 +247,27 @@ TEST_F(SettingsWindowTest, EveryPaneOfTheTableIsBuiltReachableFocusableAndNamed)
         window().setFocus();
         QTest::keyClick(&window(), Qt::Key_Tab);
         EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << name;
+
+        // From the pane's first control, the tabbed windows' keys go to the next pane and back.
+        struct Step {
+            QKeyCombination key;
+            int offset;
+        };
+        for (const Step& step :
+             {Step{Qt::CTRL | Qt::Key_Tab, 1}, Step{Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+              Step{Qt::CTRL | Qt::Key_PageDown, 1}, Step{Qt::CTRL | Qt::Key_PageUp, -1}}) {
+            window().selectTab(index);
+            window().setFocus();
+            QTest::keyClick(&window(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused) << name;
+            QTest::keyClick(focused, step.key.key(), step.key.keyboardModifiers());
+            EXPECT_EQ(window().currentTab(),
+                      (index + step.offset + window().tabCount()) % window().tabCount())
+                << name << " from " << focused->metaObject()->className() << ", key "
+                << QKeySequence(step.key).toString().toStdString();
+        }
+        window().selectTab(index);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 
@@ -29,6 +31,7 @@
 #include "app/Views/Common/ElidedLabel.h"
 #include "app/Views/Common/FlowLayout.h"
 #include "app/Views/Common/MarkdownTextView.h"
+#include "app/Views/Common/SheetPresentation.h"
 #include "app/Views/Common/WrappedText.h"
 #include "app/Views/Listing/ListingEditView.h"
 #include "app/Views/Listing/ListingFixView.h"
@@ -806,6 +809,71 @@ TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
     model.review()->backRequested();
     ASSERT_TRUE(waitUntil([&] { return view.fixView() == nullptr; }));
     EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);
+}
+
+// The edit sheet as the listing tab opens it: named after its header, and once Apply Changes has
+// saved, Done holds the focus and is the default button, so Return closes the sheet.
+TEST(ListingEditView, AfterASaveReturnPressesDone) {
+    ListingEditModel::Environment environment;
+    const ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    environment.review.prepareRead = environment.prepareRead;
+    environment.review.prepareSave = [] {
+        return [](const QList<ListingFix::Change>&, const qsw::CancelToken&) {
+            return QMap<QString, QString>();
+        };
+    };
+    TrackedApp app;
+    app.id = "111";
+    app.name = "Snapshot";
+    ListingEditModel model(app, "IOS", QString("v-IOS"), "en-US", false, environment);
+    QList<bool> closed;
+    QObject::connect(&model, &ListingEditModel::closed, &model, [&](bool saved) { closed.append(saved); });
+
+    QWidget window;
+    window.setWindowTitle("Orvenna");
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sheet = new QDialog;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* view = new ListingEditView(model, QImage());
+    layout->addWidget(view);
+    sheet->resize(640, 620);
+    SheetPresentation::open(*sheet, &window);
+    const QPointer<QDialog> guard(sheet);
+    QObject::connect(&model, &ListingEditModel::closed, sheet, &QDialog::close);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EXPECT_EQ(sheet->windowTitle(), "Edit Listing");
+
+    model.load();
+    ASSERT_TRUE(waitUntil([&] { return view->editor(ListingFix::Field::name) != nullptr; }));
+    view->editor(ListingFix::Field::name)->setPlainText("Snapshot Studio");
+    ASSERT_TRUE(waitUntil([&] { return view->reviewButton()->isEnabled(); }));
+    view->reviewButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return view->fixView() && view->fixView()->mainButton()->text() == "Apply Changes" &&
+               view->fixView()->mainButton()->isEnabled();
+    }));
+    ListingFixView& fix = *view->fixView();
+    // Apply Changes from the keyboard, as a user would: focused, then Space.
+    fix.mainButton()->setFocus();
+    QTest::keyClick(fix.mainButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return fix.closeButton()->text() == "Done"; }));
+    EXPECT_EQ(model.review()->phase().kind, ListingFixModel::Phase::Kind::applied);
+    EXPECT_EQ(QApplication::focusWidget(), fix.closeButton());
+    EXPECT_TRUE(fix.closeButton()->isDefault());
+    EXPECT_FALSE(fix.mainButton()->isDefault());
+
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(closed, QList<bool>{true});
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull() || !guard->isVisible();
+    }));
+    if (guard) delete guard.data();
 }
 
 TEST(ListingFixView, NoticePartsJoinWithOneSpace) {
