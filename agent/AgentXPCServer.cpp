@@ -86,7 +86,8 @@ AgentXPCServer::AgentXPCServer(DataStore& store, AgentBackends& backends, ASCApp
       m_store(store),
       m_backends(backends),
       m_discovery(discovery),
-      m_environment(std::move(environment)) {}
+      m_environment(std::move(environment)),
+      m_handledConfigChanges(store.configChangeCount()) {}
 
 QDateTime AgentXPCServer::launchedAt() {
     static const QDateTime first = QDateTime::currentDateTimeUtc();
@@ -125,7 +126,7 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request,
     const std::optional<Op> op = request.operation ? std::optional(request.operation->op) : std::nullopt;
     if (op == Op::hello)
         ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
-    if (op == Op::quit) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
+    if (op == Op::quit) ORV_LOG(QString::fromLatin1(quitLogLine));
     qsw::mainAsync(this, [this, request, reply] {
         try {
             perform(request, reply);
@@ -396,10 +397,18 @@ void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& r
 }
 
 void AgentXPCServer::configDidChange(const QJsonObject&) {
-    if (!m_store.reloadConfig()) return;
-    m_store.storedInsights().invalidateAll();
-    OrphanedStateSweep::run(m_store);
+    if (m_store.reloadConfig() == DataStore::ConfigReload::unread) return;
+    // Every save the application announces starts the sales pass, changed or not: the save that adds
+    // an account's vendor number may have been read already by an operation that came first.
+    // The rest follows a change since the last announced save, whichever reload took it.
+    const bool changed = m_store.configChangeCount() != m_handledConfigChanges;
+    m_handledConfigChanges = m_store.configChangeCount();
+    if (changed) {
+        m_store.storedInsights().invalidateAll();
+        OrphanedStateSweep::run(m_store);
+    }
     m_backends.runSalesImportAfterPause();
+    if (!changed) return;
     m_discovery.reconcile();
     m_discovery.scan();
 }

@@ -61,6 +61,10 @@ public:
     static QString failureText(const std::exception_ptr& error);
 
     static constexpr const char* untrackedText = "That app is no longer being tracked.";
+    // Logged when "quit" arrives. Nothing restarts an agent that ends this way (its service restarts
+    // only after a failure): the application starts it again when it next finds no agent.
+    static constexpr const char* quitLogLine =
+        "Agent: quit requested; the application starts the agent again when it next connects";
     // The failure of a "hello" from a client of another data folder.
     static constexpr const char* otherDataFolderText = "This agent serves another data folder.";
 
@@ -100,6 +104,8 @@ private:
     AgentBackends& m_backends;
     ASCAppDiscoveryService& m_discovery;
     Environment m_environment;
+    // The store's count of configuration changes when configDidChange last acted on them.
+    quint64 m_handledConfigChanges;
 };
 
 }  // namespace orv

@@ -28,6 +28,7 @@
 #include "agent/AgentRefreshFollowUps.h"
 #include "agent/AgentStopSignals.h"
 #include "agent/BackfillClient.h"
+#include "agent/DataFolderDefaults.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IdleMemory.h"
 #include "agent/InsightReviewer.h"
@@ -97,6 +98,8 @@ struct Stores {
     orv::NotificationCenter notifications;
     std::shared_ptr<orv::KeychainBackend> keys;
     std::unique_ptr<orv::DataStore> store;
+    // The schedulers' marks of this data folder in the agent's defaults.
+    std::unique_ptr<orv::DataFolderDefaults> defaults;
 
     orv::KeychainStore apiKeys() const { return orv::KeychainStore::apiKeys(keys); }
 };
@@ -107,6 +110,8 @@ std::unique_ptr<Stores> makeStores(const QString& dataRoot) {
     stores->store =
         std::make_unique<orv::DataStore>(orv::DataStore::Program::agent, dataRoot, stores->notifications,
                                          orv::DataStore::keychainOf(stores->apiKeys()));
+    stores->defaults = std::make_unique<orv::DataFolderDefaults>(qsw::UserDefaults::standard(), dataRoot,
+                                                                 orv::AppEnvironment::userDataRootURL());
     return stores;
 }
 
@@ -167,7 +172,7 @@ orv::InsightReviewer::Environment insightReviewerEnvironment(orv::AgentASCWork& 
 orv::ReviewsScheduler::Environment reviewsSchedulerEnvironment(const Stores& stores,
                                                                orv::AgentBackends& backends) {
     orv::ReviewsScheduler::Environment environment;
-    environment.defaults = &qsw::UserDefaults::standard();
+    environment.defaults = stores.defaults.get();
     environment.read = [apiKeys = stores.apiKeys(), reviewsStore = orv::ReviewsStore(stores.store->paths())](
                            const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at,
                            const qsw::CancelToken& stopping) {
@@ -217,7 +222,7 @@ std::unique_ptr<Services> makeServices(Stores& stores, ASCWork& asc) {
         store, insightReviewerEnvironment(*asc.work, notificationService, *services->listingAIReviewer));
     asc.insightReviewer = services->reviewer.get();
     orv::RatingsScheduler::Environment ratingsEnvironment;
-    ratingsEnvironment.defaults = &qsw::UserDefaults::standard();
+    ratingsEnvironment.defaults = stores.defaults.get();
     services->ratings =
         std::make_unique<orv::RatingsScheduler>(store, stores.notifications, std::move(ratingsEnvironment));
     services->reviews = std::make_unique<orv::ReviewsScheduler>(

@@ -108,7 +108,8 @@ TEST_F(AgentServer, QuitAnswersBeforeTheAgentEnds) {
     EXPECT_TRUE(quit.ok());
     EXPECT_EQ(terminated, 0);
     ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
-    EXPECT_TRUE(log().contains("Agent: quit requested"));
+    EXPECT_TRUE(log().contains(
+        "Agent: quit requested; the application starts the agent again when it next connects"));
 }
 
 // An engine that fails every read with an App Store Connect-like refusal and records what it was asked.
@@ -119,7 +120,42 @@ public:
     void refreshAppsAdded(const QList<orv::TrackedApp>& apps) override {
         for (const auto& app : apps) calls << "added:" + app.id;
     }
+    void runSalesImportAfterPause() override { ++salesPasses; }
+    int salesPasses = 0;
 };
+
+// Every save the application announces starts the sales pass, changed or not; the orphaned-state sweep
+// follows a change since the last announced save, also when another operation's reload read it first.
+// A file that cannot be read starts nothing.
+TEST_F(AgentServer, EveryAnnouncedSaveStartsTheSalesPassAndNoChangeIsLostToAnEarlierReload) {
+    RecordingEngines engines;
+    startAgent({"111", "222"}, &engines);
+    write("sync-state/222.json", "{}");
+    auto client = connect();
+    const QString swept = "Agent: dropping orphaned state for";
+
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 1);
+    EXPECT_TRUE(exists("sync-state/222.json"));
+
+    // The application stops tracking 222; a reviews read reloads the configuration before the save
+    // is announced.
+    write("config.json", orvtest::configJSON(accountID, {"111"}));
+    ask(*client, "refreshReviews", {{"appID", "111"}});
+    EXPECT_FALSE(log().contains(swept));
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 2);
+    EXPECT_FALSE(exists("sync-state/222.json"));
+    EXPECT_EQ(log().count(swept), 1);
+
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 3);
+    EXPECT_EQ(log().count(swept), 1);
+
+    write("config.json", "{broken");
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 3);
+}
 
 TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     RecordingEngines engines;

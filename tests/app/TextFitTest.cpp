@@ -41,6 +41,7 @@
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
+#include "app/Models/Sidebar/NavigationDestination.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Services/Agent/AgentClient.h"
 #include "app/Services/Agent/AgentServiceManager.h"
@@ -359,15 +360,15 @@ protected:
                             .arg(table.viewport()->width() - total);
     }
 
-    // Every view of the selected app at the window's width: its three dashboard sections, the fixed
-    // tabs, a graph and a comparison.
+    // Every view of the selected app at the window's width: each fixed tab of the table (the dashboard
+    // sections among them), a graph and a comparison.
     void walkViews(const QString& at) {
         const std::optional<orv::TrackedApp> app = content().currentApp();
         ASSERT_TRUE(app);
-        for (const char* tab : {"overview.appStore", "overview.sales", "overview.usage", "territories",
-                                "insights", "listing", "reviews"}) {
-            content().selectTab(QString::fromLatin1(tab), true);
-            look(at + u' ' + app->name + u' ' + QString::fromLatin1(tab));
+        for (const orv::NavigationDestination::PinnedSection& row :
+             orv::NavigationDestination::pinnedSections()) {
+            content().selectTab(row.id, true);
+            look(at + u' ' + app->name + u' ' + row.id);
         }
         orv::DetailTabViewController& detail = *content().detailViewController();
         detail.openGraphFromDashboard(*app, orv::GraphableColumn(orv::MetricKey::impressions),

@@ -127,8 +127,9 @@ TEST(KeychainStore, InMemoryItemsRecordTheirFolder) {
 
 TEST(KeychainStore, ErrorTexts) {
     EXPECT_EQ(KeychainStoreError::notFound().description(),
-              QStringLiteral("Your keyring on this computer has no API key for this account. Add the account "
-                             "with its .p8 key file again with File \u203A Add Account\u2026"));
+              QStringLiteral("Your keyring on this computer has no API key for this account. Choose its .p8 "
+                             "key file again with Settings \u203A Accounts \u203A Edit\u2026 \u203A "
+                             "Replace\u2026"));
     EXPECT_EQ(KeychainStoreError::badData().description(),
               QStringLiteral("The stored API key couldn\u2019t be read."));
     auto backend = std::make_shared<KeychainMemoryBackend>();

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -215,17 +215,17 @@ bool DataStore::saveConfig() {
                 QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
         return false;
     }
-    post(configDidSave);
+    announce(&DataStoreChanges::configSaved);
     return true;
 }
 
-bool DataStore::reloadConfig() {
+DataStore::ConfigReload DataStore::reloadConfig() {
     // The MCP server changes nothing it holds: what it read stands while the file is the same.
     if (m_program == Program::mcpServer && m_configIdentity && m_configIdentity->settled() &&
         m_configIdentity == CompactCopy::Identity::ofFile(m_paths.entry(configFileName).path()))
-        return false;
+        return ConfigReload::unchanged;
     auto loaded = readConfig();
-    if (!loaded) return false;
+    if (!loaded) return ConfigReload::unread;
 
     const bool accountsChanged = loaded->accounts != m_accounts;
     const bool appsChanged = loaded->apps != m_apps || loaded->dismissedHelpCards != m_dismissedHelpCards;
@@ -238,19 +238,22 @@ bool DataStore::reloadConfig() {
     m_settings = std::move(loaded->settings);
     m_dismissedHelpCards = std::move(loaded->dismissedHelpCards);
 
-    if (accountsChanged) post(NotificationName::dataStoreAccountsDidChange);
-    if (appsChanged) post(NotificationName::dataStoreAppsDidChange);
-    if (integrationsChanged) post(NotificationName::dataStoreIntegrationsDidChange);
-    if (settingsChanged) post(NotificationName::dataStoreSettingsDidChange);
-    return accountsChanged || appsChanged || integrationsChanged || settingsChanged;
+    if (accountsChanged) announce(&DataStoreChanges::accountsChanged);
+    if (appsChanged) announce(&DataStoreChanges::appsChanged);
+    if (integrationsChanged) announce(&DataStoreChanges::integrationsChanged);
+    if (settingsChanged) announce(&DataStoreChanges::settingsChanged);
+    if (!(accountsChanged || appsChanged || integrationsChanged || settingsChanged))
+        return ConfigReload::unchanged;
+    ++m_configChangeCount;
+    return ConfigReload::changed;
 }
 
-void DataStore::post(const QString& name) const {
-    m_notifications->post(name);
+void DataStore::announce(DataStoreChanges::Change change) const {
+    DataStoreChanges::announce(*m_notifications, change);
 }
 
-void DataStore::post(const QString& name, const QString& appID) const {
-    m_notifications->post(name, appID);
+void DataStore::announce(DataStoreChanges::AppChange change, const std::optional<QString>& appID) const {
+    DataStoreChanges::announce(*m_notifications, change, appID);
 }
 
 }  // namespace orv

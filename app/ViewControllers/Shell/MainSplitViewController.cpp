@@ -114,10 +114,7 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     });
     QObject::connect(m_sidebar, &SidebarViewController::appSelected, m_splitter,
                      [this](const std::optional<TrackedApp>& app) { appSelected(app); });
-    m_ai->contextProvider = [this, alive] {
-        return alive ? currentChatContext()
-                     : AIContext{std::nullopt, QStringLiteral("Unknown"), std::nullopt, true};
-    };
+    m_ai->contextProvider = [this, alive] { return alive ? currentChatContext() : AIContext::unknown(); };
     QObject::connect(m_detail, &DetailTabViewController::contextDidChange, m_splitter,
                      [this] { m_ai->refreshSuggestions(); });
     m_detail->offerInsightChat([this, alive] { return alive && m_ai->chatBackend().has_value(); });

@@ -228,7 +228,10 @@ void AIChatPanelView::appendNotice(const QString& text) {
 }
 
 void AIChatPanelView::appendSuggestions(const QStringList& questions) {
+    if (m_followUps) return;
     auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("AIChatFollowUps"));
+    m_followUps = row;
     auto* rowLayout = new QVBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(6);
@@ -241,6 +244,13 @@ void AIChatPanelView::appendSuggestions(const QStringList& questions) {
     appendToTranscript(row);
 }
 
+void AIChatPanelView::removeSuggestions() {
+    if (!m_followUps) return;
+    m_transcriptLayout->removeWidget(m_followUps);
+    m_followUps->deleteLater();
+    m_followUps = nullptr;
+}
+
 void AIChatPanelView::clearTranscript() {
     for (int i = m_transcriptLayout->count() - 1; i >= 0; --i) {
         QWidget* widget = m_transcriptLayout->itemAt(i)->widget();
@@ -248,6 +258,7 @@ void AIChatPanelView::clearTranscript() {
         m_transcriptLayout->removeWidget(widget);
         widget->deleteLater();
     }
+    m_followUps = nullptr;
     setStatus(std::nullopt);
 }
 

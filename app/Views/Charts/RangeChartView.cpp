@@ -26,7 +26,7 @@ namespace {
 
 // "Day", "Week", "Month", "Year".
 QString grainTitle(GraphGranularity grain) {
-    QString word = GraphExportDocument::grainWord(grain);
+    QString word = grain.word();
     if (!word.isEmpty()) word[0] = word[0].toUpper();
     return word;
 }

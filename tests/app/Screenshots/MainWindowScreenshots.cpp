@@ -30,6 +30,7 @@
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
+#include "app/Screenshots/MainWindowPicture.h"
 #include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Services/Demo/DemoData.h"
@@ -71,27 +72,10 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
          {std::pair{Appearance::light, "main-window"}, std::pair{Appearance::dark, "main-window-dark"}}) {
         if (ratio > 1 && appearance == Appearance::dark) continue;
         QApplication::setPalette(orv::ColorRoles::palette(appearance));
-        orvtest::TempDir settings;
-        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
-        orv::ScrollPositionTable positions;
-        orv::ToastCenter toasts;
-        orv::MainWindowServices services;
-        services.store = &store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-
-        QMainWindow window;
-        orv::MainSplitViewController content(services);
-        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-        toolbar->setMovable(false);
-        toolbar->addWidget(content.toolbarTitleView());
-        window.setCentralWidget(content.widget());
-        window.resize(1440, 900);
-        window.show();
+        orvtest::MainWindowPicture picture(data.file("Orvenna"));
+        picture.open(QSize(1440, 900), true);
+        QMainWindow& window = picture.window;
+        orv::MainSplitViewController& content = *picture.content;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         auto* dashboard = window.findChild<orv::DashboardViewController*>();
@@ -125,40 +109,21 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
         // Let the posted layouts and paints run before the picture.
         QCoreApplication::processEvents();
 
-        const QImage image = window.grab().toImage();
-        EXPECT_GE(image.width(), qRound(1440 * ratio) - 1);
-        const QString path =
-            QStringLiteral("%1/%2.png")
-                .arg(folder, ratio > 1 ? QStringLiteral("main-window-2x") : QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        orvtest::saveWindowPicture(&window,
+                                   ratio > 1 ? QStringLiteral("main-window") : QString::fromLatin1(name),
+                                   qRound(1440 * ratio) - 2);
     }
 }
 
 // The real panes over a data folder in a window of 1160 by 860 (with the toolbar's title when
 // asked), light, on the application style: the pictures' window. `fill` writes the data folder first.
-struct PanesWindow {
-    PanesWindow(const std::function<void(const QString& folder)>& fill, bool withTitle = false) {
+struct PanesWindow : orvtest::MainWindowPicture {
+    explicit PanesWindow(const std::function<void(const QString& folder)>& fill, bool withTitle = false)
+        : MainWindowPicture(fill) {
         orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
         QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
-        fill(data.file("Orvenna"));
-        store.emplace(orv::DataStore::Program::application, data.file("Orvenna"), center);
-        setup.emplace(*store, keys);
-        services.store = &*store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        services.setup = &*setup;
-        content.emplace(services);
-        if (withTitle) {
-            QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-            toolbar->setMovable(false);
-            toolbar->addWidget(content->toolbarTitleView());
-        }
-        window.setCentralWidget(content->widget());
-        window.setGeometry(QRect(0, 0, 1160, 860));
-        window.show();
+        open(QSize(1160, 860), withTitle);
     }
 
     // Opens the chat panel and narrows it to its minimum width.
@@ -175,19 +140,6 @@ struct PanesWindow {
         ASSERT_TRUE(orvtest::waitUntil(
             [&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
     }
-
-    orvtest::TempDir data;
-    orvtest::TempDir settings;
-    qsw::UserDefaults defaults{settings.file("app.defaults.json")};
-    orv::NotificationCenter center;
-    std::optional<orv::DataStore> store;
-    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
-    std::optional<orv::AccountSetupContext> setup;
-    orv::ScrollPositionTable positions;
-    orv::ToastCenter toasts;
-    orv::MainWindowServices services;
-    QMainWindow window;
-    std::optional<orv::MainSplitViewController> content;
 };
 
 // The demo app in a data folder, as PanesWindow's `fill`.

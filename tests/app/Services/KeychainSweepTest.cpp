@@ -100,7 +100,7 @@ public:
     void copyAIntoB() {
         QFile::remove(folderB.file("config.json"));
         EXPECT_TRUE(QFile::copy(folderA.file("config.json"), folderB.file("config.json")));
-        EXPECT_TRUE(storeB.reloadConfig());
+        EXPECT_EQ(storeB.reloadConfig(), orv::DataStore::ConfigReload::changed);
     }
     std::optional<QString> key(const QString& item) const {
         try {

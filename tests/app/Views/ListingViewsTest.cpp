@@ -181,27 +181,22 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     const ListingSnapshot snapshot = listing("a");
     ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
-    };
-    env.screenshots.readSets = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            QList<ListingScreenshotSet> sets;
-            for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
-                ListingScreenshotSet set{type, type, {}};
-                for (int i = 0; i < 3; ++i) {
-                    ListingScreenshot shot;
-                    shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
-                    shot.width = 100;
-                    shot.height = 200;
-                    if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
-                    set.screenshots.append(shot);
-                }
-                sets.append(set);
+    env.screenshots = readingScreenshots({{"en-US", "loc"}}, [](const QString&, const qsw::CancelToken&) {
+        QList<ListingScreenshotSet> sets;
+        for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
+            ListingScreenshotSet set{type, type, {}};
+            for (int i = 0; i < 3; ++i) {
+                ListingScreenshot shot;
+                shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
+                shot.width = 100;
+                shot.height = 200;
+                if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
+                set.screenshots.append(shot);
             }
-            return sets;
-        };
-    };
+            sets.append(set);
+        }
+        return sets;
+    });
     ListingModel m(env);
     TrackedApp app;
     app.id = "123";
@@ -436,16 +431,9 @@ QList<ListingScreenshotSet> setsFor(const QString& localizationID) {
 }
 
 std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapshot) {
-    ListingScreenshotsModel::Environment screenshots;
-    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-        };
-    };
-    screenshots.readSets = [](const TrackedApp&, const QString& id) {
-        return [id](const qsw::CancelToken&) { return setsFor(id); };
-    };
-    return model(snapshot, screenshots);
+    return model(snapshot,
+                 readingScreenshots({{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}},
+                                    [](const QString& id, const qsw::CancelToken&) { return setsFor(id); }));
 }
 
 // The Screenshots card's line by what the screenshots model holds: fetching, a failed read (the
@@ -454,19 +442,12 @@ std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapsh
 TEST(ListingView, ScreenshotsCardStates) {
     std::atomic<int> reads = 0;
     std::atomic<bool> failing = true;
-    ListingScreenshotsModel::Environment screenshots;
-    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-        };
-    };
-    screenshots.readSets = [&](const TrackedApp&, const QString&) {
-        return [&](const qsw::CancelToken&) {
+    const ListingScreenshotsModel::Environment screenshots = readingScreenshots(
+        {{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}}, [&](const QString&, const qsw::CancelToken&) {
             ++reads;
             if (failing) throw std::runtime_error("<b>Rate</b> limit reached");
             return QList<ListingScreenshotSet>{};
-        };
-    };
+        });
     auto m = model(listing("a"), screenshots);
     ListingView view(*m);
     view.resize(1000, 1200);
@@ -1083,6 +1064,44 @@ TEST(ListingFixView, EditTypesAtOnceAndTheProposalReadsUnderTheCurrentText) {
         auto* button = qobject_cast<QPushButton*>(view.focusWidget());
         return button && button->objectName() == "listingFix.edit" && button->text() == "Edit";
     }));
+}
+
+// A card redraws when its proposed wording changes: after the user's own wording, going back to the
+// suggestion shows the suggestion's text again.
+TEST(ListingFixView, GoingBackToTheSuggestionShowsItsWordingAgain) {
+    ListingFixModel::Environment environment;
+    ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    ListingFixProposal proposal;
+    proposal.items = {{ListingFix::Field::name, "en-US", std::nullopt, "Snapshot Photo Max"}};
+    TrackedApp app;
+    app.id = "111";
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+    ListingFixView view(*model, QImage());
+    view.resize(640, 600);
+    view.show();
+    model->load();
+    const auto row = [&] { return view.body()->findChild<QWidget*>("listingFix.change"); };
+    const auto proposed = [&] {
+        QList<WrappedText*> sides = row()->findChildren<WrappedText*>();
+        std::sort(sides.begin(), sides.end(), [&](QWidget* a, QWidget* b) {
+            return a->mapTo(row(), QPoint(0, 0)).y() < b->mapTo(row(), QPoint(0, 0)).y();
+        });
+        return sides.size() == 2 ? sides[1]->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return row() && proposed() == "Snapshot Photo Max"; }));
+
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return row()->findChild<QPlainTextEdit*>("listingFix.editor"); }));
+    row()->findChild<QPlainTextEdit*>("listingFix.editor")->setPlainText("Snapshot Mine");
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return proposed() == "Snapshot Mine"; }));
+
+    QPushButton* revert = row()->findChild<QPushButton*>("listingFix.revert");
+    ASSERT_TRUE(revert && revert->isVisible());
+    EXPECT_EQ(revert->toolTip(), "Go back to Orvenna\u2019s suggestion");
+    revert->click();
+    EXPECT_TRUE(waitUntil([&] { return proposed() == "Snapshot Photo Max"; })) << proposed().toStdString();
 }
 
 namespace {

@@ -347,11 +347,13 @@ TEST_F(AIToolBoxTest, WithoutUserNamespacesLandlockAloneKeepsTheHomeUnwritten) {
     for (const char* refused : {"data", "dataparent", "settings", "bashrc", "profile", "logout", "autostart",
                                 "systemd", "desktop", "handler", "sshkeys", "sshread", "uploads"})
         EXPECT_FALSE(results.value(refused, true)) << refused;
-    if (LandlockSandbox::abiVersion() >= LandlockSandbox::unixSocketsVersion)
+    if (LandlockSandbox::abiVersion() >= LandlockSandbox::unixSocketsVersion) {
         for (const char* refused : {"sshagent", "bus", "runtime", "homesocket"})
             EXPECT_FALSE(results.value(refused, true)) << refused;
-    if (LandlockSandbox::abiVersion() >= LandlockSandbox::scopesVersion)
+    }
+    if (LandlockSandbox::abiVersion() >= LandlockSandbox::scopesVersion) {
         for (const char* refused : {"x11", "signal"}) EXPECT_FALSE(results.value(refused, true)) << refused;
+    }
     for (const char* allowed : {"env", "claude", "claudejson", "work", "dataread"})
         EXPECT_TRUE(results.value(allowed)) << allowed;
     expectNothingElseChanged(before);

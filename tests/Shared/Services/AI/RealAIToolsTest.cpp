@@ -124,11 +124,12 @@ protected:
             for (const QString& made : c.state)
                 EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
             for (const QString& path : changed) {
-                // (The data folder is read-only in the box; the agent writes its log there.)
+                // (The data and settings folders are read-only in the box; the agent writes its log
+                // and its settings there.)
                 EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) ||
                             QString(c.ownFolder).startsWith(path) || path == QLatin1String(".cache") ||
                             path.startsWith(".cache/claude-cli-nodejs") ||
-                            path.startsWith(".local/share/Orvenna/"))
+                            path.startsWith(".local/share/Orvenna/") || path.startsWith(".config/Orvenna/"))
                     << c.name << " changed " << path.toStdString();
                 // Nothing resumes a one-shot: no transcript of its prompt is kept.
                 const QString transcripts =
