@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QTreeView>
@@ -52,7 +53,13 @@ private:
 }  // namespace
 
 void FileChooser::dress(QFileDialog& dialog, const QWidget* over) {
-    if (const QWidget* window = over ? over->window() : nullptr) dialog.setPalette(window->palette());
+    if (const QWidget* window = over ? over->window() : nullptr) {
+        // Every role as the window shows it. A sheet's palette comes from its owner window and marks
+        // no role as its own, and a palette that marks none resolves to the application's whole.
+        QPalette palette = window->palette();
+        palette.setResolveMask(~QPalette::ResolveMask(0));
+        dialog.setPalette(palette);
+    }
     QSize size = dialog.size().expandedTo(QSize(minimumWidth, minimumHeight));
     const QWidget* anchor = over ? over->window() : nullptr;
     if (const QScreen* screen =

@@ -1,9 +1,11 @@
 #include "app/Views/Screenshots/ScreenshotUploadView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -170,7 +172,7 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        dialog->setDirectory(folderChooserStart());
         FileChooser::dress(*dialog, qobject_cast<QWidget*>(context));
         const QPointer<QObject> guard(context);
         QObject::connect(dialog, &QFileDialog::finished, context, [dialog, guard, done](int result) {
@@ -186,6 +188,11 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
 
 ScreenshotUploadView::~ScreenshotUploadView() {
     if (m_previewDialog) delete m_previewDialog.data();
+}
+
+QString ScreenshotUploadView::folderChooserStart() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 QDialog* ScreenshotUploadView::present(

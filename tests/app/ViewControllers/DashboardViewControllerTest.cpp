@@ -917,6 +917,31 @@ TEST_F(DashboardTest, EventsEditorWithoutADayStartsTodayAndKeepsTheOrderOfOneDay
     EXPECT_EQ(malformed.datePicker()->date(), QDate(1970, 1, 1));
 }
 
+// A list of many releases is one stop of the Tab chain: Tab leaves it for the controls below, and
+// Shift+Tab comes back to it, in one press each.
+TEST_F(DashboardTest, EventsEditorListIsOneTabStop) {
+    TrackedApp target = tracked("1000001");
+    for (int day = 1; day <= 20; ++day) {
+        const QByteArray date = QString("2025-01-%1").arg(day, 2, 10, QChar('0')).toLatin1();
+        const QByteArray label = QString("1.%1").arg(day).toLatin1();
+        AppEvent release = orvtest::timelineEvent(date.constData(), label.constData(), EventType::version);
+        release.origin = EventOrigin::versionHistory;
+        target.events.append(release);
+    }
+    app().updateApp(target);
+    EventsEditorViewController editor(app(), target, std::nullopt, nullptr, nullptr);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_EQ(editor.table()->rowCount(), 20);
+    editor.table()->setFocus();
+    editor.table()->selectRow(0);
+    QTest::keyClick(editor.table(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor.datePicker());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor.table());
+    EXPECT_EQ(editor.table()->currentRow(), 0) << "the list keeps its selection";
+}
+
 TEST(SelectionActionPanelTest, ModesAndPresses) {
     SelectionActionPanel panel;
     panel.show();

@@ -811,44 +811,84 @@ TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
     EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);
 }
 
-// The edit sheet as the listing tab opens it: named after its header, and once Apply Changes has
-// saved, Done holds the focus and is the default button, so Return closes the sheet.
-TEST(ListingEditView, AfterASaveReturnPressesDone) {
-    ListingEditModel::Environment environment;
-    const ListingFix::Source source = listingSource();
-    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
-    environment.review.prepareRead = environment.prepareRead;
-    environment.review.prepareSave = [] {
-        return [](const QList<ListingFix::Change>&, const qsw::CancelToken&) {
-            return QMap<QString, QString>();
-        };
-    };
-    TrackedApp app;
-    app.id = "111";
-    app.name = "Snapshot";
-    ListingEditModel model(app, "IOS", QString("v-IOS"), "en-US", false, environment);
+namespace {
+
+// The edit sheet as the listing tab opens it: the editor in a sheet over a window, on a listing that
+// reads and saves at once, loaded.
+class EditSheet {
+public:
+    EditSheet() : m_model(app(), "IOS", QString("v-IOS"), "en-US", false, environment()) {
+        QObject::connect(&m_model, &ListingEditModel::closed, &m_model,
+                         [this](bool saved) { closed.append(saved); });
+        m_window.setWindowTitle("Orvenna");
+        m_window.resize(900, 700);
+        m_window.show();
+        auto* sheet = new QDialog;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(sheet);
+        view = new ListingEditView(m_model, QImage());
+        layout->addWidget(view);
+        sheet->resize(640, 620);
+        this->sheet = sheet;
+        QObject::connect(&m_model, &ListingEditModel::closed, sheet, &QDialog::close);
+    }
+    ~EditSheet() {
+        if (sheet) delete sheet.data();
+    }
+
+    ::testing::AssertionResult open() {
+        if (!QTest::qWaitForWindowExposed(&m_window)) return ::testing::AssertionFailure() << "no window";
+        SheetPresentation::open(*sheet, &m_window);
+        if (!QTest::qWaitForWindowActive(sheet)) return ::testing::AssertionFailure() << "no sheet";
+        m_model.load();
+        if (!waitUntil([&] { return view->editor(ListingFix::Field::name) != nullptr; }))
+            return ::testing::AssertionFailure() << "the listing never loaded";
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the sheet went away.
+    bool gone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull() || !sheet->isVisible();
+    }
+    ListingEditModel& model() { return m_model; }
+
+    QPointer<QDialog> sheet;
+    ListingEditView* view = nullptr;
     QList<bool> closed;
-    QObject::connect(&model, &ListingEditModel::closed, &model, [&](bool saved) { closed.append(saved); });
 
-    QWidget window;
-    window.setWindowTitle("Orvenna");
-    window.resize(900, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* sheet = new QDialog;
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
-    auto* view = new ListingEditView(model, QImage());
-    layout->addWidget(view);
-    sheet->resize(640, 620);
-    SheetPresentation::open(*sheet, &window);
-    const QPointer<QDialog> guard(sheet);
-    QObject::connect(&model, &ListingEditModel::closed, sheet, &QDialog::close);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    EXPECT_EQ(sheet->windowTitle(), "Edit Listing");
+private:
+    static TrackedApp app() {
+        TrackedApp app;
+        app.id = "111";
+        app.name = "Snapshot";
+        return app;
+    }
+    static ListingEditModel::Environment environment() {
+        ListingEditModel::Environment environment;
+        const ListingFix::Source source = listingSource();
+        environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+        environment.review.prepareRead = environment.prepareRead;
+        environment.review.prepareSave = [] {
+            return [](const QList<ListingFix::Change>&, const qsw::CancelToken&) {
+                return QMap<QString, QString>();
+            };
+        };
+        return environment;
+    }
 
-    model.load();
-    ASSERT_TRUE(waitUntil([&] { return view->editor(ListingFix::Field::name) != nullptr; }));
+    QWidget m_window;
+    ListingEditModel m_model;
+};
+
+}  // namespace
+
+// Named after its header, and once Apply Changes has saved, Done holds the focus and is the default
+// button, so Return closes the sheet.
+TEST(ListingEditView, AfterASaveReturnPressesDone) {
+    EditSheet edit;
+    ASSERT_TRUE(edit.open());
+    EXPECT_EQ(edit.sheet->windowTitle(), "Edit Listing");
+    ListingEditView* view = edit.view;
     view->editor(ListingFix::Field::name)->setPlainText("Snapshot Studio");
     ASSERT_TRUE(waitUntil([&] { return view->reviewButton()->isEnabled(); }));
     view->reviewButton()->click();
@@ -861,19 +901,44 @@ TEST(ListingEditView, AfterASaveReturnPressesDone) {
     fix.mainButton()->setFocus();
     QTest::keyClick(fix.mainButton(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return fix.closeButton()->text() == "Done"; }));
-    EXPECT_EQ(model.review()->phase().kind, ListingFixModel::Phase::Kind::applied);
+    EXPECT_EQ(edit.model().review()->phase().kind, ListingFixModel::Phase::Kind::applied);
     EXPECT_EQ(QApplication::focusWidget(), fix.closeButton());
     EXPECT_TRUE(fix.closeButton()->isDefault());
     EXPECT_FALSE(fix.mainButton()->isDefault());
 
     ASSERT_TRUE(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(closed, QList<bool>{true});
-    ASSERT_TRUE(waitUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return guard.isNull() || !guard->isVisible();
-    }));
-    if (guard) delete guard.data();
+    EXPECT_EQ(edit.closed, QList<bool>{true});
+    EXPECT_TRUE(waitUntil([&] { return edit.gone(); }));
+}
+
+// The editor has no default button: Return in a one-line field, or on a focused button, neither
+// closes the sheet nor loses what was typed. Escape is the way out.
+TEST(ListingEditView, ReturnInTheEditorKeepsTheTypedTexts) {
+    EditSheet edit;
+    ASSERT_TRUE(edit.open());
+    QPlainTextEdit* title = edit.view->editor(ListingFix::Field::name);
+    title->setFocus();
+    title->moveCursor(QTextCursor::End);
+    const QString typed = title->toPlainText() + " Studio";
+    QTest::keyClicks(title, " Studio");
+    ASSERT_EQ(title->toPlainText(), typed);
+    for (QPushButton* button : edit.sheet->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isVisible() && button->isDefault()) << button->text().toStdString();
+    for (QWidget* target : {static_cast<QWidget*>(title), static_cast<QWidget*>(edit.view->reviewButton())}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    drainEvents();
+    EXPECT_TRUE(edit.closed.isEmpty());
+    EXPECT_TRUE(edit.sheet->isVisible());
+    EXPECT_EQ(title->toPlainText(), typed);
+    EXPECT_EQ(edit.view->fixView(), nullptr);
+
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(edit.closed, QList<bool>{false});
+    EXPECT_TRUE(waitUntil([&] { return edit.gone(); }));
 }
 
 TEST(ListingFixView, NoticePartsJoinWithOneSpace) {
