@@ -419,9 +419,10 @@ TEST_F(MCPServerProcessTest, TheDataFolderIsLeftAsItWasWhetherTheClientIsRefused
         });
         ASSERT_EQ(replies.size(), 6);
         EXPECT_EQ(replies[0].contains("error"), !allowed);
-        if (allowed)
+        if (allowed) {
             EXPECT_FALSE(toolAnswer(replies[2]).second)
                 << toolAnswer(replies[2]).first.toString().toStdString();
+        }
         const QMap<QString, QString> after = treeOf(data);
         QStringList changed;
         for (const QString& entry : QSet<QString>(before.keyBegin(), before.keyEnd()) +
