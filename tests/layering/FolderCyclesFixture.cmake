@@ -1,8 +1,8 @@
 # Runs the folder-cycle check on a small tree with two cycles, an include against the application's
 # folder order, a view that includes a service, pool work started beside the worker helper and a
-# change observed and one posted by name beside the store's translator and tinted symbols kept by a
-# label and an icon, and passes only when the check fails and names them all, with the includes and the
-# lines behind them.
+# change observed and one posted by name beside the store's translator, tinted symbols kept by a
+# label and an icon and agent operations named by their text beside the protocol's table, and passes
+# only when the check fails and names them all, with the includes and the lines behind them.
 execute_process(COMMAND ${PYTHON} ${SCRIPT} ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(rc EQUAL 0)
@@ -20,14 +20,19 @@ foreach(expected
     "a change observed by name, not by its typed signal: agent/Watcher.cpp:6\n"
     "a change posted by name, not announced by its typed signal: agent/Poster.cpp:6\n"
     "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:8\n"
-    "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:9\n")
+    "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:9\n"
+    "an agent operation named by its text, not made from its row: mcp/AgentCalls.cpp:6\n"
+    "an agent operation named by its text, not made from its row: mcp/AgentCalls.cpp:7\n"
+    "an agent operation named by its text, not made from its row: mcp/AgentCalls.cpp:9\n"
+    "an agent operation named by its text, not made from its row: mcp/AgentCalls.cpp:10\n")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing from the check's output: ${expected}")
   endif()
 endforeach()
 foreach(unexpected "Services/Store" "utils" "Catalog/Table.h" "Poller.cpp:1\n" "Poller.cpp:2\n" "Watcher.cpp:1\n"
-        "Poster.cpp:1\n" "DataStoreChanges.cpp" "Badge.cpp:2\n" "Badge.cpp:11\n" "Badge.cpp:12\n" "Badge.cpp:13\n")
+        "Poster.cpp:1\n" "DataStoreChanges.cpp" "Badge.cpp:2\n" "Badge.cpp:11\n" "Badge.cpp:12\n" "Badge.cpp:13\n"
+        "AgentCalls.cpp:2\n" "AgentCalls.cpp:11\n" "AgentCalls.cpp:12\n" "AgentProtocol.h")
   string(FIND "${out}" "${unexpected}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "a folder outside every cycle is listed: ${unexpected}")
