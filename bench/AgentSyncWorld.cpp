@@ -10,8 +10,10 @@
 //      unchanged sweep, and each app's refresh in it (from the log's "Refresh: started" to its
 //      "Refresh: completed", one app at a time). The interval keeps the refresh timer's own sweep,
 //      which starts an interval after the launch, from running beside the measured one. What the
-//      agent wrote to storage meanwhile (write_bytes of /proc/<pid>/io) is the sweep's writing, and
-//      what it read through its calls (rchar) its reading.
+//      agent wrote to storage meanwhile is the sweep's writing: /proc/<pid>/io's write_bytes less its
+//      cancelled_write_bytes, the pages of files it removed before they were written out (each
+//      database connection makes its shared-memory index anew and deletes it when it closes); what
+//      it read through its calls (rchar) is its reading.
 // The log is read every 20 ms, so each figure starts and ends within that of its log line.
 //
 //   agent_sync_world --agent <OrvennaAgent> --data <folder> --years Y
@@ -50,7 +52,8 @@ Transfer transferOf(qint64 pid) {
     if (!file.open(QIODevice::ReadOnly)) return transfer;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const double mb = line.mid(line.indexOf(':') + 1).trimmed().toDouble() / (1024 * 1024);
-        if (line.startsWith("write_bytes:")) transfer.writtenMB = mb;
+        if (line.startsWith("write_bytes:")) transfer.writtenMB += mb;
+        if (line.startsWith("cancelled_write_bytes:")) transfer.writtenMB -= mb;
         if (line.startsWith("rchar:")) transfer.readMB = mb;
     }
     return transfer;
