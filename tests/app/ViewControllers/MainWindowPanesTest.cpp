@@ -144,6 +144,15 @@ struct Panes : ::testing::Test {
         return navigationOrder.mid(fixedTabCount());
     }
     static qsizetype fixedTabCount() { return NavigationDestination::pinnedSections().size(); }
+    // A graph and a comparison of app 103, opened in `window` (which saves them when it is primary).
+    void openGraphAndComparisonOf103(MainSplitViewController& window) {
+        window.selectApp("103");
+        DetailTabViewController& detail = *window.detailViewController();
+        const TrackedApp app = *store->app("103");
+        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
+                                      "2025-01-31", GraphGranularity::week, true);
+        detail.openComparisonFromDashboard(app, monthlySnapshot("103"));
+    }
 
     QStringList railIDs(const SidebarAppRail& rail) const {
         QStringList ids;
@@ -509,12 +518,7 @@ TEST_F(Panes, GraphAndComparisonTabs) {
 TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesNothing) {
     {
         MainSplitViewController& primary = open();
-        primary.selectApp("103");
-        DetailTabViewController& detail = *primary.detailViewController();
-        const TrackedApp app = *store->app("103");
-        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
-                                      "2025-01-31", GraphGranularity::week, true);
-        detail.openComparisonFromDashboard(app, monthlySnapshot("103"));
+        openGraphAndComparisonOf103(primary);
         primary.sidebarViewController()->toggleGroup("comparisons");
         primary.saveSidebarWidth(200);
     }
@@ -564,12 +568,7 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
 TEST_F(Panes, RestoredTabsReadNothingUntilFirstShownAndThenReadOnAWorker) {
     {
         MainSplitViewController& primary = open();
-        primary.selectApp("103");
-        DetailTabViewController& detail = *primary.detailViewController();
-        const TrackedApp app = *store->app("103");
-        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
-                                      "2025-01-31", GraphGranularity::week, true);
-        detail.openComparisonFromDashboard(app, monthlySnapshot("103"));
+        openGraphAndComparisonOf103(primary);
         primary.selectApp("101");
     }
     contents.clear();
