@@ -6,6 +6,7 @@
 #include "Services/Storage/DataStoreChanges.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
+#include "agent/MCPLaunchRegistry.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 
@@ -18,11 +19,17 @@ AgentXPCListener::AgentXPCListener(AgentSocketServer::PeerCheck peerCheck, DataS
       m_changes(store.changes()),
       m_backends(backends),
       m_discovery(discovery),
+      m_launches(environment.launches),
       m_server(store, backends, discovery, std::move(environment)),
       m_socket(std::move(peerCheck),
                [this](const AgentSocketServer::Request& request, const AgentSocketServer::Reply& reply) {
                    m_server.handle(request, reply);
-               }) {}
+               }) {
+    // A connection's registered launches end with it, however its client ended.
+    if (const std::shared_ptr<MCPLaunchRegistry> launches = m_launches)
+        connect(&m_socket, &AgentSocketServer::connectionClosed, this,
+                [launches](quint64 connection) { launches->endAll(connection); });
+}
 
 bool AgentXPCListener::start(const QString& path, QString* error) {
     if (!m_socket.listen(path, error)) return false;

@@ -4,7 +4,7 @@
 // and tells which of the two the peer is: the MCP server may ask only for what AgentProtocol opens
 // to it), answers their requests through AgentXPCServer, and turns the in-process changes of the
 // agent's stores, schedulers and app discovery into events for every connection that said hello (the
-// MCP server never does, so it gets none).
+// MCP server never does, so it gets none). The launches a connection registered end with it.
 //
 // Each event is built from the state at the moment its change is heard; only the app ID is taken
 // from the change, and a change that needs one and has none sends nothing.
@@ -43,6 +43,7 @@ private:
     DataStoreChanges& m_changes;
     AgentBackends& m_backends;
     ASCAppDiscoveryService& m_discovery;
+    std::shared_ptr<MCPLaunchRegistry> m_launches;
     AgentXPCServer m_server;
     AgentSocketServer m_socket;
 };

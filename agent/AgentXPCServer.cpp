@@ -17,6 +17,7 @@
 #include "Services/Storage/DataStore.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
+#include "agent/MCPLaunchRegistry.h"
 #include "agent/OrphanedStateSweep.h"
 #include "platform/AppLog.h"
 #include "utils/Check.h"
@@ -85,7 +86,8 @@ AgentXPCServer::AgentXPCServer(DataStore& store, AgentBackends& backends, ASCApp
       m_store(store),
       m_backends(backends),
       m_discovery(discovery),
-      m_environment(std::move(environment)) {}
+      m_environment(std::move(environment)),
+      m_handledConfigChanges(store.configChangeCount()) {}
 
 QDateTime AgentXPCServer::launchedAt() {
     static const QDateTime first = QDateTime::currentDateTimeUtc();
@@ -124,7 +126,7 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request,
     const std::optional<Op> op = request.operation ? std::optional(request.operation->op) : std::nullopt;
     if (op == Op::hello)
         ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
-    if (op == Op::quit) ORV_LOG(QStringLiteral("Agent: quit requested; launchd will relaunch"));
+    if (op == Op::quit) ORV_LOG(QString::fromLatin1(quitLogLine));
     qsw::mainAsync(this, [this, request, reply] {
         try {
             perform(request, reply);
@@ -156,6 +158,8 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Re
         {Op::acknowledgeAvailableApps, &AgentXPCServer::acknowledgeAvailableApps},
         {Op::checkSchedule, &AgentXPCServer::checkSchedule},
         {Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization},
+        {Op::registerMCPLaunch, &AgentXPCServer::registerMCPLaunch},
+        {Op::confirmMCPLaunch, &AgentXPCServer::confirmMCPLaunch},
         {Op::quit, &AgentXPCServer::quit},
     }};
     static_assert(handlersMatchRows(handlers),
@@ -289,6 +293,20 @@ void AgentXPCServer::requestNotificationAuthorization(const QJsonObject&, const 
     });
 }
 
+void AgentXPCServer::registerMCPLaunch(const QJsonObject& args, const Reply& reply) {
+    // Known while its connection is open: one already gone would never end it.
+    if (!m_environment.launches || !reply.isConnectionOpen() ||
+        !m_environment.launches->add(text(args, "digest"), reply.connectionID()))
+        return reply.fail(QStringLiteral("The launch could not be registered."));
+    reply.send();
+}
+
+void AgentXPCServer::confirmMCPLaunch(const QJsonObject& args, const Reply& reply) {
+    const bool confirmed = m_environment.launches && m_environment.launches->confirms(text(args, "token"));
+    if (!confirmed) ORV_LOG(QStringLiteral("Agent: the MCP server's launch is no run's going now"));
+    reply.send(confirmed);
+}
+
 void AgentXPCServer::quit(const QJsonObject&) {
     auto terminate = m_environment.terminate;
     QTimer::singleShot(m_environment.quitDelayMs, this, [terminate] {
@@ -379,10 +397,18 @@ void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& r
 }
 
 void AgentXPCServer::configDidChange(const QJsonObject&) {
-    if (!m_store.reloadConfig()) return;
-    m_store.storedInsights().invalidateAll();
-    OrphanedStateSweep::run(m_store);
+    if (m_store.reloadConfig() == DataStore::ConfigReload::unread) return;
+    // Every save the application announces starts the sales pass, changed or not: the save that adds
+    // an account's vendor number may have been read already by an operation that came first.
+    // The rest follows a change since the last announced save, whichever reload took it.
+    const bool changed = m_store.configChangeCount() != m_handledConfigChanges;
+    m_handledConfigChanges = m_store.configChangeCount();
+    if (changed) {
+        m_store.storedInsights().invalidateAll();
+        OrphanedStateSweep::run(m_store);
+    }
     m_backends.runSalesImportAfterPause();
+    if (!changed) return;
     m_discovery.reconcile();
     m_discovery.scan();
 }

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Model/Agent/AgentStatus.h"
@@ -26,6 +27,7 @@ namespace orv {
 
 class AgentBackends;
 class ASCAppDiscoveryService;
+class MCPLaunchRegistry;
 class DataStore;
 
 class AgentXPCServer : public QObject {
@@ -41,6 +43,8 @@ public:
         std::function<void()> terminate;
         // The delay before terminate, in milliseconds.
         int quitDelayMs = 200;
+        // The AI tools' runs going now; none: no launch is registered or confirmed.
+        std::shared_ptr<MCPLaunchRegistry> launches;
     };
 
     AgentXPCServer(DataStore& store, AgentBackends& backends, ASCAppDiscoveryService& discovery,
@@ -57,6 +61,10 @@ public:
     static QString failureText(const std::exception_ptr& error);
 
     static constexpr const char* untrackedText = "That app is no longer being tracked.";
+    // Logged when "quit" arrives. Nothing restarts an agent that ends this way (its service restarts
+    // only after a failure): the application starts it again when it next finds no agent.
+    static constexpr const char* quitLogLine =
+        "Agent: quit requested; the application starts the agent again when it next connects";
     // The failure of a "hello" from a client of another data folder.
     static constexpr const char* otherDataFolderText = "This agent serves another data folder.";
 
@@ -85,6 +93,8 @@ private:
     void acknowledgeAvailableApps(const QJsonObject& args);
     void checkSchedule(const QJsonObject& args);
     void requestNotificationAuthorization(const QJsonObject& args, const Reply& reply);
+    void registerMCPLaunch(const QJsonObject& args, const Reply& reply);
+    void confirmMCPLaunch(const QJsonObject& args, const Reply& reply);
     void quit(const QJsonObject& args);
 
     // refreshListing and fetchListingVersion: the app's listing, or the one version's, read again.
@@ -94,6 +104,8 @@ private:
     AgentBackends& m_backends;
     ASCAppDiscoveryService& m_discovery;
     Environment m_environment;
+    // The store's count of configuration changes when configDidChange last acted on them.
+    quint64 m_handledConfigChanges;
 };
 
 }  // namespace orv

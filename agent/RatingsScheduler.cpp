@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
+#include "agent/DataFolderDefaults.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
-#include "utils/UserDefaults.h"
 #include "utils/WorkerCall.h"
 
 namespace orv {
@@ -119,7 +119,7 @@ void RatingsScheduler::scheduleNextSweep() {
     if (m_isRunning) return;
     const QDateTime now = m_env.now();
     const std::optional<QString> last =
-        m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey)) : std::nullopt;
+        m_env.defaults ? m_env.defaults->string(lastSweepDayKey) : std::nullopt;
     const QDateTime fireAt =
         ratingsSweepIsDue(now, m_env.zone, last) ? now : nextEightOClock(now, m_env.zone);
     const qint64 interval = std::max<qint64>(0, now.msecsTo(fireAt));
@@ -136,7 +136,7 @@ bool RatingsScheduler::isReadable(const QString& appID) const {
 void RatingsScheduler::sweepIfDue(const QDateTime& now) {
     if (m_isRunning) return;
     const std::optional<QString> last =
-        m_env.defaults ? m_env.defaults->string(QString::fromLatin1(lastSweepDayKey)) : std::nullopt;
+        m_env.defaults ? m_env.defaults->string(lastSweepDayKey) : std::nullopt;
     if (!ratingsSweepIsDue(now, m_env.zone, last)) return;
     const QString day = storageDay();
     QStringList due;
@@ -221,7 +221,7 @@ void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString&
 void RatingsScheduler::fetchNext() {
     if (m_runIndex >= m_runApps.size()) {
         if (m_runKind == RunKind::sweep && m_runSweepKey && m_env.defaults)
-            m_env.defaults->setValue(QString::fromLatin1(lastSweepDayKey), *m_runSweepKey);
+            m_env.defaults->setValue(lastSweepDayKey, *m_runSweepKey);
         finishRun();
         return;
     }
@@ -232,7 +232,7 @@ void RatingsScheduler::fetchNext() {
         qsw::mainAsync(this, [this, done, total] {
             if (!m_fetchProgress || m_fetchProgress->second <= 0 || total <= 0) return;
             m_fetchFraction = (m_fetchProgress->first - 1 + double(done) / total) / m_fetchProgress->second;
-            m_notifications.post(QString(NotificationName::ratingsFetchProgressDidChange));
+            DataStoreChanges::announce(m_notifications, &DataStoreChanges::ratingsFetchProgressChanged);
         });
     };
     const Collect collect = m_env.collect;
@@ -293,7 +293,7 @@ void RatingsScheduler::store(const QString& appID, const RatingsCollection::Stor
                     .arg(reference, m_runDay)
                     .arg(sweep.unreachable.size())
                     .arg(sweep.unreachable.join(QStringLiteral(", "))));
-    m_notifications.post(QString(NotificationName::dataStoreMetricsDidChange), appID);
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::metricsChanged, appID);
 }
 
 void RatingsScheduler::finishRun() {
@@ -312,7 +312,7 @@ void RatingsScheduler::finishRun() {
 void RatingsScheduler::setFetchingAppID(const std::optional<QString>& appID) {
     if (m_fetchingAppID == appID) return;
     m_fetchingAppID = appID;
-    m_notifications.post(QString(NotificationName::ratingsFetchStateDidChange));
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::ratingsFetchStateChanged);
 }
 
 void RatingsScheduler::setRatingsError(const std::optional<QString>& message, const QString& appID) {
@@ -320,7 +320,7 @@ void RatingsScheduler::setRatingsError(const std::optional<QString>& message, co
     if (m_store.syncState().state(appID, app ? &*app : nullptr).ratingsError == message) return;
     m_store.syncState().update(appID, app ? &*app : nullptr,
                                [&message](AppSyncState& state) { state.ratingsError = message; });
-    m_notifications.post(QString(NotificationName::syncStateDidChange), appID);
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::syncStateChanged, appID);
 }
 
 }  // namespace orv

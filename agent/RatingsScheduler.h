@@ -6,10 +6,10 @@
 // run at a time; every run ends by giving queued new apps their reading, then an owed retry, and
 // otherwise by arming the timer for the next check.
 //
-// Readings are stored under the UTC day a run starts; "ratingsLastSweepDay" in the agent's defaults
-// remembers the local day whose sweep is done. A reading that is rejected, or whose count could not
-// be written, leaves the app's ratings error in its sync state, so the app is read again by the
-// next run that looks for it (the same day included).
+// Readings are stored under the UTC day a run starts; "ratingsLastSweepDay" in this data folder's part
+// of the agent's defaults remembers the local day whose sweep is done. A reading that is rejected, or whose
+// count could not be written, leaves the app's ratings error in its sync state, so the app is read again by
+// the next run that looks for it (the same day included).
 //
 // Posts ratingsFetchStateDidChange / ratingsFetchProgressDidChange (no user info),
 // dataStoreMetricsDidChange ("appID") after a stored reading and syncStateDidChange ("appID") when
@@ -33,12 +33,9 @@
 #include "Services/AppStore/RatingsCollection.h"
 #include "utils/CancelToken.h"
 
-namespace qsw {
-class UserDefaults;
-}
-
 namespace orv {
 
+class DataFolderDefaults;
 class DataStore;
 class NotificationCenter;
 
@@ -54,7 +51,8 @@ public:
         // The "current calendar": where 08:00 is.
         QTimeZone zone = QTimeZone::systemTimeZone();
         Collect collect = lookupCollect();
-        qsw::UserDefaults* defaults = nullptr;
+        // This data folder's part of the agent's defaults.
+        DataFolderDefaults* defaults = nullptr;
     };
     // The public App Store lookup, paced and retried as RatingsCollection does, cut short on stop:
     // the transfer in flight ends and so do its pauses, which sleep until their time or the stop,

@@ -8,7 +8,6 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Sync/MetricsPublication.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentBackends.h"
@@ -119,7 +118,7 @@ AppSyncState RefreshScheduler::syncState(const TrackedApp& app) {
 }
 
 void RefreshScheduler::postSyncStateDidChange(const QString& appID) {
-    m_notifications.post(NotificationName::syncStateDidChange, appID);
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::syncStateChanged, appID);
 }
 
 QStringList RefreshScheduler::syncingAppIDs() const {
@@ -505,7 +504,7 @@ void RefreshScheduler::scheduleStoreRebuild(const TrackedApp& app) {
 void RefreshScheduler::reportProgress(const QString& appID, qint64 completed, qint64 total) {
     if (!m_syncingAppIDs.contains(appID)) return;
     m_syncProgress.insert(appID, SyncEngineProgress{completed, total});
-    m_notifications.post(NotificationName::syncProgressDidChange, appID);
+    DataStoreChanges::announce(m_notifications, &DataStoreChanges::syncProgressChanged, appID);
 }
 
 void RefreshScheduler::finishRefresh(const QString& appID) {

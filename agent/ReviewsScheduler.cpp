@@ -2,11 +2,11 @@
 
 #include "Services/Storage/DataStore.h"
 #include "agent/AgentBackends.h"
+#include "agent/DataFolderDefaults.h"
 #include "agent/NotificationService.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
-#include "utils/UserDefaults.h"
 #include "utils/WorkerCall.h"
 
 namespace orv {
@@ -36,8 +36,7 @@ void ReviewsScheduler::start() {
 
 void ReviewsScheduler::checkIfDue(const QDateTime& now) {
     if (m_isRunning) return;
-    const std::optional<QDateTime> last =
-        m_env.defaults ? m_env.defaults->date(QString::fromLatin1(lastCheckKey)) : std::nullopt;
+    const std::optional<QDateTime> last = m_env.defaults ? m_env.defaults->date(lastCheckKey) : std::nullopt;
     // A last check in the future means the clock was set back: check now.
     if (last && *last <= now && last->secsTo(now) < 3600) return;
     m_isRunning = true;
@@ -55,7 +54,7 @@ void ReviewsScheduler::readNext() {
         ++m_index;
     }
     if (m_index >= m_apps.size()) {
-        if (m_env.defaults) m_env.defaults->setDate(QString::fromLatin1(lastCheckKey), m_env.now());
+        if (m_env.defaults) m_env.defaults->setDate(lastCheckKey, m_env.now());
         m_isRunning = false;
         return;
     }

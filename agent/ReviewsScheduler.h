@@ -1,10 +1,11 @@
 #pragma once
 // Keeps every tracked app's customer reviews fresh without the user asking: a wake-up every 300
 // seconds (the first 60 seconds after start()) checks when the last check finished
-// ("reviewsLastCheck" in the agent's defaults, so the hour counts across restarts) and, an hour
-// later, reads each app's reviews incrementally, one app after the other, lets the insight
-// reviewer look at them and posts one notification per app with new reviews. A failing app is
-// logged and skipped; the check still counts as done.
+// ("reviewsLastCheck" in this data folder's part of the agent's defaults, so the hour counts across
+// restarts and another folder's agent checks on its own) and, an hour later, reads each app's reviews
+// incrementally, one app after the other, lets the insight reviewer look at them and posts one
+// notification per app with new reviews. A failing app is logged and skipped; the check still counts
+// as done.
 //
 // Main thread; each read runs on a worker thread and its result comes back here. The clock and
 // the reader are injected for tests.
@@ -20,12 +21,9 @@
 #include "Services/ASC/ReviewsService.h"
 #include "utils/CancelToken.h"
 
-namespace qsw {
-class UserDefaults;
-}
-
 namespace orv {
 
+class DataFolderDefaults;
 class DataStore;
 class NotificationService;
 
@@ -42,7 +40,8 @@ public:
         Read read;
         // The insight reviewer's look at the app's stored reviews (after every successful read).
         std::function<void(const TrackedApp& app)> reviewReviews;
-        qsw::UserDefaults* defaults = nullptr;
+        // This data folder's part of the agent's defaults.
+        DataFolderDefaults* defaults = nullptr;
     };
     static constexpr const char* lastCheckKey = "reviewsLastCheck";
 

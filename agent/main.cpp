@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Model/Agent/PeerRequirement.h"
+#include "Services/AI/MCPServerWiring.h"
 #include "Services/ASC/ASCReviewsSource.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Agent/ApplicationInstanceLock.h"
@@ -27,10 +28,12 @@
 #include "agent/AgentRefreshFollowUps.h"
 #include "agent/AgentStopSignals.h"
 #include "agent/BackfillClient.h"
+#include "agent/DataFolderDefaults.h"
 #include "agent/FreedesktopNotifications.h"
 #include "agent/IdleMemory.h"
 #include "agent/InsightReviewer.h"
 #include "agent/IntegrationsSync.h"
+#include "agent/MCPLaunchRegistry.h"
 #include "agent/MenuExtraController.h"
 #include "agent/MenuExtraTray.h"
 #include "agent/NotificationService.h"
@@ -95,6 +98,8 @@ struct Stores {
     orv::NotificationCenter notifications;
     std::shared_ptr<orv::KeychainBackend> keys;
     std::unique_ptr<orv::DataStore> store;
+    // The schedulers' marks of this data folder in the agent's defaults.
+    std::unique_ptr<orv::DataFolderDefaults> defaults;
 
     orv::KeychainStore apiKeys() const { return orv::KeychainStore::apiKeys(keys); }
 };
@@ -105,6 +110,8 @@ std::unique_ptr<Stores> makeStores(const QString& dataRoot) {
     stores->store =
         std::make_unique<orv::DataStore>(orv::DataStore::Program::agent, dataRoot, stores->notifications,
                                          orv::DataStore::keychainOf(stores->apiKeys()));
+    stores->defaults = std::make_unique<orv::DataFolderDefaults>(qsw::UserDefaults::standard(), dataRoot,
+                                                                 orv::AppEnvironment::userDataRootURL());
     return stores;
 }
 
@@ -165,7 +172,7 @@ orv::InsightReviewer::Environment insightReviewerEnvironment(orv::AgentASCWork& 
 orv::ReviewsScheduler::Environment reviewsSchedulerEnvironment(const Stores& stores,
                                                                orv::AgentBackends& backends) {
     orv::ReviewsScheduler::Environment environment;
-    environment.defaults = &qsw::UserDefaults::standard();
+    environment.defaults = stores.defaults.get();
     environment.read = [apiKeys = stores.apiKeys(), reviewsStore = orv::ReviewsStore(stores.store->paths())](
                            const orv::TrackedApp& app, const orv::Account& account, const QDateTime& at,
                            const qsw::CancelToken& stopping) {
@@ -215,7 +222,7 @@ std::unique_ptr<Services> makeServices(Stores& stores, ASCWork& asc) {
         store, insightReviewerEnvironment(*asc.work, notificationService, *services->listingAIReviewer));
     asc.insightReviewer = services->reviewer.get();
     orv::RatingsScheduler::Environment ratingsEnvironment;
-    ratingsEnvironment.defaults = &qsw::UserDefaults::standard();
+    ratingsEnvironment.defaults = stores.defaults.get();
     services->ratings =
         std::make_unique<orv::RatingsScheduler>(store, stores.notifications, std::move(ratingsEnvironment));
     services->reviews = std::make_unique<orv::ReviewsScheduler>(
@@ -239,8 +246,19 @@ std::unique_ptr<Services> makeServices(Stores& stores, ASCWork& asc) {
     return services;
 }
 
-std::unique_ptr<orv::AgentDelegate> makeDelegate(Stores& stores, ASCWork& asc,
-                                                 const orv::MenuExtraTray* tray) {
+// The AI tools' runs going now: the agent's own register here, and the application's over the
+// socket; the MCP server each run's tool starts has its launch confirmed against them.
+std::shared_ptr<orv::MCPLaunchRegistry> makeLaunches() {
+    auto launches = std::make_shared<orv::MCPLaunchRegistry>();
+    orv::MCPServerWiring::setRegistrar([weak = std::weak_ptr(launches)](const QString& token) {
+        const auto live = weak.lock();
+        return live ? live->hold(token) : std::shared_ptr<const void>();
+    });
+    return launches;
+}
+
+std::unique_ptr<orv::AgentDelegate> makeDelegate(Stores& stores, ASCWork& asc, const orv::MenuExtraTray* tray,
+                                                 std::shared_ptr<orv::MCPLaunchRegistry> launches) {
     orv::AgentDelegate::Options options;
     options.socketPath = orv::AgentSocketPath::socketPath();
     options.peerCheck = orv::AgentSocketServer::admitting(orv::PeerRequirement::agentClients());
@@ -253,6 +271,7 @@ std::unique_ptr<orv::AgentDelegate> makeDelegate(Stores& stores, ASCWork& asc,
     options.environment.bundlePath = orv::ProgramBundle::bundleDirectory();
     options.environment.executablePath = QCoreApplication::applicationFilePath();
     options.environment.terminate = [] { QCoreApplication::quit(); };
+    options.environment.launches = std::move(launches);
     options.menuExtraTray = tray;
     return std::make_unique<orv::AgentDelegate>(*stores.store, stores.notifications, asc.backends, asc.gate,
                                                 std::move(options));
@@ -309,9 +328,10 @@ int main(int argc, char** argv) {
                     .arg(process.trayProblem));
 
     const auto stores = makeStores(dataRoot);
+    const auto launches = makeLaunches();
     const auto asc = makeASCWork(*stores);
     const auto services = makeServices(*stores, *asc);
-    const auto delegate = makeDelegate(*stores, *asc, process.tray);
+    const auto delegate = makeDelegate(*stores, *asc, process.tray, launches);
     const auto schedulers = makeSchedulers(*stores, *asc, *services, *delegate);
     // Gives back the code pages of each burst of work once the agent has been quiet for a while.
     const orv::IdleMemory idleMemory;

@@ -2,7 +2,6 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QSysInfo>
 #include <csignal>
@@ -15,6 +14,7 @@
 #include "app/Services/Shell/DesktopEntry.h"
 #include "app/Services/Shell/DesktopSettings.h"
 #include "app/Services/Shell/LaunchStatusLog.h"
+#include "app/Services/Shell/WebPageOpener.h"
 #include "app/ViewControllers/Shell/AppearanceController.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
@@ -40,7 +40,14 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
             return QGuiApplication::applicationState() == Qt::ApplicationActive;
         };
     if (!m_environment.openURL)
-        m_environment.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        m_environment.openURL = [](const QUrl& url) {
+            // Help and the privacy page: without a browser the user learns why nothing opened.
+            WebPageOpener::open(url, nullptr, [](const QString& problem) {
+                qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
+                                                  QStringLiteral("Couldn’t open the web page."), problem),
+                               QApplication::activeWindow());
+            });
+        };
     if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
     if (!m_environment.registerURLScheme)
         m_environment.registerURLScheme = [] {

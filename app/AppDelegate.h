@@ -67,7 +67,8 @@ public:
         QStringList arguments;
         // Whether the application is the active one; default: QGuiApplication's state.
         std::function<bool()> applicationIsActive;
-        // Opens a web page in the default browser; default: QDesktopServices.
+        // Opens a web page in the default browser; default: WebPageOpener, with an alert that says why
+        // when no browser opened it.
         std::function<void(const QUrl&)> openURL;
         // Ends the event loop; default: QCoreApplication::quit.
         std::function<void()> quit;

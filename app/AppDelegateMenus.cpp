@@ -35,6 +35,14 @@ QList<std::pair<QString, HelpTopic>> helpTopicCommands() {
     return commands;
 }
 
+// Under the name and version in About: what the application is, and its web site.
+QString aboutText() {
+    return QStringLiteral(
+               "Tells app developers how their apps do on the App Store: analytics, sales and "
+               "reviews from App Store Connect, kept on this computer.\n\n") +
+           AppEnvironment::websiteURL().toString();
+}
+
 QWidget* spacer(QWidget* parent, bool expanding) {
     auto* widget = new QWidget(parent);
     widget->setSizePolicy(expanding ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Preferred);
@@ -153,8 +161,8 @@ void AppDelegate::setUpCommands() {
         [this](QAction&) { return bool(m_extensions.showFeedback); });
     addCommand(QStringLiteral("about"), QStringLiteral("About Orvenna"), {}, [] {
         qsw::Alert about = qsw::Alert::notice(
-            qsw::Alert::Icon::none, QStringLiteral("Orvenna %1").arg(qsw::Bundle::versionAndBuild()), {},
-            QStringLiteral("About Orvenna"));
+            qsw::Alert::Icon::none, QStringLiteral("Orvenna %1").arg(qsw::Bundle::versionAndBuild()),
+            aboutText(), QStringLiteral("About Orvenna"));
         about.objectName = QStringLiteral("aboutBox");
         QMessageBox* box = qsw::showAlert(about, QApplication::activeWindow());
         // The application's icon beside its name and version.

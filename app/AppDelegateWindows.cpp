@@ -11,6 +11,7 @@
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "app/ViewControllers/Shell/AppearanceController.h"
 #include "app/ViewControllers/Shell/EmptyMainContent.h"
+#include "app/Views/Common/TabStops.h"
 #include "app/Views/Common/WindowFrameFit.h"
 #include "platform/AppLog.h"
 #include "utils/Dispatch.h"
@@ -70,6 +71,8 @@ MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
     window->setMinimumSize(MainWindowPlacement::minimumWidth, MainWindowPlacement::minimumHeight);
     window->resize(MainWindowPlacement::contentWidth, MainWindowPlacement::contentHeight);
     makeToolbar(*context);
+    // Tab reads the window as the eye does: the toolbar, then the content's regions.
+    TabStops::setRegions(*window, QList<QWidget*>{context->toolbar} + context->content->tabRegions());
     buildMenus(*window);
     connect(window, &MainWindow::activated, this, [this, context] {
         if (!m_mainWindowContexts.contains(context)) return;

@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QResizeEvent>
 
+#include "app/Views/Common/TabStops.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 
@@ -50,6 +52,15 @@ void MainWindow::saveFrameNow() {
 void MainWindow::setFrameFromCode(const QRect& frame) {
     if (frame.size() != size()) m_sizesFromCode.append(frame.size());
     setGeometry(frame);
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    if (QWidget* from = QApplication::focusWidget(); from && from->window() == this)
+        if (QWidget* to = TabStops::next(*from, next)) {
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -47,6 +47,8 @@ Q_SIGNALS:
     void resized(const QRect& frame, bool interactive);
 
 protected:
+    // Tab goes round the regions the window names (TabStops::setRegions) in reading order.
+    bool focusNextPrevChild(bool next) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -68,8 +68,12 @@ SecondaryWindows::SecondaryWindows(Services services)
     reports.demoReport = [](const ReportPeriod& period) -> std::optional<QString> {
         return DemoData::report(period);
     };
-    if (AppIconService* icons = m_services.icons)
+    if (AppIconService* icons = m_services.icons) {
         reports.appIcon = [icons](const TrackedApp& app) { return icons->icon(app.id); };
+        reports.watchIcons = [icons](QObject* context, std::function<void(const QString&)> changed) {
+            QObject::connect(icons, &AppIconService::iconDidChange, context, std::move(changed));
+        };
+    }
     ReportWindowController::setEnvironment(std::move(reports));
 
     ReleaseNotesWindowController::Environment notes;

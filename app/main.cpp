@@ -131,9 +131,11 @@ struct Stores {
 
 std::unique_ptr<Stores> makeStores(const QString& dataRoot) {
     auto stores = std::make_unique<Stores>();
-    stores->store =
-        std::make_unique<orv::DataStore>(orv::DataStore::Program::application, dataRoot,
-                                         stores->notifications, orv::DataStore::keychainOf(stores->apiKeys));
+    stores->store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, dataRoot,
+                                                     stores->notifications);
+    // Its removals give up this folder's use of a key, which another copy of the folder may share.
+    stores->store->setKeychain(
+        orv::DataStore::keychainOf(stores->apiKeys.withFolder(stores->store->rootURL())));
     return stores;
 }
 

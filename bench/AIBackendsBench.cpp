@@ -155,12 +155,7 @@ double startOnce(const QString& work, bool boxed) {
     request.environment = QProcessEnvironment::systemEnvironment();
     request.confine = boxed;
     const AIToolSandbox::Box box = AIToolSandbox::make(request);
-    ChildProcess::Options options;
-    options.program = box.program;
-    options.arguments = box.arguments;
-    options.environment = box.environment;
-    options.workingDirectory = work;
-    options.box = box.confinement;
+    ChildProcess::Options options = box.childOptions(work);
     options.output = ChildProcess::Stream::null;
     options.error = ChildProcess::Stream::null;
     ChildProcess child(options);

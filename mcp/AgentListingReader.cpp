@@ -1,11 +1,13 @@
 #include "mcp/AgentListingReader.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <algorithm>
 
-#include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
+#include "platform/AppEnvironment.h"
 #include "platform/JsonCoding.h"
+#include "platform/LockHolder.h"
 #include "platform/PeerCredentials.h"
 
 namespace orv::mcp {
@@ -36,14 +38,22 @@ AgentListingReader::AgentListingReader(Agent agent) : AgentListingReader(std::mo
 AgentListingReader::AgentListingReader(Agent agent, Timeouts timeouts)
     : m_agent(std::move(agent)), m_timeouts(timeouts) {}
 
-AgentListingReader::Agent AgentListingReader::agentOfThisBundle(bool launchedByOrvenna) {
-    const PeerRequirement agent =
-        PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier));
-    AgentSocketClient::PeerCheck check = agent.peerCheck();
-    if (launchedByOrvenna)
-        check = [check, uid = agent.uid()](const PeerCredentials& peer) {
-            return peer.pid == 0 ? peer.uid == uid : check(peer);
-        };
+AgentListingReader::Agent AgentListingReader::agentOfThisBundle() {
+    return agentOf(PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier)),
+                   AppEnvironment::dataRootURL());
+}
+
+AgentListingReader::Agent AgentListingReader::agentOf(const PeerRequirement& agent, const QString& dataRoot) {
+    const QString lock = QDir(dataRoot).filePath(QString::fromLatin1(AgentSocketPath::dataFolderLockName));
+    AgentSocketClient::PeerCheck check = [exact = agent.peerCheck(), uid = agent.uid(),
+                                          lock](const PeerCredentials& peer) {
+        if (peer.uid != uid) return false;
+        if (!peer.executable.isEmpty()) return exact(peer);
+        // A process that is gone, or one whose executable is simply unreadable, is no agent.
+        if (peer.pid != 0 && !peer.executableHidden) return false;
+        const LockHolder holder = LockHolder::of(lock);
+        return holder.held && holder.pid == peer.pid;
+    };
     return {AgentSocketPath::socketPath(), check};
 }
 

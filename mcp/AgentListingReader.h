@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "Model/Agent/PeerRequirement.h"
 #include "Model/Listing/VersionScreenshots.h"
 #include "Services/Agent/AgentSocketClient.h"
 
@@ -53,12 +54,17 @@ public:
     explicit AgentListingReader(Agent agent);
     AgentListingReader(Agent agent, Timeouts timeouts);
 
-    // The agent of this program's bundle at its usual socket, checked as the agent's executable. In
-    // the AI tools' box the agent lies outside the server's PID namespace, so the kernel names no
-    // process for it (pid 0) and its executable cannot be seen: with `launchedByOrvenna` such a peer
-    // of our own user is admitted, since the only socket at that path in the box is the one the
-    // product bound there. A peer the server can see is always checked as the agent's executable.
-    static Agent agentOfThisBundle(bool launchedByOrvenna = false);
+    // The agent of this program's bundle at its usual socket: a process of our user that is the
+    // bundle's agent executable. Where the kernel keeps that executable out of the server's sight,
+    // the process is known by the lock the agent of the data folder holds there
+    // (AgentSocketPath::dataFolderLockName) instead: under Landlock alone /proc/<pid>/exe of a
+    // process outside the server's domain is refused, and the peer must be the process /proc/locks
+    // names as the lock's holder; in the bubblewrap box the agent lies outside the server's PID
+    // namespace, so the kernel names no process for it (pid 0), nor for the lock's holder, and the
+    // lock must be held (the only socket at that path in the box is the one the product bound there).
+    static Agent agentOfThisBundle();
+    // The same with the bundle's agent, data folder and user given.
+    static Agent agentOf(const PeerRequirement& agent, const QString& dataRoot);
 
     Outcome refreshListing(const QString& appID) const;
     Outcome fetchListingVersion(const QString& appID, const QString& versionID) const;

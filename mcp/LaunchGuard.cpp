@@ -1,31 +1,32 @@
 #include "mcp/LaunchGuard.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <algorithm>
 
 #include "Services/AI/MCPServerWiring.h"
-#include "platform/AppEnvironment.h"
+#include "Services/Agent/AgentSocketClient.h"
 
 namespace orv::mcp {
 
-bool LaunchGuard::isLaunchedByOrvenna(const QProcessEnvironment& environment, const QString& runtimeFolder) {
+bool LaunchGuard::isLaunchedByOrvenna(const QProcessEnvironment& environment,
+                                      const AgentListingReader::Agent& agent, int timeoutMs) {
     const QString token = environment.value(QString::fromLatin1(MCPServerWiring::launchTokenVariable));
-    // Checked before it becomes part of a path.
-    if (!MCPServerWiring::isLaunchToken(token) || runtimeFolder.isEmpty()) return false;
-    QByteArray proof;
-    try {
-        proof = QFile::encodeName(MCPServerWiring::launchProofPath(runtimeFolder, token));
-    } catch (const std::exception&) {
+    if (!MCPServerWiring::isLaunchToken(token)) return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    AgentSocketClient client(agent.check);
+    if (client.connectToAgent(agent.socketPath, timeoutMs) != AgentSocketClient::Result::Status::replied)
         return false;
-    }
-    struct stat info {};
-    return ::lstat(proof.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    const int left = int(std::max<qint64>(deadline.remainingTime(), 0));
+    const AgentSocketClient::Result confirmed =
+        client.requestAndWait(QStringLiteral("confirmMCPLaunch"), {{QStringLiteral("token"), token}}, left);
+    client.disconnectFromAgent();
+    return confirmed.ok() && confirmed.reply.isBool() && confirmed.reply.toBool();
 }
 
 bool LaunchGuard::isLaunchedByOrvenna() {
-    return isLaunchedByOrvenna(QProcessEnvironment::systemEnvironment(), AppEnvironment::runtimeFolderURL());
+    return isLaunchedByOrvenna(QProcessEnvironment::systemEnvironment(),
+                               AgentListingReader::agentOfThisBundle());
 }
 
 }  // namespace orv::mcp

@@ -1,14 +1,18 @@
 #pragma once
-// Whether the MCP server was started, through an AI tool, by the application or the agent. Each run
-// of a tool hands in a token of its own (MCPServerWiring::Launch, variable ORVENNA_MCP_LAUNCH_TOKEN)
-// and, while the run lasts, the product keeps the run's proof: a file named by the token's digest in the
-// product's runtime folder, made by the run's box (AIToolSandbox) and shown inside it. The server
-// counts as launched by the product only when the token has the form of one and its proof is a plain
-// file of our own user there. A client the user set up by hand has no token; one that copied a run's
-// command line holds a token whose proof is gone with the run. The processes around the server are
-// never looked at (inside the box they are out of sight). Runs once at start-up.
+// Whether the MCP server was started, through an AI tool, by the application or the agent. The run's
+// box hands the server its launch token in the environment (MCPServerWiring::Launch, variable
+// ORVENNA_MCP_LAUNCH_TOKEN; never in an argument), and the run's starter keeps the launch registered
+// with the agent while the run lasts. The server counts as launched by the product only when the
+// agent of its data folder, reached at its socket and checked as the listing reads check it
+// (AgentListingReader::agentOfThisBundle), confirms the token as a live run's (confirmMCPLaunch). A
+// client the user set up by hand has no token; one that took a run's token holds one the agent
+// forgets when the run ends; one that makes up a token of its own, with files or a socket of its own
+// in a runtime folder of its own, finds no agent there that passes the check. Runs once at start-up;
+// asks the agent only when there is a token, and waits at most the time limit.
 #include <QProcessEnvironment>
 #include <QString>
+
+#include "mcp/AgentListingReader.h"
 
 namespace orv::mcp {
 
@@ -16,9 +20,11 @@ class LaunchGuard {
 public:
     LaunchGuard() = delete;
 
-    // `runtimeFolder`: this product's runtime folder (AppEnvironment::runtimeFolderURL()).
-    static bool isLaunchedByOrvenna(const QProcessEnvironment& environment, const QString& runtimeFolder);
-    // The same for this process.
+    static constexpr int confirmTimeoutMs = 10000;
+
+    static bool isLaunchedByOrvenna(const QProcessEnvironment& environment,
+                                    const AgentListingReader::Agent& agent, int timeoutMs = confirmTimeoutMs);
+    // The same for this process and the agent of its bundle.
     static bool isLaunchedByOrvenna();
 };
 

@@ -26,8 +26,7 @@ MCPQueries::MCPQueries(DataStore& store, Hooks hooks) : m_store(store), m_hooks(
     if (!m_hooks.now) m_hooks.now = [] { return QDateTime::currentDateTimeUtc(); };
     AgentReads& reads = m_hooks.agentReads;
     if (!reads.refreshListing || !reads.fetchListingVersion || !reads.fetchScreenshots) {
-        auto reader = std::make_shared<AgentListingReader>(
-            AgentListingReader::agentOfThisBundle(m_hooks.launchedByOrvenna));
+        auto reader = std::make_shared<AgentListingReader>(AgentListingReader::agentOfThisBundle());
         if (!reads.refreshListing)
             reads.refreshListing = [reader](const QString& appID) { return reader->refreshListing(appID); };
         if (!reads.fetchListingVersion)

@@ -83,9 +83,6 @@ public:
         // The public App Store tools' fetch and answer cache (PublicAppStore::cachedGet/remember).
         PublicAppStore::Get publicGet;
         PublicAppStore::Remember publicRemember;
-        // The product started the server (LaunchGuard): an agent outside the server's box is then
-        // taken on the box's word (see AgentListingReader::agentOfThisBundle).
-        bool launchedByOrvenna = false;
     };
 
     // The bound in bytes on what the server keeps in memory between calls, for all apps together.

@@ -16,6 +16,7 @@
 #include "mcp/MCPStdioServer.h"
 #include "mcp/MCPToolCatalog.h"
 #include "platform/AppEnvironment.h"
+#include "platform/BoxKeeper.h"
 #include "platform/ProcessMemory.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Logger.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     // large decode go back to the system when freed instead of raising the heap's watermark.
     orv::ProcessMemory::configureForLongIdle();
     ensureStandardDescriptors();
+    // Where bubblewrap can't run, this program also keeps the AI tool's box around the tool.
+    if (orv::BoxKeeper::isKeeperCall(argc, argv)) return orv::BoxKeeper::run(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
     // The server owns no log file: its lines go to standard error alone, each one marked as its own
     // for the AI tool that shows them.
@@ -77,9 +80,7 @@ int main(int argc, char** argv) {
     orv::NotificationCenter notifications;
     orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(),
                          notifications);
-    orv::mcp::MCPQueries::Hooks hooks;
-    hooks.launchedByOrvenna = launchedByOrvenna;
-    orv::mcp::MCPQueries queries(store, std::move(hooks));
+    orv::mcp::MCPQueries queries(store);
 
     orv::mcp::MCPStdioServer::Services services;
     services.toolsListBody = [] { return orv::mcp::MCPToolCatalog::toolsListBody(); };

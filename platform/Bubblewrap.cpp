@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QStringDecoder>
 #include <algorithm>
 
 #include "platform/ChildProcess.h"
@@ -18,14 +17,6 @@ constexpr qsizetype kReasonBytes = 4096;
 
 QMutex g_probesMutex;
 QHash<QString, Bubblewrap::Probe> g_probes;  // the programs that worked; guarded by g_probesMutex
-
-QString lastLine(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QStringList lines = QString(decoder.decode(bytes)).split(u'\n', Qt::SkipEmptyParts);
-    for (qsizetype i = lines.size() - 1; i >= 0; --i)
-        if (!lines.at(i).trimmed().isEmpty()) return lines.at(i).trimmed().left(300);
-    return {};
-}
 
 Bubblewrap::Probe run(const QString& program) {
     if (!QFileInfo(program).isExecutable())
@@ -51,7 +42,7 @@ Bubblewrap::Probe run(const QString& program) {
                     QStringLiteral("%1 did not finish within %2 seconds").arg(program).arg(kProbeMs / 1000)};
         }
         if (child.exitStatus() == 0) return {true, {}};
-        const QString line = lastLine(error);
+        const QString line = ChildProcess::lastLine(error);
         return {false, line.isEmpty()
                            ? QStringLiteral("%1 exited with status %2").arg(program).arg(child.exitStatus())
                            : line};

@@ -1,13 +1,14 @@
 #pragma once
-// What confines a child process between fork and exec: a Landlock sandbox (file rules, or its scopes
-// alone around a program that makes its own namespaces), and the one descriptor above 2 that the
-// program making the box keeps across exec (bwrap's info pipe, BubblewrapInfo). Immutable once made;
-// its calls in the child are async-signal-safe.
+// What confines a child process between fork and exec: a network of its own to join (BoxNetwork), a
+// Landlock sandbox (file rules, or its scopes alone around a program that makes its own namespaces),
+// and the one descriptor above 2 that the program making the box keeps across exec (bwrap's info pipe,
+// BubblewrapInfo). Immutable once made; its calls in the child are async-signal-safe.
 #include <fcntl.h>
 
 #include <cerrno>
 #include <memory>
 
+#include "platform/BoxNetwork.h"
 #include "platform/LandlockSandbox.h"
 
 namespace orv {
@@ -15,9 +16,12 @@ namespace orv {
 struct ChildBox {
     std::shared_ptr<const LandlockSandbox> landlock;
     int keptDescriptor = -1;
+    std::shared_ptr<const BoxNetwork> network;
 
     // 0, or the errno of the step that failed (the caller then must not exec).
     int applyInChild() const noexcept {
+        if (network)
+            if (const int error = network->joinInChild(); error != 0) return error;
         if (landlock && !landlock->applyInChild()) return errno != 0 ? errno : EPERM;
         return 0;
     }

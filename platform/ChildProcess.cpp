@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -432,6 +433,14 @@ bool ChildProcess::startDetached(const QString& program, const QStringList& argu
     } while (got < 0 && errno == EINTR);
     closeFd(report[0]);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+}
+
+QString ChildProcess::lastLine(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QStringList lines = QString(decoder.decode(bytes)).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (!lines.at(i).trimmed().isEmpty()) return lines.at(i).trimmed().left(300);
+    return {};
 }
 
 qint64 ChildProcess::monotonicMs() {

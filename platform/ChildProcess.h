@@ -138,6 +138,10 @@ public:
     // box's step that failed.
     static int enterBox(const ChildBox* box) noexcept;
 
+    // The last line of what a program wrote that is not blank, trimmed, at most 300 characters: its
+    // own words for why it failed.
+    static QString lastLine(const QByteArray& bytes);
+
     // CLOCK_MONOTONIC in milliseconds: time the computer was awake.
     static qint64 monotonicMs();
     // CLOCK_BOOTTIME in milliseconds: time including sleep.

@@ -1,12 +1,14 @@
 #pragma once
 // Where a KeychainStore keeps its items: (service, account) -> secret bytes, each item also recording
-// the data folder it was saved for. Each operation answers a status of KeychainStoreError (success,
+// the data folders that use it. Each operation answers a status of KeychainStoreError (success,
 // itemNotFound, or a failure status) and never asks the user anything: a locked or missing keyring
 // answers at once.
 //
-// An item is named by (service, account) alone: the folder is a record of where it was saved, not
-// part of its name, so a lookup or a removal finds the item whatever folder it records, and a store
-// replaces the one item of that name and records its new folder.
+// An item is named by (service, account) alone: the folders are a record of who uses it, not part of
+// its name, so a lookup or a removal finds the item whatever folders it records, and a store replaces
+// the secret of the one item of that name. A data folder copied whole (cp -a) names the same accounts
+// as the folder it was copied from, so one item may serve several folders: each records itself on it
+// (when it saves the key, and at the application's start), and the item records them all.
 //
 // Threads: implementations are safe to call from any thread.
 #include <QByteArray>
@@ -16,21 +18,26 @@
 
 namespace orv {
 
-// One listed item: its account name and the data folder it was saved for. An empty folder: saved
-// for no data folder (a per-user item such as the OpenRouter key), or saved before items recorded
-// their folder.
+// One listed item: its account name and the data folders that use it. No folder: saved for no data
+// folder (a per-user item such as the OpenRouter key), or saved before items recorded their folder.
 struct KeychainItemInfo {
     QString account;
-    QString folder;
+    QStringList folders;
 
     bool operator==(const KeychainItemInfo&) const = default;
+
+    // The record as an item keeps it, in one text: empty for none, the path itself for one folder (as
+    // items recorded before they could record several), a JSON array of the paths for more.
+    static QString folderText(const QStringList& folders);
+    static QStringList foldersOf(const QString& text);
 };
 
 class KeychainBackend {
 public:
     virtual ~KeychainBackend() = default;
 
-    // Creates the item or replaces its secret; records `folder` (empty: none).
+    // Creates the item recording `folder`, or replaces its secret and adds `folder` to the folders it
+    // records; an empty `folder` records none (a per-user item).
     virtual int store(const QString& service, const QString& account, const QString& folder,
                       const QByteArray& secret) = 0;
     virtual int lookup(const QString& service, const QString& account, QByteArray& secret) = 0;
@@ -38,6 +45,8 @@ public:
     virtual int remove(const QString& service, const QString& account) = 0;
     // The service's items; itemNotFound or success with none when empty.
     virtual int items(const QString& service, QList<KeychainItemInfo>& items) = 0;
+    // Replaces the folders the item records, its secret unchanged; itemNotFound when it is missing.
+    virtual int record(const QString& service, const QString& account, const QStringList& folders) = 0;
 };
 
 }  // namespace orv

@@ -8,7 +8,12 @@ int KeychainMemoryBackend::store(const QString& service, const QString& account,
                                  const QByteArray& secret) {
     QMutexLocker lock(&m_mutex);
     if (m_failure) return m_failure;
-    m_items.insert({service, account}, Item{secret, folder});
+    Item& item = m_items[{service, account}];
+    item.secret = secret;
+    if (folder.isEmpty())
+        item.folders.clear();
+    else if (!item.folders.contains(folder))
+        item.folders.append(folder);
     return KeychainStoreError::success;
 }
 
@@ -33,7 +38,17 @@ int KeychainMemoryBackend::items(const QString& service, QList<KeychainItemInfo>
     QMutexLocker lock(&m_mutex);
     if (m_failure) return m_failure;
     for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
-        if (it.key().first == service) items.append({it.key().second, it->folder});
+        if (it.key().first == service) items.append({it.key().second, it->folders});
+    return KeychainStoreError::success;
+}
+
+int KeychainMemoryBackend::record(const QString& service, const QString& account,
+                                  const QStringList& folders) {
+    QMutexLocker lock(&m_mutex);
+    if (m_failure) return m_failure;
+    const auto it = m_items.find({service, account});
+    if (it == m_items.end()) return KeychainStoreError::itemNotFound;
+    it->folders = folders;
     return KeychainStoreError::success;
 }
 

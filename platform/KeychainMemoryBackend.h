@@ -16,6 +16,7 @@ public:
     int lookup(const QString& service, const QString& account, QByteArray& secret) override;
     int remove(const QString& service, const QString& account) override;
     int items(const QString& service, QList<KeychainItemInfo>& items) override;
+    int record(const QString& service, const QString& account, const QStringList& folders) override;
 
     // 0 returns to normal.
     void failWith(int status);
@@ -24,7 +25,7 @@ public:
 private:
     struct Item {
         QByteArray secret;
-        QString folder;
+        QStringList folders;
     };
     mutable QMutex m_mutex;
     QMap<QPair<QString, QString>, Item> m_items;  // guarded by m_mutex

@@ -22,8 +22,8 @@ constexpr int dbusTimeoutMs = 5000;
 // most this long, whatever happens on the bus or inside libsecret.
 constexpr int stepDeadlineMs = 10000;
 
-// The data folder an item was saved for; absent on per-user items and on items saved before items
-// recorded their folder.
+// The data folders that use an item (KeychainItemInfo::folderText); absent on per-user items and on
+// items saved before items recorded their folder.
 constexpr const char* folderAttribute = "folder";
 
 const SecretSchema* schema() {
@@ -213,9 +213,27 @@ int findItems(const QString& service, const QString* account, ItemList& found,
     return settle(proxy.get(), search(proxy.get(), service, account, SECRET_SEARCH_ALL, found));
 }
 
-// Gives an existing item of the name its new secret and folder, in place: a new item beside it would
-// leave two of one name (the keyring replaces only an item whose attributes all match, and an item
-// of another folder, or of none, does not).
+// Makes the item record the folders of `text`, when it records other ones.
+int relabel(SecretItem* item, const QString& service, const QString& account, const QString& text) {
+    if (folderOf(item) == text) return KeychainStoreError::success;
+    if (secret_item_get_locked(item)) return KeychainStoreError::interactionNotAllowed;
+    auto attrs = attributes(service, &account, &text);
+    auto relabelled = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+        secret_item_set_attributes(item, schema(), attrs.get(), cancellable, callback, data);
+    });
+    if (!relabelled) return KeychainStoreError::notAvailable;
+    GError* attrsRaw = nullptr;
+    if (!secret_item_set_attributes_finish(item, relabelled.get(), &attrsRaw)) {
+        std::unique_ptr<GError, ErrorFree> error(attrsRaw);
+        return statusFor(attrsRaw);
+    }
+    return KeychainStoreError::success;
+}
+
+// Gives an existing item of the name its new secret, in place, and adds `folder` to those it records
+// (an empty one: it records none): a new item beside it would leave two of one name (the keyring
+// replaces only an item whose attributes all match, and an item of other folders, or of none, does
+// not).
 int updateItem(SecretItem* item, const QString& service, const QString& account, const QString& folder,
                const QByteArray& secret) {
     if (secret_item_get_locked(item)) return KeychainStoreError::interactionNotAllowed;
@@ -230,18 +248,12 @@ int updateItem(SecretItem* item, const QString& service, const QString& account,
         std::unique_ptr<GError, ErrorFree> error(raw);
         return statusFor(raw);
     }
-    if (folderOf(item) == folder) return KeychainStoreError::success;
-    auto attrs = attributes(service, &account, &folder);
-    auto relabelled = awaitStep([&](GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-        secret_item_set_attributes(item, schema(), attrs.get(), cancellable, callback, data);
-    });
-    if (!relabelled) return KeychainStoreError::notAvailable;
-    GError* attrsRaw = nullptr;
-    if (!secret_item_set_attributes_finish(item, relabelled.get(), &attrsRaw)) {
-        std::unique_ptr<GError, ErrorFree> error(attrsRaw);
-        return statusFor(attrsRaw);
-    }
-    return KeychainStoreError::success;
+    QStringList folders = KeychainItemInfo::foldersOf(folderOf(item));
+    if (folder.isEmpty())
+        folders.clear();
+    else if (!folders.contains(folder))
+        folders.append(folder);
+    return relabel(item, service, account, KeychainItemInfo::folderText(folders));
 }
 
 int createItem(SecretService* proxy, const QString& service, const QString& account, const QString& folder,
@@ -354,6 +366,20 @@ int KeychainSecretService::remove(const QString& service, const QString& account
     return settle(proxy.get(), deleteItems(found));
 }
 
+int KeychainSecretService::record(const QString& service, const QString& account,
+                                  const QStringList& folders) {
+    std::unique_ptr<SecretService, ObjectUnref> proxy;  // outlives the items that refer to it
+    ItemList found;
+    const int status = findItems(service, &account, found, proxy);
+    if (status != KeychainStoreError::success) return status;
+    const QString text = KeychainItemInfo::folderText(folders);
+    for (GList* node = found.list; node; node = node->next) {
+        const int relabelled = relabel(static_cast<SecretItem*>(node->data), service, account, text);
+        if (relabelled != KeychainStoreError::success) return settle(proxy.get(), relabelled);
+    }
+    return KeychainStoreError::success;
+}
+
 int KeychainSecretService::items(const QString& service, QList<KeychainItemInfo>& items) {
     std::unique_ptr<SecretService, ObjectUnref> proxy;  // outlives the items that refer to it
     ItemList found;
@@ -364,7 +390,9 @@ int KeychainSecretService::items(const QString& service, QList<KeychainItemInfo>
         if (!attrs) continue;
         const auto* name = static_cast<const char*>(g_hash_table_lookup(attrs, "account"));
         const auto* folder = static_cast<const char*>(g_hash_table_lookup(attrs, folderAttribute));
-        if (name) items.append({QString::fromUtf8(name), folder ? QString::fromUtf8(folder) : QString()});
+        if (name)
+            items.append({QString::fromUtf8(name),
+                          KeychainItemInfo::foldersOf(folder ? QString::fromUtf8(folder) : QString())});
         g_hash_table_unref(attrs);
     }
     return KeychainStoreError::success;

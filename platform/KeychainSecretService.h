@@ -1,8 +1,8 @@
 #pragma once
 // The keychain on the desktop's Secret Service (GNOME Keyring, KWallet's bridge) through libsecret.
-// Items carry the attributes "service" and "account", and "folder" (the data folder they were saved
-// for) when their store has one; new items go to the default collection, and a store of an existing
-// name updates that item in place. Nothing here ever prompts: a locked collection or item answers
+// Items carry the attributes "service" and "account", and "folder" (the data folders that use them,
+// KeychainItemInfo::folderText) when they record any; new items go to the default collection, and a store of
+// an existing name updates that item in place. Nothing here ever prompts: a locked collection or item answers
 // interactionNotAllowed, a missing service or default collection notAvailable. Every D-Bus call has
 // a short time limit and every step a deadline after which it answers notAvailable, so a dead
 // keyring never hangs the caller.
@@ -22,6 +22,7 @@ public:
     int lookup(const QString& service, const QString& account, QByteArray& secret) override;
     int remove(const QString& service, const QString& account) override;
     int items(const QString& service, QList<KeychainItemInfo>& items) override;
+    int record(const QString& service, const QString& account, const QStringList& folders) override;
 };
 
 }  // namespace orv

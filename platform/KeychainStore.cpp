@@ -1,11 +1,32 @@
 #include "platform/KeychainStore.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringDecoder>
+#include <optional>
 
 #include "platform/KeychainSecretService.h"
 #include "platform/KeychainStoreError.h"
 
 namespace orv {
+
+QString KeychainItemInfo::folderText(const QStringList& folders) {
+    if (folders.isEmpty()) return {};
+    if (folders.size() == 1) return folders.first();
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(folders)).toJson(QJsonDocument::Compact));
+}
+
+QStringList KeychainItemInfo::foldersOf(const QString& text) {
+    if (text.isEmpty()) return {};
+    // A folder is an absolute path: a record of several is the only text that begins with "[".
+    if (!text.startsWith(QLatin1Char('['))) return {text};
+    QStringList folders;
+    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array())
+        if (value.isString() && !value.toString().isEmpty() && !folders.contains(value.toString()))
+            folders.append(value.toString());
+    return folders;
+}
 
 KeychainStore::KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend, QString folder)
     : m_service(std::move(service)), m_backend(std::move(backend)), m_folder(std::move(folder)) {}
@@ -76,6 +97,50 @@ void KeychainStore::deleteAll(const QUuid& under) const {
     const QString prefix = mainKeyAccount(under) + QLatin1Char('/');
     for (const QString& name : names)
         if (name.startsWith(prefix)) deleteItem(name);
+}
+
+namespace {
+
+std::optional<KeychainItemInfo> itemOf(const QList<KeychainItemInfo>& items, const QString& account) {
+    for (const KeychainItemInfo& item : items)
+        if (item.account == account) return item;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void KeychainStore::claim(const QString& account) const {
+    if (m_folder.isEmpty()) return;
+    const std::optional<KeychainItemInfo> item = itemOf(items(), account);
+    if (!item || item->folders.isEmpty() || item->folders.contains(m_folder)) return;
+    const int status = m_backend->record(m_service, account, item->folders + QStringList{m_folder});
+    if (status != KeychainStoreError::success && status != KeychainStoreError::itemNotFound)
+        throw KeychainStoreError::unexpectedStatus(status);
+}
+
+bool KeychainStore::release(const QString& account) const {
+    if (!m_folder.isEmpty()) {
+        const std::optional<KeychainItemInfo> item = itemOf(items(), account);
+        if (!item) return true;
+        QStringList others = item->folders;
+        others.removeAll(m_folder);
+        if (!others.isEmpty()) {
+            if (others.size() != item->folders.size()) {
+                const int status = m_backend->record(m_service, account, others);
+                if (status != KeychainStoreError::success && status != KeychainStoreError::itemNotFound)
+                    throw KeychainStoreError::unexpectedStatus(status);
+            }
+            return false;
+        }
+    }
+    deleteItem(account);
+    return true;
+}
+
+void KeychainStore::releaseAll(const QUuid& under) const {
+    const QString prefix = mainKeyAccount(under) + QLatin1Char('/');
+    for (const QString& name : accountNames())
+        if (name.startsWith(prefix)) release(name);
 }
 
 }  // namespace orv

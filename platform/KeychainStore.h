@@ -9,8 +9,10 @@
 // the application's start-up sweep (KeychainSweep) can tell its own folder's items from those of
 // other folders; whatever saves keys for a data store (adding and editing an account, an
 // integration's secrets) binds that store's folder. A store without one saves per-user items (the
-// OpenRouter key), which no folder owns. Reads and removals find an item by its name whatever folder
-// it records.
+// OpenRouter key), which no folder owns. Reads and removals find an item by its name whatever folders
+// it records. Copies of one data folder share its keys: an item records every folder that uses it
+// (claim), and a folder that no longer does gives it up (release), which removes the item only once
+// no other folder records it.
 //
 // The keyring has no access groups and no synchronised items, so the two start-up migrations of the
 // design have nothing to move here and report zero.
@@ -67,6 +69,18 @@ public:
     // Removes every item named `under`'s UUID text + "/" + anything; the bare main-key item stays.
     // Stops at the first failure.
     void deleteAll(const QUuid& under) const;
+
+    // Records this store's folder on the item (its secret unchanged), beside the folders it records
+    // already. Nothing for a store without a folder, a missing item, or one that records no folder
+    // (a per-user item, or one saved before items recorded their folder: nothing tells whose).
+    // Throws KeychainStoreError.
+    void claim(const QString& account) const;
+    // This store's folder no longer uses the item: it is removed when it records no other folder,
+    // else only this folder leaves its record. A store without a folder removes it. A missing item is
+    // no error. Answers whether nothing of the item is left. Throws KeychainStoreError.
+    bool release(const QString& account) const;
+    // release() of every item deleteAll() would remove. Stops at the first failure.
+    void releaseAll(const QUuid& under) const;
 
     struct MigrationCounts {
         int moved = 0;

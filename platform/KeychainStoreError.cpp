@@ -25,8 +25,8 @@ KeychainStoreError KeychainStoreError::unexpectedStatus(int status) {
 KeychainStoreError KeychainStoreError::notFound() {
     return KeychainStoreError(
         Kind::notFound,
-        QStringLiteral("Your keyring on this computer has no API key for this account. Add the account "
-                       "with its .p8 key file again with File \u203A Add Account\u2026"),
+        QStringLiteral("Your keyring on this computer has no API key for this account. Choose its .p8 key "
+                       "file again with Settings \u203A Accounts \u203A Edit\u2026 \u203A Replace\u2026"),
         0);
 }
 

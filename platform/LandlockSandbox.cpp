@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -130,7 +131,9 @@ LandlockSandbox::~LandlockSandbox() {
 
 int LandlockSandbox::abiVersion() {
     const int abi = createRuleset(nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-    return abi < 0 ? 0 : abi;
+    bool capped = false;
+    const int cap = qEnvironmentVariableIntValue(capVariable, &capped);
+    return std::max(0, capped ? std::min(abi, cap) : abi);
 }
 
 std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules, const QString& logPrefix) {
@@ -194,8 +197,12 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::makeScopes(const QString
 }
 
 bool LandlockSandbox::applyInChild() const noexcept {
+    return restrictSelf(m_fd);
+}
+
+bool LandlockSandbox::restrictSelf(int descriptor) noexcept {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-    return ::syscall(SYS_landlock_restrict_self, m_fd, 0) == 0;
+    return ::syscall(SYS_landlock_restrict_self, descriptor, 0) == 0;
 }
 
 }  // namespace orv

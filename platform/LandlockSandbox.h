@@ -35,11 +35,15 @@ public:
     LandlockSandbox(const LandlockSandbox&) = delete;
     LandlockSandbox& operator=(const LandlockSandbox&) = delete;
 
-    // The kernel's Landlock ABI version, 0 when it has none (or it is turned off).
+    // The kernel's Landlock ABI version, 0 when it has none (or it is turned off). ORVENNA_LANDLOCK_ABI
+    // caps it (tests play the kernels users have: 0 none, 2 without scopes, 4, 6 with them).
+    static constexpr const char* capVariable = "ORVENNA_LANDLOCK_ABI";
     static int abiVersion();
     // The first versions with the scopes and with rules for connecting to Unix sockets by path.
     static constexpr int scopesVersion = 6;
     static constexpr int unixSocketsVersion = 9;
+    // The first version that handles truncating a file.
+    static constexpr int truncateVersion = 3;
 
     // Each list holds folders (everything under them) and files (that file). Paths that do not exist
     // are skipped.
@@ -65,6 +69,10 @@ public:
     // In the child between fork and exec: no new privileges, then the ruleset. Answers false when the
     // kernel refused; the caller then must not exec.
     bool applyInChild() const noexcept;
+    // The same with the ruleset `descriptor` (one a process inherited: descriptor()).
+    static bool restrictSelf(int descriptor) noexcept;
+    // The ruleset, valid while the object lives.
+    int descriptor() const { return m_fd; }
 
     const QStringList& readablePaths() const { return m_readable; }
     const QStringList& writablePaths() const { return m_writable; }

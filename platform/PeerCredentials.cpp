@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -18,16 +19,20 @@ std::optional<PeerCredentials> PeerCredentials::ofSocket(int descriptor) {
     PeerCredentials out;
     out.uid = cred.uid;
     out.pid = cred.pid;
-    out.executable = executableOf(cred.pid);
+    out.executable = executableOf(cred.pid, &out.executableHidden);
     out.inOwnPidNamespace = isInOwnPidNamespace(cred.pid);
     return out;
 }
 
-QString PeerCredentials::executableOf(pid_t pid) {
+QString PeerCredentials::executableOf(pid_t pid, bool* refused) {
+    if (refused) *refused = false;
     if (pid <= 0) return {};
     const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
     char resolved[PATH_MAX];
-    if (!::realpath(link.constData(), resolved)) return {};
+    if (!::realpath(link.constData(), resolved)) {
+        if (refused) *refused = errno == EACCES || errno == EPERM;
+        return {};
+    }
     return QFile::decodeName(resolved);
 }
 

@@ -16,6 +16,9 @@ struct PeerCredentials {
     pid_t pid = 0;
     // Empty when the process is gone or its executable cannot be resolved.
     QString executable;
+    // The process is there but the kernel does not let this one see its executable: reading
+    // /proc/<pid>/exe was refused (a process under Landlock looking out of its domain).
+    bool executableHidden = false;
     // /proc/<pid>/ns/pid is /proc/self/ns/pid, as this process sees them. A process in a namespace
     // of its own (an AI tool's box) is not; nor is one this process cannot see (pid 0), nor one
     // whose namespace cannot be read.
@@ -23,8 +26,9 @@ struct PeerCredentials {
 
     // Reads the peer of a connected AF_UNIX socket; nothing when the kernel gives no credentials.
     static std::optional<PeerCredentials> ofSocket(int descriptor);
-    // The resolved executable of a process, empty when it cannot be read.
-    static QString executableOf(pid_t pid);
+    // The resolved executable of a process, empty when it cannot be read (`refused`: because the
+    // kernel refused this process the look).
+    static QString executableOf(pid_t pid, bool* refused = nullptr);
     static bool isInOwnPidNamespace(pid_t pid);
 };
 

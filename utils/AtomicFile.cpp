@@ -141,6 +141,26 @@ void AtomicFile::write(const QString& path, const QByteArray& bytes, const Optio
         throw FileWriteError(Step::sync, target, error);
 }
 
+int AtomicFile::userFileMode() {
+    // umask() can only be read by setting it, which races with files other threads create; the
+    // kernel reports it in the process's status (Linux 4.7 on).
+    int mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const int value = line.mid(6).trimmed().toInt(&ok, 8);
+            if (ok) mask = value;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+void AtomicFile::writeUserFile(const QString& path, const QByteArray& bytes) {
+    write(path, bytes, Options{userFileMode(), QString()});
+}
+
 void AtomicFile::syncFolder(const QString& folder) {
     const QString absolute = QFileInfo(folder).absoluteFilePath();
     if (const int error = attempt(Step::sync, [&] { return flushFolder(QFile::encodeName(absolute)); }))

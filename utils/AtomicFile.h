@@ -38,6 +38,14 @@ public:
     static void write(const QString& path, const QByteArray& bytes, const Options& options);
     static void write(const QString& path, const QByteArray& bytes) { write(path, bytes, Options()); }
 
+    // The mode a new file of the user's gets: 0666 less the process's umask (read, never changed, so
+    // other threads' files keep theirs).
+    static int userFileMode();
+    // Every file the user saves where they chose (an exported graph, a saved report): write() with
+    // the mode userFileMode() gives, so it reads as the user's other files do; a link at the target
+    // is followed as editors do.
+    static void writeUserFile(const QString& path, const QByteArray& bytes);
+
     // The last step of a write for a writer that streams its own temporary file (fsynced and renamed
     // into `folder`): flushes the folder, so the rename survives a crash. Throws FileWriteError
     // (step sync).

@@ -25,6 +25,8 @@ public:
             m_work();
         });
     }
+    // Whether the work waits on the main queue.
+    bool isPending() const { return m_pending; }
 
 private:
     QObject* m_context;

@@ -1,14 +1,20 @@
 #include "utils/UserDefaults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <cerrno>
 #include <cstdio>
 
 #include "utils/AtomicFile.h"
 #include "utils/Logger.h"
+#include "utils/PrivateFolder.h"
 
 namespace qsw {
 
@@ -83,16 +89,41 @@ std::optional<QJsonValue> UserDefaults::value(const QString& key) const {
     return it.value();
 }
 
+bool UserDefaults::changeLocked(const QString& key, const std::optional<QJsonValue>& value) {
+    m_unsaved.insert(key, value);
+    // The folder is locked from the read to the rename (no file of its own is left beside the
+    // stores): another process's change lands before or after this one. A folder that cannot be made
+    // fails the write below, which says so.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    try {
+        PrivateFolder::make(folder);
+    } catch (const FileWriteError&) {
+    }
+    const int lock = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock >= 0)
+        while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    loadLocked();
+    for (auto it = m_unsaved.cbegin(); it != m_unsaved.cend(); ++it) {
+        if (it.value())
+            m_values.insert(it.key(), *it.value());
+        else
+            m_values.remove(it.key());
+    }
+    const bool saved = saveLocked();
+    if (lock >= 0) ::close(lock);
+    if (saved) m_unsaved.clear();
+    return saved;
+}
+
 bool UserDefaults::setValue(const QString& key, const QJsonValue& value) {
     QMutexLocker lock(&m_mutex);
-    m_values.insert(key, value);
-    return saveLocked();
+    return changeLocked(key, value);
 }
 
 bool UserDefaults::remove(const QString& key) {
     QMutexLocker lock(&m_mutex);
-    m_values.remove(key);
-    return saveLocked();
+    return changeLocked(key, std::nullopt);
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const {
@@ -115,16 +146,25 @@ std::optional<double> UserDefaults::number(const QString& key) const {
 
 std::optional<QDateTime> UserDefaults::date(const QString& key) const {
     const auto v = value(key);
-    if (!v || !v->isObject()) return std::nullopt;
-    const QJsonValue text = v->toObject().value(kDateKey);
+    if (!v) return std::nullopt;
+    return dateOf(*v);
+}
+
+bool UserDefaults::setDate(const QString& key, const QDateTime& date) {
+    return setValue(key, dateValue(date));
+}
+
+QJsonValue UserDefaults::dateValue(const QDateTime& date) {
+    return QJsonObject{{kDateKey, date.toUTC().toString(Qt::ISODateWithMs)}};
+}
+
+std::optional<QDateTime> UserDefaults::dateOf(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonValue text = value.toObject().value(kDateKey);
     if (!text.isString()) return std::nullopt;
     QDateTime d = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!d.isValid()) return std::nullopt;
     return d;
-}
-
-bool UserDefaults::setDate(const QString& key, const QDateTime& date) {
-    return setValue(key, QJsonObject{{kDateKey, date.toUTC().toString(Qt::ISODateWithMs)}});
 }
 
 }  // namespace qsw

@@ -135,7 +135,7 @@ TEST_F(Discovery, AListingFailureIsLoggedAndAChangedAccountIsDropped) {
     accounts[0] = changed;
     config["accounts"] = accounts;
     write("config.json", QJsonDocument(config).toJson());
-    ASSERT_TRUE(store->reloadConfig());
+    ASSERT_EQ(store->reloadConfig(), orv::DataStore::ConfigReload::changed);
     proceed.release();
     ASSERT_TRUE(waitUntil([&] { return !service.isScanning(); }));
     EXPECT_TRUE(service.store().ledger().accounts.isEmpty());
@@ -152,7 +152,7 @@ TEST_F(Discovery, TheDemoAccountIsNeverListed) {
                                 {"keyId", "DEMO"}});
     config["accounts"] = accounts;
     write("config.json", QJsonDocument(config).toJson());
-    ASSERT_TRUE(store->reloadConfig());
+    ASSERT_EQ(store->reloadConfig(), orv::DataStore::ConfigReload::changed);
     ASSERT_EQ(store->accounts().size(), 2);
     listing({app("111", "Tracked")});
     orv::ASCAppDiscoveryService service(*store, backends, orv::ASCAppDiscoveryService::ascLister(keys));

@@ -1,8 +1,10 @@
 // orv-agent-call: sends operations to an agent's socket, one after another, and prints each answer as
 // one line of JSON. Tests copy it beside a copy of the agent under the name of a program the agent
 // admits, so the real agent's own peer check lets it in.
-//   orv-agent-call <socket> [--events] <op> <args JSON> [<op> <args JSON>]...
+//   orv-agent-call <socket> [--events|--hold] <op> <args JSON> [<op> <args JSON>]...
 // With --events, every event the agent pushes meanwhile is printed as a line {"event": ...} too.
+// With --hold, the connection stays open after the last answer until standard input ends (what the
+// application's connection registered lives as long).
 // Exit status 0 when every operation was answered; 1 otherwise (the reason on stderr).
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -15,10 +17,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool events = args.size() > 2 && args[2] == QLatin1String("--events");
-    if (events) args.removeAt(2);
+    const bool hold = args.size() > 2 && args[2] == QLatin1String("--hold");
+    if (events || hold) args.removeAt(2);
     if (args.size() < 4 || (args.size() - 2) % 2 != 0) {
-        std::fprintf(stderr,
-                     "usage: orv-agent-call <socket> [--events] <op> <args JSON> [<op> <args JSON>]...\n");
+        std::fprintf(
+            stderr,
+            "usage: orv-agent-call <socket> [--events|--hold] <op> <args JSON> [<op> <args JSON>]...\n");
         return 2;
     }
     // The test started this agent itself; the agent's check of us is what is under test.
@@ -47,6 +51,11 @@ int main(int argc, char** argv) {
                                     .toJson(QJsonDocument::Compact);
         std::printf("%s\n", line.constData());
         std::fflush(stdout);
+    }
+    if (hold) {
+        char byte;
+        while (std::fread(&byte, 1, 1, stdin) == 1) {
+        }
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Services/Database/StartupRepairGate.h"
 #include "agent/AgentBackends.h"
 #include "agent/AgentDelegate.h"
+#include "agent/MCPLaunchRegistry.h"
 #include "support/DataStoreTestSupport.h"
 
 namespace orvtest {
@@ -61,6 +62,8 @@ protected:
         options.environment.terminate = [this] { ++terminated; };
         options.menuExtraTray = menuExtraTray;
         options.menuExtraAvailable = menuExtraAvailable;
+        if (peerCheck) options.peerCheck = peerCheck;
+        options.environment.launches = launches;
         delegate = std::make_unique<orv::AgentDelegate>(*store, center, engines ? *engines : backends, gate,
                                                         std::move(options));
         ASSERT_TRUE(delegate->start());
@@ -86,6 +89,10 @@ protected:
     const orv::MenuExtraTray* menuExtraTray = nullptr;
     // Empty: whether this process can show a tray decides.
     std::function<bool()> menuExtraAvailable;
+    // Empty: every client is the application.
+    orv::AgentSocketServer::PeerCheck peerCheck;
+    // The runs going now; none unless a suite gives one.
+    std::shared_ptr<orv::MCPLaunchRegistry> launches;
 };
 
 }  // namespace orvtest

@@ -1010,7 +1010,9 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
 
 // A report asked for through the socket, written by the user's AI tool (the stand-in, the only
 // "claude" the agent finds): the last closed week's document with its "At a Glance" block and the
-// compiled chart, the report card in the insights file, and the stored status naming the tool.
+// compiled chart, the report card in the insights file, and the stored status naming the tool. The
+// MCP server the tool starts is answered with the default settings: the agent confirms its own run's
+// launch.
 TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
     FakeAITools tools;
     TempDir home;
@@ -1028,7 +1030,7 @@ TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
     // The stand-in reads its escapes: the JSON text's own backslashes are written doubled.
     QString line = QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact));
     line.replace("\\", "\\\\");
-    tools.setScenario("call\n read-all\n out " + line + "\n");
+    tools.setScenario("call\n read-all\n start-mcp list_apps {}\n out " + line + "\n");
     adjustEnvironment = [&](QProcessEnvironment& env) {
         env = tools.environment(env);
         env.insert("HOME", home.path());
@@ -1050,6 +1052,7 @@ TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
     settings["aiBackend"] = "claude";
     config["settings"] = settings;
     writeFile(data.file("config.json"), QJsonDocument(config).toJson());
+    ASSERT_TRUE(QFile::copy(bundleDir() + "/orvenna-mcp", bundle.file("orvenna-mcp")));
     launch(ownBundle());
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
@@ -1057,6 +1060,10 @@ TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
         call({{"generateReport", QJsonObject{{"appID", "111"}, {"cadence", "weekly"}}}});
     ASSERT_EQ(replies, QStringList{"{\"reply\":null}"}) << agentLog().toStdString();
     ASSERT_EQ(tools.runs().size(), 1);
+    const QList<QJsonObject> called = tools.log("mcp-call");
+    ASSERT_EQ(called.size(), 1) << agentLog().toStdString();
+    EXPECT_FALSE(called[0].value("isError").toBool()) << QJsonDocument(called[0]).toJson().toStdString();
+    EXPECT_TRUE(called[0].value("text").toString().contains("App 111"));
     EXPECT_TRUE(tools.stdinLines().join('\n').contains(week.start)) << "the digest names the week";
 
     const orv::InsightsFile file =

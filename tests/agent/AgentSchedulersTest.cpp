@@ -7,6 +7,7 @@
 #include "AgentFixture.h"
 #include "Services/Integrations/GoogleAnalyticsProvider.h"
 #include "Services/Storage/DataStore.h"
+#include "agent/DataFolderDefaults.h"
 #include "agent/IntegrationsSync.h"
 #include "agent/NotificationService.h"
 #include "agent/ReviewsScheduler.h"
@@ -43,7 +44,9 @@ protected:
     }
     QDateTime now = QDateTime(QDate(2025, 5, 1), QTime(12, 0), Qt::UTC);
     orvtest::TempDir defaultsDir;
-    qsw::UserDefaults defaults{defaultsDir.file("agent.json")};
+    qsw::UserDefaults defaultsFile{defaultsDir.file("agent.json")};
+    // This data folder's part of it (the user's own folder is another).
+    orv::DataFolderDefaults defaults{defaultsFile, root.path(), defaultsDir.file("user-data")};
     NoNotifications desktop;
     std::unique_ptr<orv::NotificationService> service;
 };
@@ -86,6 +89,56 @@ TEST_F(AgentSchedulersTest, HourlyReviewsCheckSkipsAFailingAppAndCountsAsDone) {
     EXPECT_TRUE(scheduler.isRunning());
     ASSERT_TRUE(orvtest::waitUntil([&] { return !scheduler.isRunning(); }));
     EXPECT_EQ(defaults.date("reviewsLastCheck"), now);
+}
+
+// The agents of two data folders share one defaults file (two stores of it here, as two processes
+// hold). Each checks its reviews on its own hour and keeps the other's mark; the mark from before
+// marks were kept per folder belongs to the user's own folder.
+TEST_F(AgentSchedulersTest, TwoDataFoldersCheckTheirReviewsEachOnItsOwnHour) {
+    orvtest::TempDir otherRoot;
+    orvtest::writeFile(otherRoot.file("config.json"), orvtest::configJSON(accountID, {"444"}));
+    orv::NotificationCenter otherCenter;
+    orv::DataStore otherStore(orv::DataStore::Program::agent, otherRoot.path(), otherCenter);
+    orv::NotificationService otherService(otherStore, desktop);
+    defaultsFile.setDate("reviewsLastCheck", now.addSecs(-600));
+    qsw::UserDefaults otherProcess(defaultsFile.filePath());
+    // This fixture's folder is the user's own; the other is a second folder beside it.
+    orv::DataFolderDefaults own(defaultsFile, root.path(), root.path());
+    orv::DataFolderDefaults other(otherProcess, otherRoot.path(), root.path());
+
+    QStringList read;
+    const auto environment = [&](orv::DataFolderDefaults& defaults) {
+        orv::ReviewsScheduler::Environment env;
+        env.now = [this] { return now; };
+        env.defaults = &defaults;
+        env.read = [&read](const orv::TrackedApp& app, const orv::Account&, const QDateTime&,
+                           const qsw::CancelToken&) {
+            read << app.id;
+            return orv::ReviewsService::Result();
+        };
+        return env;
+    };
+    orv::ReviewsScheduler ownScheduler(*store, *service, environment(own));
+    orv::ReviewsScheduler otherScheduler(otherStore, otherService, environment(other));
+
+    ownScheduler.checkIfDue(now);
+    EXPECT_FALSE(ownScheduler.isRunning()) << "checked ten minutes ago, by the old mark";
+    otherScheduler.checkIfDue(now);
+    ASSERT_TRUE(otherScheduler.isRunning()) << "the other folder was never checked";
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !otherScheduler.isRunning(); }));
+    EXPECT_EQ(read, QStringList{"444"});
+
+    now = now.addSecs(3000);
+    ownScheduler.checkIfDue(now);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !ownScheduler.isRunning(); }));
+    EXPECT_EQ(read, (QStringList{"444", "111", "222", "333"}));
+    otherScheduler.checkIfDue(now);
+    EXPECT_FALSE(otherScheduler.isRunning()) << "its own check was 50 minutes ago";
+
+    const qsw::UserDefaults file(defaultsFile.filePath());
+    EXPECT_EQ(file.date(own.key("reviewsLastCheck")), now);
+    EXPECT_EQ(file.date(other.key("reviewsLastCheck")), now.addSecs(-3000));
+    EXPECT_FALSE(file.value("reviewsLastCheck").has_value()) << "the old mark was taken over";
 }
 
 TEST(IntegrationsSyncRules, FetchStartAndMerge) {

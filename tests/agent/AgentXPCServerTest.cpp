@@ -1,7 +1,11 @@
-// The agent's socket service in this process: status, events, quit and every operation's one answer.
+// The agent's socket service in this process: status, events, quit, every operation's one answer and
+// the launches of the AI tools' runs.
 #include <QLocalSocket>
+#include <atomic>
+#include <thread>
 
 #include "Model/Agent/AgentStatus.h"
+#include "Services/Agent/AgentLaunchRegistration.h"
 #include "Services/Storage/NotificationName.h"
 #include "agent/ASCAppDiscoveryService.h"
 #include "agent/AgentFixture.h"
@@ -104,7 +108,8 @@ TEST_F(AgentServer, QuitAnswersBeforeTheAgentEnds) {
     EXPECT_TRUE(quit.ok());
     EXPECT_EQ(terminated, 0);
     ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
-    EXPECT_TRUE(log().contains("Agent: quit requested"));
+    EXPECT_TRUE(log().contains(
+        "Agent: quit requested; the application starts the agent again when it next connects"));
 }
 
 // An engine that fails every read with an App Store Connect-like refusal and records what it was asked.
@@ -115,7 +120,42 @@ public:
     void refreshAppsAdded(const QList<orv::TrackedApp>& apps) override {
         for (const auto& app : apps) calls << "added:" + app.id;
     }
+    void runSalesImportAfterPause() override { ++salesPasses; }
+    int salesPasses = 0;
 };
+
+// Every save the application announces starts the sales pass, changed or not; the orphaned-state sweep
+// follows a change since the last announced save, also when another operation's reload read it first.
+// A file that cannot be read starts nothing.
+TEST_F(AgentServer, EveryAnnouncedSaveStartsTheSalesPassAndNoChangeIsLostToAnEarlierReload) {
+    RecordingEngines engines;
+    startAgent({"111", "222"}, &engines);
+    write("sync-state/222.json", "{}");
+    auto client = connect();
+    const QString swept = "Agent: dropping orphaned state for";
+
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 1);
+    EXPECT_TRUE(exists("sync-state/222.json"));
+
+    // The application stops tracking 222; a reviews read reloads the configuration before the save
+    // is announced.
+    write("config.json", orvtest::configJSON(accountID, {"111"}));
+    ask(*client, "refreshReviews", {{"appID", "111"}});
+    EXPECT_FALSE(log().contains(swept));
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 2);
+    EXPECT_FALSE(exists("sync-state/222.json"));
+    EXPECT_EQ(log().count(swept), 1);
+
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 3);
+    EXPECT_EQ(log().count(swept), 1);
+
+    write("config.json", "{broken");
+    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    EXPECT_EQ(engines.salesPasses, 3);
+}
 
 TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     RecordingEngines engines;
@@ -211,6 +251,66 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     ASSERT_TRUE(file.has_value());
     ASSERT_EQ(file->insights.size(), 2);
     EXPECT_TRUE(file->insights[0].dismissedAt && file->insights[1].dismissedAt);
+}
+
+// The launches of the AI tools' runs: the application registers each of its runs on a connection of
+// its own (the product's registration, against this agent), the agent holds its own runs', and the
+// MCP server has a token confirmed only while its run goes: until the application's connection ends
+// or the agent's run lets go. The MCP server may confirm, never register; the application may
+// register, never confirm.
+TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
+    std::optional<orv::AgentProtocol::PeerKind> nextPeer = orv::AgentProtocol::PeerKind::application;
+    peerCheck = [&nextPeer](const orv::PeerCredentials&) { return nextPeer; };
+    launches = std::make_shared<orv::MCPLaunchRegistry>();
+    startAgent({"111"});
+    const QString applications = "0123456789abcdef0123456789abcdef";
+    const QString agents = "fedcba9876543210fedcba9876543210";
+    const auto registered = [&](const QString& token) {
+        std::shared_ptr<const void> held;
+        std::atomic<bool> done{false};
+        std::thread registering([&] {
+            held = orv::AgentLaunchRegistration::hold(
+                token, runtime.file("agent.sock"), [](const orv::PeerCredentials&) { return true; }, 10000);
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }));
+        registering.join();
+        return held;
+    };
+    std::shared_ptr<const void> application = registered(applications);
+    std::shared_ptr<const void> agentsRun = launches->hold(agents);
+
+    nextPeer = orv::AgentProtocol::PeerKind::mcpServer;
+    auto server = connect();
+    const auto confirmed = [&](const QString& token) {
+        const Result r = ask(*server, "confirmMCPLaunch", {{"token", token}});
+        EXPECT_EQ(r.status, Result::Status::replied) << r.message.toStdString();
+        return r.reply == QJsonValue(true);
+    };
+    EXPECT_TRUE(confirmed(applications));
+    EXPECT_TRUE(confirmed(agents));
+    EXPECT_FALSE(confirmed("00000000000000000000000000000000"));
+    EXPECT_FALSE(confirmed(orv::MCPLaunchRegistry::digestOf(applications)));
+    EXPECT_EQ(
+        ask(*server, "registerMCPLaunch", {{"digest", orv::MCPLaunchRegistry::digestOf(agents)}}).status,
+        Result::Status::failed);
+
+    nextPeer = orv::AgentProtocol::PeerKind::application;
+    auto app = connect();
+    EXPECT_EQ(ask(*app, "confirmMCPLaunch", {{"token", applications}}).status, Result::Status::failed);
+    EXPECT_EQ(ask(*app, "registerMCPLaunch", {{"digest", "not a digest"}}).status, Result::Status::failed);
+
+    agentsRun.reset();
+    EXPECT_FALSE(confirmed(agents));
+    application.reset();
+    EXPECT_TRUE(waitUntil([&] { return !confirmed(applications); }));
+    // A registration on a connection that ends is forgotten with it, whoever closes it.
+    EXPECT_EQ(
+        ask(*app, "registerMCPLaunch", {{"digest", orv::MCPLaunchRegistry::digestOf(applications)}}).status,
+        Result::Status::replied);
+    EXPECT_TRUE(confirmed(applications));
+    app->disconnectFromAgent();
+    EXPECT_TRUE(waitUntil([&] { return !confirmed(applications); }));
 }
 
 TEST_F(AgentServer, AMalformedLineClosesOnlyItsConnection) {

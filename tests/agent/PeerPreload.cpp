@@ -60,7 +60,9 @@ __attribute__((constructor)) void speakToTheAgent() {
     address.sun_family = AF_UNIX;
     if (std::strlen(socketPath) >= sizeof address.sun_path) fail("socket path too long");
     std::strcpy(address.sun_path, socketPath);
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    // In the box under Landlock alone the socket comes connected to the agent already.
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno != EISCONN)
         fail("connect");
     std::string pending;
     std::string all = requests ? requests : "";

@@ -5,6 +5,7 @@
 #include "AgentFixture.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "agent/DataFolderDefaults.h"
 #include "agent/RatingsScheduler.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
@@ -81,7 +82,9 @@ protected:
 
     QDateTime now = utc(2025, 3, 10, 6, 30);
     orvtest::TempDir defaultsDir;
-    qsw::UserDefaults defaults{defaultsDir.file("agent.json")};
+    qsw::UserDefaults defaultsFile{defaultsDir.file("agent.json")};
+    // This data folder's part of it (the user's own folder is another).
+    orv::DataFolderDefaults defaults{defaultsFile, root.path(), defaultsDir.file("user-data")};
     QStringList stateChanges;
     QStringList collected;
     bool storeUnreachable = false;

@@ -127,7 +127,7 @@ TEST(AccountSetupEndToEnd, Inner) {
     EXPECT_EQ(keys.string(orv::KeychainStore::mainKeyAccount(account->id)), pem);
     // The key records the data folder it was saved for, which the sweep of another folder leaves.
     EXPECT_TRUE(keys.items().contains(
-        orv::KeychainItemInfo{orv::KeychainStore::mainKeyAccount(account->id), store.rootURL()}));
+        orv::KeychainItemInfo{orv::KeychainStore::mainKeyAccount(account->id), {store.rootURL()}}));
 
     // Pick two of its three apps.
     orv::AppPickerViewController picker(context, *account, apps);

@@ -18,6 +18,7 @@
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/AccountSetupTestSupport.h"
+#include "app/Screenshots/WindowPictures.h"
 #include "app/ViewControllers/AI/OpenRouterModelChooserViewController.h"
 #include "app/ViewControllers/Accounts/AddAccountView.h"
 #include "app/ViewControllers/Accounts/AppPickerViewController.h"
@@ -38,8 +39,6 @@ class SetupScreenshots : public ::testing::Test {
 protected:
     SetupScreenshots() {
         folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-        ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-        suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
         orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
         account.id = QUuid::createUuid();
@@ -70,19 +69,8 @@ protected:
         name = appearance == orv::Appearance::dark ? "-dark" : "";
     }
     void save(QWidget& widget, const QString& what) {
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
         // Slides and spinners settle; the layout of wrapped texts takes a second pass.
-        QTest::qWait(400);
-        const QImage image = widget.grab().toImage();
-        EXPECT_GT(image.width(), 300);
-        bool varied = false;
-        const QColor corner = image.pixelColor(2, image.height() / 2);
-        for (int y = 0; y < image.height() && !varied; y += 7)
-            for (int x = 0; x < image.width() && !varied; x += 7) varied = image.pixelColor(x, y) != corner;
-        EXPECT_TRUE(varied) << what.toStdString();
-        const QString path = QStringLiteral("%1/%2%3%4.png").arg(folder, what, name, suffix);
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        saveWindowPicture(&widget, what + name, 300, 400);
         widget.hide();
     }
     orv::AccountSetupContext context() {
@@ -101,8 +89,6 @@ protected:
     orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
     orv::Account account;
     QString folder;
-    qreal ratio = 1;
-    QString suffix;
     QString name;
 };
 
@@ -176,6 +162,13 @@ TEST_F(SetupScreenshots, ConnectPage) {
     sheet->present(&window.controller(), 640);
     save(*sheet, "onboarding-add-account");
     delete sheet;
+    // And the app picker after it, its bundle identifiers in the light window's colours.
+    const QList<orv::ASCApp> apps{{"1000001", "Levenry Recipes", QStringLiteral("com.acme.levenry")},
+                                  {"1000003", "Crumb Score", QStringLiteral("com.acme.crumb")},
+                                  {"1000005", "Crumb Score", QStringLiteral("com.acme.crumb.lite")}};
+    auto* picker = orv::AppPickerViewController::present(context(), account, apps, &window.controller());
+    save(*picker, "onboarding-app-picker");
+    delete picker;
     use(orv::Appearance::light);
 }
 

@@ -33,6 +33,7 @@
 #include "app/ViewControllers/Shell/ReleaseNotesWindowController.h"
 #include "app/Views/Common/MarkdownPageView.h"
 #include "app/Views/Common/SecondaryWindow.h"
+#include "platform/AppEnvironment.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/fixture/FixtureWriter.h"
@@ -414,6 +415,11 @@ TEST_F(ShellTest, MenusCarryTheirCommandsAndFollowTheWindowsState) {
     ASSERT_TRUE(about);
     EXPECT_EQ(about->windowTitle(), "About Orvenna");
     EXPECT_EQ(about->text(), "Orvenna " + qsw::Bundle::versionAndBuild());
+    // What it is and where its site is, as desktop About boxes say.
+    EXPECT_EQ(about->informativeText(),
+              "Tells app developers how their apps do on the App Store: analytics, "
+              "sales and reviews from App Store Connect, kept on this computer.\n\n" +
+                  orv::AppEnvironment::websiteURL().toString());
     EXPECT_EQ(about->windowModality(), Qt::WindowModal);
     QTest::keyClick(about, Qt::Key_Return);
     drainEvents();

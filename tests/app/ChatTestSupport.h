@@ -1,9 +1,10 @@
 #pragma once
 // What the chat suites share: a resolver that looks for AI tools only in ~/.local/bin of a home of the
 // test's own (the test links the stand-in there), the chat session's conversations as Claude
-// conversations on the stand-in in that home (without the MCP server), and the tracked app "123"
-// ("Demo") the chats are about.
+// conversations on the stand-in in that home (without the MCP server), the scenario of a conversation
+// that answers in plain text, and the tracked app "123" ("Demo") the chats are about.
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <functional>
 
@@ -42,6 +43,20 @@ inline std::function<orv::AIConversation*(const orv::AIChatSession::Conversation
         };
         return new orv::ClaudeConversation(c);
     };
+}
+
+// The stand-in's scenario of one conversation that answers each message in turn with the next of
+// `answers` (plain text, streamed in one piece, then a good result) and then waits for the next.
+inline QString claudeAnswering(const QStringList& answers) {
+    QString scenario = QStringLiteral("call\n  read-line\n");
+    for (const QString& answer : answers)
+        scenario += QStringLiteral(R"(  out {"type":"stream_event","event":{"type":"content_block_delta",)"
+                                   R"("delta":{"type":"text_delta","text":"%1"}}})"
+                                   "\n"
+                                   R"(  out {"type":"result","is_error":false,"result":"x"})"
+                                   "\n  read-line\n")
+                        .arg(answer);
+    return scenario;
 }
 
 inline orv::TrackedApp demoApp() {

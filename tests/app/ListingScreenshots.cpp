@@ -26,6 +26,7 @@
 #include "app/Models/Listing/ListingNewLanguageModel.h"
 #include "app/Models/Listing/ListingNewVersionModel.h"
 #include "app/Models/Screenshots/ScreenshotUploads.h"
+#include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoListing.h"
 #include "app/Services/Screenshots/ScreenshotFolderScanner.h"
@@ -99,8 +100,6 @@ class ListingScreenshots : public ::testing::Test {
 protected:
     ListingScreenshots() {
         folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-        suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
         orv::ApplicationStyle::install();
         SymbolIcons::installThemeFallback();
     }
@@ -109,17 +108,7 @@ protected:
         name = appearance == Appearance::dark ? "-dark" : "";
     }
     void save(QWidget& widget, const QString& what) {
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-        QTest::qWait(400);
-        const QImage image = widget.grab().toImage();
-        bool varied = false;
-        const QColor corner = image.pixelColor(2, image.height() / 2);
-        for (int y = 0; y < image.height() && !varied; y += 7)
-            for (int x = 0; x < image.width() && !varied; x += 7) varied = image.pixelColor(x, y) != corner;
-        EXPECT_TRUE(varied) << what.toStdString();
-        const QString path = QStringLiteral("%1/listing-%2%3%4.png").arg(folder, what, name, suffix);
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        saveWindowPicture(&widget, "listing-" + what + name, 100, 400);
         widget.hide();
     }
     // The picture of one card of the page.
@@ -129,9 +118,7 @@ protected:
         QTest::qWait(400);
         QWidget* shown = view.page()->findChild<QWidget*>(card);
         ASSERT_TRUE(shown) << card.toStdString();
-        const QImage image = shown->grab().toImage();
-        const QString path = QStringLiteral("%1/listing-%2%3%4.png").arg(folder, what, name, suffix);
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        saveWindowPicture(shown, "listing-" + what + name, 100, 0);
         view.hide();
     }
     std::unique_ptr<ListingModel> model(const std::optional<ListingSnapshot>& snapshot, const TrackedApp& app,
@@ -141,11 +128,8 @@ protected:
         env.accountFor = [account](const TrackedApp&) { return account; };
         env.uploads = uploads;
         env.demoSnapshot = [](const QString& id) { return DemoListing::snapshot(id); };
-        env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-            return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
-        };
-        env.screenshots.readSets = [](const TrackedApp&, const QString&) {
-            return [](const qsw::CancelToken&) {
+        env.screenshots = readingScreenshots(
+            QMap<QString, QString>{{"en-US", "loc"}}, [](const QString&, const qsw::CancelToken&) {
                 QList<ListingScreenshotSet> sets;
                 for (const auto& [type, count] :
                      {std::pair{"APP_IPHONE_67", 4}, std::pair{"APP_IPAD_PRO_129", 2}}) {
@@ -166,8 +150,7 @@ protected:
                     sets.append(set);
                 }
                 return sets;
-            };
-        };
+            });
         auto m = std::make_unique<ListingModel>(env);
         QObject::connect(m.get(), &ListingModel::editRequested, m.get(),
                          [](const QString&, const QString&, const QString&) {});
@@ -191,7 +174,6 @@ protected:
     }
 
     QString folder;
-    QString suffix;
     QString name;
 };
 
@@ -277,18 +259,15 @@ TEST_F(ListingScreenshots, Page) {
                 snapshot.texts["v1"].localizations.append(fr);
                 auto release = std::make_shared<std::atomic<bool>>(!state.wait);
                 ListingModel::Environment env = readingListing(snapshot);
-                env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-                    return [](const qsw::CancelToken&) {
-                        return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-                    };
-                };
-                env.screenshots.readSets = [state, release](const TrackedApp&, const QString&) {
-                    return [state, release](const qsw::CancelToken& cancel) {
-                        while (!release->load() && !cancel.isCancelled()) QThread::msleep(2);
-                        if (state.failure) throw std::runtime_error(state.failure->toStdString());
-                        return QList<ListingScreenshotSet>{};
-                    };
-                };
+                env.screenshots =
+                    readingScreenshots(QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}},
+                                       [release, state](const QString&, const qsw::CancelToken& cancel) {
+                                           while (!release->load() && !cancel.isCancelled())
+                                               QThread::msleep(2);
+                                           if (state.failure)
+                                               throw std::runtime_error(state.failure->toStdString());
+                                           return QList<ListingScreenshotSet>{};
+                                       });
                 ListingModel shown(env);
                 shown.setApp(app);
                 shown.setSelectedLocale(state.locale);

@@ -36,10 +36,12 @@
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Common/UIStateChanges.h"
+#include "app/Models/Dashboard/DashboardModel.h"
 #include "app/Models/Insights/InsightListHelpers.h"
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
+#include "app/Models/Sidebar/NavigationDestination.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Services/Agent/AgentClient.h"
 #include "app/Services/Agent/AgentServiceManager.h"
@@ -358,15 +360,15 @@ protected:
                             .arg(table.viewport()->width() - total);
     }
 
-    // Every view of the selected app at the window's width: its three dashboard sections, the fixed
-    // tabs, a graph and a comparison.
+    // Every view of the selected app at the window's width: each fixed tab of the table (the dashboard
+    // sections among them), a graph and a comparison.
     void walkViews(const QString& at) {
         const std::optional<orv::TrackedApp> app = content().currentApp();
         ASSERT_TRUE(app);
-        for (const char* tab : {"overview.appStore", "overview.sales", "overview.usage", "territories",
-                                "insights", "listing", "reviews"}) {
-            content().selectTab(QString::fromLatin1(tab), true);
-            look(at + u' ' + app->name + u' ' + QString::fromLatin1(tab));
+        for (const orv::NavigationDestination::PinnedSection& row :
+             orv::NavigationDestination::pinnedSections()) {
+            content().selectTab(row.id, true);
+            look(at + u' ' + app->name + u' ' + row.id);
         }
         orv::DetailTabViewController& detail = *content().detailViewController();
         detail.openGraphFromDashboard(*app, orv::GraphableColumn(orv::MetricKey::impressions),
@@ -427,6 +429,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
         drainEvents();
         problems.clear();
+    }
+
+    // A saved chat of the shown app, made `now`, without messages.
+    orv::AIChat chatAboutTheShownApp(const QString& title, const QDateTime& now) {
+        orv::AIChat chat;
+        chat.id = QUuid::createUuid();
+        chat.appID = content().currentApp() ? content().currentApp()->id : QString();
+        chat.title = title;
+        chat.createdAt = now;
+        chat.updatedAt = now;
+        return chat;
     }
 
     void installDemoApp() {
@@ -556,6 +569,59 @@ TEST_F(TextFit, TheFirstInstructionsOfANewAccountShowEveryTextWhole) {
     expectNoProblems();
 }
 
+// Every text the dashboard's empty state gives an app without data, on the App Store and Sales tabs,
+// at both widths and beside the chat at its narrowest: the sales import under way (a key with a
+// vendor number, nothing imported yet), Apple's reports not switched on, and the first data still to
+// come (accounts without an API key are offered no import).
+TEST_F(TextFit, TheEmptyDashboardShowsEachOfItsTextsWhole) {
+    {
+        orv::NotificationCenter setupCenter;
+        orv::DataStore setupStore(orv::DataStore::Program::application, data.file("Orvenna"), setupCenter);
+        orv::Account importing = makeAccount("Acme App Co");
+        importing.vendorNumber = QStringLiteral("85012345");
+        setupStore.addAccount(importing);
+        setupStore.addApp(makeApp("1000001", importing.id));
+        orv::Account keyless = makeAccount("Bower Labs");
+        keyless.keyId.clear();
+        setupStore.addAccount(keyless);
+        setupStore.addApp(makeApp("1000002", keyless.id));
+        setupStore.addApp(makeApp("1000003", keyless.id));
+        orv::DataStore agentStore(orv::DataStore::Program::agent, data.file("Orvenna"), setupCenter);
+        agentStore.syncState().update(QStringLiteral("1000002"), nullptr,
+                                      [](orv::AppSyncState& state) { state.reportsNeedSwitchingOn = true; });
+    }
+    open(data.file("Orvenna"));
+    const std::pair<const char*, const char*> apps[] = {
+        {"1000001", orv::DashboardModel::importingSalesText},
+        {"1000002", orv::DashboardModel::reportsInactiveText},
+        {"1000003", orv::DashboardModel::firstDataText},
+    };
+    const auto textShown = [&](const char* text) {
+        auto* label = window().findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
+        return label && onScreen(label) && label->text() == QString::fromUtf8(text);
+    };
+    const auto walk = [&](const QString& at) {
+        for (const auto& [appID, text] : apps) {
+            content().selectApp(QString::fromLatin1(appID));
+            for (const char* tab : {"overview.appStore", "overview.sales"}) {
+                content().selectTab(QString::fromLatin1(tab), true);
+                ASSERT_TRUE(waitUntil([&] { return textShown(text); })) << appID << ' ' << tab;
+                look(QStringLiteral("%1 %2 %3").arg(at, QLatin1String(appID), QLatin1String(tab)));
+            }
+        }
+    };
+    for (const int width : {1160, 1900}) {
+        window().setGeometry(QRect(0, 0, width, 900));
+        drainEvents();
+        walk(QStringLiteral("%1 px").arg(width));
+    }
+    window().setGeometry(QRect(0, 0, 1160, 900));
+    drainEvents();
+    openChatAtItsNarrowest();
+    walk(QStringLiteral("beside the chat at its narrowest"));
+    expectNoProblems();
+}
+
 // The account sheets over the window: choosing how to add keys, the key page, and the app picker.
 TEST_F(TextFit, TheAccountSheetsShowEveryTextWhole) {
     ScriptedASC asc;
@@ -645,12 +711,7 @@ TEST_F(TextFit, TheChatPanelListingAndReplySheetShowEveryTextWhole) {
 
     const QString word = QStringLiteral("Downloads").repeated(12);
     const QDateTime now = QDateTime::currentDateTime();
-    orv::AIChat transcript;
-    transcript.id = QUuid::createUuid();
-    transcript.appID = content().currentApp() ? content().currentApp()->id : QString();
-    transcript.title = QStringLiteral("Compare");
-    transcript.createdAt = now;
-    transcript.updatedAt = now;
+    orv::AIChat transcript = chatAboutTheShownApp(QStringLiteral("Compare"), now);
     transcript.messages = {
         orv::AIChatMessage{"user",
                            "You could compare the downloads of this month with the same month last year "
@@ -707,9 +768,10 @@ namespace orvtest {
 namespace {
 
 // Tab goes round the window's regions, each once a round, in the order the eye reads them: the
-// dashboard (its mode control, the cards, then the table), the chat panel, the toolbar, the app
-// rail's tiles and its add button, the sidebar's list, back to the dashboard; Shift+Tab goes the
-// other way.
+// toolbar, the app rail's tiles and its add button, the sidebar's list, the dashboard (its mode
+// control, the cards, then the table), the chat panel, back to the toolbar; Shift+Tab goes the other
+// way. So it stays once the chat has made its answers and their buttons, long after the window was
+// built: they take their places in the chat, in the transcript's order, before its input.
 TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
     orvfixture::FixtureWriter::write(data.file("Orvenna"),
                                      orvfixture::FixtureWriter::Options::applicationShell());
@@ -722,9 +784,10 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
     QApplication::setActiveWindow(&window());
     orv::SidebarAppRail& rail = *content().sidebarViewController()->appRail();
     QWidget& detail = *content().detailViewController();
+    orv::AIChatViewController& chat = *content().aiChatViewController();
     const auto regionOf = [&](const QWidget* widget) -> QString {
         if (detail.isAncestorOf(widget)) return "detail";
-        if (content().aiChatViewController()->isAncestorOf(widget)) return "chat";
+        if (chat.isAncestorOf(widget)) return "chat";
         if (rail.isAncestorOf(widget)) return "rail";
         if (content().sidebarViewController()->isAncestorOf(widget)) return "sidebar";
         for (const QWidget* w = widget; w; w = w->parentWidget()) {
@@ -733,45 +796,75 @@ TEST_F(TextFit, TabGoesRoundTheWindowsRegionsInReadingOrder) {
         }
         return QString::fromLatin1(widget->metaObject()->className());
     };
-    const QStringList round{"detail", "chat", "toolbar", "rail", "sidebar"};
-    for (const bool forward : {true, false}) {
-        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
-        QWidget* modes = detail.findChild<QWidget*>("dashboard.modeControl");
-        ASSERT_TRUE(modes);
-        QWidget* first = nullptr;
-        for (QWidget* w : modes->findChildren<QWidget*>())
-            if (w->focusPolicy() & Qt::TabFocus) first = first ? first : w;
-        ASSERT_TRUE(first);
-        first->setFocus(Qt::TabFocusReason);
-        QStringList regions;
-        QStringList inDetail;
-        QSet<QWidget*> visited;
-        for (int i = 0; i < 60; ++i) {
-            QWidget* focused = QApplication::focusWidget();
-            ASSERT_TRUE(focused);
-            visited.insert(focused);
-            const QString region = regionOf(focused);
-            // A toast (here: the listing read without an agent) floats over the window and comes
-            // and goes; its buttons are Tab stops of their own, outside the round of the regions.
-            if (region != "toast" && (regions.isEmpty() || regions.last() != region)) regions << region;
-            if (region == "detail" && regions.size() == 1) inDetail << focused->metaObject()->className();
-            QTest::keyClick(focused, forward ? Qt::Key_Tab : Qt::Key_Backtab);
-        }
-        QStringList expected;
-        for (int i = 0; expected.size() < regions.size(); ++i)
-            expected << (forward ? round.at(i % round.size())
-                                 : round.at((round.size() - i % round.size()) % round.size()));
-        EXPECT_EQ(regions.join(" > ").toStdString(), expected.join(" > ").toStdString());
-        EXPECT_TRUE(visited.contains(rail.addButton()));
-        EXPECT_TRUE(visited.contains(rail.items().value(0)));
-        if (forward) {
+    const QStringList round{"toolbar", "rail", "sidebar", "detail", "chat"};
+    const auto walk = [&](const QString& when) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE((when + (forward ? " Tab" : " Shift+Tab")).toStdString());
+            QWidget* modes = detail.findChild<QWidget*>("dashboard.modeControl");
+            ASSERT_TRUE(modes);
+            QWidget* first = nullptr;
+            for (QWidget* w : modes->findChildren<QWidget*>())
+                if (w->focusPolicy() & Qt::TabFocus) first = first ? first : w;
+            ASSERT_TRUE(first);
+            first->setFocus(Qt::TabFocusReason);
+            QStringList regions;
+            QStringList inDetail;
+            QList<QWidget*> inChat;
+            QSet<QWidget*> visited;
+            for (int i = 0; i < 90; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused);
+                visited.insert(focused);
+                const QString region = regionOf(focused);
+                // A toast (here: the listing read without an agent) floats over the window and comes
+                // and goes; its buttons are Tab stops of their own, outside the round of the regions.
+                if (region != "toast" && (regions.isEmpty() || regions.last() != region)) regions << region;
+                if (region == "detail" && regions.size() == 1) inDetail << focused->metaObject()->className();
+                if (region == "chat" && regions.count("chat") == 1 && !inChat.contains(focused))
+                    inChat << focused;
+                QTest::keyClick(focused, forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            }
+            QStringList expected;
+            const qsizetype start = round.indexOf("detail");
+            for (qsizetype i = 0; expected.size() < regions.size(); ++i)
+                expected << round.at(((forward ? start + i : start - i) % round.size() + round.size()) %
+                                     round.size());
+            EXPECT_EQ(regions.join(" > ").toStdString(), expected.join(" > ").toStdString());
+            EXPECT_TRUE(visited.contains(rail.addButton()));
+            EXPECT_TRUE(visited.contains(rail.items().value(0)));
+            if (!forward) continue;
             // The cards come before the table under them.
             const qsizetype card = inDetail.indexOf("orv::HighlightCardView");
             const qsizetype table = inDetail.indexOf("orv::TimelineTableView");
             EXPECT_GE(card, 0) << inDetail.join(", ").toStdString();
             EXPECT_LT(card, table) << inDetail.join(", ").toStdString();
+            // The chat's stops as they stand: each answer's copy button before the input, the input last
+            // but for its send button.
+            QWidget* input = chat.inputField();
+            const qsizetype inputAt = inChat.indexOf(input);
+            EXPECT_GE(inputAt, inChat.size() - 2);
+            for (QWidget* copy : chat.findChildren<QWidget*>(QStringLiteral("AIResponseCopyButton")))
+                if (copy->isVisible()) {
+                    EXPECT_TRUE(visited.contains(copy));
+                    EXPECT_LT(inChat.indexOf(copy), inputAt);
+                }
         }
-    }
+    };
+    walk(QStringLiteral("as built"));
+
+    // Two answers made now, each with its copy button.
+    const QDateTime now = QDateTime::currentDateTime();
+    orv::AIChat transcript = chatAboutTheShownApp(QStringLiteral("Downloads"), now);
+    transcript.messages = {
+        orv::AIChatMessage{"user", "How did downloads do?", now, false},
+        orv::AIChatMessage{"assistant", "Downloads are **up 15%** on the month.", now, false},
+        orv::AIChatMessage{"user", "And proceeds?", now, false},
+        orv::AIChatMessage{"assistant", "Proceeds rose *a little*.", now, false}};
+    chat.openChat(transcript);
+    ASSERT_TRUE(waitUntil(
+        [&] { return chat.findChildren<QWidget*>(QStringLiteral("AIResponseCopyButton")).size() == 2; }));
+    drainEvents();
+    walk(QStringLiteral("after the chat's answers"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # Runs the folder-cycle check on a small tree with two cycles, an include against the application's
 # folder order, a view that includes a service, pool work started beside the worker helper and a
-# change observed by name beside the store's translator, and passes only when the check fails and
-# names all six, with the includes and the lines behind them.
+# change observed and one posted by name beside the store's translator and tinted symbols kept by a
+# label and an icon, and passes only when the check fails and names them all, with the includes and the
+# lines behind them.
 execute_process(COMMAND ${PYTHON} ${SCRIPT} ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message("${out}")
 if(rc EQUAL 0)
@@ -16,14 +17,17 @@ foreach(expected
     "upward include in app: app/Services -> app/Views: app/Services/Loader.h includes \"app/Views/Window.h\"\n"
     "view includes a service: app/Views -> Shared/Services/Fetch: app/Views/Card.cpp includes \"Services/Fetch/Fetcher.h\"\n"
     "pool work started outside the worker helper: agent/Poller.cpp:6\n"
-    "a change observed by name, not by its typed signal: agent/Watcher.cpp:6\n")
+    "a change observed by name, not by its typed signal: agent/Watcher.cpp:6\n"
+    "a change posted by name, not announced by its typed signal: agent/Poster.cpp:6\n"
+    "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:8\n"
+    "a tinted symbol that keeps its first colour: app/Views/Badge.cpp:9\n")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "missing from the check's output: ${expected}")
   endif()
 endforeach()
 foreach(unexpected "Services/Store" "utils" "Catalog/Table.h" "Poller.cpp:1\n" "Poller.cpp:2\n" "Watcher.cpp:1\n"
-        "DataStoreChanges.cpp")
+        "Poster.cpp:1\n" "DataStoreChanges.cpp" "Badge.cpp:2\n" "Badge.cpp:11\n" "Badge.cpp:12\n" "Badge.cpp:13\n")
   string(FIND "${out}" "${unexpected}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "a folder outside every cycle is listed: ${unexpected}")

@@ -2,14 +2,21 @@
 // and the bad input the server must answer (or skip) and go on from.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include "Model/Listing/ListingSnapshot.h"
 #include "Model/Reviews/ReviewsSnapshot.h"
+#include "Services/Agent/AgentSocketPath.h"
+#include "Services/Database/AnalyticsStore.h"
 #include "mcp/MCPFixture.h"
+#include "mcp/StandInAgent.h"
+#include "platform/Digest.h"
+#include "support/DataFileSupport.h"
 #include "support/LocalHTTPServer.h"
 
 namespace {
@@ -305,6 +312,127 @@ TEST_F(MCPServerProcessTest, OtherProgramsAreRefusedWhileTheSettingIsOff) {
     EXPECT_EQ(replies[0]["error"].toObject()["code"].toInt(), -32001);
     EXPECT_EQ(replies[1]["result"].toObject(), QJsonObject());
     EXPECT_TRUE(server.readAllStandardError().contains("orvenna-mcp: refused tools/list"));
+}
+
+// A client of another app that makes up a launch of its own: a token, the proof file earlier
+// versions looked for in a runtime folder of its own, even a process at the agent's socket there that
+// confirms every launch. No agent of the bundle confirms it: refused while other apps are off.
+TEST_F(MCPServerProcessTest, AMadeUpLaunchIsRefusedWhileOtherAppsAreOff) {
+    orv::SyncSettings settings = app().settings();
+    settings.allowExternalMCP = false;
+    app().updateSettings(settings);
+    const QString token = "0123456789abcdef0123456789abcdef";
+    extraEnvironment.insert("ORVENNA_MCP_LAUNCH_TOKEN", token);
+    orvtest::writeFile(runtime.file("Orvenna/mcp-launch-" + orv::Digest::hexOf(token.toLatin1())), "");
+    const auto refused = [&] {
+        const QList<QJsonObject> replies = exchange({R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"});
+        return replies.size() == 1 && replies[0]["error"].toObject()["code"].toInt() == -32001;
+    };
+    EXPECT_TRUE(refused());
+
+    int asked = 0;
+    orvtest::StandInAgent impostor(
+        orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), root.path()),
+        [&asked](const orv::AgentSocketServer::Request& request, const orv::AgentSocketServer::Reply& reply) {
+            ++asked;
+            reply.send(request.op == QLatin1String("confirmMCPLaunch") ? QJsonValue(true) : QJsonValue());
+        },
+        [](const orv::PeerCredentials&) { return std::optional(orv::AgentProtocol::PeerKind::mcpServer); });
+    ASSERT_TRUE(impostor.listening());
+    EXPECT_TRUE(refused());
+    EXPECT_TRUE(server.readAllStandardError().contains("refused the process at the agent's socket"));
+    EXPECT_EQ(asked, 0);
+}
+
+// Every entry below `folder` (the folder itself as ".") with its kind, mode and bytes.
+QMap<QString, QString> treeOf(const QString& folder) {
+    QMap<QString, QString> tree;
+    const auto note = [&](const QFileInfo& info) {
+        const QString relative = QDir(folder).relativeFilePath(info.filePath());
+        const QString mode = QString::number(int(info.permissions()), 16);
+        // A WAL database's index, which every reader of the database writes its read marks into.
+        const QByteArray digest =
+            relative.endsWith("-shm")
+                ? QByteArray("wal-index")
+                : QCryptographicHash::hash(orvtest::readFile(info.filePath()), QCryptographicHash::Sha256)
+                      .toHex();
+        tree.insert(relative, info.isDir() ? "folder " + mode : "file " + mode + " " + digest.left(16));
+    };
+    note(QFileInfo(folder));
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) note(QFileInfo(it.next()));
+    return tree;
+}
+
+// The server only reads: whether it refuses its client or answers it, the data folder it was given
+// is left as it was, mode and all. It makes none of the stores' folders and sets no mode there. (An
+// analytics database the agent last closed keeps its side files; a reader's marks in its WAL index
+// are the database's own business.)
+TEST_F(MCPServerProcessTest, TheDataFolderIsLeftAsItWasWhetherTheClientIsRefusedOrAnswered) {
+    orvtest::TempDir other;
+    const QString data = other.file("Orvenna");
+    ASSERT_TRUE(QDir().mkpath(data + "/metrics"));
+    ASSERT_TRUE(QFile::copy(root.path() + "/metrics/123.json", data + "/metrics/123.json"));
+    {
+        // A database the agent has closed: no side files beside it.
+        orv::AnalyticsStore store(orvtest::dataFile(data + "/cache/instances/123/analytics.sqlite"), false);
+        orv::AnalyticsSelection selection;
+        selection.dimensions = {orv::BreakdownDimension::territory};
+        selection.metrics["2025-01-01"] = {{"totalDownloads", 3}};
+        selection.breakdown["2025-01-01"]["totalDownloads"]["territory"] = {{"DE", 3}};
+        selection.owner["2025-01-01"] = "2025-01-02";
+        orv::AnalyticsStore::InstanceFacts facts;
+        facts.vocabularies["2025-01-01"] = orv::BreakdownSchema{{"totalDownloads"}, {"territory"}};
+        store.apply(selection,
+                    {"A", "ONGOING", "r1", orv::ReportSpec::reportNameByMetricKey().value("totalDownloads")},
+                    facts);
+    }
+    QFile(data).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    extraEnvironment.insert("ORVENNA_DATA_DIR", data);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "answered" : "refused");
+        QJsonObject config =
+            QJsonDocument::fromJson(orvtest::readFile(root.path() + "/config.json")).object();
+        QJsonObject settings = config["settings"].toObject();
+        settings["allowExternalMCP"] = allowed;
+        config["settings"] = settings;
+        orvtest::writeFile(data + "/config.json", QJsonDocument(config).toJson());
+        const QMap<QString, QString> before = treeOf(data);
+        const QList<QJsonObject> replies = exchange({
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})",
+            call(2, "list_apps", {}),
+            call(3, "daily_metrics",
+                 {{"appId", "123"},
+                  {"start", "2025-01-01"},
+                  {"end", "2025-01-02"},
+                  {"columns", QJsonArray{"sales"}}}),
+            call(4, "breakdown",
+                 {{"appId", "123"},
+                  {"start", "2025-01-01"},
+                  {"end", "2025-01-02"},
+                  {"dimension", "territory"},
+                  {"metric", "totalDownloads"}}),
+            call(5, "reviews", {{"appId", "123"}}),
+            call(6, "sync_status", {{"appId", "123"}}),
+        });
+        ASSERT_EQ(replies.size(), 6);
+        EXPECT_EQ(replies[0].contains("error"), !allowed);
+        if (allowed) {
+            EXPECT_FALSE(toolAnswer(replies[2]).second)
+                << toolAnswer(replies[2]).first.toString().toStdString();
+        }
+        const QMap<QString, QString> after = treeOf(data);
+        QStringList changed;
+        for (const QString& entry : QSet<QString>(before.keyBegin(), before.keyEnd()) +
+                                        QSet<QString>(after.keyBegin(), after.keyEnd()))
+            if (before.value(entry) != after.value(entry))
+                changed.append(entry + ": " + before.value(entry, "none") + " -> " +
+                               after.value(entry, "none"));
+        changed.sort();
+        EXPECT_TRUE(changed.isEmpty()) << changed.join("\n").toStdString();
+    }
 }
 
 }  // namespace

@@ -31,13 +31,16 @@ public:
         return orv::AgentProtocol::PeerKind::mcpServer;
     }
 
-    StandInAgent(const QString& socketPath, Handler handler) : m_path(socketPath) {
+    // `check`: who it admits (this process, by default).
+    StandInAgent(const QString& socketPath, Handler handler,
+                 orv::AgentSocketServer::PeerCheck check = &StandInAgent::admitsThisMCPServer)
+        : m_path(socketPath) {
         m_thread.start();
         m_context.moveToThread(&m_thread);
         QMetaObject::invokeMethod(
             &m_context,
-            [this, handler = std::move(handler)] {
-                m_server = new orv::AgentSocketServer(&StandInAgent::admitsThisMCPServer, handler);
+            [this, handler = std::move(handler), check = std::move(check)] {
+                m_server = new orv::AgentSocketServer(check, handler);
                 QString error;
                 m_listening = m_server->listen(m_path, &error);
             },

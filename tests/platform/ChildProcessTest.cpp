@@ -68,7 +68,9 @@ TEST(ChildProcessTest, AChildGetsNoneOfOurDescriptorsAboveTwo) {
     for (const QJsonObject& event : tools.log("fds")) EXPECT_EQ(listed(event), (QList<int>{0, 1, 2}));
 }
 
+// The bound is 16 MiB a pipe, said here rather than read from the constant it checks.
 TEST(ChildProcessTest, AChildPastTheOutputBoundIsKilledWithItsGroup) {
+    constexpr qsizetype bound = qsizetype(16) * 1024 * 1024;
     orvtest::FakeAITools tools;
     for (const char* verb : {"out-bytes", "err-bytes"}) {
         tools.setScenario(
@@ -81,7 +83,7 @@ TEST(ChildProcessTest, AChildPastTheOutputBoundIsKilledWithItsGroup) {
             << verb;
         EXPECT_EQ(child.outputLimitHit(), verb == QLatin1String("out-bytes") ? ChildProcess::Pipe::output
                                                                              : ChildProcess::Pipe::error);
-        EXPECT_EQ(delivered, ChildProcess::outputLimitBytes) << verb;
+        EXPECT_EQ(delivered, bound) << verb;
         child.finish();
         const qint64 grandchild = tools.log("grandchild").value(0).value("pid").toInt();
         EXPECT_TRUE(orvtest::waitUntil([&] { return !orvtest::processIsAlive(child.pid()); }));

@@ -19,7 +19,8 @@ using orvtest::KeyringSession;
 
 namespace orv {
 void PrintTo(const KeychainItemInfo& item, std::ostream* os) {
-    *os << "{" << item.account.toStdString() << ", folder \"" << item.folder.toStdString() << "\"}";
+    *os << "{" << item.account.toStdString() << ", folders \"" << item.folders.join("\", \"").toStdString()
+        << "\"}";
 }
 }  // namespace orv
 
@@ -62,41 +63,53 @@ KeychainItemInfo itemNamed(const KeychainStore& store, const QString& account) {
     return found;
 }
 
-// Every item records the data folder of the store that saved it last, and stays one item of its
-// name: an item saved before items recorded their folder, or for another folder, is replaced in
-// place. A store without a folder (the OpenRouter key's) records none.
+// Every item records the data folders of the stores that saved it, and stays one item of its name: an
+// item saved before items recorded their folder, or for another folder, is updated in place. A store
+// without a folder (the OpenRouter key's) records none. A folder that claims an item is recorded
+// beside the others; one that releases it leaves the record, and the last one removes the item.
 void exerciseFolders(const QString& service, const std::shared_ptr<KeychainBackend>& backend) {
     const KeychainStore unbound(service, backend);
-    const KeychainStore folderA = unbound.withFolder(QStringLiteral("/home/u/data A"));
-    const KeychainStore folderB = unbound.withFolder(QStringLiteral("/home/u/.local/share/Orvenna"));
-    EXPECT_EQ(folderA.folder(), QStringLiteral("/home/u/data A"));
+    const QString a = QStringLiteral("/home/u/data A");
+    const QString b = QStringLiteral("/home/u/.local/share/Orvenna");
+    const KeychainStore folderA = unbound.withFolder(a);
+    const KeychainStore folderB = unbound.withFolder(b);
+    EXPECT_EQ(folderA.folder(), a);
     EXPECT_EQ(folderA.service(), service);
     const QString legacy = KeychainStore::mainKeyAccount(QUuid::createUuid());
     const QString fresh = KeychainStore::mainKeyAccount(QUuid::createUuid());
 
-    // As an earlier version saved it: no folder.
+    // As an earlier version saved it: no folder. Claimed by nobody, then saved by A and B.
     ASSERT_EQ(backend->store(service, legacy, QString(), "old"), KeychainStoreError::success);
-    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, QString()}));
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {}}));
+    folderB.claim(legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {}}));
     folderA.set(QStringLiteral("new"), legacy);
-    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, QStringLiteral("/home/u/data A")}));
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {a}}));
     EXPECT_EQ(unbound.string(legacy), QStringLiteral("new"));
     folderB.set(QStringLiteral("newer"), legacy);
-    EXPECT_EQ(itemNamed(unbound, legacy),
-              (KeychainItemInfo{legacy, QStringLiteral("/home/u/.local/share/Orvenna")}));
-    EXPECT_EQ(folderA.string(legacy), QStringLiteral("newer"));  // read whatever folder it records
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {a, b}}));
+    EXPECT_EQ(folderA.string(legacy), QStringLiteral("newer"));  // read whatever folders it records
     folderB.set(QStringLiteral("newest"), legacy);
-    EXPECT_EQ(itemNamed(unbound, legacy).folder, QStringLiteral("/home/u/.local/share/Orvenna"));
+    EXPECT_EQ(itemNamed(unbound, legacy).folders, (QStringList{a, b}));
     EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
+    // The last folder to give it up removes it.
+    EXPECT_FALSE(folderA.release(legacy));
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {b}}));
+    EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
+    EXPECT_FALSE(folderA.release(legacy));
+    EXPECT_TRUE(folderB.release(legacy));
+    EXPECT_FALSE(unbound.accountNames().contains(legacy));
+    EXPECT_TRUE(folderB.release(legacy));
 
     folderA.set(QStringLiteral("a"), fresh);
-    EXPECT_EQ(itemNamed(unbound, fresh), (KeychainItemInfo{fresh, QStringLiteral("/home/u/data A")}));
+    folderB.claim(fresh);
+    folderB.claim(fresh);
+    EXPECT_EQ(itemNamed(unbound, fresh), (KeychainItemInfo{fresh, {a, b}}));
+    EXPECT_EQ(unbound.string(fresh), QStringLiteral("a"));
     unbound.set(QStringLiteral("per user"), fresh);
-    EXPECT_EQ(itemNamed(unbound, fresh), (KeychainItemInfo{fresh, QString()}));
+    EXPECT_EQ(itemNamed(unbound, fresh), (KeychainItemInfo{fresh, {}}));
     EXPECT_EQ(unbound.string(fresh), QStringLiteral("per user"));
-
-    folderB.deleteItem(legacy);  // removed whatever folder it records
-    folderB.deleteItem(fresh);
-    EXPECT_FALSE(unbound.accountNames().contains(legacy));
+    folderB.deleteItem(fresh);  // removed whatever folder it records
     EXPECT_FALSE(unbound.accountNames().contains(fresh));
 }
 
@@ -114,8 +127,9 @@ TEST(KeychainStore, InMemoryItemsRecordTheirFolder) {
 
 TEST(KeychainStore, ErrorTexts) {
     EXPECT_EQ(KeychainStoreError::notFound().description(),
-              QStringLiteral("Your keyring on this computer has no API key for this account. Add the account "
-                             "with its .p8 key file again with File \u203A Add Account\u2026"));
+              QStringLiteral("Your keyring on this computer has no API key for this account. Choose its .p8 "
+                             "key file again with Settings \u203A Accounts \u203A Edit\u2026 \u203A "
+                             "Replace\u2026"));
     EXPECT_EQ(KeychainStoreError::badData().description(),
               QStringLiteral("The stored API key couldn\u2019t be read."));
     auto backend = std::make_shared<KeychainMemoryBackend>();

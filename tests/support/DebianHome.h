@@ -3,7 +3,8 @@
 // .bash_logout), outside the temporary folders: in the cache folder of the home the tests run with
 // ("~/.cache/orvenna-test-homes/home-XXXXXX"), removed with the object. The AI tools' tests run there, so
 // that no rule on /tmp or /var/tmp can make them pass. Also a picture of everything in it, to compare
-// before and after a run.
+// before and after a run, and the home's path through a link (linkedPath(): a folder above it reached by
+// a link, as a linked /home or a home moved to another disk is).
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -31,7 +32,20 @@ public:
         QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    ~DebianHome() {
+        if (!m_link.isEmpty()) QFile::remove(m_link);
+    }
+
     bool isValid() const { return m_dir.isValid(); }
+    // The home as reached through a link to the folder that holds it (made on first use).
+    QString linkedPath() {
+        if (m_link.isEmpty()) {
+            const QFileInfo info(path());
+            m_link = info.absolutePath() + "/via-link-" + info.fileName();
+            QFile::link(info.absolutePath(), m_link);
+        }
+        return m_link + "/" + QFileInfo(path()).fileName();
+    }
     QString path() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.filePath(relative); }
 
@@ -64,6 +78,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_link;
 };
 
 }  // namespace orvtest

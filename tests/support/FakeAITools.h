@@ -31,6 +31,11 @@ public:
         QDir().mkpath(binFolder());
         for (const char* name : {"claude", "codex"})
             QFile::link(toolPath(), binFolder() + "/" + QString::fromLatin1(name));
+        // In the product's box each tool finds its state in the product's tool home: both find this
+        // folder there.
+        QDir().mkpath(folder());
+        QFile::link(QStringLiteral("claude"), m_dir.file("state/Orvenna/tools/codex"));
+        QDir().mkpath(m_dir.file("user"));
     }
 
     // The built stand-in.
@@ -39,9 +44,10 @@ public:
     QString binFolder() const { return m_dir.file("bin"); }
     QString claude() const { return binFolder() + "/claude"; }
     QString codex() const { return binFolder() + "/codex"; }
-    QString scenarioPath() const { return m_dir.file("scenario.txt"); }
-    QString logPath() const { return m_dir.file("tool-log.jsonl"); }
-    QString folder() const { return m_dir.path(); }
+    QString scenarioPath() const { return folder() + "/scenario.txt"; }
+    QString logPath() const { return folder() + "/tool-log.jsonl"; }
+    // The tools' state folder in the box, where the scenario and the log are.
+    QString folder() const { return m_dir.file("state/Orvenna/tools/claude"); }
 
     // Replaces the scenario; the runs start afresh (no section used, an empty log).
     void setScenario(const QString& text) {
@@ -50,14 +56,16 @@ public:
         QFile::remove(logPath());
     }
 
-    // `base` with the two variables the stand-in reads, and its folder as the tools' state folders,
-    // where it finds them in the product's box (which passes on only the tools' own variables).
+    // `base` with the two variables the stand-in reads; the state folder above it as the tools'
+    // state home, where it finds them in the product's box (which passes on only the tools' own
+    // variables); an empty state of the user's own.
     QProcessEnvironment environment(
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
         base.insert("FAKE_AI_TOOL_SCENARIO", scenarioPath());
         base.insert("FAKE_AI_TOOL_LOG", logPath());
-        base.insert("CLAUDE_CONFIG_DIR", folder());
-        base.insert("CODEX_HOME", folder());
+        base.insert("XDG_STATE_HOME", m_dir.file("state"));
+        base.insert("CLAUDE_CONFIG_DIR", m_dir.file("user"));
+        base.insert("CODEX_HOME", m_dir.file("user"));
         return base;
     }
 
@@ -85,7 +93,7 @@ public:
     // them: the pids it logs are those of the box's own PID namespace.
     QList<qint64> living() const {
         QList<qint64> pids;
-        const QByteArray mark = "CODEX_HOME=" + QFile::encodeName(folder());
+        const QByteArray mark = "XDG_STATE_HOME=" + QFile::encodeName(m_dir.file("state"));
         const QString tool = QFileInfo(toolPath()).canonicalFilePath();
         for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;

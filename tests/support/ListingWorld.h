@@ -8,6 +8,7 @@
 
 #include "app/Models/Common/Translator.h"
 #include "app/Models/Listing/ListingModel.h"
+#include "app/Models/Listing/ListingScreenshotsModel.h"
 #include "app/Models/Screenshots/ScreenshotUploadModel.h"
 #include "support/TestSupport.h"
 
@@ -21,6 +22,22 @@ inline orv::ListingModel::Environment readingListing(const std::optional<orv::Li
         done(snapshot);
     };
     env.refreshListing = [](const QString&, QObject*, orv::ListingModel::ReadDone) {};
+    return env;
+}
+
+// The screenshots of a listing whose version has the `localizations` (locale -> localisation id):
+// each localisation's sets are `sets(localisation id, the read's token)`, asked on the worker.
+inline orv::ListingScreenshotsModel::Environment readingScreenshots(
+    const QMap<QString, QString>& localizations,
+    std::function<QList<orv::ListingScreenshotSet>(const QString& localizationID, const qsw::CancelToken&)>
+        sets) {
+    orv::ListingScreenshotsModel::Environment env;
+    env.readLocalizationIDs = [localizations](const orv::TrackedApp&, const QString&) {
+        return [localizations](const qsw::CancelToken&) { return localizations; };
+    };
+    env.readSets = [sets](const orv::TrackedApp&, const QString& id) {
+        return [sets, id](const qsw::CancelToken& token) { return sets(id, token); };
+    };
     return env;
 }
 

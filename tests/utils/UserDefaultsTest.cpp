@@ -29,6 +29,24 @@ TEST(UserDefaults, ValuesSurviveAReopen) {
     EXPECT_FALSE(qsw::UserDefaults(path).value("flag").has_value());
 }
 
+// Two processes over one file (two stores here): each change lands on what the other wrote, and a
+// removal takes only its own key.
+TEST(UserDefaults, StoresSharingAFileKeepEachOthersKeys) {
+    orvtest::TempDir dir;
+    const QString path = dir.file("agent.defaults.json");
+    qsw::UserDefaults first(path);
+    qsw::UserDefaults second(path);
+    ASSERT_TRUE(first.setValue("a", 1));
+    ASSERT_TRUE(second.setValue("b", 2));
+    ASSERT_TRUE(first.setValue("c", 3));
+    ASSERT_TRUE(second.remove("c"));
+    ASSERT_TRUE(first.setValue("a", 4));
+    const qsw::UserDefaults read(path);
+    EXPECT_EQ(read.number("a"), 4);
+    EXPECT_EQ(read.number("b"), 2);
+    EXPECT_FALSE(read.value("c").has_value());
+}
+
 TEST(UserDefaults, UnreadableFileIsKeptAsideNotOverwritten) {
     orvtest::TempDir dir;
     const QString path = dir.file("app.defaults.json");

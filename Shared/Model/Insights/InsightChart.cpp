@@ -5,6 +5,7 @@
 
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 #include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
@@ -32,6 +33,10 @@ bool isWeeklyRun(const QList<InsightChart::Point>& points) {
     }
     return true;
 }
+
+constexpr json::RecordCodec pointCodec{json::field("label", &InsightChart::Point::label),
+                                       json::field("value", &InsightChart::Point::value),
+                                       json::field("day", &InsightChart::Point::day)};
 
 }  // namespace
 
@@ -120,15 +125,11 @@ QString InsightChart::format(double value) const {
 }
 
 InsightChart::Point InsightChart::Point::fromJson(const json::Object& object) {
-    Point point;
-    point.label = object.get<QString>("label");
-    point.value = object.get<double>("value");
-    point.day = object.getOptional<QString>("day");
-    return point;
+    return pointCodec.decode(object);
 }
 
 QJsonObject InsightChart::Point::toJson() const {
-    return json::ObjectBuilder().set("label", label).set("value", value).set("day", day);
+    return pointCodec.encode(*this);
 }
 
 InsightChart InsightChart::fromJson(const json::Object& object) {

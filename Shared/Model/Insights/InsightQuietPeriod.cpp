@@ -5,8 +5,18 @@
 #include "Model/Insights/InsightChart.h"
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
+
+namespace {
+
+constexpr json::RecordCodec quietPeriodCodec{json::field("start", &InsightQuietPeriod::start),
+                                             json::field("end", &InsightQuietPeriod::end),
+                                             json::field("reportedDays", &InsightQuietPeriod::reportedDays),
+                                             json::field("usualPerDay", &InsightQuietPeriod::usualPerDay)};
+
+}  // namespace
 
 qint64 InsightQuietPeriod::span() const {
     return DayMath::dayNumber(end) - DayMath::dayNumber(start) + 1;
@@ -25,20 +35,11 @@ QString InsightQuietPeriod::durationText() const {
 }
 
 InsightQuietPeriod InsightQuietPeriod::fromJson(const json::Object& object) {
-    InsightQuietPeriod period;
-    period.start = object.get<QString>("start");
-    period.end = object.get<QString>("end");
-    period.reportedDays = object.get<qint64>("reportedDays");
-    period.usualPerDay = object.get<double>("usualPerDay");
-    return period;
+    return quietPeriodCodec.decode(object);
 }
 
 QJsonObject InsightQuietPeriod::toJson() const {
-    return json::ObjectBuilder()
-        .set("start", start)
-        .set("end", end)
-        .set("reportedDays", reportedDays)
-        .set("usualPerDay", usualPerDay);
+    return quietPeriodCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include "Model/Insights/Insight.h"
 #include "Model/Insights/ListingText.h"
 #include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 #include "platform/ValueFormatting.h"
 
 namespace orv {
@@ -62,6 +63,16 @@ QString measurementLines(
     return lines.join(u'\n');
 }
 
+constexpr json::RecordCodec conflictCodec{json::field("locale", &ListingCheck::Conflict::locale),
+                                          json::field("word", &ListingCheck::Conflict::word),
+                                          json::field("fields", &ListingCheck::Conflict::fields),
+                                          json::field("source", &ListingCheck::Conflict::source)};
+
+constexpr json::RecordCodec measurementCodec{json::field("platform", &ListingCheck::Measurement::platform),
+                                             json::field("locale", &ListingCheck::Measurement::locale),
+                                             json::field("field", &ListingCheck::Measurement::field),
+                                             json::field("value", &ListingCheck::Measurement::value)};
+
 }  // namespace
 
 // ---- Conflict.Fields ----
@@ -83,20 +94,11 @@ QString ListingCheck::Conflict::key() const {
 }
 
 ListingCheck::Conflict ListingCheck::Conflict::fromJson(const json::Object& object) {
-    Conflict conflict;
-    conflict.locale = object.get<QString>("locale");
-    conflict.word = object.get<QString>("word");
-    conflict.fields = object.get<Fields>("fields");
-    conflict.source = object.getOptional<QString>("source");
-    return conflict;
+    return conflictCodec.decode(object);
 }
 
 QJsonObject ListingCheck::Conflict::toJson() const {
-    return json::ObjectBuilder()
-        .set("locale", locale)
-        .set("word", word)
-        .set("fields", fields)
-        .set("source", source);
+    return conflictCodec.encode(*this);
 }
 
 // ---- Measurement ----
@@ -106,20 +108,11 @@ QString ListingCheck::Measurement::key() const {
 }
 
 ListingCheck::Measurement ListingCheck::Measurement::fromJson(const json::Object& object) {
-    Measurement measurement;
-    measurement.platform = object.getOptional<QString>("platform");
-    measurement.locale = object.get<QString>("locale");
-    measurement.field = object.get<Field>("field");
-    measurement.value = object.get<qint64>("value");
-    return measurement;
+    return measurementCodec.decode(object);
 }
 
 QJsonObject ListingCheck::Measurement::toJson() const {
-    return json::ObjectBuilder()
-        .set("platform", platform)
-        .set("locale", locale)
-        .set("field", field)
-        .set("value", value);
+    return measurementCodec.encode(*this);
 }
 
 // ---- WaitingFix ----

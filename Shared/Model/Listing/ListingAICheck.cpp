@@ -1,44 +1,41 @@
 #include "Model/Listing/ListingAICheck.h"
 
 #include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 
 namespace orv {
 
+namespace {
+
+constexpr json::RecordCodec typoCodec{json::field("word", &ListingAICheck::Typo::word),
+                                      json::field("fix", &ListingAICheck::Typo::fix),
+                                      json::field("context", &ListingAICheck::Typo::context)};
+
+constexpr json::RecordCodec findingCodec{json::field("field", &ListingAICheck::Finding::field),
+                                         json::field("locale", &ListingAICheck::Finding::locale),
+                                         json::field("key", &ListingAICheck::Finding::key),
+                                         json::field("platforms", &ListingAICheck::Finding::platforms),
+                                         json::field("text", &ListingAICheck::Finding::text),
+                                         json::field("typos", &ListingAICheck::Finding::typos),
+                                         json::field("problem", &ListingAICheck::Finding::problem),
+                                         json::field("suggestion", &ListingAICheck::Finding::suggestion)};
+
+}  // namespace
+
 ListingAICheck::Typo ListingAICheck::Typo::fromJson(const json::Object& object) {
-    Typo typo;
-    typo.word = object.get<QString>("word");
-    typo.fix = object.get<QString>("fix");
-    typo.context = object.getOptional<QString>("context");
-    return typo;
+    return typoCodec.decode(object);
 }
 
 QJsonObject ListingAICheck::Typo::toJson() const {
-    return json::ObjectBuilder().set("word", word).set("fix", fix).set("context", context);
+    return typoCodec.encode(*this);
 }
 
 ListingAICheck::Finding ListingAICheck::Finding::fromJson(const json::Object& object) {
-    Finding finding;
-    finding.field = object.get<Field>("field");
-    finding.locale = object.get<QString>("locale");
-    finding.key = object.get<QString>("key");
-    finding.platforms = object.getOptional<QStringList>("platforms");
-    finding.text = object.getOptional<QString>("text");
-    finding.typos = object.getOptional<QList<Typo>>("typos");
-    finding.problem = object.getOptional<QString>("problem");
-    finding.suggestion = object.getOptional<QString>("suggestion");
-    return finding;
+    return findingCodec.decode(object);
 }
 
 QJsonObject ListingAICheck::Finding::toJson() const {
-    return json::ObjectBuilder()
-        .set("field", field)
-        .set("locale", locale)
-        .set("key", key)
-        .set("platforms", platforms)
-        .set("text", text)
-        .set("typos", typos)
-        .set("problem", problem)
-        .set("suggestion", suggestion);
+    return findingCodec.encode(*this);
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/JsonCoding.h"
+#include "platform/JsonRecord.h"
 #include "platform/ValueFormatting.h"
 #include "utils/StringExtras.h"
 
@@ -59,6 +60,17 @@ QString trendLine(const ReportHighlights::Item& item, const ReportHighlights& hi
     return QStringLiteral("  ") + (weekly ? QStringLiteral("Weekly") : QStringLiteral("Daily")) + u' ' +
            kind + QStringLiteral(": ") + points.join(QStringLiteral("; ")) + u'.';
 }
+
+constexpr json::RecordCodec itemCodec{
+    json::field("metric", &ReportHighlights::Item::metric),
+    json::field("value", &ReportHighlights::Item::value),
+    json::field("prior", &ReportHighlights::Item::prior),
+    json::field("subscriptionCount", &ReportHighlights::Item::subscriptionCount),
+    json::field("partial", &ReportHighlights::Item::partial),
+    json::field("priorPartial", &ReportHighlights::Item::priorPartial),
+    json::field("trend", &ReportHighlights::Item::trend),
+    json::field("trendIsRatingCount", &ReportHighlights::Item::trendIsRatingCount),
+    json::field("trendIsSubscriptionCount", &ReportHighlights::Item::trendIsSubscriptionCount)};
 
 }  // namespace
 
@@ -246,30 +258,11 @@ QJsonObject ReportHighlights::TrendPoint::toJson() const {
 }
 
 ReportHighlights::Item ReportHighlights::Item::fromJson(const json::Object& object) {
-    Item item;
-    item.metric = object.get<Metric>("metric");
-    item.value = object.getOptional<double>("value");
-    item.prior = object.getOptional<double>("prior");
-    item.subscriptionCount = object.getOptional<double>("subscriptionCount");
-    item.partial = object.get<bool>("partial");
-    item.priorPartial = object.get<bool>("priorPartial");
-    item.trend = object.getOptional<QList<TrendPoint>>("trend");
-    item.trendIsRatingCount = object.getOptional<bool>("trendIsRatingCount");
-    item.trendIsSubscriptionCount = object.getOptional<bool>("trendIsSubscriptionCount");
-    return item;
+    return itemCodec.decode(object);
 }
 
 QJsonObject ReportHighlights::Item::toJson() const {
-    return json::ObjectBuilder()
-        .set("metric", metric)
-        .set("value", value)
-        .set("prior", prior)
-        .set("subscriptionCount", subscriptionCount)
-        .set("partial", partial)
-        .set("priorPartial", priorPartial)
-        .set("trend", trend)
-        .set("trendIsRatingCount", trendIsRatingCount)
-        .set("trendIsSubscriptionCount", trendIsSubscriptionCount);
+    return itemCodec.encode(*this);
 }
 
 ReportHighlights ReportHighlights::fromJson(const json::Object& object) {

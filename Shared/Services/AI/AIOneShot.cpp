@@ -183,7 +183,7 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
             environment.home.isEmpty() ? QDir::homePath() : environment.home, key);
         boxed.mcp = launch;
         boxed.confine = environment.sandbox;
-        // Held until the tool has ended: its folders and proof of launch go with it.
+        // Held until the tool has ended: its folders and the registration of its launch go with it.
         const AIToolSandbox::Box box = AIToolSandbox::make(boxed);
         options.program = box.program;
         options.arguments = box.arguments;
@@ -255,6 +255,8 @@ QStringList AIOneShot::claudeArguments(const std::optional<MCPServerWiring::Laun
         QStringLiteral("--disallowedTools"),
         QStringLiteral("Bash,Edit,Write,MultiEdit,NotebookEdit,Task,Read,Glob,Grep,WebFetch"),
         QStringLiteral("--strict-mcp-config")};
+    // Nothing resumes a one-shot: its transcript (the prompt, with the user's figures) is not kept.
+    arguments << QStringLiteral("--no-session-persistence");
     if (effort) arguments << QStringLiteral("--effort") << *effort;
     if (config) arguments << QStringLiteral("--mcp-config") << *config;
     return arguments;
@@ -293,6 +295,8 @@ QStringList AIOneShot::codexArguments(AIBackend backend, const std::optional<MCP
                           QStringLiteral("-c"),
                           QStringLiteral("tools.web_search=false"),
                           QStringLiteral("--ignore-user-config")};
+    // Nothing resumes a one-shot: no session files.
+    arguments << QStringLiteral("--ephemeral");
     if (mcp) arguments += MCPServerWiring::codexMCPArguments(*mcp);
     if (backend == AIBackend::openRouter) arguments += openRouterProviderArguments(openRouterBase);
     arguments += backend.codexContextWindowArguments(contextWindow);

@@ -111,13 +111,13 @@ public:
     // ---- argument lists ----
     // "--print", "--output-format", "json", "--permission-mode", "default", "--model", M,
     // "--allowedTools", "WebSearch[,mcp__orvenna]", "--disallowedTools", "Bash,Edit,Write,MultiEdit,
-    // NotebookEdit,Task,Read,Glob,Grep,WebFetch", "--strict-mcp-config" [, "--effort", E]
-    // [, "--mcp-config", config].
+    // NotebookEdit,Task,Read,Glob,Grep,WebFetch", "--strict-mcp-config", "--no-session-persistence"
+    // [, "--effort", E] [, "--mcp-config", config].
     static QStringList claudeArguments(const std::optional<MCPServerWiring::Launch>& mcp,
                                        const QString& model, const std::optional<QString>& effort);
     // "exec", "-", "--json", "--model", M, "--skip-git-repo-check", "-c", sandbox_mode="read-only",
-    // "-c", approval_policy="never", "-c", "tools.web_search=false", "--ignore-user-config"
-    // [, MCP arguments] [, the OpenRouter provider] [, context window] [, effort].
+    // "-c", approval_policy="never", "-c", "tools.web_search=false", "--ignore-user-config",
+    // "--ephemeral" [, MCP arguments] [, the OpenRouter provider] [, context window] [, effort].
     static QStringList codexArguments(AIBackend backend, const std::optional<MCPServerWiring::Launch>& mcp,
                                       const QString& model, const std::optional<qint64>& contextWindow,
                                       const std::optional<QString>& effort, const QUrl& openRouterBase);

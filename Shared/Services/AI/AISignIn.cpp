@@ -1,7 +1,6 @@
 #include "Services/AI/AISignIn.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonObject>
 #include <atomic>
 
@@ -11,6 +10,7 @@
 #include "Services/AI/OpenRouterClient.h"
 #include "Services/AI/PTYRunner.h"
 #include "platform/AppLog.h"
+#include "utils/BoundedFile.h"
 
 namespace orv {
 
@@ -25,10 +25,11 @@ QProcessEnvironment toolEnvironment(const AISignIn::Environment& environment, co
                                    : AIToolEnvironment::forTool(std::nullopt, binary);
 }
 
-std::optional<QByteArray> readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+// The tool writes its credentials file, and may leave anything there: a FIFO, a link to a device.
+constexpr qint64 kMaxCredentialsBytes = 1 << 20;
+
+std::optional<QByteArray> readCredentials(const QString& path) {
+    return qsw::BoundedFile::bytes(path, kMaxCredentialsBytes);
 }
 
 const QString kIncomplete = QStringLiteral("Sign-in didn’t complete. Try again.");
@@ -58,7 +59,7 @@ std::optional<QString> signInCodex(const QString& binary,
                                    const AISignIn::Environment& environment) {
     const QProcessEnvironment processEnvironment = toolEnvironment(environment, binary);
     const QString authFile = AISignIn::codexAuthFileURL(processEnvironment);
-    const std::optional<QByteArray> before = readAll(authFile);
+    const std::optional<QByteArray> before = readCredentials(authFile);
     std::atomic<bool> reported{false};
     PTYRunner::runPiped(binary, {QStringLiteral("login")}, processEnvironment,
                         environment.signInTimeoutSeconds, [&](const QString& output) {
@@ -69,7 +70,7 @@ std::optional<QString> signInCodex(const QString& binary,
                             }
                         });
     const auto status = AISignIn::status(AIBackend::codex, environment);
-    const std::optional<QByteArray> after = readAll(authFile);
+    const std::optional<QByteArray> after = readCredentials(authFile);
     if (status && status->signedIn && before != after) {
         ORV_LOG(QStringLiteral("AI/codex: signed in"));
         return std::nullopt;

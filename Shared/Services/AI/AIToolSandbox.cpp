@@ -13,15 +13,19 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
+#include <span>
 
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
+#include "platform/BoxKeeper.h"
+#include "platform/BoxNetwork.h"
 #include "platform/Bubblewrap.h"
 #include "platform/BubblewrapInfo.h"
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ScratchFolder.h"
+#include "utils/BoundedFile.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
@@ -117,9 +121,11 @@ std::optional<QString> packageOf(const QString& file) {
 
 // The names a package's manifest depends on, those that can be a folder's name only.
 QStringList dependenciesOf(const QString& package) {
-    QFile manifest(QDir(package).filePath(QStringLiteral("package.json")));
-    if (!manifest.open(QIODevice::ReadOnly) || manifest.size() > kMaxManifestBytes) return {};
-    const QJsonObject object = QJsonDocument::fromJson(manifest.read(kMaxManifestBytes)).object();
+    // An install inside the tool's state is the tool's to change: its manifest is read with bounds.
+    const std::optional<QByteArray> manifest =
+        qsw::BoundedFile::bytes(QDir(package).filePath(QStringLiteral("package.json")), kMaxManifestBytes);
+    if (!manifest) return {};
+    const QJsonObject object = QJsonDocument::fromJson(*manifest).object();
     static const QRegularExpression name(QStringLiteral("^(@[a-z0-9][a-z0-9._~-]*/)?[a-z0-9][a-z0-9._~-]*$"));
     QStringList names;
     for (const char* key : {"dependencies", "optionalDependencies"})
@@ -197,50 +203,128 @@ bool mayWrite(const QString& path, const QString& home, const QStringList& produ
     return true;
 }
 
-// The tool's state that may be shown read-write; the others are logged and left out.
-QStringList writableState(AIToolSandbox::Tool tool, const QProcessEnvironment& environment,
+// Whether `entry` is one of the tool's own folders (the product's tool home, its cache) rather than a
+// file of the user's own state shown in that home.
+bool ownFolder(const AIToolSandbox::StateEntry& entry) {
+    return entry.path == entry.source;
+}
+
+// The user's file of `entry`, resolved, when it is a regular file.
+std::optional<QString> userFile(const AIToolSandbox::StateEntry& entry) {
+    const QString resolved = QFileInfo(entry.source).canonicalFilePath();
+    struct stat info {};
+    if (resolved.isEmpty() || ::stat(encoded(resolved).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return resolved;
+}
+
+// The tool's own folders, resolved, that may be shown read-write; the others are logged and left out.
+QStringList writableState(const AIToolSandbox::ToolState& state, const QString& home,
                           const QStringList& product) {
-    QStringList state;
-    const QString home = homeOf(environment);
-    for (const QString& path : AIToolSandbox::statePaths(tool, environment)) {
-        const QString resolved = QFileInfo(path).canonicalFilePath();
+    QStringList folders;
+    for (const AIToolSandbox::StateEntry& entry : state.entries) {
+        if (!ownFolder(entry)) continue;
+        const QString resolved = QFileInfo(entry.path).canonicalFilePath();
         if (resolved.isEmpty()) continue;
         if (mayWrite(resolved, home, product))
-            addTo(state, resolved);
+            addTo(folders, resolved);
         else
             ORV_LOG(
                 QStringLiteral("%1: the tool's state folder %2 is not given to it: it would hold the home "
                                "or this product's folders")
-                    .arg(kLogPrefix, path));
+                    .arg(kLogPrefix, entry.path));
     }
-    return state;
+    return folders;
 }
 
-// Makes the tool's state that is missing, as the tool itself would.
-void makeState(AIToolSandbox::Tool tool, const QProcessEnvironment& environment) {
-    for (const QString& path : AIToolSandbox::statePaths(tool, environment)) {
-        if (exists(path)) continue;
-        if (path.endsWith(QLatin1String(".json"))) {
-            const int fd =
-                ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) continue;
-            const char empty[] = "{}\n";
-            const ssize_t written = ::write(fd, empty, sizeof empty - 1);
-            ::close(fd);
-            if (written != ssize_t(sizeof empty - 1)) ::unlink(encoded(path).constData());
+// Makes the product's tool home (and the cache where its folder exists), as the tool itself would.
+void makeState(const AIToolSandbox::ToolState& state) {
+    for (const AIToolSandbox::StateEntry& entry : state.entries) {
+        if (!ownFolder(entry) || exists(entry.path)) continue;
+        if (entry.path == state.home) {
+            try {
+                qsw::PrivateFolder::make(entry.path);
+            } catch (const std::exception&) {
+                // The tool then finds no state of its own, and says so.
+            }
         } else {
-            ::mkdir(encoded(path).constData(), 0700);
+            // A new home may have no ~/.cache yet: the tool's cache folder needs it, made as the
+            // XDG base folders are (0700).
+            const QString parent = QFileInfo(entry.path).absolutePath();
+            if (!exists(parent)) ::mkdir(encoded(parent).constData(), 0700);
+            ::mkdir(encoded(entry.path).constData(), 0700);
         }
+    }
+}
+
+// Each link on the way to `path` as named (its folder resolved), with the resolved path it leads to.
+QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
+    QList<std::pair<QString, QString>> links;
+    QString at;
+    for (const QString& part : clean(path).split(u'/', Qt::SkipEmptyParts)) {
+        const QString next = at + u'/' + part;
+        struct stat info {};
+        if (!lstatOf(next, info)) break;
+        if (S_ISLNK(info.st_mode)) {
+            const QString target = QFileInfo(next).canonicalFilePath();
+            if (target.isEmpty() || links.size() >= kMaxLinks) break;
+            links.append({next, target});
+            at = target;
+        } else {
+            at = next;
+        }
+    }
+    return links;
+}
+
+// Under Landlock alone nothing can be shown in place: the product's tool home links to the user's
+// files. A sign-in the tool refreshed by replacing the link with a file of its own is first kept in
+// the user's file (what the tool may write there is a sign-in, never a program).
+void linkUserState(const AIToolSandbox::ToolState& state) {
+    constexpr qint64 kMaxSignInBytes = 1 << 20;
+    const auto newer = [](const struct stat& a, const struct stat& b) {
+        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                    : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+    };
+    for (const AIToolSandbox::StateEntry& entry : state.entries) {
+        if (ownFolder(entry)) continue;
+        const std::optional<QString> file = userFile(entry);
+        struct stat at {};
+        const bool present = lstatOf(entry.path, at);
+        if (present && S_ISDIR(at.st_mode)) continue;
+        // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
+        // never waiting on a FIFO put in its place.
+        const int fd =
+            present && entry.writable && file
+                ? ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                : -1;
+        struct stat opened {};
+        struct stat user {};
+        QFile refreshed;
+        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
+            newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
+            const QByteArray bytes = refreshed.read(kMaxSignInBytes);
+            QFile target(*file);
+            if (QJsonDocument::fromJson(bytes).isObject() &&
+                target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                target.write(bytes);
+        }
+        if (fd >= 0) ::close(fd);
+        if (present) ::unlink(encoded(entry.path).constData());
+        if (file) QFile::link(*file, entry.path);
     }
 }
 
 // What a run holds until the tool has ended.
 struct Held {
     std::optional<ScratchFolder> folder;
-    QString proof;
+    // The launch's registration with the agent.
+    std::shared_ptr<const void> launch;
+    // The ruleset the box's keeper inherits.
+    std::shared_ptr<const LandlockSandbox> ruleset;
     ~Held() {
         if (folder) folder->remove();
-        if (!proof.isEmpty()) ::unlink(encoded(proof).constData());
     }
 };
 
@@ -250,6 +334,18 @@ std::optional<QString> resolverFile() {
     if (resolved.isEmpty() || qsw::PrivateFolder::contains(QStringLiteral("/etc"), resolved))
         return std::nullopt;
     return resolved;
+}
+
+// Writes `bytes` to a new file `name` in `folder`; its path, or nothing.
+std::optional<QString> writeRunFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(folder).filePath(name);
+    const int fd =
+        ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    ::close(fd);
+    if (!written) return std::nullopt;
+    return path;
 }
 
 QMutex g_loggedMutex;
@@ -264,9 +360,29 @@ void logOnce(const QString& line) {
     ORV_LOG(line);
 }
 
-// bwrap's options for the box of `request` (up to and including "--").
+// What the box keeps in memory at most, by folder (about 460 MB in all; the root, /dev and the covers
+// over this product's programs are read-only). The home and the runtime folder hold little besides the
+// places where the tool's state, install and folders are shown; /tmp takes what the tools write there
+// for their commands' output.
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kHomeBytes = 64 * kMiB;
+constexpr qint64 kCoverBytes = 64 * 1024;
+struct MemoryFolder {
+    const char* path;
+    qint64 bytes;
+};
+constexpr MemoryFolder kMemoryFolders[] = {
+    {"/tmp", 256 * kMiB}, {"/var/tmp", 64 * kMiB}, {"/run", 16 * kMiB}, {"/dev/shm", 64 * kMiB}};
+
+QStringList sizedTmpfs(const QString& path, qint64 bytes) {
+    return {QStringLiteral("--size"), QString::number(bytes), QStringLiteral("--tmpfs"), path};
+}
+
+// bwrap's options for the box of `request` (up to and including "--"). `run` is the run's own folder
+// (for the files the box is shown); `network` whether the box has a network of its own.
 QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
-                              const AIToolSandbox::Install& install, const QString& proof) {
+                              const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
+                              const QString& run, bool network) {
     QStringList options = Bubblewrap::namespaceOptions();
     const auto add = [&options](std::initializer_list<QString> words) {
         for (const QString& word : words) options.append(word);
@@ -287,22 +403,62 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
         shown.append(name);
     }
     add({QStringLiteral("--proc"), QStringLiteral("/proc"), QStringLiteral("--dev"), QStringLiteral("/dev")});
-    for (const char* memory : {"/tmp", "/var/tmp", "/run"})
-        add({QStringLiteral("--tmpfs"), QLatin1String(memory)});
-    if (const auto resolver = resolverFile()) {
+    for (const MemoryFolder& folder : kMemoryFolders)
+        options += sizedTmpfs(QLatin1String(folder.path), folder.bytes);
+    add({QStringLiteral("--remount-ro"), QStringLiteral("/dev")});
+    // In a network of its own the stack's forwarder answers DNS: the host's resolver may be on its
+    // loopback, which is not there.
+    const QString resolverAt =
+        resolverFile().value_or(QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath());
+    QFile hostResolver(QStringLiteral("/etc/resolv.conf"));
+    const std::optional<QString> ownResolver =
+        network && !resolverAt.isEmpty() && hostResolver.open(QIODevice::ReadOnly)
+            ? writeRunFile(run, QStringLiteral("resolv.conf"),
+                           BoxNetwork::resolverFile(hostResolver.read(1 << 16)))
+            : std::nullopt;
+    if (ownResolver) {
+        add({QStringLiteral("--ro-bind"), *ownResolver, resolverAt});
+    } else if (const auto resolver = resolverFile()) {
         add({QStringLiteral("--ro-bind"), *resolver, *resolver});
         shown.append(*resolver);
     }
 
     const QString home = homeOf(environment);
-    if (home != QLatin1String("/") && !beneathAny(systemFolders(), home))
-        add({QStringLiteral("--perms"), QStringLiteral("0700"), QStringLiteral("--dir"), home});
+    const QString resolvedHome =
+        QFileInfo(home).canonicalFilePath().isEmpty() ? home : QFileInfo(home).canonicalFilePath();
+    if (resolvedHome != QLatin1String("/") && !beneathAny(systemFolders(), resolvedHome)) {
+        add({QStringLiteral("--perms"), QStringLiteral("0700")});
+        options += sizedTmpfs(resolvedHome, kHomeBytes);
+    }
 
     const QStringList product = productFolders(request.mcp);
     // Read-write first: what is read-only may lie inside and must stay on top.
-    for (const QString& state : writableState(request.tool, environment, product)) {
-        add({QStringLiteral("--bind"), state, state});
-        shown.append(state);
+    const QStringList own = writableState(state, home, product);
+    for (const QString& folder : own) {
+        add({QStringLiteral("--bind"), folder, folder});
+        shown.append(folder);
+    }
+    // The user's sign-in, read-write, and the settings and instructions the tool reads, read-only, in
+    // the product's tool home; a setting the user does not have is an empty one, so that nothing the
+    // tool writes there is read by a later run.
+    const QString toolHome = QFileInfo(state.home).canonicalFilePath();
+    for (const AIToolSandbox::StateEntry& entry : state.entries) {
+        if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
+        const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
+        struct stat info {};
+        // A mount goes through a link; one left at the place (by a run under Landlock alone) goes first.
+        if (lstatOf(at, info) && S_ISLNK(info.st_mode)) ::unlink(encoded(at).constData());
+        if (lstatOf(at, info) && !S_ISREG(info.st_mode)) continue;
+        const std::optional<QString> file = userFile(entry);
+        if (file && entry.writable) {
+            add({QStringLiteral("--bind"), *file, at});
+        } else if (file) {
+            add({QStringLiteral("--ro-bind"), *file, at});
+        } else if (!entry.writable) {
+            const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
+            if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
+                add({QStringLiteral("--ro-bind"), *blank, at});
+        }
     }
     const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
     if (!work.isEmpty()) {
@@ -324,7 +480,17 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
         add({QStringLiteral("--ro-bind"), path, path});
         shown.append(path);
     }
-    for (const auto& [link, target] : install.links) {
+    // Everything is shown at its resolved path; the links on the way to the places the tool is told of
+    // (its home, state and cache, this product's folders) are there as links, so it finds them where
+    // it looks.
+    QList<std::pair<QString, QString>> links = install.links;
+    QStringList named{home, AppEnvironment::dataRootURL(), qsw::UserDefaults::defaultsDirectory()};
+    for (const AIToolSandbox::StateEntry& entry : state.entries)
+        if (ownFolder(entry)) named.append(entry.path);
+    for (const QString& path : named)
+        for (const auto& link : linksOnTheWay(path))
+            if (!links.contains(link)) links.append(link);
+    for (const auto& [link, target] : links) {
         if (beneathAny(shown, link)) continue;
         add({QStringLiteral("--symlink"), target, link});
         shown.append(link);
@@ -334,7 +500,7 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     QStringList covered;
     for (const QString& folder : programFolders(request.mcp))
         if (beneathAny(shown, folder) && isFolder(folder)) {
-            add({QStringLiteral("--tmpfs"), folder});
+            options += sizedTmpfs(folder, kCoverBytes);
             covered.append(folder);
         }
     if (const auto server = mcpServerFile(request.mcp)) add({QStringLiteral("--ro-bind"), *server, *server});
@@ -346,28 +512,42 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
     struct stat info {};
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
         add({QStringLiteral("--ro-bind"), socket, socket});
-    if (!proof.isEmpty()) add({QStringLiteral("--ro-bind"), proof, proof});
-    // Folders are shown at their resolved paths: a link on the way is not there.
+    // The root holds only the places the rest is shown at.
+    add({QStringLiteral("--remount-ro"), QStringLiteral("/")});
     if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
     options.append(QStringLiteral("--"));
     return options;
 }
 
-std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Request& request,
-                                                     const QProcessEnvironment& environment,
-                                                     const AIToolSandbox::Install& install,
-                                                     const QString& scratch, const QString& proof) {
+// The devices a tool may open under Landlock alone.
+const QStringList& boxDevices() {
+    static const QStringList devices{QStringLiteral("/dev/null"),    QStringLiteral("/dev/zero"),
+                                     QStringLiteral("/dev/full"),    QStringLiteral("/dev/random"),
+                                     QStringLiteral("/dev/urandom"), QStringLiteral("/dev/tty")};
+    return devices;
+}
+
+LandlockSandbox::Rules landlockRules(const AIToolSandbox::Request& request,
+                                     const QProcessEnvironment& environment,
+                                     const AIToolSandbox::ToolState& toolState,
+                                     const AIToolSandbox::Install& install, const QString& scratch) {
     const QStringList product = productFolders(request.mcp);
     const QString home = homeOf(environment);
-    const QStringList state = writableState(request.tool, environment, product);
+    QStringList state = writableState(toolState, home, product);
     QStringList readable = install.paths;
+    // The user's files the product's tool home links to: the sign-in may be written.
+    for (const AIToolSandbox::StateEntry& entry : toolState.entries)
+        if (const auto file = ownFolder(entry) ? std::nullopt : userFile(entry)) {
+            addTo(readable, *file);
+            if (entry.writable) addTo(state, *file);
+        }
     for (const QString& path : state) addTo(readable, path);
     for (const QString& path : product) addTo(readable, path);
     addTo(readable, request.workingDirectory);
     addTo(readable, scratch);
-    addTo(readable, proof);
     for (const QString& system : executableSystemFolders()) addTo(readable, system);
-    for (const char* system : {"/etc", "/proc", "/sys", "/dev"}) addTo(readable, QString::fromLatin1(system));
+    for (const char* system : {"/etc", "/proc", "/sys"}) addTo(readable, QString::fromLatin1(system));
+    for (const QString& device : boxDevices()) addTo(readable, device);
     if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
 
     LandlockSandbox::Rules rules;
@@ -376,9 +556,10 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
     if (mayWrite(work, home, product)) addTo(rules.writable, work);
     addTo(rules.writable, scratch);
-    // Terminals, /dev/null, shared memory; a process's own settings under /proc.
-    addTo(rules.writable, QStringLiteral("/dev"));
-    addTo(rules.writable, QStringLiteral("/proc"));
+    // Of /dev only the devices everyone may use (not /dev/shm, where a file would outlive the run,
+    // nor other terminals); nothing of /proc, where Landlock cannot tell a process's own entries from
+    // another's (the agent's oom_score_adj among them).
+    for (const QString& device : boxDevices()) addTo(rules.writable, device);
     // Programs run only from the system and the tool's install (its own helpers included), not
     // from the rest of what it can write; of this product's programs only the MCP server.
     rules.executable = install.paths;
@@ -388,7 +569,27 @@ std::shared_ptr<const LandlockSandbox> landlockAlone(const AIToolSandbox::Reques
     if (const auto server = mcpServerFile(request.mcp)) addTo(rules.executable, *server);
     rules.withheldFromExecuting = programFolders(request.mcp);
     rules.connectable = {AgentSocketPath::socketPath()};
-    return LandlockSandbox::make(rules, kLogPrefix);
+    return rules;
+}
+
+// The program that keeps the box where bubblewrap can't run: the MCP server's executable, this
+// program's sibling or else the one the run names.
+std::optional<QString> keeperProgram(const std::optional<MCPServerWiring::Launch>& mcp) {
+    if (const std::optional<QString> bundled = MCPServerWiring::bundledMCPServerURL())
+        return QFileInfo(*bundled).canonicalFilePath();
+    const QFileInfo named(mcp ? mcp->server : QString());
+    if (named.isFile() && named.isExecutable()) return named.canonicalFilePath();
+    return std::nullopt;
+}
+
+// The lock folder ("<file>.lock") a tool makes beside each of the user's files it may write, at the
+// file's resolved path: what the product's tool home links to under Landlock alone.
+QStringList lockFolders(const AIToolSandbox::ToolState& state) {
+    QStringList folders;
+    for (const AIToolSandbox::StateEntry& entry : state.entries)
+        if (const auto file = ownFolder(entry) || !entry.writable ? std::nullopt : userFile(entry))
+            addTo(folders, *file + QStringLiteral(".lock"));
+    return folders;
 }
 
 }  // namespace
@@ -419,26 +620,49 @@ QProcessEnvironment AIToolSandbox::environment(const QProcessEnvironment& enviro
     return kept;
 }
 
-QStringList AIToolSandbox::statePaths(Tool tool, const QProcessEnvironment& environment) {
+AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment) {
     const QString home = homeOf(environment);
-    QStringList paths;
-    const auto own = [&](const char* variable, const QStringList& defaults) {
+    const auto folder = [&](const char* variable, const QString& fallback) {
         const QString named = environment.value(QLatin1String(variable));
-        const bool set = !named.isEmpty() && QDir::isAbsolutePath(named);
-        if (set) addTo(paths, clean(named));
-        // Beside a folder of its own the defaults count only where the user has them.
-        for (const QString& path : defaults)
-            if (!set || exists(path)) addTo(paths, path);
+        return QDir::isAbsolutePath(named) ? clean(named) : fallback;
     };
-    if (tool == Tool::claude) {
-        own("CLAUDE_CONFIG_DIR", {home + QStringLiteral("/.claude"), home + QStringLiteral("/.claude.json")});
+    const QString stateHome = folder("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    const bool claude = tool == Tool::claude;
+    ToolState state;
+    state.variable = claude ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
+    state.home = stateHome +
+                 (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.entries.append({state.home, state.home, true});
+    // The user's own state, where the tool keeps it outside the box.
+    const QString user = claude ? folder("CLAUDE_CONFIG_DIR", home + QStringLiteral("/.claude"))
+                                : folder("CODEX_HOME", home + QStringLiteral("/.codex"));
+    struct Shown {
+        const char* name;
+        bool writable;
+    };
+    static const Shown claudeFiles[] = {
+        {".credentials.json", true}, {"settings.json", false}, {"CLAUDE.md", false}};
+    static const Shown codexFiles[] = {{"auth.json", true}, {"config.toml", false}, {"AGENTS.md", false}};
+    if (user != state.home)
+        for (const Shown& shown :
+             claude ? std::span<const Shown>(claudeFiles) : std::span<const Shown>(codexFiles)) {
+            const QString name = QLatin1String(shown.name);
+            state.entries.append({state.home + u'/' + name, user + u'/' + name, shown.writable});
+        }
+    if (claude) {
         // Its logs of the MCP servers it ran.
-        const QString cache = environment.value(QStringLiteral("XDG_CACHE_HOME"));
-        addTo(paths, (QDir::isAbsolutePath(cache) ? clean(cache) : home + QStringLiteral("/.cache")) +
-                         QStringLiteral("/claude-cli-nodejs"));
-    } else {
-        own("CODEX_HOME", {home + QStringLiteral("/.codex")});
+        const QString cache =
+            folder("XDG_CACHE_HOME", home + QStringLiteral("/.cache")) + QStringLiteral("/claude-cli-nodejs");
+        state.entries.append({cache, cache, true});
     }
+    return state;
+}
+
+QStringList AIToolSandbox::writablePaths(const QProcessEnvironment& environment) {
+    QStringList paths;
+    for (const Tool tool : {Tool::claude, Tool::codex})
+        for (const StateEntry& entry : toolState(tool, environment).entries)
+            if (entry.writable) addTo(paths, entry.source);
     return paths;
 }
 
@@ -478,74 +702,95 @@ AIToolSandbox::Install AIToolSandbox::installPaths(const QString& binary,
 
 AIToolSandbox::Status AIToolSandbox::status() {
     const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
-    if (probe.works) return {Kind::bubblewrap, {}};
-    return {LandlockSandbox::abiVersion() >= 1 ? Kind::landlock : Kind::none, probe.reason};
+    const int landlock = LandlockSandbox::abiVersion();
+    if (!probe.works) return {landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+    const BoxNetwork::Probe network = BoxNetwork::probe();
+    return {Kind::bubblewrap, {}, landlock, network.works, network.reason};
 }
 
 QString AIToolSandbox::statusText(const Status& status) {
+    static const QString fullBox =
+        QStringLiteral("install bubblewrap and allow unprivileged user namespaces for the full box");
     switch (status.kind) {
         case Kind::bubblewrap:
+            if (!status.ownNetwork)
+                return QStringLiteral(
+                           "AI tools run in a bubblewrap box: they see their own state and install, your "
+                           "data "
+                           "read-only and their working folder, and nothing else of your home. They share "
+                           "this "
+                           "computer\u2019s network, its local services included, since the box can\u2019t "
+                           "have "
+                           "one of its own here (%1): installing slirp4netns gives it one.")
+                    .arg(status.networkReason);
             return QStringLiteral(
                 "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "
-                "and their working folder, and nothing else of your home.");
+                "and their working folder, and nothing else of your home or of this computer\u2019s local "
+                "services.");
         case Kind::landlock:
             return QStringLiteral(
                        "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here "
-                       "(%1): "
-                       "they may write only their working folder, their temporary folder and their own "
-                       "state.")
-                .arg(status.reason);
+                       "(%1): they may change only their working folder, their temporary folder and their "
+                       "own state, and reach none of your other programs\u2019 sockets or processes, but "
+                       "they can read the system\u2019s folders and your programs\u2019 command lines and "
+                       "use this computer\u2019s network, local services included; %2.")
+                .arg(status.reason, fullBox);
         case Kind::none:
             break;
     }
     return QStringLiteral(
-               "AI tools run without a box: bubblewrap can\u2019t make its box here (%1) and this system has "
-               "no "
-               "Landlock.")
-        .arg(status.reason);
+               "AI tools run without a box, since bubblewrap can\u2019t make its box here (%1) and this "
+               "kernel has no Landlock: they can read and change everything your user can; %2, or a kernel "
+               "with Landlock for a lesser one.")
+        .arg(status.reason, fullBox);
 }
 
 AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     // Inside the box a missing tool would only be bwrap's failure to start it.
     if (::access(encoded(request.binary).constData(), X_OK) != 0) throw ChildProcessError(errno);
     auto held = std::make_shared<Held>();
-    if (request.mcp) {
-        // The proof lives only in this product's runtime folder, and only while the run lasts.
-        try {
-            const QString runtime = AppEnvironment::makeRuntimeFolder();
-            held->proof = MCPServerWiring::launchProofPath(runtime, request.mcp->token);
-        } catch (const std::exception&) {
-            throw ChildProcessError(errno != 0 ? errno : EACCES);
-        }
-        const int fd = ::open(encoded(held->proof).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            const int error = errno;
-            held->proof.clear();
-            throw ChildProcessError(error);
-        }
-        ::close(fd);
-    }
+    // While the run lasts the agent knows its launch: the MCP server the tool starts has it confirmed.
+    if (request.mcp) held->launch = MCPServerWiring::registerLaunch(request.mcp->token);
 
     Box box;
     box.environment = environment(request.environment);
+    // The token reaches the server through the tool's environment, never its arguments.
+    const QString tokenVariable = QString::fromLatin1(MCPServerWiring::launchTokenVariable);
+    if (request.mcp)
+        box.environment.insert(tokenVariable, request.mcp->token);
+    else
+        box.environment.remove(tokenVariable);
     box.held = held;
-    const Status current = request.confine ? status() : Status{Kind::none, {}};
+    const Status current = request.confine ? status() : Status{};
+    // Boxed runs keep their state in the product's tool home; unboxed ones are the user's own tool.
+    const ToolState state = toolState(request.tool, box.environment);
     if (current.kind == Kind::bubblewrap) {
-        makeState(request.tool, box.environment);
+        makeState(state);
         const Install install = installPaths(request.binary, box.environment);
+        // The files the box is shown that are made for the run.
+        held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
+        if (!held->folder) throw ChildProcessError(errno);
+        QString reason = current.networkReason;
+        const std::shared_ptr<const BoxNetwork> network =
+            current.ownNetwork ? BoxNetwork::make(reason) : nullptr;
+        if (!network)
+            logOnce(QStringLiteral("%1: the tools' box can't have a network of its own here (%2): they share "
+                                   "this computer's network, services on its loopback included")
+                        .arg(kLogPrefix, reason));
         box.kind = Kind::bubblewrap;
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
-        box.arguments += bubblewrapOptions(request, box.environment, install, held->proof);
+        box.arguments += bubblewrapOptions(request, box.environment, state, install, held->folder->path(),
+                                           network != nullptr);
         box.arguments.append(install.executable);
         box.arguments.append(request.arguments);
+        box.environment.insert(state.variable, state.home);
         box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
         box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                                QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
         box.confinement = std::make_shared<const ChildBox>(
-            ChildBox{LandlockSandbox::makeScopes(kLogPrefix), box.info->writeDescriptor()});
+            ChildBox{LandlockSandbox::makeScopes(kLogPrefix), box.info->writeDescriptor(), network});
         return box;
     }
 
@@ -557,26 +802,59 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     box.program = request.binary;
     box.arguments = request.arguments;
     if (!request.confine) return box;
-    makeState(request.tool, box.environment);
     if (current.kind == Kind::landlock) {
-        logOnce(QStringLiteral(
-                    "%1: bubblewrap can't make the tools' box here (%2); they run under Landlock alone "
-                    "and may write only their working folder, their temporary folder and their own "
-                    "state")
-                    .arg(kLogPrefix, current.reason));
-        if (const auto sandbox =
-                landlockAlone(request, box.environment, installPaths(request.binary, box.environment),
-                              held->folder->path(), held->proof)) {
-            box.kind = Kind::landlock;
-            box.confinement = std::make_shared<const ChildBox>(ChildBox{sandbox, -1});
+        logOnce(QStringLiteral("%1: %2").arg(kLogPrefix, statusText(current)));
+        const std::optional<QString> keeper = keeperProgram(request.mcp);
+        if (!keeper) {
+            ORV_LOG(
+                QStringLiteral("%1: the tools' box can't be kept here: orvenna-mcp is missing beside this "
+                               "program")
+                    .arg(kLogPrefix));
+            throw ChildProcessError(ENOENT);
         }
+        makeState(state);
+        linkUserState(state);
+        const Install install = installPaths(request.binary, box.environment);
+        const LandlockSandbox::Rules rules =
+            landlockRules(request, box.environment, state, install, held->folder->path());
+        held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
+        if (!held->ruleset) throw ChildProcessError(EPERM);
+        const int abi = LandlockSandbox::abiVersion();
+        BoxKeeper::Options keeping;
+        keeping.parent = ::getpid();
+        keeping.landlockDescriptor = held->ruleset->descriptor();
+        keeping.filter.unixSockets = abi < LandlockSandbox::unixSocketsVersion;
+        keeping.filter.signals = abi < LandlockSandbox::scopesVersion;
+        keeping.filter.truncation = abi < LandlockSandbox::truncateVersion;
+        if (const auto server = mcpServerFile(request.mcp); server && keeping.filter.unixSockets) {
+            keeping.agentSocket = AgentSocketPath::socketPath();
+            keeping.mcpServer = *server;
+        }
+        for (const QString& path : rules.writable)
+            if (!boxDevices().contains(path)) keeping.writable.append(path);
+        keeping.lockFolders = lockFolders(state);
+        keeping.program = request.binary;
+        keeping.arguments = request.arguments;
+        box.kind = Kind::landlock;
+        box.program = *keeper;
+        box.arguments = BoxKeeper::arguments(keeping);
+        box.environment.insert(state.variable, state.home);
+        box.confinement =
+            std::make_shared<const ChildBox>(ChildBox{nullptr, held->ruleset->descriptor(), nullptr});
         return box;
     }
-    logOnce(
-        QStringLiteral("%1: bubblewrap can't make the tools' box here (%2) and this kernel has no Landlock; "
-                       "AI tools run without a box")
-            .arg(kLogPrefix, current.reason));
+    logOnce(QStringLiteral("%1: %2").arg(kLogPrefix, statusText(current)));
     return box;
+}
+
+ChildProcess::Options AIToolSandbox::Box::childOptions(const QString& workingDirectory) const {
+    ChildProcess::Options options;
+    options.program = program;
+    options.arguments = arguments;
+    options.environment = environment;
+    options.workingDirectory = workingDirectory;
+    options.box = confinement;
+    return options;
 }
 
 void AIToolSandbox::Box::started() const {

@@ -13,8 +13,10 @@
 #include <QThread>
 #include <algorithm>
 
+#include "Services/AI/AIToolSandbox.h"
 #include "platform/ChildProcess.h"
 #include "utils/Dispatch.h"
+#include "utils/PrivateFolder.h"
 
 namespace orv {
 
@@ -68,6 +70,11 @@ BinaryResolver::BinaryResolver(Environment environment) : m_environment(std::mov
     if (m_environment.shell.isNull()) m_environment.shell = defaultShell();
     if (!m_environment.shellEnvironment)
         m_environment.shellEnvironment = QProcessEnvironment::systemEnvironment();
+    if (!m_environment.withheld) {
+        QProcessEnvironment tools = QProcessEnvironment::systemEnvironment();
+        tools.insert(QStringLiteral("HOME"), m_environment.home);
+        m_environment.withheld = AIToolSandbox::writablePaths(tools);
+    }
     if (!m_environment.now) m_environment.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
     if (!m_environment.background)
         m_environment.background = [](std::function<void()> job) { qsw::globalQueueAsync(std::move(job)); };
@@ -233,9 +240,28 @@ int BinaryResolver::fullSearchCount(const QString& tool) const {
 }
 
 std::optional<QString> BinaryResolver::quickCheck(const QString& tool) const {
-    if (auto onPath = firstExecutable(pathCandidates(tool))) return onPath;
-    if (auto fixed = firstExecutable(fixedCandidates(tool))) return fixed;
-    return firstExecutable(versionManagerCandidates(tool));
+    if (auto onPath = firstAllowed(pathCandidates(tool))) return onPath;
+    if (auto fixed = firstAllowed(fixedCandidates(tool))) return fixed;
+    return firstAllowed(versionManagerCandidates(tool));
+}
+
+bool BinaryResolver::withheld(const QString& path) const {
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    for (const QString& folder : *m_environment.withheld) {
+        const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
+        for (const QString& at : {path, resolved})
+            if (!at.isEmpty() &&
+                (qsw::PrivateFolder::contains(folder, at) ||
+                 (!resolvedFolder.isEmpty() && qsw::PrivateFolder::contains(resolvedFolder, at))))
+                return true;
+    }
+    return false;
+}
+
+std::optional<QString> BinaryResolver::firstAllowed(const QStringList& paths) const {
+    for (const QString& path : paths)
+        if (isExecutableFile(path) && !withheld(path)) return path;
+    return std::nullopt;
 }
 
 std::optional<QString> BinaryResolver::locate(const QString& tool) {
@@ -245,7 +271,7 @@ std::optional<QString> BinaryResolver::locate(const QString& tool) {
     }
     if (auto found = quickCheck(tool)) return found;
     if (auto found = loginShellLookUp(tool)) return found;
-    if (tool == QLatin1String("codex")) return firstExecutable(m_environment.codexApplicationCopies);
+    if (tool == QLatin1String("codex")) return firstAllowed(m_environment.codexApplicationCopies);
     return std::nullopt;
 }
 
@@ -350,7 +376,8 @@ std::optional<QString> BinaryResolver::loginShellLookUp(const QString& tool) con
         if (shellProcess.exitStatus() != 0) return std::nullopt;
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString path = QString(decoder.decode(output)).trimmed();
-        if (decoder.hasError() || path.isEmpty() || !QFileInfo(path).isAbsolute() || !isExecutableFile(path))
+        if (decoder.hasError() || path.isEmpty() || !QFileInfo(path).isAbsolute() ||
+            !isExecutableFile(path) || withheld(path))
             return std::nullopt;
         return path;
     } catch (const ChildProcessError&) {

@@ -8,6 +8,9 @@
 // and for Codex the desktop applications that carry a copy. Only absolute PATH entries count: an
 // empty or relative one would name the working folder.
 //
+// No answer ever lies in what the AI tools may write in their box (AIToolSandbox::writablePaths()):
+// a program planted there would run outside it.
+//
 // The answer is cached per tool. A found location is kept (until forget()); a tool that was not found
 // gets a quick check of the PATH, fixed and version-manager candidates on every request and a full
 // search at most once every 300 seconds.
@@ -60,6 +63,8 @@ public:
         // Put before the fixed candidates outside the home folder ("/usr/bin/claude"), so that tests
         // can stand in a system of their own. Default: empty (the real folders).
         QString systemRoot;
+        // Folders and files no answer may lie in. Default: AIToolSandbox::writablePaths() of `home`.
+        std::optional<QStringList> withheld;
         // The two desktop applications' copies of Codex (macOS layouts, kept for a shared home).
         QStringList codexApplicationCopies{
             QStringLiteral("/Applications/ChatGPT.app/Contents/Resources/codex"),
@@ -115,6 +120,10 @@ public:
     int fullSearchCount(const QString& tool) const;
 
 private:
+    // The first path of `paths` that is an executable file and lies in nothing withheld.
+    std::optional<QString> firstAllowed(const QStringList& paths) const;
+    bool withheld(const QString& path) const;
+
     struct Entry {
         std::optional<QString> path;
         double fullLookUpAt = 0;

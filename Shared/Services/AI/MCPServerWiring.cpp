@@ -5,12 +5,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "Services/Agent/AgentLaunchRegistration.h"
 #include "platform/AppEnvironment.h"
-#include "platform/Digest.h"
 #include "platform/ProgramBundle.h"
 
 namespace orv {
@@ -37,8 +38,8 @@ MCPServerWiring::Launch MCPServerWiring::launch(const QString& server) {
     static const QRegularExpression plainName(QStringLiteral("^ORVENNA_[A-Z0-9_]+$"));
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
     for (const QString& name : own.keys())
-        if (plainName.match(name).hasMatch()) launch.environment.insert(name, own.value(name));
-    launch.environment.insert(QString::fromLatin1(launchTokenVariable), launch.token);
+        if (plainName.match(name).hasMatch() && name != QLatin1String(launchTokenVariable))
+            launch.environment.insert(name, own.value(name));
     launch.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                               QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
     const QString dataRoot = AppEnvironment::dataRootURL();
@@ -53,10 +54,26 @@ bool MCPServerWiring::isLaunchToken(const QString& text) {
     return form.match(text).hasMatch();
 }
 
-QString MCPServerWiring::launchProofPath(const QString& runtimeFolder, const QString& token) {
-    // Named by the token's digest: a listing of the folder shows no token that a live run still
-    // accepts.
-    return QDir(runtimeFolder).filePath(QStringLiteral("mcp-launch-") + Digest::hexOf(token.toLatin1()));
+namespace {
+
+QMutex g_registrarMutex;
+MCPServerWiring::Registrar g_registrar;  // guarded by g_registrarMutex; empty: the agent's socket
+
+}  // namespace
+
+void MCPServerWiring::setRegistrar(Registrar registrar) {
+    const QMutexLocker lock(&g_registrarMutex);
+    g_registrar = std::move(registrar);
+}
+
+std::shared_ptr<const void> MCPServerWiring::registerLaunch(const QString& token) {
+    Registrar registrar;
+    {
+        const QMutexLocker lock(&g_registrarMutex);
+        registrar = g_registrar;
+    }
+    if (registrar) return registrar(token);
+    return AgentLaunchRegistration::hold(token);
 }
 
 std::optional<QString> MCPServerWiring::claudeMCPConfig(const Launch& launch) {
@@ -76,7 +93,11 @@ std::optional<QString> MCPServerWiring::claudeMCPConfig(const Launch& launch) {
 QStringList MCPServerWiring::codexMCPArguments(const Launch& launch) {
     QStringList arguments{QStringLiteral("-c"),
                           QStringLiteral("mcp_servers.orvenna.command=") + tomlBasicString(launch.server),
-                          QStringLiteral("-c"), QStringLiteral("mcp_servers.orvenna.args=[]")};
+                          QStringLiteral("-c"), QStringLiteral("mcp_servers.orvenna.args=[]"),
+                          // The token is in the tool's environment, never in its arguments.
+                          QStringLiteral("-c"),
+                          QStringLiteral("mcp_servers.orvenna.env_vars=[%1]")
+                              .arg(tomlBasicString(QString::fromLatin1(launchTokenVariable)))};
     for (auto it = launch.environment.constBegin(); it != launch.environment.constEnd(); ++it)
         arguments
             << QStringLiteral("-c")

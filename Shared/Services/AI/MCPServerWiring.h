@@ -6,19 +6,26 @@
 // Codex CLI.
 //
 // A launch is one run's way of starting the server: besides the command, a fresh token that proves
-// to the server that this product started it (see AIToolSandbox, which makes the proof the token
-// names, and the server's LaunchGuard, which checks it), and the folders the server must use whatever
-// the tool passes on of its own environment (the Codex CLI passes on only a few variables):
-//   ORVENNA_MCP_LAUNCH_TOKEN  the token, 32 lower-case hexadecimal digits
+// to the server that this product started it, and the folders the server must use whatever the tool
+// passes on of its own environment (the Codex CLI passes on only a few variables):
 //   XDG_RUNTIME_DIR           the folder holding this product's runtime folder (the agent's socket)
 //   ORVENNA_DATA_DIR          this process's data folder, resolved
 //   ORVENNA_*                 this process's other ORVENNA_ variables (the services' base URLs)
+// The token stands in none of the tool's arguments (any process can read those): the run's box puts it
+// in the tool's environment as ORVENNA_MCP_LAUNCH_TOKEN (32 lower-case hexadecimal digits), which the
+// Claude Code CLI passes on to the servers it starts and the Codex CLI is told to pass on (env_vars).
+// While the run lasts its starter keeps the launch registered with the agent (registerLaunch()), and
+// the server counts as the product's only when the agent, over its peer-checked socket, confirms
+// the token it was handed as a live run's (the server's LaunchGuard).
 //
 // A missing or non-executable server is no error: the tools then run with the data export alone and
-// each caller logs so. Stateless; every call looks again; any thread.
+// each caller logs so. Stateless but for the registrar main() may set; every call looks again; any
+// thread.
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -46,17 +53,24 @@ public:
     // A launch of `server` with a fresh token and the variables above.
     static Launch launch(const QString& server);
 
-    // Whether `text` has the form of a token (so that it can name a file).
+    // Whether `text` has the form of a token.
     static bool isLaunchToken(const QString& text);
-    // The proof of a launch: "mcp-launch-<SHA-256 of the token, in lower-case hexadecimal>" in this
-    // product's runtime folder `runtimeFolder`. Throws qsw::Error when the digest cannot be made.
-    static QString launchProofPath(const QString& runtimeFolder, const QString& token);
+
+    // Keeps the launch of `token` known to the agent while the answer lives (the run's life); never
+    // throws, and answers a holder whatever the outcome (a launch the agent never heard of is refused
+    // by the server, which then serves the run only when other apps may use it).
+    using Registrar = std::function<std::shared_ptr<const void>(const QString& token)>;
+    static std::shared_ptr<const void> registerLaunch(const QString& token);
+    // How this process registers its runs' launches. By default over a connection of its own to the
+    // agent of its data folder (AgentLaunchRegistration: the application); the agent's main() sets
+    // its own registry's, and tests their own. Set before the first run.
+    static void setRegistrar(Registrar registrar);
 
     // {"mcpServers":{"orvenna":{"command":<server>,"args":[],"env":{...}}}} as compact JSON.
     static std::optional<QString> claudeMCPConfig(const Launch& launch);
     // "-c", "mcp_servers.orvenna.command=<server as a TOML basic string>", "-c",
-    // "mcp_servers.orvenna.args=[]", then "-c", "mcp_servers.orvenna.env.<NAME>=<value>" for each
-    // variable.
+    // "mcp_servers.orvenna.args=[]", "-c", "mcp_servers.orvenna.env_vars=["ORVENNA_MCP_LAUNCH_TOKEN"]",
+    // then "-c", "mcp_servers.orvenna.env.<NAME>=<value>" for each variable.
     static QStringList codexMCPArguments(const Launch& launch);
 
     // `text` as a TOML basic string: in double quotes, with backslash, double quote and every control

@@ -5,6 +5,7 @@
 #include "Services/ASC/ASCServerError.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
+#include "utils/HTTPError.h"
 
 namespace orv {
 
@@ -64,6 +65,10 @@ QString ASCErrorText::message(const std::exception& error) {
         if (auto detail = nonEmpty(entries.first().detail)) return AppLog::redactSecrets(*detail);
         if (auto title = nonEmpty(entries.first().title)) return AppLog::redactSecrets(*title);
     }
+    // An answer without words of its own: the status, in a sentence a user can read ("HTTP status
+    // 404" is the log's form).
+    if (const std::optional<int> status = qsw::httpStatusCode(error))
+        return QStringLiteral("App Store Connect answered with an error (HTTP %1).").arg(*status);
     // DomainError's localizedDescription() is its description(): the root covers both.
     return AppLog::redactSecrets(qsw::describe(error));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // How an App Store Connect failure becomes the one sentence a user sees: a 403 on an endpoint that
 // needs a key role names the role the key lacks; otherwise App Store Connect's own words (detail,
-// then title); otherwise the error's own description — for our ASCError its "Malformed ASC
+// then title); otherwise, for an answer without words, "App Store Connect answered with an error
+// (HTTP <status>)."; otherwise the error's own description — for our ASCError its "Malformed ASC
 // response: ..." text, never a generic one. Pure functions that never fail.
 #include <QList>
 #include <QString>

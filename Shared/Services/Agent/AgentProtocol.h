@@ -35,14 +35,21 @@
 //   acknowledgeAvailableApps  appIDs [text]        null
 //   checkSchedule    -                             null
 //   requestNotificationAuthorization  -            {"granted": bool, "denied": bool}
+//   registerMCPLaunch  digest                      null; the SHA-256 (lower-case hexadecimal) of the
+//                                                  launch token of an AI tool's run this client
+//                                                  starts, known until this connection ends
+//   confirmMCPLaunch token                         bool: whether the token is the launch of a run
+//                                                  that is still going (one of the agent's own, or
+//                                                  one registered on a connection still open)
 //   quit             -                             null, sent before the agent exits
 //
-// Who may ask: the application every operation; the MCP server only hello, status,
-// refreshListing, fetchListingVersion and fetchScreenshots (what its listing reads send). It runs
-// inside the AI tools' box, where a tool can make it send anything, so any other operation from it
-// is answered with a failure (refusedText) and goes no further. The kind of a peer is decided once,
-// when its connection is admitted, from the executable the kernel names (PeerRequirement), never
-// from anything the peer says.
+// Who may ask: the application every operation but confirmMCPLaunch; the MCP server only hello,
+// status, refreshListing, fetchListingVersion and fetchScreenshots (what its listing reads send) and
+// confirmMCPLaunch (its start-up check of the launch it was given). It runs inside the AI tools' box,
+// where a tool can make it send anything, so any other operation from it is answered with a failure
+// (refusedText) and goes no further: it can confirm a token it holds, never register one. The kind of a peer
+// is decided once, when its connection is admitted, from the executable the kernel names (PeerRequirement),
+// never from anything the peer says.
 //
 // The list above is table() below, one row per operation: its name, arguments, the peer kinds it is
 // open to and how the dispatch answers it. The agent binds one handler to each row (AgentXPCServer);
@@ -90,6 +97,8 @@ public:
         acknowledgeAvailableApps,
         checkSchedule,
         requestNotificationAuthorization,
+        registerMCPLaunch,
+        confirmMCPLaunch,
         quit,
     };
     static constexpr int operationCount = int(Op::quit) + 1;
@@ -190,6 +199,7 @@ constexpr AgentProtocol::Operations AgentProtocol::table() {
     using enum ArgumentType;
     using enum ReplyForm;
     const Peers application{PeerKind::application};
+    const Peers mcpServer{PeerKind::mcpServer};
     const Peers everyClient{PeerKind::application, PeerKind::mcpServer};
     return {{
         {hello, "hello", {{"clientVersion", text}, {"dataFolder", optionalText}}, everyClient, byHandler},
@@ -226,6 +236,8 @@ constexpr AgentProtocol::Operations AgentProtocol::table() {
          nullFirst},
         {checkSchedule, "checkSchedule", {}, application, nullFirst},
         {requestNotificationAuthorization, "requestNotificationAuthorization", {}, application, byHandler},
+        {registerMCPLaunch, "registerMCPLaunch", {{"digest", text}}, application, byHandler},
+        {confirmMCPLaunch, "confirmMCPLaunch", {{"token", text}}, mcpServer, byHandler},
         {quit, "quit", {}, application, nullFirst},
     }};
 }

@@ -1,5 +1,9 @@
 #include "Services/Agent/AgentSocketClient.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -40,9 +44,19 @@ AgentSocketClient::Result::Status AgentSocketClient::connectToAgent(
         return status;
     };
     m_socket = new QLocalSocket(this);
-    m_socket->connectToServer(path);
-    if (!m_socket->waitForConnected(timeoutMs))
-        return fail(Result::Status::notReachable, m_socket->errorString());
+    // In the AI tools' box under Landlock alone a Unix socket comes from the box's keeper already
+    // connected to the agent's socket (the only one it hands out): it is used as it is.
+    const int handed = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un connectedTo{};
+    socklen_t size = sizeof connectedTo;
+    if (handed >= 0 && ::getpeername(handed, reinterpret_cast<sockaddr*>(&connectedTo), &size) == 0) {
+        m_socket->setSocketDescriptor(handed, QLocalSocket::ConnectedState);
+    } else {
+        if (handed >= 0) ::close(handed);
+        m_socket->connectToServer(path);
+        if (!m_socket->waitForConnected(timeoutMs))
+            return fail(Result::Status::notReachable, m_socket->errorString());
+    }
     const auto peer = PeerCredentials::ofSocket(static_cast<int>(m_socket->socketDescriptor()));
     if (!peer || !m_agentCheck || !m_agentCheck(*peer)) {
         const QString who = peer ? peer->executable : QString();

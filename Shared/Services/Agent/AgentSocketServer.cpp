@@ -80,6 +80,17 @@ bool AgentSocketServer::Reply::answered() const {
     return m_state && m_state->answered.load();
 }
 
+quint64 AgentSocketServer::Reply::connectionID() const {
+    return m_state ? m_state->connectionID : 0;
+}
+
+bool AgentSocketServer::Reply::isConnectionOpen() const {
+    const auto strong = m_state ? m_state->link.lock() : nullptr;
+    if (!strong) return false;
+    std::lock_guard lock(strong->mutex);
+    return strong->server && strong->server->m_connections.contains(m_state->connectionID);
+}
+
 AgentSocketServer::PeerCheck AgentSocketServer::admitting(const PeerRequirement& clients) {
     return [clients](const PeerCredentials& peer) -> std::optional<AgentProtocol::PeerKind> {
         const auto identifier = clients.admittedIdentifier(peer.uid, peer.executable);

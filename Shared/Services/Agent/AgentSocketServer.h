@@ -56,6 +56,10 @@ public:
         void send(const QJsonValue& value = QJsonValue()) const;
         void fail(const QString& message) const;
         bool answered() const;
+        // The connection the request came on (its Request's connectionID), and whether it is still
+        // open (on the server's thread only: after it closed, connectionClosed has been emitted).
+        quint64 connectionID() const;
+        bool isConnectionOpen() const;
 
     private:
         friend class AgentSocketServer;

@@ -4,8 +4,8 @@
 
 #include "Services/Database/SQLiteError.h"
 #include "Services/Database/StoreTransaction.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
 #include "utils/Error.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 void postAvailabilityChange() {
     if (NotificationCenter* center = BreakdownSource::FailureLog::shared().notificationCenter())
-        center->post(NotificationName::analyticsStoreAvailabilityDidChange);
+        DataStoreChanges::announce(*center, &DataStoreChanges::analyticsAvailabilityChanged);
 }
 
 }  // namespace

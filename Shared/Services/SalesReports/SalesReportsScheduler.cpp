@@ -10,8 +10,8 @@
 #include "Services/SalesReports/SalesMetricsProjection.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/SalesMetricsStore.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
@@ -290,7 +290,7 @@ void SalesReportsScheduler::finish(const JobResult& result) {
     if (result.retrySoon) runAfterPause(failureRetryDelay);
     if (result.notify)
         for (const TrackedApp& app : m_store.apps(result.accountID))
-            m_notifications.post(QString(NotificationName::syncStateDidChange), app.id);
+            DataStoreChanges::announce(m_notifications, &DataStoreChanges::syncStateChanged, app.id);
 }
 
 void SalesReportsScheduler::endPass() {

@@ -22,6 +22,7 @@ DataPath copyIn(const DataPaths& paths, const QString& appID, const QString& nam
 // Writes the copy, or on any failure logs it and removes the copy there was.
 bool writeCopy(const DataPath& copy, const QByteArray& kind, const DataPath& source, const QByteArray& bytes,
                const std::function<CompactCopy::Sections()>& sections) {
+    if (!copy.isWritable()) return false;
     try {
         CompactCopy::write(copy, kind, source.path(), bytes, sections());
         return true;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
@@ -13,7 +14,8 @@
 
 namespace orv {
 
-DataPath::DataPath(QString root, QString path) : m_root(std::move(root)), m_path(std::move(path)) {}
+DataPath::DataPath(QString root, QString path, bool readOnly)
+    : m_root(std::move(root)), m_path(std::move(path)), m_readOnly(readOnly) {}
 
 QString DataPath::fileName() const {
     return QFileInfo(m_path).fileName();
@@ -21,13 +23,13 @@ QString DataPath::fileName() const {
 
 DataPath DataPath::child(const QString& name) const {
     DataPaths::checkComponent(name);
-    return DataPath(m_root, m_path + QLatin1Char('/') + name);
+    return DataPath(m_root, m_path + QLatin1Char('/') + name, m_readOnly);
 }
 
 DataPath DataPath::withSuffix(const QString& suffix) const {
     if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || suffix.contains(QChar(0)))
         throw DataPathError::invalidComponent(suffix);
-    return DataPath(m_root, m_path + suffix);
+    return DataPath(m_root, m_path + suffix, m_readOnly);
 }
 
 bool DataPath::exists() const {
@@ -50,7 +52,14 @@ DataFileError refused(const DataPath& path, const qsw::FileWriteError& error, co
 
 }  // namespace
 
+void DataPath::requireWritable() const {
+    if (m_readOnly)
+        throw DataFileError::from(qsw::FileWriteError(qsw::FileWriteError::Step::open, m_path, EROFS),
+                                  relativePath());
+}
+
 void DataPath::write(const QByteArray& bytes) const {
+    requireWritable();
     try {
         qsw::AtomicFile::write(m_path, bytes, {0600, m_root});
     } catch (const qsw::FileWriteError& e) {
@@ -59,6 +68,7 @@ void DataPath::write(const QByteArray& bytes) const {
 }
 
 void DataPath::checkWritable() const {
+    requireWritable();
     try {
         qsw::PrivateFolder::make(QFileInfo(m_path).absolutePath(), m_root);
         if (QFileInfo(m_path).isSymLink())
@@ -69,6 +79,9 @@ void DataPath::checkWritable() const {
 }
 
 void DataPath::makeFolder() const {
+    if (m_readOnly)
+        throw DataFileError::from(qsw::FileWriteError(qsw::FileWriteError::Step::createFolder, m_path, EROFS),
+                                  relativePath());
     try {
         qsw::PrivateFolder::make(m_path, m_root);
     } catch (const qsw::FileWriteError& e) {
@@ -78,7 +91,8 @@ void DataPath::makeFolder() const {
 
 bool DataPath::removeRecursively() const {
     // Made only by DataPaths, but a second look costs nothing next to deleting a tree.
-    if (m_root.isEmpty() || !qsw::PrivateFolder::contains(m_root, m_path) || m_path == m_root) return false;
+    if (m_readOnly || m_root.isEmpty() || !qsw::PrivateFolder::contains(m_root, m_path) || m_path == m_root)
+        return false;
     // The names were checked, but a folder on the way may still be a link to elsewhere, and a
     // recursive delete there would reach outside the data folder.
     if (!QFileInfo(QFileInfo(m_path).absolutePath()).exists()) return true;

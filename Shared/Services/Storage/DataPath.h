@@ -3,6 +3,9 @@
 // from identifiers and names it has checked, so code holding a DataPath can read, write and delete
 // there without checking again: no value of this type points outside the data folder.
 //
+// A path of a read-only DataPaths (the MCP server's) never writes, makes or deletes anything: those
+// calls fail as a read-only disk would (DataFileError writeFailed; removeRecursively answers false).
+//
 // A plain value; safe to copy and to use from any thread.
 #include <QString>
 
@@ -24,6 +27,9 @@ public:
     // This path with `suffix` appended to its last component ("analytics.sqlite" + "-wal"): a file
     // beside this one. `suffix` must be non-empty, without "/" or NUL, else DataPathError.
     DataPath withSuffix(const QString& suffix) const;
+
+    // Whether this path may change the disk (false for the paths of a read-only DataPaths).
+    bool isWritable() const { return !m_readOnly; }
 
     // Whether the file or folder exists (a dangling symbolic link does not).
     bool exists() const;
@@ -58,10 +64,13 @@ public:
 
 private:
     friend class DataPaths;
-    DataPath(QString root, QString path);
+    DataPath(QString root, QString path, bool readOnly);
+    // Throws the failure of a read-only disk when this path may not change it.
+    void requireWritable() const;
 
     QString m_root;
     QString m_path;
+    bool m_readOnly = false;
 };
 
 }  // namespace orv

@@ -32,9 +32,15 @@ bool isReportKind(const QString& text) {
 
 DataPaths::DataPaths(const QString& rootFolder) : m_root(QDir::cleanPath(QDir(rootFolder).absolutePath())) {}
 
+DataPaths DataPaths::readOnly(const QString& rootFolder) {
+    DataPaths paths(rootFolder);
+    paths.m_readOnly = true;
+    return paths;
+}
+
 DataPath DataPaths::entry(const QString& name) const {
     checkComponent(name);
-    return DataPath(m_root, m_root + QLatin1Char('/') + name);
+    return DataPath(m_root, m_root + QLatin1Char('/') + name, m_readOnly);
 }
 
 DataPath DataPaths::appFile(const QString& folder, const QString& appID, const QString& suffix) const {

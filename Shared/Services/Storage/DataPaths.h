@@ -18,6 +18,8 @@ class DataPaths {
 public:
     // `rootFolder` is the data folder; it is made absolute and cleaned.
     explicit DataPaths(const QString& rootFolder);
+    // The same, for a program that only reads the folder: no path built here changes the disk.
+    static DataPaths readOnly(const QString& rootFolder);
 
     const QString& rootFolder() const { return m_root; }
 
@@ -62,8 +64,11 @@ public:
     static bool isComponent(const QString& text);
     static void checkComponent(const QString& text);
 
+    bool isReadOnly() const { return m_readOnly; }
+
 private:
     QString m_root;
+    bool m_readOnly = false;
 };
 
 }  // namespace orv

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -18,17 +18,20 @@ namespace {
 
 const QString configFileName = QStringLiteral("config.json");
 
-// The data folder, made private to the user first: the sub-stores make their folders inside it as
-// they are built. A failure is left to the reads and writes that follow.
-QString madePrivate(const QString& root) {
+// The paths of the data folder. For the programs that write it, the folder is made private to the
+// user first: the sub-stores make their folders inside it as they are built, and a failure is left to
+// the reads and writes that follow. The MCP server only reads: its paths change nothing, so it makes
+// no folder there and leaves the folder's mode alone, whoever it then answers.
+DataPaths pathsOf(DataStore::Program program, const QString& root) {
     // An empty text would name the working folder.
     if (root.isEmpty()) throw Error(QStringLiteral("No data folder was given."));
+    if (program == DataStore::Program::mcpServer) return DataPaths::readOnly(root);
     try {
         qsw::PrivateFolder::makePrivate(root);
     } catch (const qsw::FileWriteError& e) {
         ORV_LOG(QStringLiteral("DataStore: the data folder could not be made private: ") + e.reason());
     }
-    return root;
+    return DataPaths(root);
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ struct DataStore::LoadedConfig {
 DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter& notifications,
                      Keychain keychain)
     : m_program(program),
-      m_paths(madePrivate(rootURL)),
+      m_paths(pathsOf(program, rootURL)),
       m_notifications(&notifications),
       m_changes(std::make_unique<DataStoreChanges>(notifications)),
       m_keychain(std::move(keychain)),
@@ -91,6 +94,7 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
         if (!reportIDs.isEmpty()) m_reports.removeReports(reportIDs, appID);
     });
     for (const char* folder : {"metrics", "icons", "ratings", "listing", "reviews"}) {
+        if (m_paths.isReadOnly()) break;
         try {
             m_paths.entry(QString::fromLatin1(folder)).makeFolder();
         } catch (const Error&) {
@@ -110,8 +114,8 @@ DataStore::DataStore(Program program, const QString& rootURL, NotificationCenter
 DataStore::~DataStore() = default;
 
 DataStore::Keychain DataStore::keychainOf(const KeychainStore& store) {
-    return Keychain{[store](const QString& account) { store.deleteItem(account); },
-                    [store](const QUuid& id) { store.deleteAll(id); }};
+    return Keychain{[store](const QString& account) { store.release(account); },
+                    [store](const QUuid& id) { store.releaseAll(id); }};
 }
 
 std::optional<DataStore::LoadedConfig> DataStore::readConfig() {
@@ -211,17 +215,17 @@ bool DataStore::saveConfig() {
                 QStringLiteral(" (") + e.detail() + QLatin1Char(')'));
         return false;
     }
-    post(configDidSave);
+    announce(&DataStoreChanges::configSaved);
     return true;
 }
 
-bool DataStore::reloadConfig() {
+DataStore::ConfigReload DataStore::reloadConfig() {
     // The MCP server changes nothing it holds: what it read stands while the file is the same.
     if (m_program == Program::mcpServer && m_configIdentity && m_configIdentity->settled() &&
         m_configIdentity == CompactCopy::Identity::ofFile(m_paths.entry(configFileName).path()))
-        return false;
+        return ConfigReload::unchanged;
     auto loaded = readConfig();
-    if (!loaded) return false;
+    if (!loaded) return ConfigReload::unread;
 
     const bool accountsChanged = loaded->accounts != m_accounts;
     const bool appsChanged = loaded->apps != m_apps || loaded->dismissedHelpCards != m_dismissedHelpCards;
@@ -234,19 +238,22 @@ bool DataStore::reloadConfig() {
     m_settings = std::move(loaded->settings);
     m_dismissedHelpCards = std::move(loaded->dismissedHelpCards);
 
-    if (accountsChanged) post(NotificationName::dataStoreAccountsDidChange);
-    if (appsChanged) post(NotificationName::dataStoreAppsDidChange);
-    if (integrationsChanged) post(NotificationName::dataStoreIntegrationsDidChange);
-    if (settingsChanged) post(NotificationName::dataStoreSettingsDidChange);
-    return accountsChanged || appsChanged || integrationsChanged || settingsChanged;
+    if (accountsChanged) announce(&DataStoreChanges::accountsChanged);
+    if (appsChanged) announce(&DataStoreChanges::appsChanged);
+    if (integrationsChanged) announce(&DataStoreChanges::integrationsChanged);
+    if (settingsChanged) announce(&DataStoreChanges::settingsChanged);
+    if (!(accountsChanged || appsChanged || integrationsChanged || settingsChanged))
+        return ConfigReload::unchanged;
+    ++m_configChangeCount;
+    return ConfigReload::changed;
 }
 
-void DataStore::post(const QString& name) const {
-    m_notifications->post(name);
+void DataStore::announce(DataStoreChanges::Change change) const {
+    DataStoreChanges::announce(*m_notifications, change);
 }
 
-void DataStore::post(const QString& name, const QString& appID) const {
-    m_notifications->post(name, appID);
+void DataStore::announce(DataStoreChanges::AppChange change, const std::optional<QString>& appID) const {
+    DataStoreChanges::announce(*m_notifications, change, appID);
 }
 
 }  // namespace orv

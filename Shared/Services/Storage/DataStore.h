@@ -22,9 +22,9 @@
 // Dates inside (the tracked apps' request dates) are numbers of seconds since 2001-01-01T00:00:00Z.
 // Unknown keys are ignored and dropped on the next save.
 //
-// Notifications go to the NotificationCenter given at construction, by the names of NotificationName;
-// each change operation posts once, after its save. Observers hear them (and the other names of
-// NotificationName) through changes(), as typed signals.
+// Changes are announced on the NotificationCenter given at construction (DataStoreChanges::announce);
+// each change operation announces once, after its save. Observers hear them (and the changes other
+// parts announce) through changes(), as typed signals.
 //
 // Every file is written and deleted through DataPath: atomically (a failed write leaves the old file
 // and is reported, never taken for a success), with mode 0600 in folders of mode 0700, and never
@@ -93,13 +93,15 @@ public:
     };
 
     // The keychain items of accounts and integrations (the API keys live there, never in
-    // config.json). Each call throws orv::Error when the keychain refuses; a missing item is no
-    // error. Unset functions do nothing.
+    // config.json). A copy of a data folder shares them, so a removal here gives up this folder's use
+    // of an item, which goes when no other data folder records it (KeychainStore::release). Each call
+    // throws orv::Error when the keychain refuses; a missing item is no error. Unset functions do
+    // nothing.
     struct Keychain {
-        // Deletes the item whose account text is exactly `account`.
-        std::function<void(const QString& account)> deleteItem;
-        // Deletes every item whose account text starts with `id`'s upper-case text followed by "/".
-        std::function<void(const QUuid& id)> deleteAllUnder;
+        // Releases the item whose account text is exactly `account`.
+        std::function<void(const QString& account)> releaseItem;
+        // Releases every item whose account text starts with `id`'s upper-case text followed by "/".
+        std::function<void(const QUuid& id)> releaseAllUnder;
     };
 
     // `rootURL` is the data folder (AppEnvironment::dataRootURL() in the programs); it is made
@@ -126,7 +128,8 @@ public:
     AIUsageStore& aiUsage() { return m_aiUsage; }
     // Replaceable (tests inject failures here).
     void setKeychain(Keychain keychain) { m_keychain = std::move(keychain); }
-    // The removal calls of a keychain store; each program passes the API-key store of its keyring.
+    // The removal calls of a keychain store; each program passes the API-key store of its keyring,
+    // bound to its data folder (KeychainStore::withFolder).
     static Keychain keychainOf(const KeychainStore& store);
 
     // ---- the configuration ----
@@ -152,11 +155,17 @@ public:
     // posts nothing. Posts
     // dataStoreConfigDidSave after a successful write. Answers whether the file was written.
     bool saveConfig();
+    // What one reload of config.json found: the file could not be read (missing or unreadable), or it
+    // was read and held the configuration already, or it was read and changed it.
+    enum class ConfigReload { unread, unchanged, changed };
     // Reads config.json again and replaces the held configuration, posting, in this order and only
-    // for what changed, accounts, apps (apps or help cards), integrations, settings. Answers whether
-    // anything changed: false for a save that changed nothing, and false, with nothing changed or
-    // posted, when the file is missing or unreadable.
-    bool reloadConfig();
+    // for what changed, accounts, apps (apps or help cards), integrations, settings. Nothing is
+    // changed or posted when the file is unread.
+    ConfigReload reloadConfig();
+    // How many reloads so far changed the held configuration. A reader that acts on changes compares
+    // it with the count it last acted on, so a change that another caller's reload took first is
+    // still seen.
+    quint64 configChangeCount() const { return m_configChangeCount; }
 
     // The notification posted after every successful save of config.json (no user info).
     static constexpr QLatin1String configDidSave{"dataStoreConfigDidSave"};
@@ -346,8 +355,10 @@ private:
     struct LoadedConfig;
     std::optional<LoadedConfig> readConfig();
     bool setAsideUnreadableConfig();
-    void post(const QString& name) const;
-    void post(const QString& name, const QString& appID) const;
+    // Announces a change on this store's centre (DataStoreChanges::announce).
+    void announce(DataStoreChanges::Change change) const;
+    void announce(DataStoreChanges::AppChange change,
+                  const std::optional<QString>& appID = std::nullopt) const;
 
     // The files of one app (steps shared by app and account removal); the app is already out of
     // the list.
@@ -391,6 +402,7 @@ private:
     // The identity of config.json when it was last read whole; in the MCP server (which reloads it on
     // every call and changes nothing it holds), a settled file that still has it is not read again.
     std::optional<CompactCopy::Identity> m_configIdentity;
+    quint64 m_configChangeCount = 0;
 
     // The apps whose sales file was missing or unreadable when last read, until invalidated (in the
     // stores that hold their reads); what was read is held by the decoded files below.

@@ -6,6 +6,11 @@
 // of those names in the programs; the names themselves stay what the agent's events and the posters
 // use.
 //
+// Changes are announced as they are heard: announce() takes the signal itself and posts its name on
+// a centre, so every DataStoreChanges over that centre (whichever store, and on whichever thread it
+// lives) fires that signal. It is the one way a change is posted; the folder check refuses a post of a
+// notification name anywhere else.
+//
 // Owned by the DataStore; lives on the thread that made the store (the main thread in the programs),
 // where its signals fire, once per post, in the order of the posts. A slot that throws is stopped by
 // the centre's catch barrier; the slots connected after it miss that one post.
@@ -20,7 +25,18 @@ class NotificationCenter;
 class DataStoreChanges : public QObject {
     Q_OBJECT
 public:
+    using Change = void (DataStoreChanges::*)();
+    using AppChange = void (DataStoreChanges::*)(const std::optional<QString>&);
+    using OneAppChange = void (DataStoreChanges::*)(const QString&);
+
     explicit DataStoreChanges(NotificationCenter& notifications, QObject* parent = nullptr);
+
+    // Posts the change that `change` announces on `center`; an app's change with its app, or every
+    // app's (none). Any thread, as NotificationCenter::post.
+    static void announce(NotificationCenter& center, Change change);
+    static void announce(NotificationCenter& center, AppChange change,
+                         const std::optional<QString>& appID = std::nullopt);
+    static void announce(NotificationCenter& center, OneAppChange change, const QString& appID);
 
 Q_SIGNALS:
     // One app's data changed (its App Store identifier), or every app's (none: every cache was

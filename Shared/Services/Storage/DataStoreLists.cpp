@@ -4,7 +4,7 @@
 
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "utils/ListExtras.h"
 
 namespace orv {
@@ -55,7 +55,7 @@ bool DataStore::addAccount(const Account& account) {
         m_accounts.removeLast();
         return false;
     }
-    post(NotificationName::dataStoreAccountsDidChange);
+    announce(&DataStoreChanges::accountsChanged);
     return saved;
 }
 
@@ -70,7 +70,7 @@ bool DataStore::updateAccount(const Account& account) {
         *it = previous;
         return false;
     }
-    post(NotificationName::dataStoreAccountsDidChange);
+    announce(&DataStoreChanges::accountsChanged);
     return saved;
 }
 
@@ -80,7 +80,7 @@ void DataStore::reorderAccounts(const QList<QUuid>& ids) {
             [](const QList<Account>&) { return true; }))
         return;
     saveConfig();
-    post(NotificationName::dataStoreAccountsDidChange);
+    announce(&DataStoreChanges::accountsChanged);
 }
 
 // ---- tracked apps ----
@@ -111,7 +111,7 @@ bool DataStore::addApp(const TrackedApp& app) {
         return false;
     m_apps.append(strippingImportedEvents(app));
     saveConfig();
-    post(NotificationName::dataStoreAppsDidChange);
+    announce(&DataStoreChanges::appsChanged);
     return true;
 }
 
@@ -120,7 +120,7 @@ void DataStore::updateApp(const TrackedApp& app) {
     if (it == m_apps.end()) return;
     *it = strippingImportedEvents(app);
     saveConfig();
-    post(NotificationName::dataStoreAppsDidChange);
+    announce(&DataStoreChanges::appsChanged);
 }
 
 void DataStore::reorderApps(const QStringList& ids) {
@@ -133,7 +133,7 @@ void DataStore::reorderApps(const QStringList& ids) {
             m_apps, QList<QString>(ids), [](const TrackedApp& a) { return a.id; }, oneAccount))
         return;
     saveConfig();
-    post(NotificationName::dataStoreAppsDidChange);
+    announce(&DataStoreChanges::appsChanged);
 }
 
 void DataStore::dismissNotices(const QList<Notice::Kind>& kinds, const QString& appID) {
@@ -150,7 +150,7 @@ void DataStore::dismissNotices(const QList<Notice::Kind>& kinds, const QString& 
     m_dismissedHelpCards = helpCards;
     if (!appList.isEmpty()) it->dismissedNotices = appList;
     saveConfig();
-    post(NotificationName::dataStoreAppsDidChange);
+    announce(&DataStoreChanges::appsChanged);
 }
 
 // ---- imported version events ----
@@ -178,7 +178,7 @@ void DataStore::updateSettings(const SyncSettings& settings) {
     if (settings == m_settings) return;
     m_settings = settings;
     saveConfig();
-    post(NotificationName::dataStoreSettingsDidChange);
+    announce(&DataStoreChanges::settingsChanged);
 }
 
 // ---- integrations ----
@@ -192,7 +192,7 @@ std::optional<Integration> DataStore::integration(const QUuid& id) const {
 void DataStore::addIntegration(const Integration& integration) {
     m_integrations.append(integration);
     saveConfig();
-    post(NotificationName::dataStoreIntegrationsDidChange);
+    announce(&DataStoreChanges::integrationsChanged);
 }
 
 void DataStore::updateIntegration(const Integration& integration) {
@@ -201,18 +201,18 @@ void DataStore::updateIntegration(const Integration& integration) {
     if (it == m_integrations.end()) return;
     *it = integration;
     saveConfig();
-    post(NotificationName::dataStoreIntegrationsDidChange);
+    announce(&DataStoreChanges::integrationsChanged);
 }
 
 void DataStore::removeIntegration(const Integration& integration) {
     qsw::removeWhere(m_integrations, [&](const Integration& i) { return i.id == integration.id; });
     deleteKeychainItems(QStringLiteral("integration"), [&] {
-        if (m_keychain.deleteAllUnder) m_keychain.deleteAllUnder(integration.id);
+        if (m_keychain.releaseAllUnder) m_keychain.releaseAllUnder(integration.id);
     });
     for (auto it = integration.resourceByAppID.cbegin(); it != integration.resourceByAppID.cend(); ++it)
         removeIntegrationMetricsFile(it.key(), integration.providerID);
     saveConfig();
-    post(NotificationName::dataStoreIntegrationsDidChange);
+    announce(&DataStoreChanges::integrationsChanged);
 }
 
 void DataStore::removeUnknownIntegrations() {

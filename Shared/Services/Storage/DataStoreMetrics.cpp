@@ -9,8 +9,8 @@
 #include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/JsonFileRead.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -442,7 +442,7 @@ bool DataStore::setIntegrationMetrics(const IntegrationMetricsFile& file, const 
 }
 
 void DataStore::postMetricsDidChange(const QString& appID) const {
-    post(NotificationName::dataStoreMetricsDidChange, appID);
+    announce(&DataStoreChanges::metricsChanged, appID);
 }
 
 void DataStore::dropMetricCaches(const QString& appID) {
@@ -466,9 +466,9 @@ void DataStore::invalidateCaches() {
     m_syncState.invalidateAll();
     m_storedInsights.invalidateAll();
     m_versionEvents.invalidateAll();
-    post(NotificationName::dataStoreMetricsDidChange);
-    post(NotificationName::dataStoreInsightsDidChange);
-    post(NotificationName::dataStoreEventsDidChange);
+    announce(&DataStoreChanges::metricsChanged);
+    announce(&DataStoreChanges::insightsChanged);
+    announce(&DataStoreChanges::eventsChanged);
 }
 
 void DataStore::invalidateMetrics(const QString& appID) {
@@ -482,12 +482,12 @@ void DataStore::invalidateMetrics(const QString& appID) {
 
 void DataStore::invalidateInsights(const QString& appID) {
     m_storedInsights.invalidate(appID);
-    post(NotificationName::dataStoreInsightsDidChange, appID);
+    announce(&DataStoreChanges::insightsChanged, appID);
 }
 
 void DataStore::invalidateVersionEvents(const QString& appID) {
     m_versionEvents.invalidate(appID);
-    post(NotificationName::dataStoreEventsDidChange, appID);
+    announce(&DataStoreChanges::eventsChanged, appID);
 }
 
 }  // namespace orv

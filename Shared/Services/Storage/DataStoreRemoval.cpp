@@ -5,7 +5,7 @@
 #include "Model/Accounts/Account.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "utils/ListExtras.h"
@@ -83,7 +83,7 @@ void DataStore::removeApp(const QString& id) {
     qsw::removeWhere(m_apps, [&](const TrackedApp& a) { return a.id == id; });
     removeAppFiles(id);
     saveConfig();
-    post(NotificationName::dataStoreAppsDidChange);
+    announce(&DataStoreChanges::appsChanged);
 }
 
 void DataStore::removeAccount(const QUuid& id) {
@@ -96,17 +96,17 @@ void DataStore::removeAccount(const QUuid& id) {
     const QString idText = json::uuidString(id);
     const QString reference = Account::logReference(id);
     deleteKeychainItems(reference, [&] {
-        if (m_keychain.deleteItem) m_keychain.deleteItem(idText);
+        if (m_keychain.releaseItem) m_keychain.releaseItem(idText);
     });
     deleteKeychainItems(reference, [&] {
-        if (m_keychain.deleteAllUnder) m_keychain.deleteAllUnder(id);
+        if (m_keychain.releaseAllUnder) m_keychain.releaseAllUnder(id);
     });
     removeInside(m_paths.accountFolder(QStringLiteral("sales-reports"), id));
 
     for (const QString& appID : appIDs) removeAppFiles(appID);
     saveConfig();
-    post(NotificationName::dataStoreAccountsDidChange);
-    post(NotificationName::dataStoreAppsDidChange);
+    announce(&DataStoreChanges::accountsChanged);
+    announce(&DataStoreChanges::appsChanged);
 }
 
 }  // namespace orv

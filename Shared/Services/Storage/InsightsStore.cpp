@@ -4,8 +4,8 @@
 #include <QSet>
 
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/UnreadableFile.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
@@ -124,7 +124,8 @@ void InsightsStore::save(const InsightsFile& file, const QString& appID) {
                     .arg(reference, error.description()));
         return;
     }
-    if (m_notifications) m_notifications->post(NotificationName::dataStoreInsightsDidChange, appID);
+    if (m_notifications)
+        DataStoreChanges::announce(*m_notifications, &DataStoreChanges::insightsChanged, appID);
 }
 
 QStringList InsightsStore::dismiss(const QStringList& ids, const QString& appID, const QDateTime& at) {

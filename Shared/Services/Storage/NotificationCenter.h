@@ -1,6 +1,7 @@
 #pragma once
-// The process's in-process change notifications: a poster names a change (NotificationName) and
-// its observers (in the programs, DataStoreChanges alone) hear of it on their contexts' threads.
+// The process's in-process change notifications: a poster names a change (NotificationName; in the
+// programs only DataStoreChanges::announce does) and its observers (in the programs, DataStoreChanges
+// alone) hear of it on their contexts' threads.
 //
 // Delivery: an observer whose context lives on the posting thread is called before post() returns,
 // in the order observers registered; one whose context lives on another thread gets the

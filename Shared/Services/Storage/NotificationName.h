@@ -1,8 +1,8 @@
 #pragma once
-// The names of the in-process change notifications (NotificationCenter), heard as the typed signals
-// of DataStoreChanges. Each name's text is its identifier, the same in all three programs, so a view
-// hears one vocabulary whichever process made the change. Where user info is carried it has one
-// entry: "appID" with the app's App Store identifier as text (NotificationCenter::appIDKey).
+// The names of the in-process change notifications (NotificationCenter), announced and heard as the
+// typed signals of DataStoreChanges. Each name's text is its identifier, the same in all three programs, so a
+// view hears one vocabulary whichever process made the change. Where user info is carried it has one entry:
+// "appID" with the app's App Store identifier as text (NotificationCenter::appIDKey).
 //
 // Between the programs six of them travel as agent events of the same case name
 // (`dataStoreEventsDidChange` as `eventsDidChange`); `analyticsStoreAvailabilityDidChange` never

@@ -11,9 +11,9 @@
 #include "Services/Storage/DataFileError.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/JsonFileRead.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "platform/JsonRecord.h"
@@ -160,7 +160,7 @@ void ReportStore::saveStatus(const Status& status) const {
     }
     // Only once the new file stands, so a failed write loses no status.
     if (replacedOlder) replacedOlder->removeRecursively();
-    if (m_notifications) m_notifications->post(NotificationName::reportStatusDidChange);
+    if (m_notifications) DataStoreChanges::announce(*m_notifications, &DataStoreChanges::reportStatusChanged);
 }
 
 void ReportStore::removeReports(const QStringList& insightIDs, const QString& appID) const {

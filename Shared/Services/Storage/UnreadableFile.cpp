@@ -7,6 +7,7 @@
 namespace orv {
 
 std::optional<QString> UnreadableFile::setAside(const DataPath& file) {
+    if (!file.isWritable()) return std::nullopt;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     const QString parent = QFileInfo(file.path()).absolutePath();
     const QString base = file.fileName() + QStringLiteral(".unreadable-") + stamp;

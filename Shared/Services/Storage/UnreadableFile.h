@@ -12,7 +12,8 @@ class UnreadableFile {
 public:
     UnreadableFile() = delete;
 
-    // The new file name, or nothing when the rename failed (the file then stays where it was).
+    // The new file name, or nothing when the rename failed or the path may not change the disk (the
+    // file then stays where it was).
     static std::optional<QString> setAside(const DataPath& file);
 };
 

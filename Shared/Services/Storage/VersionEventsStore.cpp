@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 
@@ -226,7 +226,8 @@ void VersionEventsStore::save(const File& file, const QString& appID) {
     path.write(json::writeDocument(file.toJson(), /*pretty=*/true));
     m_cache.insert(appID, file);
     m_eventCache.remove(appID);
-    if (m_notifications) m_notifications->post(NotificationName::dataStoreEventsDidChange, appID);
+    if (m_notifications)
+        DataStoreChanges::announce(*m_notifications, &DataStoreChanges::eventsChanged, appID);
 }
 
 QStringList VersionEventsStore::storedAppIDs() const {

@@ -80,7 +80,7 @@ void AIChatPanelModel::refreshAvailability() {
 
 void AIChatPanelModel::refreshSuggestions() {
     if (!m_available.value_or(false)) return;
-    const AIContext context = this->context(AIContext());
+    const AIContext context = this->context();
     m_emptyText = context.app && !context.hasData ? noDataText : readyText;
     m_suggestions = ChatSuggestions::forContext(context);
     Q_EMIT emptyStateChanged();
@@ -121,8 +121,11 @@ bool AIChatPanelModel::send(const QString& given) {
     if (!canSend()) return false;
     const QString text = given.trimmed();
     if (text.isEmpty()) return false;
+    // The follow-up questions of an insight belong to its first answer only.
+    m_insightQuestions.clear();
+    Q_EMIT insightQuestionsCleared();
     recordUserMessage(text);
-    beginTurn(text, context(AIContext{std::nullopt, QStringLiteral("Unknown"), {}, true}));
+    beginTurn(text, context());
     return true;
 }
 
@@ -133,7 +136,7 @@ bool AIChatPanelModel::startChat(const QString& question, const QString& title,
     resetChat();
     beginChat(title);
     m_insightQuestions = suggestions;
-    beginTurn(question, context(AIContext()));
+    beginTurn(question, context());
     return true;
 }
 
@@ -149,10 +152,10 @@ void AIChatPanelModel::signedIn(const std::optional<TurnRequest>& turn) {
         beginTurn(turn->first, turn->second);
 }
 
-AIContext AIChatPanelModel::context(const AIContext& fallback) const {
+AIContext AIChatPanelModel::context() const {
     if (m_ops.context)
         if (std::optional<AIContext> given = m_ops.context()) return *given;
-    return fallback;
+    return AIContext::unknown();
 }
 
 void AIChatPanelModel::beginTurn(const QString& text, const AIContext& context) {
@@ -197,7 +200,11 @@ void AIChatPanelModel::finishTurn(const std::optional<TurnFailure>& failure) {
     const Turn ended = failure ? Turn::failed : m_didInterruptThisTurn ? Turn::cancelled : Turn::done;
     if (failure && failure->isAuthFailure && m_ops.addCredentialsExpiredCard)
         m_ops.addCredentialsExpiredCard(failure->backend);
-    const QStringList questions = failure ? QStringList() : std::exchange(m_insightQuestions, {});
+    // Offered after an answer that came whole, said something and asks nothing back; a failed or
+    // stopped first turn keeps them until the next message is sent.
+    const bool answered = !failure && !m_didInterruptThisTurn && !text.isEmpty() &&
+                          !AIChatReply::parse(text).question.has_value();
+    const QStringList questions = answered ? m_insightQuestions : QStringList();
     recordReply(text, failure);
     setTurn(ended);
     Q_EMIT turnFinished(text, failure, questions);

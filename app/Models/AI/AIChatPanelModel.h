@@ -150,13 +150,16 @@ Q_SIGNALS:
     void turnChanged(orv::AIChatPanelModel::Turn turn);
     void statusChanged(const std::optional<QString>& text);
     void streamingTextChanged();
-    // `text` as received; `questions`: the insight's follow-up questions, shown once after its answer.
+    // `text` as received; `questions`: the insight's follow-up questions, given only with a first answer
+    // that did not fail, was not stopped, said something and asks no question back.
     void turnFinished(const QString& text, const std::optional<orv::AIChatEngine::TurnFailure>& failure,
                       const QStringList& questions);
     // The empty state's check found the tool signed out (its card is left already).
     void signInNeeded(AIBackend backend);
     // A line for the transcript.
     void notice(const QString& text);
+    // Each send: an insight's follow-up questions are gone, and so is their row when it is shown.
+    void insightQuestionsCleared();
     void currentChatChanged();
     void chatReset();
 
@@ -170,7 +173,8 @@ private:
     void recordUserMessage(const QString& text);
     void recordReply(const QString& text, const std::optional<TurnFailure>& failure);
     void stampSession(AIChat& chat) const;
-    AIContext context(const AIContext& fallback) const;
+    // The provider's context, or AIContext::unknown() without one.
+    AIContext context() const;
 
     DataStore* m_store;
     AIChatEngine* m_engine;
@@ -186,7 +190,8 @@ private:
     QString m_streamingText;
     std::optional<TurnRequest> m_lastTurn;
     bool m_checkedSignIn = false;
-    // Follow-up questions of a chat started from an insight, shown once after its first answer.
+    // Follow-up questions of a chat started from an insight, offered with its first answer; every send
+    // drops them.
     QStringList m_insightQuestions;
     // Cancelled by the destructor: no worker answer reaches a half-destroyed owner.
     qsw::CancelToken m_cancel;

@@ -16,6 +16,12 @@ struct AIContext {
     std::optional<AISurface> surface;
     bool hasData = true;
 
+    // The context of a chat panel that has no provider of its own (and of a window that is gone): no
+    // app, the view "Unknown", no surface, data present.
+    static AIContext unknown() {
+        return AIContext{std::nullopt, QStringLiteral("Unknown"), std::nullopt, true};
+    }
+
     // The block put in front of every chat question: "<context>", the app (with the path of its
     // daily.csv in the tools' working folder, or the sentence that it has no data yet), the view,
     // today's UTC day and "</context>", one per line, no line feed at the end.

@@ -32,20 +32,6 @@ QString unitWord(TimelineMode mode) {
     return QStringLiteral("period");
 }
 
-QString granularityWord(GraphGranularity granularity) {
-    switch (granularity) {
-        case GraphGranularity::day:
-            return QStringLiteral("day");
-        case GraphGranularity::week:
-            return QStringLiteral("week");
-        case GraphGranularity::month:
-            return QStringLiteral("month");
-        case GraphGranularity::year:
-            return QStringLiteral("year");
-    }
-    return QStringLiteral("week");
-}
-
 // The second and third question of a graph of the column.
 std::pair<QString, QString> columnQuestions(const GraphableColumn& column) {
     const QString healthy = QStringLiteral("Is this rate healthy for an app like mine?");
@@ -246,8 +232,8 @@ QStringList ChatSuggestions::graph(const GraphableColumn& column, GraphGranulari
     if (column.breakdownDimensions().contains(BreakdownDimension::territory))
         questions << QStringLiteral("Which countries contribute most here?");
     else if (questions.size() == 3)
-        questions << QStringLiteral("How does this compare with the previous ") +
-                         granularityWord(granularity) + QStringLiteral("?");
+        questions << QStringLiteral("How does this compare with the previous ") + granularity.word() +
+                         QStringLiteral("?");
     return questions;
 }
 

@@ -4,20 +4,6 @@
 
 namespace orv {
 
-QString GraphExportDocument::grainWord(GraphGranularity grain) {
-    switch (GraphGranularity::Value(grain)) {
-        case GraphGranularity::day:
-            return QStringLiteral("day");
-        case GraphGranularity::week:
-            return QStringLiteral("week");
-        case GraphGranularity::month:
-            return QStringLiteral("month");
-        case GraphGranularity::year:
-            return QStringLiteral("year");
-    }
-    return {};
-}
-
 QString GraphExportDocument::fileName() const {
     const QString separator = QStringLiteral(" \u2013 ");
     QString name = appName + separator + metricName;
@@ -31,7 +17,7 @@ QString GraphExportDocument::fileName() const {
 }
 
 QStringList GraphExportDocument::subtitleParts() const {
-    QStringList parts{range, QStringLiteral("\u2022"), QStringLiteral("By ") + grainWord(grain)};
+    QStringList parts{range, QStringLiteral("\u2022"), QStringLiteral("By ") + grain.word()};
     if (dimension)
         parts << QStringLiteral("\u2022") << QStringLiteral("By ") + breakdownTableTitle(*dimension);
     return parts;

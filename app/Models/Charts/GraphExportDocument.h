@@ -40,8 +40,6 @@ struct GraphExportDocument {
     QString fileName() const;
     // The subtitle row: the range, "•", "By week", and with a dimension "•" and "By Device".
     QStringList subtitleParts() const;
-    // "day", "week", "month", "year".
-    static QString grainWord(GraphGranularity grain);
 };
 
 }  // namespace orv

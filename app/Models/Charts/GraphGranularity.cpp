@@ -49,6 +49,20 @@ std::optional<GraphGranularity> GraphGranularity::fromRawValue(int rawValue) {
     return GraphGranularity(Value(rawValue));
 }
 
+QString GraphGranularity::word() const {
+    switch (m_value) {
+        case day:
+            return QStringLiteral("day");
+        case week:
+            return QStringLiteral("week");
+        case month:
+            return QStringLiteral("month");
+        case year:
+            return QStringLiteral("year");
+    }
+    return QStringLiteral("week");
+}
+
 QList<GraphGranularity::Bucket> GraphGranularity::buckets(const QString& start, const QString& end) const {
     const qint64 first = DayMath::dayNumber(start);
     const qint64 last = DayMath::dayNumber(end);

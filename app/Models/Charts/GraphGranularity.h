@@ -34,6 +34,8 @@ public:
     constexpr int rawValue() const { return int(m_value); }
     // Nothing for an integer outside 0 to 3.
     static std::optional<GraphGranularity> fromRawValue(int rawValue);
+    // The bucket's word in a sentence: "day", "week", "month", "year".
+    QString word() const;
 
     // The ordered buckets between two day texts, both included; none when `end` is before `start`.
     // Weeks start on the Monday on or before `start`; the first and last bucket are cut to the range.

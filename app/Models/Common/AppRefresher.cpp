@@ -24,6 +24,7 @@ void AppRefresher::finished(const TrackedApp& app, const std::optional<QString>&
     toast.id = QStringLiteral("refresh-") + app.id;
     toast.title = QStringLiteral("Couldn’t refresh ") + app.name;
     toast.message = *failure;
+    toast.appID = app.id;
     const QPointer<AppRefresher> self(this);
     toast.action = Toast::Action{QStringLiteral("Try Again"), [self, app] {
                                      if (self) self->refresh(app);

@@ -1,6 +1,5 @@
 #include "app/Models/Reviews/ReviewReplyModel.h"
 
-#include <QLocale>
 #include <algorithm>
 
 #include "Model/AI/AIBackend.h"
@@ -76,7 +75,7 @@ ReviewReplyModel::ReviewReplyModel(const TrackedApp& app, const CustomerReview& 
       m_text(review.response ? review.response->body : QString()),
       m_hasAI(hasAI) {
     if (!m_translations) {
-        m_ownTranslations = std::make_unique<ReviewTranslations>(QLocale::system().uiLanguages());
+        m_ownTranslations = std::make_unique<ReviewTranslations>(ReviewTranslations::systemLanguages());
         m_translations = m_ownTranslations.get();
     }
     if (!m_environment.after) m_environment.after = delayedOnMainThread;
@@ -102,6 +101,11 @@ void ReviewReplyModel::setFailure(const std::optional<QString>& failure) {
 
 QString ReviewReplyModel::trimmedText() const {
     return ListingText::trimmed(m_text);
+}
+
+bool ReviewReplyModel::hasUnsentText() const {
+    const QString text = trimmedText();
+    return !text.isEmpty() && (!m_review.response || text != ListingText::trimmed(m_review.response->body));
 }
 
 bool ReviewReplyModel::isOverLimit() const {

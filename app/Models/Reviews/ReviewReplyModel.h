@@ -82,6 +82,9 @@ public:
     bool hasAI() const { return m_hasAI; }
 
     bool hasExistingReply() const { return m_review.response.has_value(); }
+    // Whether closing the sheet would lose writing: the reply is not empty once trimmed and is not the
+    // review's response as it stands.
+    bool hasUnsentText() const;
     bool canSend() const;
     QString counterText() const;
     bool isOverLimit() const;

@@ -132,6 +132,23 @@ void ReviewTranslations::reset() {
     Q_EMIT changed();
 }
 
+QStringList ReviewTranslations::systemLanguages() {
+    return readableLanguages(QLocale::system().uiLanguages());
+}
+
+QStringList ReviewTranslations::readableLanguages(const QStringList& uiLanguages) {
+    QStringList languages;
+    for (const QString& language : uiLanguages) {
+        // "C.UTF-8", "POSIX@euro": the locale's name before its codeset and modifier.
+        const QString name = language.section(u'.', 0, 0).section(u'@', 0, 0);
+        if (name == QLatin1String("C") || name == QLatin1String("POSIX") || languageCode(name).isEmpty())
+            continue;
+        languages.append(language);
+    }
+    if (languages.isEmpty()) languages.append(QStringLiteral("en"));
+    return languages;
+}
+
 QString ReviewTranslations::languageCode(const QString& language) {
     const QByteArray id = language.toUtf8().replace('-', '_');
     char code[ULOC_LANG_CAPACITY] = {};

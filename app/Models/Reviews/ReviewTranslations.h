@@ -37,7 +37,7 @@ public:
         bool operator==(const Translation&) const = default;
     };
 
-    // `preferred`: the user's languages in order (the application passes QLocale::uiLanguages()).
+    // `preferred`: the user's languages in order (the application passes systemLanguages()).
     explicit ReviewTranslations(QStringList preferred, Translator* translator = nullptr,
                                 QObject* parent = nullptr);
 
@@ -68,6 +68,11 @@ public:
     // that locale has none (the POSIX locale names no language); the code when neither has a name;
     // the minimal identifier when the language has no code.
     static QString languageName(const QString& language, const QString& inLocale = {});
+    // The user's languages as the desktop states them (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), in
+    // order. The POSIX locale ("C", "POSIX", "C.UTF-8") names no language: its entries are left out,
+    // and a list left empty is the system's own language, English.
+    static QStringList systemLanguages();
+    static QStringList readableLanguages(const QStringList& uiLanguages);
     // The language code ("zh" of "zh-Hant"); empty when there is none.
     static QString languageCode(const QString& language);
 

@@ -56,6 +56,22 @@ QRect MainWindowPlacement::constrained(const QRect& client, const QRect& visible
     return result;
 }
 
+int MainWindowPlacement::tallestGrownHeight(const QRect& visibleArea, const QMargins& frame, int margin) {
+    return clientArea(visibleArea, frame).height() - 2 * margin;
+}
+
+QRect MainWindowPlacement::grownAboutItsMiddle(const QRect& client, int height, const QRect& visibleArea,
+                                               const QMargins& frame, int margin) {
+    const QRect area = clientArea(visibleArea, frame);
+    height = std::min(height, tallestGrownHeight(visibleArea, frame, margin));
+    QRect grown = client;
+    grown.setTop(client.top() - (height - client.height()) / 2);
+    grown.setHeight(height);
+    const int lowest = std::max(area.top() + margin, area.bottom() + 1 - margin - height);
+    grown.moveTop(std::clamp(grown.top(), area.top() + margin, lowest));
+    return grown;
+}
+
 QRect MainWindowPlacement::restored(const QRect& savedFrame, const QRect& visibleArea,
                                     const QMargins& frame) {
     QRect client = savedFrame;

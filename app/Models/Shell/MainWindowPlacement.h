@@ -52,6 +52,13 @@ public:
     // area; lower than min(visible height, 850), that height with the top edge kept; then always moved
     // and cut to lie inside the area (a frame saved on a larger screen or at a smaller scale).
     static QRect restored(const QRect& savedFrame, const QRect& visibleArea, const QMargins& frame = {});
+    // A shown sheet's client area grown to `height` about its middle: no taller than the area leaves
+    // for it with its frame `margin` away from the area's top and bottom, and moved so that its whole
+    // frame stays inside that, its title bar included.
+    static QRect grownAboutItsMiddle(const QRect& client, int height, const QRect& visibleArea,
+                                     const QMargins& frame, int margin);
+    // The tallest client area such a sheet may grow to.
+    static int tallestGrownHeight(const QRect& visibleArea, const QMargins& frame, int margin);
     // A new window's frame beside `reference`: 22 right and 22 down, same size, inside the area when
     // there is one.
     static QRect cascaded(const QRect& reference, const std::optional<QRect>& visibleArea,

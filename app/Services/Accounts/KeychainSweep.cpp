@@ -15,14 +15,37 @@ std::optional<QSet<QString>> KeychainSweep::owners(const DataStore& store) {
     return names;
 }
 
+namespace {
+
+KeychainSweep::Result failedOnce() {
+    KeychainSweep::Result result;
+    result.failed = 1;
+    return result;
+}
+
+bool owned(const KeychainItemInfo& item, const QSet<QString>& owners) {
+    return owners.contains(item.account.section(QLatin1Char('/'), 0, 0));
+}
+
+}  // namespace
+
 QStringList KeychainSweep::orphans(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
                                    const QString& folder) {
     QStringList orphaned;
     if (folder.isEmpty()) return orphaned;
     for (const KeychainItemInfo& item : items)
-        if (item.folder == folder && !owners.contains(item.account.section(QLatin1Char('/'), 0, 0)))
-            orphaned.append(item.account);
+        if (item.folders.contains(folder) && !owned(item, owners)) orphaned.append(item.account);
     return orphaned;
+}
+
+QStringList KeychainSweep::unrecorded(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
+                                      const QString& folder) {
+    QStringList names;
+    if (folder.isEmpty()) return names;
+    for (const KeychainItemInfo& item : items)
+        if (!item.folders.isEmpty() && !item.folders.contains(folder) && owned(item, owners))
+            names.append(item.account);
+    return names;
 }
 
 void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,
@@ -36,28 +59,41 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
                                "%2 failed")
                     .arg(result.removed.size())
                     .arg(result.failed));
+        if (!result.released.isEmpty() || !result.claimed.isEmpty())
+            ORV_LOG(QStringLiteral("Keychain: recorded this data folder on %1 key(s) another data folder "
+                                   "shares, left %2 of no account here to the other folders that use them")
+                        .arg(result.claimed.size())
+                        .arg(result.released.size()));
         if (done) done(result);
     };
     qsw::runOnWorker<QList<KeychainItemInfo>>(
         context, cancel, [keychain] { return keychain.items(); },
         [storePointer, folder, keychain, context, cancel,
          report](qsw::WorkerOutcome<QList<KeychainItemInfo>> listed) {
-            if (!listed.value) return report(Result{{}, 1});
+            if (!listed.value) return report(failedOnce());
             const std::optional<QSet<QString>> claimed = owners(*storePointer);
             if (!claimed) {
                 ORV_LOG(QStringLiteral("Keychain: left its items alone: config.json could not be read"));
                 return;
             }
             const QStringList orphaned = orphans(*listed.value, *claimed, folder);
-            if (orphaned.isEmpty()) return report(Result{});
+            const QStringList shared = unrecorded(*listed.value, *claimed, folder);
+            if (orphaned.isEmpty() && shared.isEmpty()) return report(Result{});
             qsw::runOnWorker<Result>(
                 context, cancel,
-                [keychain, orphaned] {
+                [keychain = keychain.withFolder(folder), orphaned, shared] {
                     Result result;
                     for (const QString& name : orphaned) {
                         try {
-                            keychain.deleteItem(name);
-                            result.removed.append(name);
+                            (keychain.release(name) ? result.removed : result.released).append(name);
+                        } catch (const std::exception&) {
+                            ++result.failed;
+                        }
+                    }
+                    for (const QString& name : shared) {
+                        try {
+                            keychain.claim(name);
+                            result.claimed.append(name);
                         } catch (const std::exception&) {
                             ++result.failed;
                         }
@@ -65,7 +101,7 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
                     return result;
                 },
                 [report](qsw::WorkerOutcome<Result> removed) {
-                    report(removed.value.value_or(Result{{}, 1}));
+                    report(removed.value.value_or(failedOnce()));
                 });
         });
 }

@@ -10,8 +10,15 @@
 // config.json could not be read: an empty configuration there means "unknown", not "no accounts".
 // Only the API-key service is swept: the OpenRouter key is one per user, owned by no account.
 //
+// A data folder copied whole (cp -a) names the same accounts, and so shares their keys with the
+// folder it was copied from: the sweep records this folder on the items its accounts own that record
+// only other folders (KeychainStore::claim), and an orphan of this folder that another folder still
+// records only loses this folder from its record (KeychainStore::release); it is removed by the sweep
+// of the last folder that records it.
+//
 // The items are listed on a worker thread, judged against the store on the main thread, and removed
-// on a worker thread, with one log line when something was removed or could not be. A key saved
+// or recorded on a worker thread, with one log line when something was removed or could not be, and
+// one when keys were recorded for this folder or left to the other folders that use them. A key saved
 // while the sweep runs is safe: it is either not in the list yet, or its account is in the store by
 // the time the list is judged.
 #include <QList>
@@ -35,6 +42,10 @@ public:
     struct Result {
         QStringList removed;
         int failed = 0;
+        // Orphans of this folder kept for the other folders they record, and keys of this folder's
+        // accounts that now record it too.
+        QStringList released;
+        QStringList claimed;
     };
 
     // The item names of configured accounts and integrations; none when config.json is unreadable.
@@ -42,6 +53,9 @@ public:
     // The names of the items that record `folder` (not empty) and that no owner claims.
     static QStringList orphans(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
                                const QString& folder);
+    // The names of the items an owner claims that record other folders but not `folder` (not empty).
+    static QStringList unrecorded(const QList<KeychainItemInfo>& items, const QSet<QString>& owners,
+                                  const QString& folder);
     // Lists, judges and removes as above, for the store's data folder; `done` (optional) on the main
     // thread unless `context` is gone or `cancel` was cancelled (a step not begun by then is not taken).
     static void sweepOrphans(const DataStore& store, const KeychainStore& keychain, QObject* context,

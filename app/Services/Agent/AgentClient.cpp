@@ -7,7 +7,6 @@
 
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/Services/Agent/AgentProcesses.h"
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
@@ -181,7 +180,7 @@ void AgentClient::apply(const AgentStatus& status) {
     // What the agent wrote while the application was not connected is read again.
     m_store.reloadConfig();
     m_store.invalidateCaches();
-    post(NotificationName::syncStateDidChange);
+    post(&DataStoreChanges::syncStateChanged);
     announce(&AgentClient::availableAppsDidChange);
     sendWaitingCalls();
     restartAgentIfStale(status);
@@ -303,14 +302,14 @@ void AgentClient::handle(const AgentEvent& event) {
                         .arg(AppLog::reference(QStringLiteral("app"), change.appID),
                              change.syncing ? QStringLiteral("started syncing")
                                             : QStringLiteral("finished syncing")));
-            post(NotificationName::syncStateDidChange, change.appID);
+            post(&DataStoreChanges::syncStateChanged, change.appID);
             return;
         }
         case Case::syncProgressDidChange: {
             const auto& change = *event.as<AgentEvent::SyncProgressDidChange>();
             if (!m_syncingAppIDs.contains(change.appID)) return;
             m_syncProgress.insert(change.appID, change.progress);
-            post(NotificationName::syncProgressDidChange, change.appID);
+            post(&DataStoreChanges::syncProgressChanged, change.appID);
             return;
         }
         case Case::metricsDidChange:
@@ -324,19 +323,19 @@ void AgentClient::handle(const AgentEvent& event) {
             return;
         case Case::ratingsFetchStateDidChange:
             m_ratingsFetch = event.as<AgentEvent::RatingsFetchStateDidChange>()->state;
-            post(NotificationName::ratingsFetchStateDidChange);
+            post(&DataStoreChanges::ratingsFetchStateChanged);
             return;
         case Case::ratingsFetchProgressDidChange:
             if (m_ratingsFetch)
                 m_ratingsFetch->fraction = event.as<AgentEvent::RatingsFetchProgressDidChange>()->fraction;
-            post(NotificationName::ratingsFetchProgressDidChange);
+            post(&DataStoreChanges::ratingsFetchProgressChanged);
             return;
         case Case::availableAppsDidChange:
             m_availableApps = event.as<AgentEvent::AvailableAppsDidChange>()->apps;
             announce(&AgentClient::availableAppsDidChange);
             return;
         case Case::reportStatusDidChange:
-            post(NotificationName::reportStatusDidChange);
+            post(&DataStoreChanges::reportStatusChanged);
             return;
         case Case::quitRequested:
             m_isQuitting = true;
@@ -365,11 +364,16 @@ void AgentClient::announce(void (AgentClient::*signal)()) {
     qsw::runCallback("agent client observer", [this, signal] { (this->*signal)(); });
 }
 
-void AgentClient::post(const QString& name, const std::optional<QString>& appID) {
-    if (appID)
-        m_notifications.post(name, *appID);
-    else
-        m_notifications.post(name);
+void AgentClient::post(DataStoreChanges::Change change) {
+    DataStoreChanges::announce(m_notifications, change);
+}
+
+void AgentClient::post(DataStoreChanges::AppChange change, const std::optional<QString>& appID) {
+    DataStoreChanges::announce(m_notifications, change, appID);
+}
+
+void AgentClient::post(DataStoreChanges::OneAppChange change, const QString& appID) {
+    DataStoreChanges::announce(m_notifications, change, appID);
 }
 
 // ---- operations ----

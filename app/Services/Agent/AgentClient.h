@@ -32,10 +32,9 @@
 // Fire-and-forget operations send nothing without a connection and never report.
 //
 // Its own changes are its signals (availabilityDidChange, availableAppsDidChange). The agent's events
-// are passed on as the notifications of their names (NotificationCenter), heard through the store's
-// DataStoreChanges: NotificationName::syncStateDidChange ("appID" for an event, none after a hello),
-// syncProgressDidChange ("appID"), ratingsFetchStateDidChange, ratingsFetchProgressDidChange,
-// reportStatusDidChange and the agent's data changes.
+// are announced as the store's changes (DataStoreChanges): syncStateChanged (the app for an event,
+// none after a hello), syncProgressChanged, ratingsFetchStateChanged, ratingsFetchProgressChanged,
+// reportStatusChanged, and the agent's data changes through the store's cache drops.
 //
 // Log lines: "AgentClient: connected to agent <version>" when a hello brings the connection up, the
 // start and end of each app's sync (the app as its salted reference), stale agents, failed commands.
@@ -66,6 +65,7 @@
 #include "Model/Metrics/SyncEngineProgress.h"
 #include "Model/Reviews/RatingsFetchState.h"
 #include "Services/Agent/AgentSocketClient.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Services/Common/TaskClock.h"
 
@@ -271,7 +271,10 @@ private:
     void scheduleConfigDidChange();
     void setAvailability(const Availability& availability);
     void announce(void (AgentClient::*signal)());
-    void post(const QString& name, const std::optional<QString>& appID = std::nullopt);
+    // Announces a store change on the centre (DataStoreChanges::announce).
+    void post(DataStoreChanges::Change change);
+    void post(DataStoreChanges::AppChange change, const std::optional<QString>& appID = std::nullopt);
+    void post(DataStoreChanges::OneAppChange change, const QString& appID);
     void waitForAgentsToStop(int round, QPointer<QObject> context, bool hasContext,
                              std::function<void()> done);
     bool isMakingFirstConnection() const;

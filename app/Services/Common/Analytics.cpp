@@ -3,7 +3,7 @@
 #include <QJsonObject>
 
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 

@@ -10,7 +10,7 @@
 
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "platform/AppLog.h"
 #include "platform/Error.h"
 #include "utils/Dispatch.h"

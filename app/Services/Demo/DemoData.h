@@ -104,7 +104,7 @@ public:
         QString detail;  // empty: generated
     };
 
-    // The 63 planned cards, in order.
+    // The planned cards, one for each kind the demo shows, in order.
     static const QList<PlannedInsight>& plans();
 
     // The whole list for the UTC day `today`: three report offers, one card per plan row, three

@@ -4,7 +4,9 @@
 #include <unicode/calendar.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "Model/Notices/HelpCard.h"
 #include "Services/Insights/AverageRatingThresholdDetector.h"
@@ -224,6 +226,30 @@ QString lastMonthStart(const QString& today) {
     return DayMath::addingMonths(-1, today).left(8) + "01";
 }
 
+// Last month's record of a monthly figure in the demo's metrics, or, when they hold none, a made-up
+// one: `fallback` total, previous best and how many months before that best came.
+struct MonthFallback {
+    double total;
+    double previousBest;
+    int previousBestMonthsBack;
+};
+BestDownloadMonthDetector::Record lastMonthRecord(const Inputs& in,
+                                                  const BestDownloadDayDetector::DayValue& value,
+                                                  const std::optional<QString>& metric, double minimum,
+                                                  double salesReportMargin, MonthFallback fallback) {
+    const QString lastMonth = lastMonthStart(in.today);
+    const auto records = BestDownloadMonthDetector::monthlyRecords(*in.daily, lastMonth, value, metric,
+                                                                   minimum, salesReportMargin);
+    if (!records.isEmpty()) return records.last();
+    BestDownloadMonthDetector::Record record;
+    record.month = lastMonth;
+    record.total = fallback.total;
+    record.previousBest = fallback.previousBest;
+    record.previousBestMonth = DayMath::addingMonths(fallback.previousBestMonthsBack, lastMonth);
+    record.historyBegins = in.launchDay.left(8) + "01";
+    return record;
+}
+
 // The card a detector builds for a plan row, or nothing when the row is not a detector's or its
 // record is missing.
 std::optional<Insight> detectorCard(const DemoData::PlannedInsight& plan, const QString& d,
@@ -232,224 +258,155 @@ std::optional<Insight> detectorCard(const DemoData::PlannedInsight& plan, const 
         return DemoData::wallClock(day, plan.hour, plan.minute, *in.calendar);
     };
     const QString r = DemoData::referenceDay(plan.kind, d);
-    switch (plan.kind) {
-        case Kind::firstRating: {
-            FirstRatingDetector::FirstRating first{shifted(in.launchDay, 3), 1, shifted(in.launchDay, 2)};
-            return FirstRatingDetector::insight(first, demo::appWord(), at(shifted(in.launchDay, 4)));
-        }
-        case Kind::lowStarReviewsUnanswered: {
-            const QDateTime now = at(d);
-            ReviewsSnapshot snapshot;
-            snapshot.appID = QString(DemoData::appID);
-            snapshot.fetchedAt = now;
-            snapshot.reviews = DemoReviews::reviews(now);
-            const auto waiting = UnansweredReviewsDetector::unansweredLowStarReviews(snapshot, now);
-            if (waiting.isEmpty()) return std::nullopt;
-            return UnansweredReviewsDetector::insight(waiting, waiting.first(), waiting.last(), now);
-        }
-        case Kind::downloadsMilestone:
-            if (!in.downloadMilestone) return std::nullopt;
-            return DownloadMilestoneDetector::insight(*in.downloadMilestone, in.launchDay,
-                                                      at(shifted(in.downloadMilestone->day, 1)));
-        case Kind::ratingsMilestone:
-            if (!in.ratingsMilestone) return std::nullopt;
-            return RatingsMilestoneDetector::insight(*in.ratingsMilestone, demo::appWord(),
-                                                     at(shifted(in.ratingsMilestone->day, 1)));
-        case Kind::bestDownloadDayInMonths: {
-            const DailyMetricsByDay series = seriesDays(
-                shifted(r, -29),
-                {410, 460, 395, 520, 480, 610, 540, 490, 570, 630, 580, 510, demo::none, demo::none, 650,
-                 590, 710, 680, 620, 750, 690, 810, 720, 780, 850, 740, 890, 820,        930,        1214},
-                false);
-            BestDownloadDayDetector::Run run{r, r, 1214, 980, DayMath::addingMonths(-7, r), 0};
-            return BestDownloadDayDetector::insight(run, series, at(d));
-        }
-        case Kind::bestRevenueDayInMonths: {
-            const DailyMetricsByDay series =
-                seriesDays(shifted(r, -29),
-                           {118.40, 131.25, 109.80, 142.60, 127.15, 155.90, 138.45, 121.70, 149.30, 160.85,
-                            144.20, 133.60, 152.75, 171.40, 158.05, 139.90, 166.35, 181.20, 162.45, 175.80,
-                            190.15, 168.70, 184.25, 199.60, 178.95, 193.40, 207.85, 188.30, 214.65, 268.40},
-                           true);
-            BestDownloadDayDetector::Run run{r, r, 268.40, 231.15, DayMath::addingMonths(-5, r), 0};
-            return BestRevenueDayDetector::insight(run, at(d), series);
-        }
-        case Kind::bestDownloadMonth: {
-            const QString lastMonth = lastMonthStart(in.today);
-            auto records = BestDownloadMonthDetector::monthlyRecords(
-                *in.daily, lastMonth, BestDownloadDayDetector::totalDownloads, std::nullopt, 0, 0);
-            BestDownloadMonthDetector::Record record;
-            if (!records.isEmpty()) {
-                record = records.last();
-            } else {
-                record.month = lastMonth;
-                record.total = 10480;
-                record.previousBest = 9215;
-                record.previousBestMonth = DayMath::addingMonths(-3, lastMonth);
-                record.historyBegins = in.launchDay.left(8) + "01";
-            }
-            return BestDownloadMonthDetector::insight(record, at(d));
-        }
-        case Kind::bestRevenueMonth: {
-            const QString lastMonth = lastMonthStart(in.today);
-            auto records = BestDownloadMonthDetector::monthlyRecords(
-                *in.daily, lastMonth, BestRevenueMonthDetector::reportedProceeds, QStringLiteral("proceeds"),
-                30, 0.05);
-            BestDownloadMonthDetector::Record record;
-            if (!records.isEmpty()) {
-                record = records.last();
-            } else {
-                record.month = lastMonth;
-                record.total = 3912.40;
-                record.previousBest = 3604.75;
-                record.previousBestMonth = DayMath::addingMonths(-2, lastMonth);
-                record.historyBegins = in.launchDay.left(8) + "01";
-            }
-            return BestRevenueMonthDetector::insight(record, at(d));
-        }
-        case Kind::firstCountryDownload: {
-            FirstCountryDownloadDetector::Arrival arrival{*plan.subject, r, 2, 38, in.launchDay, true};
-            return FirstCountryDownloadDetector::insight(arrival, demo::appWord(), at(d));
-        }
-        case Kind::ratingsDroppedAfterVersion: {
-            RatingDropAfterVersionDetector::Drop drop;
-            drop.platform = QStringLiteral("IOS");
-            drop.version = drop.versionString = QStringLiteral("4.2");
-            drop.firstReviewDay = r;
-            drop.recent = {14, 48, 6};
-            drop.baseline = {25, 110, 2};
-            drop.baselineVersions = {QStringLiteral("4.1")};
-            return RatingDropAfterVersionDetector::insight(drop, at(d));
-        }
-        case Kind::lowStarReviewWave: {
-            const QList<CustomerReview> reviews = DemoData::waveReviews(r);
-            const auto waves = LowStarReviewWaveDetector::waves(reviews, shifted(r, 6));
-            if (waves.isEmpty()) return std::nullopt;
-            return LowStarReviewWaveDetector::insight(waves.last(), reviews, at(d));
-        }
-        case Kind::averageRatingReached:
-        case Kind::averageRatingFell: {
-            const bool reached = plan.kind == Kind::averageRatingReached;
-            static constexpr double up[] = {4.36, 4.37, 4.37, 4.38, 4.39, 4.4,  4.4, 4.41,
-                                            4.42, 4.44, 4.46, 4.46, 4.47, 4.47, 4.48};
-            static constexpr double down[] = {4.53, 4.52, 4.52, 4.51, 4.5,  4.49, 4.48, 4.47,
-                                              4.46, 4.45, 4.42, 4.42, 4.41, 4.4,  4.4};
-            AverageRatingThresholdDetector::Crossing crossing;
-            crossing.threshold = 4.5;
-            crossing.direction = reached ? AverageRatingThresholdDetector::Direction::reached
-                                         : AverageRatingThresholdDetector::Direction::fell;
-            crossing.day = r;
-            for (int i = 0; i < 15; ++i)
-                crossing.readings.append({shifted(r, -20 + 2 * i), reached ? up[i] : down[i]});
-            crossing.confirmed = crossing.readings.last();
-            return AverageRatingThresholdDetector::insight(crossing, demo::appWord(), at(d));
-        }
-        case Kind::conversionRateDropped:
-        case Kind::conversionRateRose: {
-            const bool rising = plan.kind == Kind::conversionRateRose;
-            PageConversionScan::Episode episode;
-            episode.day = r;
-            episode.span = {shifted(r, -13), r};
-            episode.start = shifted(r, -13);
-            episode.days = 14;
-            episode.before =
-                rising ? PageConversionScan::Totals{4800, 40000} : PageConversionScan::Totals{9600, 40000};
-            episode.after =
-                rising ? PageConversionScan::Totals{3600, 20000} : PageConversionScan::Totals{3400, 20000};
-            InsightReviewInput input;
-            input.appID = QString(DemoData::appID);
-            input.appName = demo::appWord();
-            input.today = in.today;
-            input.now = at(d);
-            return rising ? PageConversionIncreaseDetector::insight(episode, input)
-                          : PageConversionDeclineDetector::insight(episode, input);
-        }
-        case Kind::proceedsDropped:
-        case Kind::proceedsRose: {
-            const bool rising = plan.kind == Kind::proceedsRose;
-            DropScan::Episode episode;
-            episode.start = r;
-            episode.end = shifted(r, rising ? 13 : 6);
-            episode.days = rising ? 14 : 7;
-            episode.referenceStart = shifted(r, rising ? -56 : -28);
-            episode.referenceEnd = shifted(r, rising ? -29 : -1);
-            episode.reference = rising ? 78.4 : 77.8;
-            episode.level = rising ? 106.1 : 55.2;
-            episode.referenceIsLatest = !rising;
-            ProceedsChangeDetector::Explanation explanation;
-            explanation.before = rising ? ProceedsChangeDetector::Means{78.4, 27, 0.2, 560}
-                                        : ProceedsChangeDetector::Means{77.8, 27, 0.2, 750};
-            explanation.after = rising ? ProceedsChangeDetector::Means{106.1, 36.5, 0.2, 760}
-                                       : ProceedsChangeDetector::Means{55.2, 19.2, 0.1, 520};
-            return ProceedsChangeDetector::insight(episode, rising, explanation, demo::appWord(), at(d));
-        }
-        // Worded by their plan rows, or raised by no detector.
-        case Kind::appStoreLaunch:
-        case Kind::firstSale:
-        case Kind::weeklyDownloadGrowth:
-        case Kind::territoryWentQuiet:
-        case Kind::newTerritory:
-        case Kind::ratingVelocityCollapsed:
-        case Kind::ratingVelocityRose:
-        case Kind::engagementChangedAfterVersion:
-        case Kind::appFeatured:
-        case Kind::featuringEnded:
-        case Kind::pressCoverage:
-        case Kind::appReferralSurge:
-        case Kind::deviceDownloadsDropped:
-        case Kind::deviceDownloadsSurged:
-        case Kind::deviceVisibilityDropped:
-        case Kind::refundsSpiked:
-        case Kind::deletionsSurged:
-        case Kind::crashingDevicesIncreased:
-        case Kind::tapThroughDroppedFromMix:
-        case Kind::sourceTapThroughDropped:
-        case Kind::tapThroughRoseFromMix:
-        case Kind::sourceTapThroughRose:
-        case Kind::searchImpressionsDropped:
-        case Kind::impressionsDropped:
-        case Kind::downloadsDropped:
-        case Kind::repeatedListingKeywords:
-        case Kind::subtitleRepeatsTitle:
-        case Kind::keywordFieldHasRoom:
-        case Kind::keywordsMissing:
-        case Kind::keywordSpaces:
-        case Kind::wastedKeywords:
-        case Kind::subtitleHasRoom:
-        case Kind::subtitleMissing:
-        case Kind::descriptionShort:
-        case Kind::subtitleUntranslated:
-        case Kind::titleUntranslated:
-        case Kind::descriptionTypos:
-        case Kind::titleCouldBeStronger:
-        case Kind::subtitleCouldBeStronger:
-        case Kind::commissionRateChanged:
-        case Kind::territoryConversionDropped:
-        case Kind::territoryConvertsAboveAverage:
-        case Kind::weeklyReport:
-        case Kind::monthlyReport:
-        case Kind::annualReport:
-        case Kind::reportOffer:
-        case Kind::helpDataTiming:
-        case Kind::helpInsightsTiming:
-        case Kind::helpReportsTiming:
-        case Kind::helpCrashData:
-        case Kind::errorBackgroundAgentUnavailable:
-        case Kind::errorHistoricalBackfillFailed:
-        case Kind::errorAnalyticsRefreshFailed:
-        case Kind::errorAICredentialsExpired:
-        case Kind::errorAccountSetup:
-        case Kind::errorReportGeneration:
-        case Kind::errorVersionHistoryImport:
-        case Kind::errorRatingsCollection:
-        case Kind::errorSalesReports:
-        case Kind::errorAnalyticsDatabaseCorrupt:
-        case Kind::errorAnalyticsDatabaseUnreadable:
-        case Kind::errorAnalyticsDatabaseBusy:
-        case Kind::errorAnalyticsDatabaseTooNew:
-        case Kind::unknown:
-            break;
-    }
+    const std::function<std::optional<Insight>()> shared1 = [&]() -> std::optional<Insight> {
+        const bool reached = plan.kind == Kind::averageRatingReached;
+        static constexpr double up[] = {4.36, 4.37, 4.37, 4.38, 4.39, 4.4,  4.4, 4.41,
+                                        4.42, 4.44, 4.46, 4.46, 4.47, 4.47, 4.48};
+        static constexpr double down[] = {4.53, 4.52, 4.52, 4.51, 4.5,  4.49, 4.48, 4.47,
+                                          4.46, 4.45, 4.42, 4.42, 4.41, 4.4,  4.4};
+        AverageRatingThresholdDetector::Crossing crossing;
+        crossing.threshold = 4.5;
+        crossing.direction = reached ? AverageRatingThresholdDetector::Direction::reached
+                                     : AverageRatingThresholdDetector::Direction::fell;
+        crossing.day = r;
+        for (int i = 0; i < 15; ++i)
+            crossing.readings.append({shifted(r, -20 + 2 * i), reached ? up[i] : down[i]});
+        crossing.confirmed = crossing.readings.last();
+        return AverageRatingThresholdDetector::insight(crossing, demo::appWord(), at(d));
+    };
+    const std::function<std::optional<Insight>()> shared2 = [&]() -> std::optional<Insight> {
+        const bool rising = plan.kind == Kind::conversionRateRose;
+        PageConversionScan::Episode episode;
+        episode.day = r;
+        episode.span = {shifted(r, -13), r};
+        episode.start = shifted(r, -13);
+        episode.days = 14;
+        episode.before =
+            rising ? PageConversionScan::Totals{4800, 40000} : PageConversionScan::Totals{9600, 40000};
+        episode.after =
+            rising ? PageConversionScan::Totals{3600, 20000} : PageConversionScan::Totals{3400, 20000};
+        InsightReviewInput input;
+        input.appID = QString(DemoData::appID);
+        input.appName = demo::appWord();
+        input.today = in.today;
+        input.now = at(d);
+        return rising ? PageConversionIncreaseDetector::insight(episode, input)
+                      : PageConversionDeclineDetector::insight(episode, input);
+    };
+    const std::function<std::optional<Insight>()> shared3 = [&]() -> std::optional<Insight> {
+        const bool rising = plan.kind == Kind::proceedsRose;
+        DropScan::Episode episode;
+        episode.start = r;
+        episode.end = shifted(r, rising ? 13 : 6);
+        episode.days = rising ? 14 : 7;
+        episode.referenceStart = shifted(r, rising ? -56 : -28);
+        episode.referenceEnd = shifted(r, rising ? -29 : -1);
+        episode.reference = rising ? 78.4 : 77.8;
+        episode.level = rising ? 106.1 : 55.2;
+        episode.referenceIsLatest = !rising;
+        ProceedsChangeDetector::Explanation explanation;
+        explanation.before = rising ? ProceedsChangeDetector::Means{78.4, 27, 0.2, 560}
+                                    : ProceedsChangeDetector::Means{77.8, 27, 0.2, 750};
+        explanation.after = rising ? ProceedsChangeDetector::Means{106.1, 36.5, 0.2, 760}
+                                   : ProceedsChangeDetector::Means{55.2, 19.2, 0.1, 520};
+        return ProceedsChangeDetector::insight(episode, rising, explanation, demo::appWord(), at(d));
+    };
+    const std::pair<Kind::Value, std::function<std::optional<Insight>()>> cards[] = {
+        {Kind::firstRating,
+         [&]() -> std::optional<Insight> {
+             FirstRatingDetector::FirstRating first{shifted(in.launchDay, 3), 1, shifted(in.launchDay, 2)};
+             return FirstRatingDetector::insight(first, demo::appWord(), at(shifted(in.launchDay, 4)));
+         }},
+        {Kind::lowStarReviewsUnanswered,
+         [&]() -> std::optional<Insight> {
+             const QDateTime now = at(d);
+             ReviewsSnapshot snapshot;
+             snapshot.appID = QString(DemoData::appID);
+             snapshot.fetchedAt = now;
+             snapshot.reviews = DemoReviews::reviews(now);
+             const auto waiting = UnansweredReviewsDetector::unansweredLowStarReviews(snapshot, now);
+             if (waiting.isEmpty()) return std::nullopt;
+             return UnansweredReviewsDetector::insight(waiting, waiting.first(), waiting.last(), now);
+         }},
+        {Kind::downloadsMilestone,
+         [&]() -> std::optional<Insight> {
+             if (!in.downloadMilestone) return std::nullopt;
+             return DownloadMilestoneDetector::insight(*in.downloadMilestone, in.launchDay,
+                                                       at(shifted(in.downloadMilestone->day, 1)));
+         }},
+        {Kind::ratingsMilestone,
+         [&]() -> std::optional<Insight> {
+             if (!in.ratingsMilestone) return std::nullopt;
+             return RatingsMilestoneDetector::insight(*in.ratingsMilestone, demo::appWord(),
+                                                      at(shifted(in.ratingsMilestone->day, 1)));
+         }},
+        {Kind::bestDownloadDayInMonths,
+         [&]() -> std::optional<Insight> {
+             const DailyMetricsByDay series = seriesDays(
+                 shifted(r, -29),
+                 {410, 460, 395, 520, 480, 610, 540, 490, 570, 630, 580, 510, demo::none, demo::none, 650,
+                  590, 710, 680, 620, 750, 690, 810, 720, 780, 850, 740, 890, 820,        930,        1214},
+                 false);
+             BestDownloadDayDetector::Run run{r, r, 1214, 980, DayMath::addingMonths(-7, r), 0};
+             return BestDownloadDayDetector::insight(run, series, at(d));
+         }},
+        {Kind::bestRevenueDayInMonths,
+         [&]() -> std::optional<Insight> {
+             const DailyMetricsByDay series =
+                 seriesDays(shifted(r, -29),
+                            {118.40, 131.25, 109.80, 142.60, 127.15, 155.90, 138.45, 121.70, 149.30, 160.85,
+                             144.20, 133.60, 152.75, 171.40, 158.05, 139.90, 166.35, 181.20, 162.45, 175.80,
+                             190.15, 168.70, 184.25, 199.60, 178.95, 193.40, 207.85, 188.30, 214.65, 268.40},
+                            true);
+             BestDownloadDayDetector::Run run{r, r, 268.40, 231.15, DayMath::addingMonths(-5, r), 0};
+             return BestRevenueDayDetector::insight(run, at(d), series);
+         }},
+        {Kind::bestDownloadMonth,
+         [&]() -> std::optional<Insight> {
+             return BestDownloadMonthDetector::insight(
+                 lastMonthRecord(in, BestDownloadDayDetector::totalDownloads, std::nullopt, 0, 0,
+                                 {10480, 9215, -3}),
+                 at(d));
+         }},
+        {Kind::bestRevenueMonth,
+         [&]() -> std::optional<Insight> {
+             return BestRevenueMonthDetector::insight(
+                 lastMonthRecord(in, BestRevenueMonthDetector::reportedProceeds, QStringLiteral("proceeds"),
+                                 30, 0.05, {3912.40, 3604.75, -2}),
+                 at(d));
+         }},
+        {Kind::firstCountryDownload,
+         [&]() -> std::optional<Insight> {
+             FirstCountryDownloadDetector::Arrival arrival{*plan.subject, r, 2, 38, in.launchDay, true};
+             return FirstCountryDownloadDetector::insight(arrival, demo::appWord(), at(d));
+         }},
+        {Kind::ratingsDroppedAfterVersion,
+         [&]() -> std::optional<Insight> {
+             RatingDropAfterVersionDetector::Drop drop;
+             drop.platform = QStringLiteral("IOS");
+             drop.version = drop.versionString = QStringLiteral("4.2");
+             drop.firstReviewDay = r;
+             drop.recent = {14, 48, 6};
+             drop.baseline = {25, 110, 2};
+             drop.baselineVersions = {QStringLiteral("4.1")};
+             return RatingDropAfterVersionDetector::insight(drop, at(d));
+         }},
+        {Kind::lowStarReviewWave,
+         [&]() -> std::optional<Insight> {
+             const QList<CustomerReview> reviews = DemoData::waveReviews(r);
+             const auto waves = LowStarReviewWaveDetector::waves(reviews, shifted(r, 6));
+             if (waves.isEmpty()) return std::nullopt;
+             return LowStarReviewWaveDetector::insight(waves.last(), reviews, at(d));
+         }},
+        {Kind::averageRatingReached, shared1},
+        {Kind::averageRatingFell, shared1},
+        {Kind::conversionRateDropped, shared2},
+        {Kind::conversionRateRose, shared2},
+        {Kind::proceedsDropped, shared3},
+        {Kind::proceedsRose, shared3},
+    };
+    for (const auto& [each, part] : cards)
+        if (each == plan.kind) return part();
     return std::nullopt;
 }
 
@@ -518,105 +475,22 @@ const QList<DemoData::PlannedInsight>& DemoData::plans() {
 }
 
 QString DemoData::referenceDay(Insight::Kind kind, const QString& day) {
-    qint64 offset = -1;
-    switch (kind) {
-        case Kind::ratingVelocityCollapsed:
-        case Kind::ratingVelocityRose:
-            offset = -22;
-            break;
-        case Kind::ratingsDroppedAfterVersion:
-            offset = -21;
-            break;
-        case Kind::averageRatingReached:
-        case Kind::averageRatingFell:
-            offset = -9;
-            break;
-        case Kind::engagementChangedAfterVersion:
-            offset = -26;
-            break;
-        case Kind::tapThroughDroppedFromMix:
-        case Kind::sourceTapThroughDropped:
-        case Kind::proceedsRose:
-            offset = -15;
-            break;
-        case Kind::proceedsDropped:
-            offset = -8;
-            break;
-        // The other kinds are about the day before their card's.
-        case Kind::appStoreLaunch:
-        case Kind::firstSale:
-        case Kind::firstRating:
-        case Kind::lowStarReviewsUnanswered:
-        case Kind::downloadsMilestone:
-        case Kind::ratingsMilestone:
-        case Kind::weeklyDownloadGrowth:
-        case Kind::bestDownloadDayInMonths:
-        case Kind::bestDownloadMonth:
-        case Kind::bestRevenueDayInMonths:
-        case Kind::bestRevenueMonth:
-        case Kind::territoryWentQuiet:
-        case Kind::newTerritory:
-        case Kind::firstCountryDownload:
-        case Kind::lowStarReviewWave:
-        case Kind::conversionRateDropped:
-        case Kind::conversionRateRose:
-        case Kind::appFeatured:
-        case Kind::featuringEnded:
-        case Kind::pressCoverage:
-        case Kind::appReferralSurge:
-        case Kind::deviceDownloadsDropped:
-        case Kind::deviceDownloadsSurged:
-        case Kind::deviceVisibilityDropped:
-        case Kind::refundsSpiked:
-        case Kind::deletionsSurged:
-        case Kind::crashingDevicesIncreased:
-        case Kind::tapThroughRoseFromMix:
-        case Kind::sourceTapThroughRose:
-        case Kind::searchImpressionsDropped:
-        case Kind::impressionsDropped:
-        case Kind::downloadsDropped:
-        case Kind::repeatedListingKeywords:
-        case Kind::subtitleRepeatsTitle:
-        case Kind::keywordFieldHasRoom:
-        case Kind::keywordsMissing:
-        case Kind::keywordSpaces:
-        case Kind::wastedKeywords:
-        case Kind::subtitleHasRoom:
-        case Kind::subtitleMissing:
-        case Kind::descriptionShort:
-        case Kind::subtitleUntranslated:
-        case Kind::titleUntranslated:
-        case Kind::descriptionTypos:
-        case Kind::titleCouldBeStronger:
-        case Kind::subtitleCouldBeStronger:
-        case Kind::commissionRateChanged:
-        case Kind::territoryConversionDropped:
-        case Kind::territoryConvertsAboveAverage:
-        case Kind::weeklyReport:
-        case Kind::monthlyReport:
-        case Kind::annualReport:
-        case Kind::reportOffer:
-        case Kind::helpDataTiming:
-        case Kind::helpInsightsTiming:
-        case Kind::helpReportsTiming:
-        case Kind::helpCrashData:
-        case Kind::errorBackgroundAgentUnavailable:
-        case Kind::errorHistoricalBackfillFailed:
-        case Kind::errorAnalyticsRefreshFailed:
-        case Kind::errorAICredentialsExpired:
-        case Kind::errorAccountSetup:
-        case Kind::errorReportGeneration:
-        case Kind::errorVersionHistoryImport:
-        case Kind::errorRatingsCollection:
-        case Kind::errorSalesReports:
-        case Kind::errorAnalyticsDatabaseCorrupt:
-        case Kind::errorAnalyticsDatabaseUnreadable:
-        case Kind::errorAnalyticsDatabaseBusy:
-        case Kind::errorAnalyticsDatabaseTooNew:
-        case Kind::unknown:
-            break;
-    }
-    return shifted(day, offset);
+    // The kinds about an earlier day; every other kind is about the day before its card's.
+    static constexpr std::pair<Kind::Value, qint64> offsets[] = {
+        {Kind::ratingVelocityCollapsed, -22},
+        {Kind::ratingVelocityRose, -22},
+        {Kind::ratingsDroppedAfterVersion, -21},
+        {Kind::averageRatingReached, -9},
+        {Kind::averageRatingFell, -9},
+        {Kind::engagementChangedAfterVersion, -26},
+        {Kind::tapThroughDroppedFromMix, -15},
+        {Kind::sourceTapThroughDropped, -15},
+        {Kind::proceedsRose, -15},
+        {Kind::proceedsDropped, -8},
+    };
+    for (const auto& [each, offset] : offsets)
+        if (each == kind) return shifted(day, offset);
+    return shifted(day, -1);
 }
 
 QDateTime DemoData::wallClock(const QString& day, int hour, int minute, const icu::Calendar& calendar) {

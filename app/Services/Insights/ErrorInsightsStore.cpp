@@ -10,7 +10,6 @@
 #include "Services/Analytics/BreakdownSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/Services/Agent/AgentClient.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
@@ -99,9 +98,9 @@ void ErrorInsightsStore::save() {
 
 void ErrorInsightsStore::postInsightsDidChange(const std::optional<QString>& appID) {
     if (appID)
-        m_notifications.post(NotificationName::dataStoreInsightsDidChange, *appID);
+        DataStoreChanges::announce(m_notifications, &DataStoreChanges::insightsChanged, *appID);
     else
-        m_notifications.post(NotificationName::dataStoreInsightsDidChange);
+        DataStoreChanges::announce(m_notifications, &DataStoreChanges::insightsChanged);
 }
 
 QString ErrorInsightsStore::normalizedMessage(const QString& message) {

@@ -1,5 +1,6 @@
 #include "app/ViewControllers/AI/AIChatViewController.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,6 +120,8 @@ void AIChatViewController::wireModel() {
     connect(m_model, &AIChatPanelModel::turnFinished, this, &AIChatViewController::finishTurn);
     connect(m_model, &AIChatPanelModel::signInNeeded, this, &AIChatViewController::showSignInPrompt);
     connect(m_model, &AIChatPanelModel::notice, this, &AIChatViewController::appendNotice);
+    connect(m_model, &AIChatPanelModel::insightQuestionsCleared, this,
+            &AIChatViewController::removeSuggestions);
     connect(m_model, &AIChatPanelModel::currentChatChanged, this, [this] {
         const std::optional<AIChat>& chat = m_model->currentChat();
         m_history->setCurrentChatID(chat ? std::optional(chat->id) : std::nullopt);

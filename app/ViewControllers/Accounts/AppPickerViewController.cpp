@@ -1,5 +1,6 @@
 #include "app/ViewControllers/Accounts/AppPickerViewController.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -222,9 +223,9 @@ void AppPickerViewController::showApps() {
         m_table->setItem(row, nameColumn, name);
         auto* bundle = new QTableWidgetItem(app.bundleID.value_or(QString()));
         bundle->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        bundle->setForeground(ColorRoles::color(ColorRole::secondaryLabel, this));
         m_table->setItem(row, bundleColumn, bundle);
     }
+    tintBundleIDs();
     m_filling = false;
     // Names whole where the sheet has the room; the bundle identifiers take the rest.
     m_table->resizeColumnToContents(nameColumn);
@@ -233,6 +234,17 @@ void AppPickerViewController::showApps() {
                             std::clamp(m_table->columnWidth(nameColumn), 200, std::max(200, room * 3 / 5)));
     if (!apps.isEmpty()) m_table->setCurrentCell(0, checkColumn);
     updateSelectAllButton();
+}
+
+void AppPickerViewController::tintBundleIDs() {
+    const QColor color = ColorRoles::color(ColorRole::secondaryLabel, this);
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        if (QTableWidgetItem* bundle = m_table->item(row, bundleColumn)) bundle->setForeground(color);
+}
+
+void AppPickerViewController::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) tintBundleIDs();
 }
 
 void AppPickerViewController::updateSelectAllButton() {

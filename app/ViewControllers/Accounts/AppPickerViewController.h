@@ -74,6 +74,7 @@ public:
 
 protected:
     void reject() override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // Once after a committed save, once the sheet is closing.
@@ -83,6 +84,9 @@ private:
     void loadApps();
     void showApps();
     void updateSelectAllButton();
+    // The bundle identifiers in the secondary colour of the sheet's own appearance, which is its
+    // window's (onboarding's light one whatever the application's) once it is presented.
+    void tintBundleIDs();
     void checkReportActivation(const QList<ASCApp>& newApps);
     void askToActivate(const QList<ASCApp>& newApps, const QStringList& off);
     void commitSave();

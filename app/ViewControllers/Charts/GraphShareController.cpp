@@ -106,7 +106,7 @@ void GraphShareController::exportTo(const QString& path, const QByteArray& pdf) 
     qsw::runOnWorker<bool>(
         this, m_cancel,
         [path, pdf] {
-            qsw::AtomicFile::write(path, pdf);
+            qsw::AtomicFile::writeUserFile(path, pdf);
             return true;
         },
         [this](qsw::WorkerOutcome<bool> outcome) {

@@ -230,8 +230,8 @@ QWidget* DashboardViewController::buildModeRow(QWidget* parent) {
     segRow->addStretch(1);
     m_addCardButton = new QToolButton(m_segRow);
     m_addCardButton->setObjectName(QStringLiteral("dashboard.addCard"));
-    m_addCardButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("plus"), 15,
-                                                     ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_addCardButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("plus"), 15, ColorRole::secondaryLabel, this));
     m_addCardButton->setAutoRaise(true);
     m_addCardButton->setToolTip(QStringLiteral("Add Card"));
     m_addCardButton->setAccessibleName(QStringLiteral("Add Card"));
@@ -282,16 +282,23 @@ void DashboardViewController::buildEmptyState() {
     auto* spacer = new QVBoxLayout(m_emptyStateSpacer);
     spacer->setContentsMargins(dashboardInset, 0, dashboardInset, 0);
     spacer->addStretch(1);
+    // The stack takes the spacer's width and its items centre themselves in it: an item laid out
+    // with an alignment of its own gets the width of its size hint but the height its lines need at
+    // the stack's whole width, which cuts a wrapped text's lines.
     m_emptyStateStack = new QVBoxLayout;
     m_emptyStateStack->setSpacing(32);
-    m_emptyStateStack->setAlignment(Qt::AlignHCenter);
     m_emptyStateLabel = new ToneLabel(QString(), ColorRole::secondaryLabel, m_emptyStateSpacer);
     m_emptyStateLabel->setObjectName(QStringLiteral("dashboard.emptyStateText"));
     m_emptyStateLabel->setFont(uiFont(15));
     m_emptyStateLabel->setAlignment(Qt::AlignCenter);
     m_emptyStateLabel->setWordWrap(true);
     m_emptyStateLabel->setVisible(false);
-    m_emptyStateStack->addWidget(m_emptyStateLabel, 0, Qt::AlignHCenter);
+    // Centred by stretches beside it, as wide as its lines want where there is the room.
+    auto* labelRow = new QHBoxLayout;
+    labelRow->addStretch(1);
+    labelRow->addWidget(m_emptyStateLabel);
+    labelRow->addStretch(1);
+    m_emptyStateStack->addLayout(labelRow);
     spacer->addLayout(m_emptyStateStack);
     spacer->addStretch(1);
     m_emptyStateSpacer->setVisible(false);
@@ -707,7 +714,7 @@ void DashboardViewController::updateSalesOffer(const std::optional<QUuid>& accou
     connect(offer, &SalesImportOfferView::linkActivated, this, [setup](const QUrl& url) { setup.open(url); });
     connect(offer, &QObject::destroyed, offerModel, &QObject::deleteLater);
     offer->setObjectName(QStringLiteral("dashboard.salesOffer"));
-    m_emptyStateStack->addWidget(offer, 0, Qt::AlignHCenter);
+    m_emptyStateStack->addWidget(offer);
     m_salesOffer = offer;
     m_salesOfferAccount = accountID;
 }

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include "app/Views/Common/ToneLabel.h"
 #include "app/Views/Common/Typography.h"
 #include "platform/DayMath.h"
+#include "platform/ValueFormatting.h"
 #include "utils/ui/PlainText.h"
 
 namespace orv {
@@ -84,11 +87,11 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     icon->setFixedSize(32, 32);
     icon->setScaledContents(true);
     QImage image = icons ? icons->icon(app.id) : QImage();
-    icon->setPixmap(
-        image.isNull()
-            ? SymbolIcons::tinted(QStringLiteral("app"), 32,
-                                  ColorRoles::color(ColorRole::secondaryLabel, this), 2)
-            : QPixmap::fromImage(image).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (image.isNull())
+        SymbolIcons::setTintedPixmap(*icon, QStringLiteral("app"), 32, ColorRole::secondaryLabel);
+    else
+        icon->setPixmap(
+            QPixmap::fromImage(image).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_title = new ElidedLabel(QStringLiteral("Events for ") + app.name, ColorRoles::dynamic(ColorRole::label),
                               this);
     m_title->setFont(uiFont(14, QFont::DemiBold));
@@ -104,7 +107,11 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_table->setAccessibleName(QStringLiteral("Events"));
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Label")});
-    m_table->setColumnWidth(0, 90);
+    // Room for the widest day ("Sep 30, 2026") with the cell's padding, at any font size.
+    m_table->setColumnWidth(
+        0, std::max(90,
+                    QFontMetrics(uiFont(12)).horizontalAdvance(mediumDayLabel(QStringLiteral("2026-09-30"))) +
+                        16));
     m_table->setColumnWidth(1, 120);
     m_table->setColumnWidth(2, 260);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -113,6 +120,8 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the next control, not cell by cell through every row; arrows move in the list.
+    m_table->setTabKeyNavigation(false);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setFixedHeight(220);
@@ -131,7 +140,9 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_datePicker->setObjectName(QStringLiteral("eventsDatePicker"));
     m_datePicker->setAccessibleName(QStringLiteral("Date"));
     m_datePicker->setTimeSpec(Qt::UTC);
-    m_datePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    // Days read as everywhere else in the application ("Dec 9, 2026"), in English whatever the locale.
+    m_datePicker->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_datePicker->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
     m_datePicker->setCalendarPopup(true);
     m_datePicker->setMinimumWidth(140);
     m_datePicker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -164,9 +175,9 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     input->addWidget(m_addButton);
 
     // The bottom row.
-    m_deleteButton = new QPushButton(
-        SymbolIcons::tintedIcon(QStringLiteral("trash"), 14, ColorRoles::color(ColorRole::label, this)),
-        QStringLiteral("Delete Event"), this);
+    m_deleteButton =
+        new QPushButton(SymbolIcons::tintedIcon(QStringLiteral("trash"), 14, ColorRole::label, this),
+                        QStringLiteral("Delete Event"), this);
     m_deleteButton->setToolTip(QStringLiteral("Delete the selected event"));
     m_deleteButton->setAutoDefault(false);
     m_deleteButton->setEnabled(false);
@@ -226,7 +237,7 @@ void EventsEditorViewController::reloadTable() {
         const bool imported = event.origin == EventOrigin::versionHistory;
         const ColorRole textRole = imported ? ColorRole::secondaryLabel : ColorRole::label;
 
-        auto* date = new QTableWidgetItem(event.date);
+        auto* date = new QTableWidgetItem(mediumDayLabel(event.date));
         date->setFont(uiFont(12));
         date->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         m_table->setItem(row, 0, date);
@@ -269,8 +280,7 @@ void EventsEditorViewController::reloadTable() {
             const AppStorePlatform::Presentation platform = AppStorePlatform::presentation(*event.platform);
             auto* symbol = new QLabel(labelCell);
             symbol->setObjectName(QStringLiteral("platformSymbol"));
-            symbol->setPixmap(SymbolIcons::tinted(platform.symbolName, 14, ColorRoles::color(textRole, this),
-                                                  devicePixelRatioF()));
+            SymbolIcons::setTintedPixmap(*symbol, platform.symbolName, 14, textRole);
             symbol->setToolTip(platform.displayName);
             symbol->setAccessibleName(platform.displayName);
             labelRow->addWidget(symbol);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/Models/Feedback/FeedbackLogs.h"
+#include "app/Views/Common/FileChooser.h"
 #include "app/Views/Common/WindowFrameFit.h"
 #include "app/Views/Feedback/FeedbackView.h"
 
@@ -177,6 +178,7 @@ void FeedbackWindowController::chooseFile() {
         QStringLiteral("Pictures, documents, movies and archives (%1)").arg(patterns.join(u' ')));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    FileChooser::dress(*dialog, m_window);
     connect(dialog, &QFileDialog::fileSelected, this, chosen);
     dialog->open();
 }

@@ -9,7 +9,6 @@
 #include "Model/Metrics/DailyMetrics.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
-#include "Services/Storage/NotificationName.h"
 #include "Services/Storage/ReviewsStore.h"
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Common/UIState.h"
@@ -469,7 +468,7 @@ void InsightsViewController::hideKind(const Insight& card) {
     if (!title) return;
     if (m_operations.hideKind) m_operations.hideKind(card.kind());
     if (m_operations.notifications)
-        m_operations.notifications->post(NotificationName::dataStoreInsightsDidChange);
+        DataStoreChanges::announce(*m_operations.notifications, &DataStoreChanges::insightsChanged);
     qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::information, QStringLiteral("Insight Type Hidden"),
                                       InsightActionTexts::hiddenKindInformative(*title)),
                    this);

@@ -177,6 +177,7 @@ void ListingViewController::readFailed(const QString& message, const ListingMode
     toast.id = QStringLiteral("listing-") + read.appID;
     toast.title = QStringLiteral("Couldn’t read the listing");
     toast.message = message;
+    toast.appID = read.appID;
     const QPointer<ListingViewController> self(this);
     toast.action = Toast::Action{QStringLiteral("Try Again"), [self, read] {
                                      if (self) self->m_model->retry(read);
@@ -289,7 +290,6 @@ QDialog* ListingViewController::makeSheet(QWidget* content, int width, int heigh
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     sheet->resize(SetupSheet::sheetSize(this, width, height));
-    sheet->setWindowTitle(QStringLiteral("Listing"));
     m_sheet = sheet;
     return sheet;
 }

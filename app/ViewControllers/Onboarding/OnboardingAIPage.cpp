@@ -68,7 +68,7 @@ void OnboardingViewController::configureAIControls() {
     m_openRouterModelButton->setLayoutDirection(Qt::RightToLeft);  // the chevron after the title
     m_openRouterModelButton->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
     m_openRouterModelButton->setIcon(SymbolIcons::tintedIcon(
-        QStringLiteral("chevron.down"), 12, ColorRoles::color(ColorRole::secondaryLabel, a)));
+        QStringLiteral("chevron.down"), 12, ColorRole::secondaryLabel, m_openRouterModelButton));
     m_openRouterModelButton->hide();
     connect(m_openRouterModelButton, &QPushButton::clicked, this, [this] { showOpenRouterModelChooser(); });
     auto* stack = new QGridLayout(m_modelControl);

@@ -155,7 +155,7 @@ QWidget* OnboardingViewController::buildWelcomePage() {
 QWidget* OnboardingViewController::buildThankYouPage() {
     const Appearance a = m_appearance;
     Column column(10);
-    column.add(Parts::headerSymbol(QStringLiteral("checkmark.circle.fill"), headerSymbolSize, a));
+    column.add(Parts::headerSymbol(QStringLiteral("checkmark.circle.fill"), headerSymbolSize));
     column.add(Parts::label(QStringLiteral("Thank you!"), uiFont(24, QFont::DemiBold), ColorRole::label, a),
                20);
     // Nothing is fetched until an app of an account is tracked: a user who skipped adding one is told
@@ -196,7 +196,7 @@ QWidget* OnboardingViewController::pageColumn(const QString& symbol, const QStri
                                               const QString& body, QWidget* card, const QString& note) {
     const Appearance a = m_appearance;
     Column column(12);
-    column.add(Parts::headerSymbol(symbol, headerSymbolSize, a));
+    column.add(Parts::headerSymbol(symbol, headerSymbolSize));
     column.add(Parts::label(title, uiFont(24, QFont::DemiBold), ColorRole::label, a));
     column.add(Parts::label(body, uiFont(14), ColorRole::secondaryLabel, a, 550), 18);
     column.add(card, 14);
@@ -207,7 +207,7 @@ QWidget* OnboardingViewController::pageColumn(const QString& symbol, const QStri
 QWidget* OnboardingViewController::buildConnectPage() {
     const Appearance a = m_appearance;
     Column column(12);
-    column.add(Parts::headerSymbol(QStringLiteral("apple.logo"), headerSymbolSize, a));
+    column.add(Parts::headerSymbol(QStringLiteral("apple.logo"), headerSymbolSize));
     column.add(Parts::label(QStringLiteral("Add an Apple Developer Account"), uiFont(24, QFont::DemiBold),
                             ColorRole::label, a));
     column.add(
@@ -265,7 +265,7 @@ QWidget* OnboardingViewController::buildNotificationsPage() {
     if (m_notificationStatus->text().isEmpty())
         Parts::setColor(m_notificationStatus, ColorRole::systemRed, a);
     Column column(12);
-    column.add(Parts::headerSymbol(QStringLiteral("bell.badge"), headerSymbolSize, a));
+    column.add(Parts::headerSymbol(QStringLiteral("bell.badge"), headerSymbolSize));
     column.add(Parts::label(QStringLiteral("Enable Notifications"), uiFont(24, QFont::DemiBold),
                             ColorRole::label, a));
     column.add(

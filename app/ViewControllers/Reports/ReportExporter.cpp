@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/Views/Common/FileChooser.h"
 #include "utils/AtomicFile.h"
 #include "utils/Error.h"
 #include "utils/FileWriteError.h"
@@ -45,21 +46,6 @@ constexpr std::array<ReportExporter::Format, ReportExporter::formatCount> kAllFo
 
 const FormatRow& formatRow(ReportExporter::Format format) {
     return kFormats[size_t(format)];
-}
-
-// A saved document gets the mode a new file of the user's would: 0666 less the umask.
-int documentMode() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    int umask = 022;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (!line.startsWith("Umask:")) continue;
-            bool ok = false;
-            const int value = line.mid(6).trimmed().toInt(&ok, 8);
-            if (ok) umask = value;
-        }
-    }
-    return 0666 & ~umask;
 }
 
 // The name without its last extension (a leading dot belongs to the name).
@@ -193,9 +179,7 @@ void ReportExporter::write(Format format, const QString& path, const QString& ma
             bytes = pdfData(pdfText, QFileInfo(path).completeBaseName());
             break;
     }
-    qsw::AtomicFile::Options options;
-    options.mode = documentMode();
-    qsw::AtomicFile::write(path, bytes, options);
+    qsw::AtomicFile::writeUserFile(path, bytes);
 }
 
 QString ReportExporter::failureDescription(const std::exception& error) {
@@ -235,6 +219,7 @@ QFileDialog* ReportExporter::saveReport(const QString& documentName, const QStri
     dialog->selectFile(documentName + u'.' + extension(Format::pdf));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    FileChooser::dress(*dialog, window);
 
     // The format lives as long as this save.
     auto current = std::make_shared<Format>(Format::pdf);

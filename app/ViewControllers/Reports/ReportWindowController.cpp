@@ -186,6 +186,14 @@ ReportWindowController::ReportWindowController(const Insight& insight, const Tra
     m_textView->setRenderer([this](QTextDocument& document, Appearance appearance, double textWidth) {
         buildDocument(document, appearance, textWidth);
     });
+    // An icon that arrives after the window opened (the first run, a fetch still under way) takes the
+    // placeholder's place at once.
+    if (environment.watchIcons && environment.appIcon)
+        environment.watchIcons(this, [this, icon = environment.appIcon](const QString& appID) {
+            if (appID != m_app.id) return;
+            m_appIcon = icon(m_app);
+            m_textView->rebuild();
+        });
 }
 
 void ReportWindowController::buildDocument(QTextDocument& document, Appearance appearance,

@@ -61,6 +61,9 @@ public:
         std::function<QString(const QString&)> portableMarkdown;
         // The app's icon for the highlights banner; empty: none.
         std::function<QImage(const TrackedApp&)> appIcon;
+        // Calls `changed` with an app's id each time that app's icon arrives or changes, while
+        // `context` lives; empty: icons never change while a report is open.
+        std::function<void(QObject* context, std::function<void(const QString& appID)> changed)> watchIcons;
         // Shows the "no longer available" alert; empty: a warning message box.
         std::function<void(const QString& message, const QString& informativeText)> alert;
     };

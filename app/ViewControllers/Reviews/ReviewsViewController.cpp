@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QStackedLayout>
 
 #include "Services/Storage/DataStore.h"
@@ -31,18 +30,18 @@ ReviewsViewController::ReviewsViewController(MainWindowServices services, QWidge
             m_services.agent, m_services.analytics);
         m_translator = std::make_unique<AITranslator>(*m_services.store);
     }
-    m_translations = new ReviewTranslations(QLocale::system().uiLanguages(), m_translator.get(), this);
+    m_translations = new ReviewTranslations(ReviewTranslations::systemLanguages(), m_translator.get(), this);
     ReviewsModel::Environment environment = m_io ? m_io->modelEnvironment() : ReviewsModel::Environment();
     if (m_after) environment.after = m_after;
     m_model = new ReviewsModel(environment, m_translations, this);
 
     connect(m_model, &ReviewsModel::refreshFailed, this, &ReviewsViewController::showRefreshFailure);
     connect(m_translations, &ReviewTranslations::translationFailed, this, [this](const QString& message) {
+        // A translation under way ends with its app: the failure is the shown app's.
         if (m_services.toasts)
             m_services.toasts->show({QStringLiteral("review-translation"),
-                                     QStringLiteral("Couldn\u2019t translate"),
-                                     message,
-                                     {}});
+                                     QStringLiteral("Couldn\u2019t translate"), message, std::nullopt,
+                                     m_currentApp ? std::optional(m_currentApp->id) : std::nullopt});
     });
     connect(m_translations, &ReviewTranslations::translated, this,
             [this](const QMap<QString, QString>& parameters) {
@@ -99,14 +98,16 @@ void ReviewsViewController::showRefreshFailure(const QString& message, const QSt
     if (!m_services.toasts) return;
     QPointer<ReviewsViewController> self(this);
     Toast toast{QStringLiteral("reviews-") + appID, QStringLiteral("Couldn\u2019t read reviews"), message,
-                Toast::Action{QStringLiteral("Try Again"), [self, appID] {
+                Toast::Action{QStringLiteral("Try Again"),
+                              [self, appID] {
                                   // The toast's own app: another app shown meanwhile has its own toasts.
                                   if (!self) return;
                                   if (self->m_currentApp && self->m_currentApp->id == appID)
                                       self->m_model->refresh();
                                   else if (self->m_services.agent)
                                       self->m_services.agent->refreshReviews(appID, self, [](const auto&) {});
-                              }}};
+                              }},
+                appID};
     m_services.toasts->show(toast);
 }
 

@@ -89,7 +89,7 @@ void AccountsViewController::reload() {
     const std::optional<Account> selected = selectedAccount();
     const QList<Account>& accounts = m_context.store.accounts();
     const QIcon warningIcon = SymbolIcons::tintedIcon(QStringLiteral("exclamationmark.triangle.fill"), 16,
-                                                      ColorRoles::color(ColorRole::systemYellow, this));
+                                                      ColorRole::systemYellow, this);
     m_tableView->setRowCount(int(accounts.size()));
     for (int row = 0; row < accounts.size(); ++row) {
         const Account& account = accounts.at(row);

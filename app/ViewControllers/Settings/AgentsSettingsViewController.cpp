@@ -82,8 +82,8 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
     m_openRouterModelButton->setAccessibleName(QStringLiteral("OpenRouter model"));
     m_openRouterModelButton->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
     m_openRouterModelButton->setLayoutDirection(Qt::RightToLeft);
-    m_openRouterModelButton->setIcon(SymbolIcons::tintedIcon(
-        QStringLiteral("chevron.down"), 12, ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_openRouterModelButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("chevron.down"), 12, ColorRole::secondaryLabel, this));
     m_openRouterModelButton->hide();
 
     m_signInLayout->setContentsMargins(0, 0, SettingsSections::indent, 0);

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
-#include "Services/Storage/NotificationName.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Settings/SettingsSections.h"
 
@@ -117,13 +117,13 @@ void InsightKindsViewController::setKindVisible(int row, bool visible) {
     m_context.changeSettings(
         [kind, visible](SyncSettings& settings) { settings.setInsightKind(kind, visible); });
     updateShowAll();
-    m_context.notifications.post(NotificationName::dataStoreInsightsDidChange);
+    DataStoreChanges::announce(m_context.notifications, &DataStoreChanges::insightsChanged);
 }
 
 void InsightKindsViewController::showAll() {
     m_context.changeSettings([](SyncSettings& settings) { settings.hiddenInsightKinds.clear(); });
     updateShowAll();
-    m_context.notifications.post(NotificationName::dataStoreInsightsDidChange);
+    DataStoreChanges::announce(m_context.notifications, &DataStoreChanges::insightsChanged);
     reload();
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -16,6 +17,7 @@
 #include "app/Views/Common/SecondaryWindow.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "app/Views/Common/WindowFrameFit.h"
+#include "app/Views/Settings/SettingsSections.h"
 
 namespace orv {
 
@@ -87,15 +89,23 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     updateIcons();
 
     SecondaryWindow::addCloseShortcuts(*this, true);
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    // The keys of the desktop's tabbed windows, wherever the focus is in the window. Shift+Tab
+    // arrives as Backtab on some keyboards.
+    auto* next = new QShortcut(this);
+    next->setKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
     connect(next, &QShortcut::activated, this, [this] { selectAdjacent(1); });
-    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    auto* previous = new QShortcut(this);
+    previous->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                       QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
     connect(previous, &QShortcut::activated, this, [this] { selectAdjacent(-1); });
 
     selectTab(0);
-    // The content area is 600 by 520 once, at construction; the user may resize it later.
-    m_stack->setMinimumSize(m_stack->currentWidget()->minimumSize());
-    adjustSize();
+    // The content area is 600 by 520 once, at construction, whatever a page's size hint asks for: a
+    // page that needs more (a larger desktop font) scrolls in it. The user may resize it later.
+    // The pages span the window's width; the toolbar stands above them.
+    const int toolbarHeight = sizeHint().height() - m_stack->sizeHint().height();
+    resize(SettingsSections::pageWidth, SettingsSections::pageHeight + toolbarHeight);
     WindowFrameFit::centre(*this);
 }
 
@@ -105,7 +115,14 @@ void SettingsWindowController::addTab(const Pane& pane) {
     SettingsTab* tab = pane.make(m_context, *this);
     tab->setObjectName(pane.title + QStringLiteral("Tab"));
     tab->setAccessibleName(pane.title);
-    m_stack->addWidget(tab);
+    // Each page in a scroller of its own: what does not fit the window scrolls, never widens it.
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(pane.title + QStringLiteral("Scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(tab);
+    m_stack->addWidget(scroller);
     auto* action = new QAction(pane.title, m_group);
     action->setCheckable(true);
     action->setToolTip(pane.title);
@@ -124,7 +141,8 @@ int SettingsWindowController::currentTab() const {
 }
 
 SettingsTab* SettingsWindowController::tab(int index) const {
-    return qobject_cast<SettingsTab*>(m_stack->widget(index));
+    auto* scroller = qobject_cast<QScrollArea*>(m_stack->widget(index));
+    return scroller ? qobject_cast<SettingsTab*>(scroller->widget()) : nullptr;
 }
 
 QString SettingsWindowController::tabTitle(int index) const {
@@ -171,9 +189,9 @@ void SettingsWindowController::changeEvent(QEvent* event) {
 }
 
 void SettingsWindowController::updateIcons() {
-    const QColor tint = ColorRoles::color(ColorRole::label, this);
     for (qsizetype index = 0; index < m_actions.size(); ++index)
-        m_actions.at(index)->setIcon(SymbolIcons::tintedIcon(panes().at(index).symbol, 24, tint));
+        m_actions.at(index)->setIcon(
+            SymbolIcons::tintedIcon(panes().at(index).symbol, 24, ColorRole::label, this));
 }
 
 }  // namespace orv

@@ -3,7 +3,8 @@
 // Connections) over the tabs' pages. The application makes it on the first Settings command and
 // keeps it for the rest of the run: closing only hides it, so the selected tab, position and size
 // last until quitting, and nothing of it is saved. It opens centred with a content area of 600 by
-// 520 on General. Ctrl+PgUp and Ctrl+PgDn go to the previous and next tab.
+// 520 on General; each page scrolls where it needs more. Ctrl+PgUp and Ctrl+PgDn go to the previous
+// and next tab.
 //
 // Main thread only.
 #include <QList>

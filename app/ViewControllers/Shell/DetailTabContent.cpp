@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "Services/Storage/DataStore.h"
-#include "app/Models/Charts/GraphExportDocument.h"
 #include "app/Models/Charts/GraphTabData.h"
 #include "app/Models/Common/UIState.h"
 #include "app/Services/Common/Analytics.h"
@@ -229,8 +228,7 @@ QString DetailTabViewController::currentScreenDescription() const {
     if (!tab->descriptor) return tab->id;
     if (const RestorableTab::Graph* graph = tab->descriptor->graph())
         return QStringLiteral("graph ") + columnName(graph->column) + u' ' + graph->start +
-               QStringLiteral("…") + graph->end + QStringLiteral(" by ") +
-               GraphExportDocument::grainWord(graph->granularity) +
+               QStringLiteral("…") + graph->end + QStringLiteral(" by ") + graph->granularity.word() +
                (graph->fromSelection ? QStringLiteral(" from selection") : QString());
     const ComparisonSnapshot* comparison = tab->descriptor->comparison();
     return QStringLiteral("comparison ") + TimelineMode(comparison->mode).caseName() + u' ' +
@@ -242,8 +240,8 @@ QString DetailTabViewController::chatViewDescription() const {
     if (tab && tab->descriptor) {
         if (const RestorableTab::Graph* graph = tab->descriptor->graph())
             return QStringLiteral("Graph tab, “") + graph->column.title() + QStringLiteral("” by ") +
-                   GraphExportDocument::grainWord(graph->granularity) + QStringLiteral(", spanning ") +
-                   graph->start + QStringLiteral(" to ") + graph->end;
+                   graph->granularity.word() + QStringLiteral(", spanning ") + graph->start +
+                   QStringLiteral(" to ") + graph->end;
         const ComparisonSnapshot* c = tab->descriptor->comparison();
         return QStringLiteral("Compare tab, comparing ") + c->before.start + QStringLiteral(" to ") +
                c->before.end + QStringLiteral(" (before) against ") + c->after.start +

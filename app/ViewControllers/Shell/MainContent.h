@@ -6,6 +6,7 @@
 // implement it; EmptyMainContent stands in until they exist.
 //
 // Main thread; owned by its main window.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ public:
     // The window's central widget, and the view the toolbar shows as the pane's title.
     virtual QWidget* widget() = 0;
     virtual QWidget* toolbarTitleView() = 0;
+    // The content's regions in reading order for Tab (TabStops::setRegions), a region inside
+    // another before it; none by default.
+    virtual QList<QWidget*> tabRegions() { return {}; }
 
     // ---- sidebar ----
     virtual std::optional<TrackedApp> selectedApp() const = 0;

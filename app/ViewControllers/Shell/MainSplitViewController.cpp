@@ -18,6 +18,7 @@
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
 #include "app/Views/Common/ToastStackView.h"
 #include "app/Views/Shell/DetailToolbarTitleView.h"
+#include "app/Views/Sidebar/SidebarAppRail.h"
 #include "platform/AppEnvironment.h"
 #include "utils/UserDefaults.h"
 
@@ -113,10 +114,7 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     });
     QObject::connect(m_sidebar, &SidebarViewController::appSelected, m_splitter,
                      [this](const std::optional<TrackedApp>& app) { appSelected(app); });
-    m_ai->contextProvider = [this, alive] {
-        return alive ? currentChatContext()
-                     : AIContext{std::nullopt, QStringLiteral("Unknown"), std::nullopt, true};
-    };
+    m_ai->contextProvider = [this, alive] { return alive ? currentChatContext() : AIContext::unknown(); };
     QObject::connect(m_detail, &DetailTabViewController::contextDidChange, m_splitter,
                      [this] { m_ai->refreshSuggestions(); });
     m_detail->offerInsightChat([this, alive] { return alive && m_ai->chatBackend().has_value(); });
@@ -149,8 +147,13 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     hostLayout->setSpacing(0);
     hostLayout->addWidget(m_splitter);
     if (m_services.toasts) {
+        // Over the detail pane, clear of its tab's header, with the toasts of the window's app.
         m_toasts = new ToastStackView(m_services.toasts, m_host);
+        m_toasts->setContentArea(m_detail);
+        m_toasts->setShownApp(std::nullopt);
         m_toasts->raise();
+        QObject::connect(m_detail, &DetailTabViewController::navigationDidChange, m_toasts,
+                         [toasts = m_toasts] { toasts->refit(); });
     }
 }
 
@@ -189,8 +192,13 @@ QWidget* MainSplitViewController::toolbarTitleView() {
     return m_detail->toolbarTitleView();
 }
 
+QList<QWidget*> MainSplitViewController::tabRegions() {
+    return {m_sidebar->appRail(), m_sidebar, m_detail, m_ai};
+}
+
 void MainSplitViewController::appSelected(const std::optional<TrackedApp>& app) {
     m_detail->setApp(app);
+    if (m_toasts) m_toasts->setShownApp(app ? std::optional(app->id) : std::nullopt);
     m_ai->setHistoryAppID(app ? std::optional(app->id) : std::nullopt);
     if (!m_didRestoreAIPanel) return;
     if (m_sidebar->selectedApp()) {

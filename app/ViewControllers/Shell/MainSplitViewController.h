@@ -74,6 +74,8 @@ public:
     // ---- MainContent ----
     QWidget* widget() override;
     QWidget* toolbarTitleView() override;
+    // The app rail, the sidebar, the detail pane and the chat.
+    QList<QWidget*> tabRegions() override;
     std::optional<TrackedApp> selectedApp() const override;
     bool selectApp(const QString& appID) override;
     std::optional<TrackedApp> currentApp() const override;

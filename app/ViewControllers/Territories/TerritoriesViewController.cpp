@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "Services/Storage/DataStore.h"
-#include "Services/Storage/NotificationName.h"
+#include "Services/Storage/DataStoreChanges.h"
 #include "app/Models/Common/UIState.h"
 #include "app/Services/Demo/DemoTerritoryBreakdown.h"
 #include "app/Services/Territories/TerritoryReportLoader.h"

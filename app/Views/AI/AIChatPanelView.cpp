@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/RoleLabel.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/TabStops.h"
 #include "app/Views/Common/Typography.h"
 #include "utils/ui/PlainText.h"
 
@@ -58,8 +60,8 @@ AIChatPanelView::AIChatPanelView(QWidget* parent)
 AIChatPanelView::~AIChatPanelView() = default;
 
 void AIChatPanelView::tintNewChatIcon() {
-    m_newChat->setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16,
-                                               ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_newChat->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("square.and.pencil"), 16, ColorRole::secondaryLabel, this));
 }
 
 void AIChatPanelView::changeEvent(QEvent* event) {
@@ -70,6 +72,9 @@ void AIChatPanelView::changeEvent(QEvent* event) {
 void AIChatPanelView::buildView() {
     setAccessibleName(QStringLiteral("AI chat"));
     setObjectName(QStringLiteral("AIChatPanel"));
+    // The answers, their buttons and the suggestions are made as the chat goes on: Tab takes them
+    // where they stand, the transcript before the input.
+    TabStops::followTree(*this);
 
     // Header: "Chat" and the new-chat button.
     auto* title = qsw::plainLabel(QStringLiteral("Chat"));
@@ -171,9 +176,12 @@ void AIChatPanelView::setEmptyState(const QString& text, const QStringList& sugg
 }
 
 void AIChatPanelView::setRunning(bool running) {
-    const QColor tint = palette().color(QPalette::Highlight);
     m_action->setIcon(SymbolIcons::tintedIcon(
-        running ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"), 22, tint));
+        running ? QStringLiteral("stop.circle.fill") : QStringLiteral("arrow.up.circle.fill"), 22,
+        [button = QPointer<QWidget>(m_action)] {
+            return button ? button->palette().color(QPalette::Highlight)
+                          : QGuiApplication::palette().color(QPalette::Highlight);
+        }));
     m_action->setAccessibleName(running ? QStringLiteral("Stop") : QStringLiteral("Send"));
     m_action->setToolTip(running ? QStringLiteral("Stop generating") : QStringLiteral("Send"));
 }
@@ -220,7 +228,10 @@ void AIChatPanelView::appendNotice(const QString& text) {
 }
 
 void AIChatPanelView::appendSuggestions(const QStringList& questions) {
+    if (m_followUps) return;
     auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("AIChatFollowUps"));
+    m_followUps = row;
     auto* rowLayout = new QVBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(6);
@@ -233,6 +244,13 @@ void AIChatPanelView::appendSuggestions(const QStringList& questions) {
     appendToTranscript(row);
 }
 
+void AIChatPanelView::removeSuggestions() {
+    if (!m_followUps) return;
+    m_transcriptLayout->removeWidget(m_followUps);
+    m_followUps->deleteLater();
+    m_followUps = nullptr;
+}
+
 void AIChatPanelView::clearTranscript() {
     for (int i = m_transcriptLayout->count() - 1; i >= 0; --i) {
         QWidget* widget = m_transcriptLayout->itemAt(i)->widget();
@@ -240,6 +258,7 @@ void AIChatPanelView::clearTranscript() {
         m_transcriptLayout->removeWidget(widget);
         widget->deleteLater();
     }
+    m_followUps = nullptr;
     setStatus(std::nullopt);
 }
 

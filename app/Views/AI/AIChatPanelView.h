@@ -8,6 +8,7 @@
 // is clicked.
 //
 // Main thread.
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
@@ -51,7 +52,11 @@ public:
     void appendUserBubble(const QString& text);
     void appendFailure(const QString& message);
     void appendNotice(const QString& text);
+    // The row of an insight's follow-up questions; one at a time, and a second call while it is shown
+    // does nothing.
     void appendSuggestions(const QStringList& questions);
+    // Takes that row out of the transcript.
+    void removeSuggestions();
     // Everything but the status row goes.
     void clearTranscript();
     void showTranscript();
@@ -85,6 +90,7 @@ private:
     ChatInputView* m_input;
     QToolButton* m_action;
     QWidget* m_historyHolder = nullptr;
+    QPointer<QWidget> m_followUps;
 };
 
 }  // namespace orv

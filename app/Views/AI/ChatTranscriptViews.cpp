@@ -324,7 +324,20 @@ void ChatAnswerView::setMarkdown(const QString& markdown) {
         ++m_lastBuilt;
     }
     m_blocks = blocks;
-    setAccessibleName(markdown);
+    // What it shows, without the Markdown's marks: each text block's text, each table's rows.
+    QStringList shown;
+    for (const MarkdownBlock& block : blocks) {
+        if (const auto* table = std::get_if<MarkdownTable>(&block)) {
+            for (const QStringList& row : QList<QStringList>{table->header} + table->rows) {
+                QStringList cells;
+                for (const QString& cell : row) cells << cellText(cell);
+                shown << cells.join(QStringLiteral(", "));
+            }
+        } else {
+            shown << std::get<MarkdownTextBlock>(block).text();
+        }
+    }
+    setAccessibleName(shown.join(u'\n'));
 }
 
 QPushButton* ChatAnswerView::addListingFixButton() {
@@ -346,8 +359,8 @@ void ChatAnswerView::finish(bool withDisclaimer) {
         m_copy->setObjectName(QStringLiteral("AIResponseCopyButton"));
         m_copy->setAutoRaise(true);
         m_copy->setIconSize(QSize(14, 14));
-        m_copy->setIcon(SymbolIcons::tintedIcon(QStringLiteral("doc.on.doc"), 14,
-                                                ColorRoles::color(ColorRole::secondaryLabel, this)));
+        m_copy->setIcon(
+            SymbolIcons::tintedIcon(QStringLiteral("doc.on.doc"), 14, ColorRole::secondaryLabel, this));
         m_copy->setToolTip(QStringLiteral("Copy response"));
         m_copy->setAccessibleName(QStringLiteral("Copy response"));
         connect(m_copy, &QToolButton::clicked, this, &ChatAnswerView::copy);
@@ -374,14 +387,15 @@ void ChatAnswerView::removeDisclaimer() {
 
 void ChatAnswerView::copy() {
     QGuiApplication::clipboard()->setText(m_markdown);
-    const QColor tint = ColorRoles::color(ColorRole::secondaryLabel, this);
-    m_copy->setIcon(SymbolIcons::tintedIcon(QStringLiteral("checkmark"), 14, tint));
+    m_copy->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("checkmark"), 14, ColorRole::secondaryLabel, this));
     m_copy->setToolTip(QStringLiteral("Response copied"));
     m_copy->setAccessibleName(QStringLiteral("Response copied"));
     QPointer<QToolButton> button(m_copy);
-    QTimer::singleShot(copiedMilliseconds, this, [button, tint] {
+    QTimer::singleShot(copiedMilliseconds, this, [this, button] {
         if (!button) return;
-        button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("doc.on.doc"), 14, tint));
+        button->setIcon(
+            SymbolIcons::tintedIcon(QStringLiteral("doc.on.doc"), 14, ColorRole::secondaryLabel, this));
         button->setToolTip(QStringLiteral("Copy response"));
         button->setAccessibleName(QStringLiteral("Copy response"));
     });

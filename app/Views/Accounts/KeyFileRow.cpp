@@ -78,9 +78,8 @@ void KeyFileRow::buildStep() {
     if (!m_options.removeName.isEmpty()) {
         m_remove = new QToolButton;
         m_remove->setAutoRaise(true);
-        m_remove->setIcon(QIcon(SymbolIcons::tinted(QStringLiteral("xmark.circle.fill"), 14,
-                                                    ColorRoles::color(ColorRole::secondaryLabel, this),
-                                                    devicePixelRatioF())));
+        m_remove->setIcon(SymbolIcons::tintedIcon(QStringLiteral("xmark.circle.fill"), 14,
+                                                  ColorRole::secondaryLabel, this));
         files->addWidget(m_remove);
     } else {
         files->addStretch(0);
@@ -113,8 +112,7 @@ void KeyFileRow::buildForm() {
     m_keyID->setFixedWidth(110);
     m_choose = new QPushButton;
     m_remove = new QToolButton;
-    m_remove->setIcon(
-        SymbolIcons::tintedIcon(QStringLiteral("trash"), 14, ColorRoles::color(ColorRole::label, this)));
+    m_remove->setIcon(SymbolIcons::tintedIcon(QStringLiteral("trash"), 14, ColorRole::label, this));
     m_remove->setFixedSize(28, 24);
     m_spinner = new CircularSpinner(12, 1.5, ColorRoles::color(ColorRole::secondaryLabel, this));
     m_spinner->hide();

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "app/Views/Common/FileChooser.h"
 #include "app/Views/Common/RoleLabel.h"
 #include "app/Views/Common/Typography.h"
 
@@ -66,6 +67,7 @@ std::optional<QString> SetupSheetParts::chooseKeyFile(QWidget* parent, const QSt
     dialog.setNameFilters({QStringLiteral("API key (*.p8)"), QStringLiteral("All files (*)")});
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Use Key"));
     dialog.setWindowModality(Qt::WindowModal);
+    FileChooser::dress(dialog, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }

@@ -188,16 +188,38 @@ void ChartCanvas::drawBucketAxis(QPainter& p, const Frame& f, const QList<int>& 
     p.setFont(font);
     p.setPen(style.secondaryLabel);
     const QFontMetricsF metrics(font);
+    struct Placed {
+        QString text;
+        double left;
+        double width;
+    };
+    QList<Placed> placed;
     for (int i : indices) {
         const QString label = text(i);
         if (label.isEmpty()) continue;
         double w = 0;
         for (const QString& line : label.split(u'\n')) w = std::max(w, metrics.horizontalAdvance(line));
         w = std::ceil(w) + 2;
-        const double left = std::clamp(f.x(i) - w / 2, f.bounds.left(), f.bounds.right() - w);
-        p.drawText(QRectF(left, f.plot.bottom() + 3, w, f.bounds.bottom() - f.plot.bottom() - 3),
-                   Qt::AlignHCenter | Qt::AlignTop, label);
+        const double left = std::max(f.bounds.left(), std::min(f.x(i) - w / 2, f.bounds.right() - w));
+        placed.append({label, left, w});
     }
+    // A narrow chart has no room for every label: one that would run into the label before it is left
+    // out, and the last label (the range's end) keeps its place over the one before it.
+    constexpr double gap = 4;
+    QList<Placed> shown;
+    for (qsizetype k = 0; k < placed.size(); ++k) {
+        const Placed& label = placed[k];
+        const bool last = k + 1 == placed.size() && k > 0;
+        while (last && !shown.isEmpty() && shown.size() > 1 &&
+               shown.last().left + shown.last().width + gap > label.left)
+            shown.removeLast();
+        if (!shown.isEmpty() && shown.last().left + shown.last().width + gap > label.left) continue;
+        shown.append(label);
+    }
+    for (const Placed& label : shown)
+        p.drawText(
+            QRectF(label.left, f.plot.bottom() + 3, label.width, f.bounds.bottom() - f.plot.bottom() - 3),
+            Qt::AlignHCenter | Qt::AlignTop, label.text);
     p.restore();
 }
 
@@ -222,8 +244,9 @@ void ChartCanvas::drawEventTags(QPainter& p, const Frame& f, const QList<GraphEv
                                 double chartWidth, const ChartStyle& style) {
     for (const GraphEventLabel& label : GraphEventLabel::layout(marks, f.count, chartWidth)) {
         const QSize size = EventLabelTag::sizeFor(label);
-        const double left = std::clamp(f.x(label.index) - size.width() / 2.0, f.bounds.left(),
-                                       f.bounds.right() - size.width());
+        // Inside the chart's sides; a tag wider than the chart starts at its leading side.
+        const double left = std::max(f.bounds.left(), std::min(f.x(label.index) - size.width() / 2.0,
+                                                               f.bounds.right() - size.width()));
         EventLabelTag::paint(
             p, QRect(QPoint(int(std::round(left)), int(std::round(f.plot.top() - 3 - size.height()))), size),
             label, style.appearance);

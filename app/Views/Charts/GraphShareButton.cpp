@@ -7,6 +7,7 @@
 
 #include "app/Views/Charts/GraphExport.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/FileChooser.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "utils/Error.h"
 #include "utils/ui/Alert.h"
@@ -31,9 +32,15 @@ GraphShareButton::GraphShareButton(QWidget* parent)
     refreshIcons();
 
     chooseSavePath = [](QWidget* owner, const QString& proposedName) {
-        return QFileDialog::getSaveFileName(owner, QStringLiteral("Export PDF"),
-                                            QDir::home().filePath(proposedName),
-                                            QStringLiteral("PDF (*.pdf)"));
+        QFileDialog dialog(owner, QStringLiteral("Export PDF"), QDir::home().filePath(proposedName),
+                           QStringLiteral("PDF (*.pdf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setWindowModality(Qt::WindowModal);
+        FileChooser::dress(dialog, owner);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
     };
     showError = [](QWidget* owner, const QString& reason) {
         qsw::showAlert(qsw::Alert::notice(qsw::Alert::Icon::warning,
@@ -50,10 +57,10 @@ void GraphShareButton::changeEvent(QEvent* event) {
 }
 
 void GraphShareButton::refreshIcons() {
-    const QColor tint = ColorRoles::color(ColorRole::label, this);
-    setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.arrow.up"), 16, tint));
-    m_export->setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.arrow.down"), 16, tint));
-    m_open->setIcon(SymbolIcons::tintedIcon(QStringLiteral("doc.richtext"), 16, tint));
+    setIcon(SymbolIcons::tintedIcon(QStringLiteral("square.and.arrow.up"), 16, ColorRole::label, this));
+    m_export->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("square.and.arrow.down"), 16, ColorRole::label, this));
+    m_open->setIcon(SymbolIcons::tintedIcon(QStringLiteral("doc.richtext"), 16, ColorRole::label, this));
 }
 
 void GraphShareButton::setDocument(const std::optional<GraphExportDocument>& document) {

@@ -14,6 +14,7 @@
 #include "app/Views/Charts/GraphShareButton.h"
 #include "app/Views/Common/CircularSpinner.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/FlowLayout.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "app/Views/Common/ToneLabel.h"
 #include "app/Views/Common/Typography.h"
@@ -25,7 +26,7 @@ namespace {
 
 // "Day", "Week", "Month", "Year".
 QString grainTitle(GraphGranularity grain) {
-    QString word = GraphExportDocument::grainWord(grain);
+    QString word = grain.word();
     if (!word.isEmpty()) word[0] = word[0].toUpper();
     return word;
 }
@@ -42,32 +43,41 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 20, 20, 0);
-    header->setSpacing(8);
+    // The title (the way back, the range history's Back, the range) leads; the controls follow it
+    // on its line while there is room, else they wrap onto the lines below, and the title's own parts
+    // wrap where even it is wider than the pane (beside the chat at its narrowest).
+    auto* headerBox = new QVBoxLayout;
+    headerBox->setContentsMargins(20, 20, 20, 0);
+    auto* headerBar = new QWidget(this);
+    headerBar->setObjectName(QStringLiteral("graphHeader"));
+    auto* header = new FlowLayout(8, 10, headerBar);
+    header->setLeadingItem(true);
+    header->setCentresLines(true);
+    auto* title = new QWidget(headerBar);
+    auto* titleRow = new FlowLayout(8, 6, title);
+    titleRow->setCentresLines(true);
     if (m_options.backDestinationTitle) {
         const QString text = QStringLiteral("Back to ") + *m_options.backDestinationTitle;
-        m_back = new QPushButton(text);
+        m_back = new QPushButton(text, title);
         m_back->setToolTip(text);
         connect(m_back, &QPushButton::clicked, this, &RangeChartView::backRequested);
-        header->addWidget(m_back);
+        titleRow->addWidget(m_back);
     }
-    m_historyBack = new QToolButton;
+    m_historyBack = new QToolButton(title);
     m_historyBack->setText(QStringLiteral("Back"));
     m_historyBack->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_historyBack->setAutoRaise(true);
     m_historyBack->setToolTip(QStringLiteral("Back to previous graph range"));
     connect(m_historyBack, &QToolButton::clicked, this, &RangeChartView::goBack);
-    header->addWidget(m_historyBack);
-    m_rangeLabel = new ToneLabel(QString(), ColorRole::secondaryLabel);
+    titleRow->addWidget(m_historyBack);
+    m_rangeLabel = new ToneLabel(QString(), ColorRole::secondaryLabel, title);
     m_rangeLabel->setFont(uiFont(13));
     m_rangeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    header->addWidget(m_rangeLabel);
-    header->addSpacing(20);
-    header->addStretch(1);
+    titleRow->addWidget(m_rangeLabel);
+    header->addWidget(title);
 
     const QList<BreakdownDimension> dimensions = m_data.column().breakdownDimensions();
-    m_breakdownMenu = new QComboBox;
+    m_breakdownMenu = new QComboBox(headerBar);
     m_breakdownMenu->setAccessibleName(QStringLiteral("Breakdown"));
     m_breakdownMenu->addItem(QStringLiteral("Total"), QString());
     for (BreakdownDimension dimension : dimensions)
@@ -80,7 +90,7 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, QWidget* par
     });
     header->addWidget(m_breakdownMenu);
 
-    m_rangeMenu = new QComboBox;
+    m_rangeMenu = new QComboBox(headerBar);
     m_rangeMenu->setAccessibleName(QStringLiteral("Range"));
     m_rangeMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_rangeMenu, &QComboBox::activated, this, [this](int index) {
@@ -89,18 +99,22 @@ RangeChartView::RangeChartView(Options options, GraphTabData& data, QWidget* par
     });
     header->addWidget(m_rangeMenu);
 
-    m_granularityRow = new QHBoxLayout;
+    // The granularity buttons stay together, as one segmented control.
+    auto* granularity = new QWidget(headerBar);
+    m_granularityRow = new QHBoxLayout(granularity);
+    m_granularityRow->setContentsMargins(0, 0, 0, 0);
     m_granularityRow->setSpacing(0);
     m_granularityGroup = new QButtonGroup(this);
     m_granularityGroup->setExclusive(true);
     connect(m_granularityGroup, &QButtonGroup::idClicked, this, [this](int raw) {
         if (const auto grain = GraphGranularity::fromRawValue(raw)) setGranularity(*grain);
     });
-    header->addLayout(m_granularityRow);
+    header->addWidget(granularity);
 
-    m_share = new GraphShareButton;
+    m_share = new GraphShareButton(headerBar);
     header->addWidget(m_share);
-    layout->addLayout(header);
+    headerBox->addWidget(headerBar);
+    layout->addLayout(headerBox);
 
     m_content = new QStackedWidget;
     m_total = new ChartWithTable;
@@ -238,8 +252,8 @@ void RangeChartView::changeEvent(QEvent* event) {
 }
 
 void RangeChartView::refreshIcons() {
-    const QIcon back = SymbolIcons::tintedIcon(QStringLiteral("chevron.backward"), 14,
-                                               ColorRoles::color(ColorRole::label, this));
+    const QIcon back =
+        SymbolIcons::tintedIcon(QStringLiteral("chevron.backward"), 14, ColorRole::label, this);
     if (m_back) m_back->setIcon(back);
     m_historyBack->setIcon(back);
 }

@@ -36,18 +36,30 @@ QSize FlowLayout::itemSize(const QLayoutItem* item, int limit) const {
 QSize FlowLayout::flow(const QList<QLayoutItem*>& items, const QRect& rect, bool place) const {
     const int limit = rect.width();
     int x = 0, y = 0, lineHeight = 0, widest = 0;
+    // The items of the line being filled, with their places on it; set when the line is full.
+    QList<std::pair<QLayoutItem*, QRect>> line;
+    const auto placeLine = [&] {
+        if (!place) return;
+        for (const auto& [item, at] : line) {
+            const int down = m_centresLines ? (lineHeight - at.height()) / 2 : 0;
+            item->setGeometry(at.translated(rect.topLeft() + QPoint(0, down)));
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : items) {
         const QSize size = itemSize(item, limit);
         if (x > 0 && x + size.width() > limit) {
+            placeLine();
             widest = std::max(widest, x - m_spacing);
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
             x = 0;
         }
-        if (place) item->setGeometry(QRect(rect.topLeft() + QPoint(x, y), size));
+        line.append({item, QRect(QPoint(x, y), size)});
         x += size.width() + m_spacing;
         lineHeight = std::max(lineHeight, size.height());
     }
+    placeLine();
     if (items.isEmpty()) return {0, 0};
     return {std::min(limit, std::max(widest, std::max(0, x - m_spacing))), y + lineHeight};
 }

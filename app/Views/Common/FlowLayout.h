@@ -1,8 +1,9 @@
 #pragma once
 // Places its items left to right in lines, starting a new line when the next item would cross the
 // width, like words in a paragraph (the listing page's keyword chips). Every item sits at the top of
-// its line; a line is as tall as its tallest item. An item wider than the line is measured again
-// against the width (heightForWidth) and placed alone on its line. Keeps no cache between passes.
+// its line, or in its middle when the layout centres its lines; a line is as tall as its tallest item. An
+// item wider than the line is measured again against the width (heightForWidth) and placed alone on its line.
+// Keeps no cache between passes.
 //
 // With a leading item (a title before its controls) the first item heads the layout: the others
 // share its line, at the line's end and centred on its height, while they all fit there, and
@@ -23,6 +24,11 @@ public:
     QSize measure(int width) const;
     void setLeadingItem(bool leading) {
         m_leading = leading;
+        invalidate();
+    }
+    // Items of unlike heights (a text beside buttons) centred on the height of their line.
+    void setCentresLines(bool centres) {
+        m_centresLines = centres;
         invalidate();
     }
 
@@ -52,6 +58,7 @@ private:
     int m_spacing;
     int m_lineSpacing;
     bool m_leading = false;
+    bool m_centresLines = false;
 };
 
 }  // namespace orv

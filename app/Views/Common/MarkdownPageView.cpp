@@ -1,6 +1,9 @@
 #include "app/Views/Common/MarkdownPageView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <cmath>
@@ -54,10 +57,7 @@ void MarkdownPageView::render() {
         MarkdownDocument::render(*document(), m_markdown, ColorRoles::appearanceOf(this));
     }
     document()->setDocumentMargin(m_inset);
-    // Reading starts at the top, where keyboard selection starts too. A page to read shows no caret
-    // (beside a picture it would stand as tall as the picture); the width lives on the document's
-    // layout, so it is set again for every document the page is given.
-    setCursorWidth(0);
+    // Reading starts at the top, where keyboard selection starts too.
     moveCursor(QTextCursor::Start);
     verticalScrollBar()->setValue(scrolled);
     Q_EMIT rendered();
@@ -80,6 +80,28 @@ void MarkdownPageView::renderForWidth() {
     m_widthRenderQueued = false;
     // The scroller that came and went while the document was replaced may have left the width as it was.
     if (std::abs(wantedTextWidth() - m_renderedWidth) >= 1) render();
+}
+
+void MarkdownPageView::paintEvent(QPaintEvent* event) {
+    // QTextEdit's own painting without its caret (see the header).
+    QPainter painter(viewport());
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    const QRect exposed = event->rect().translated(offset);
+    painter.setClipRect(exposed);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.cursorPosition = -1;
+    context.palette = palette();
+    context.clip = exposed;
+    if (const QTextCursor cursor = textCursor(); cursor.hasSelection()) {
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = cursor;
+        selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+        selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    document()->documentLayout()->draw(&painter, context);
 }
 
 void MarkdownPageView::updateWrap() {

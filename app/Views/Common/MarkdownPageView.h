@@ -8,6 +8,10 @@
 // A width change renders from the event loop, never inside the resize: replacing the document makes
 // the scroller come and go, which resizes the view while the document is being edited, and a render
 // there would free the text cursor the edit is still updating.
+//
+// A page to read draws no caret, whatever the focus: the edit's caret inverts the pixels it covers,
+// and beside a picture it stands as tall as the picture, a bright line down a dark page at fractional
+// scales. The selection is drawn as the edit draws it.
 #include <QTextEdit>
 #include <functional>
 
@@ -40,6 +44,7 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void render();

@@ -9,6 +9,9 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "app/Models/Shell/MainWindowPlacement.h"
+#include "app/Views/Common/WindowFrameFit.h"
+
 namespace orv {
 
 namespace {
@@ -99,29 +102,25 @@ void grow(QDialog& sheet, Placement placement) {
     const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
+    // The window manager's frame goes around the client area: the rules hold for the whole frame.
+    const QMargins frameMargins = WindowFrameFit::frameMargins(sheet);
+    const int margin = SheetPresentation::screenMargin;
     // A fixed height is the sheet's asked-for size, which growing replaces; another maximum holds.
     const bool fixedHeight = sheet.minimumHeight() == sheet.maximumHeight();
-    int limit = available.height() - 2 * SheetPresentation::screenMargin;
+    int limit = MainWindowPlacement::tallestGrownHeight(available, frameMargins, margin);
     if (!fixedHeight) limit = std::min(limit, sheet.maximumHeight());
     const int height = std::min(sheet.height() + missing, limit);
     if (height <= sheet.height()) return;
     // Read before a fixed height changes the size.
-    QRect frame = sheet.geometry();
+    const QRect client = sheet.geometry();
     if (fixedHeight) sheet.setFixedHeight(height);
     if (placement == Placement::sizeOnly) {
         // Moving it here would count as a position of its own, and the dialog would not centre it.
         sheet.resize(sheet.width(), height);
         return;
     }
-    const int grown = height - frame.height();
-    // Growing about its middle, then kept on the screen.
-    frame.setTop(frame.top() - grown / 2);
-    frame.setHeight(height);
-    const int margin = SheetPresentation::screenMargin;
-    const int top = std::clamp(frame.top(), available.top() + margin,
-                               std::max(available.top() + margin, available.bottom() + 1 - margin - height));
-    frame.moveTop(top);
-    sheet.setGeometry(frame);
+    sheet.setGeometry(
+        MainWindowPlacement::grownAboutItsMiddle(client, height, available, frameMargins, margin));
 }
 
 }  // namespace
@@ -139,6 +138,9 @@ void SheetPresentation::attach(QDialog& sheet, QWidget* from) {
     sheet.setAttribute(Qt::WA_WindowPropagation);
     if (!sheet.findChild<QObject*>(QStringLiteral("orvSheetGrowth"), Qt::FindDirectChildrenOnly))
         new SheetGrowth(sheet);
+    // Centred over a window near the screen's edge, or grown tall, its title bar would lie off the
+    // screen: as main windows do, the whole frame is kept on the screen once it is framed.
+    WindowFrameFit::keepOnScreen(sheet);
 }
 
 void SheetPresentation::open(QDialog& sheet, QWidget* from) {

@@ -8,7 +8,8 @@
 // grows by that much, up to its screen's available height less a margin. A sheet that grows as it
 // first shows opens at its grown height centred over its window; a shown sheet grows about its
 // middle and moves to stay on the screen. It never shrinks by itself. Past that height the content
-// scrolls as before.
+// scrolls as before. Every rule holds for the whole frame, the window manager's title bar included
+// (WindowFrameFit), as for main windows.
 //
 // Main thread.
 class QDialog;

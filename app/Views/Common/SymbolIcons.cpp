@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QHash>
 #include <QIconEngine>
+#include <QLabel>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOption>
@@ -126,8 +129,8 @@ QHash<QString, QPixmap>& tintedCache() {
 // follows the appearance wherever it shows, as a button's or a menu item's text does.
 class TintedSymbolEngine final : public QIconEngine {
 public:
-    TintedSymbolEngine(QString symbol, int pixelSize, QColor tint)
-        : m_symbol(std::move(symbol)), m_pixelSize(pixelSize), m_tint(tint) {}
+    TintedSymbolEngine(QString symbol, int pixelSize, SymbolIcons::Tint tint)
+        : m_symbol(std::move(symbol)), m_pixelSize(pixelSize), m_tint(std::move(tint)) {}
     // Follows the application palette.
     explicit TintedSymbolEngine(QString symbol) : m_symbol(std::move(symbol)), m_pixelSize(0) {}
 
@@ -158,7 +161,8 @@ public:
         }
         // The nearer of the two ratios; 1.5 takes the 1x pixmap.
         const qreal ratio = std::abs(1.0 - scale) <= std::abs(2.0 - scale) ? 1.0 : 2.0;
-        const QPixmap pixmap = SymbolIcons::tinted(m_symbol, m_pixelSize, m_tint, ratio);
+        const QPixmap pixmap =
+            SymbolIcons::tinted(m_symbol, m_pixelSize, m_tint ? m_tint() : QColor(), ratio);
         const QSize actual = fitted(pixmap.size(), size);
         if (pixmap.size() == actual && mode == QIcon::Normal) return pixmap;
         const QString key = QStringLiteral("orv_symbol_%1_%2_%3_%4x%5")
@@ -208,7 +212,44 @@ private:
 
     QString m_symbol;
     int m_pixelSize;
-    QColor m_tint;
+    SymbolIcons::Tint m_tint;
+};
+
+// Keeps one label's symbol in its colour: drawn again on each palette change and show of the label.
+class LabelTint final : public QObject {
+public:
+    static constexpr const char* name = "orvSymbolTint";
+
+    explicit LabelTint(QLabel& label) : QObject(&label), m_label(label) {
+        setObjectName(QString::fromLatin1(name));
+        label.installEventFilter(this);
+    }
+
+    void set(const QString& symbol, int pixelSize, ColorRole role) {
+        m_symbol = symbol;
+        m_pixelSize = pixelSize;
+        m_role = role;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_label && (event->type() == QEvent::PaletteChange || event->type() == QEvent::Show))
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const QPixmap pixmap = SymbolIcons::tinted(m_symbol, m_pixelSize, ColorRoles::color(m_role, &m_label),
+                                                   m_label.devicePixelRatioF());
+        if (m_label.pixmap().cacheKey() != pixmap.cacheKey()) m_label.setPixmap(pixmap);
+    }
+
+    QLabel& m_label;
+    QString m_symbol;
+    int m_pixelSize = 0;
+    ColorRole m_role = ColorRole::label;
 };
 
 }  // namespace
@@ -287,9 +328,24 @@ QPixmap SymbolIcons::tinted(const QString& symbol, int pixelSize, const QColor& 
     return pixmap;
 }
 
-QIcon SymbolIcons::tintedIcon(const QString& symbol, int pixelSize, const QColor& tint) {
+QIcon SymbolIcons::tintedIcon(const QString& symbol, int pixelSize, Tint tint) {
     if (pixelSize <= 0) return {};
-    return QIcon(new TintedSymbolEngine(symbol, pixelSize, tint));
+    return QIcon(new TintedSymbolEngine(symbol, pixelSize, std::move(tint)));
+}
+
+QIcon SymbolIcons::tintedIcon(const QString& symbol, int pixelSize, ColorRole role,
+                              const QWidget* appearance) {
+    return tintedIcon(symbol, pixelSize, [role, widget = QPointer<const QWidget>(appearance)] {
+        return widget ? ColorRoles::color(role, widget.data())
+                      : ColorRoles::color(role, ColorRoles::appearanceOf(QGuiApplication::palette()));
+    });
+}
+
+void SymbolIcons::setTintedPixmap(QLabel& label, const QString& symbol, int pixelSize, ColorRole role) {
+    auto* tint =
+        label.findChild<LabelTint*>(QString::fromLatin1(LabelTint::name), Qt::FindDirectChildrenOnly);
+    if (!tint) tint = new LabelTint(label);
+    tint->set(symbol, pixelSize, role);
 }
 
 void SymbolIcons::clearCache() {

@@ -1,13 +1,20 @@
 #include "app/Views/Common/ToastStackView.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <algorithm>
 
 #include "app/Models/Common/ToastCenter.h"
+#include "app/Views/Common/NoticeView.h"
 #include "app/Views/Common/ToastView.h"
+#include "app/Views/Common/WrappedText.h"
 
 namespace orv {
 
@@ -19,7 +26,12 @@ constexpr int kShadowOffset = 2;
 constexpr double kShadowOpacity = 0.12;
 }  // namespace
 
-ToastStackView::ToastStackView(ToastCenter* center, QWidget* parent) : QWidget(parent), m_center(center) {
+ToastStackView::ToastStackView(ToastCenter* center, QWidget* parent)
+    : QWidget(parent), m_center(center), m_refit(this, [this] {
+          // The layouts that wait first, so every control beneath stands where it is shown.
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+          fitToParent();
+      }) {
     setAttribute(Qt::WA_TranslucentBackground);
     m_animation = new QVariantAnimation(this);
     m_animation->setStartValue(0.0);
@@ -42,35 +54,165 @@ bool ToastStackView::isAnimating() const {
 
 bool ToastStackView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) fitToParent();
+    // A layout inside the area ran again (its tab's header wrapped, an error state came with its
+    // button, another tab shows): the controls beneath may have moved.
+    if (event->type() == QEvent::LayoutRequest && m_area && watched->isWidgetType() &&
+        (watched == m_area || m_area->isAncestorOf(static_cast<QWidget*>(watched))))
+        refit();
     return QWidget::eventFilter(watched, event);
 }
 
+void ToastStackView::setContentArea(QWidget* area) {
+    m_area = area;
+    showWhileACardShows();
+    refit();
+}
+
+void ToastStackView::showWhileACardShows() {
+    const bool shows =
+        std::any_of(m_order.begin(), m_order.end(), [this](const ToastView* c) { return isShown(c); });
+    setVisible(shows);
+    // The area's layouts are watched only while a card stands over it.
+    if (shows && m_area)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void ToastStackView::refit() {
+    m_refit.schedule();
+}
+
+void ToastStackView::setShownApp(const std::optional<QString>& appID) {
+    m_filtersByApp = true;
+    if (m_shownApp == appID) return;
+    m_shownApp = appID;
+    // Cards of the app that went stay where they were in the column; those of the new one take
+    // their places without moving in.
+    if (isAnimating()) m_animation->stop();
+    m_motions.clear();
+    for (ToastView* card : std::as_const(m_order)) card->setGraphicsEffect(nullptr);
+    showWhileACardShows();
+    fitToParent();
+    updateMask();
+    update();
+}
+
+bool ToastStackView::isShown(const ToastView* card) const {
+    const std::optional<QString>& app = card->toast().appID;
+    return !app || !m_filtersByApp || app == m_shownApp;
+}
+
+namespace {
+
+// Where the controls of `widget`'s shown tree lie in `host`: its buttons and the other widgets Tab
+// stops at (a text that can be selected is no control), each clipped to `clip` (the part of a
+// scrolling area's viewport that shows). A scrolling area is no control itself; what it shows is.
+void shownControls(const QWidget& widget, const QWidget& host, const QRect& clip, QList<QRect>& out) {
+    for (QObject* object : widget.children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || !child->isVisible()) continue;
+        const QRect rect = QRect(child->mapTo(&host, QPoint(0, 0)), child->size()) & clip;
+        if (rect.isEmpty()) continue;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(child)) {
+            // Its viewport shows a part of its content; what floats over the area beside it shows whole.
+            for (QObject* part : area->children()) {
+                auto* widget = qobject_cast<QWidget*>(part);
+                if (!widget || !widget->isVisible()) continue;
+                const QRect within = widget == area->viewport()
+                                         ? QRect(widget->mapTo(&host, QPoint(0, 0)), widget->size()) & clip
+                                         : clip;
+                shownControls(*widget, host, within, out);
+            }
+            continue;
+        }
+        // A notice is kept clear whole: its message is what its buttons act on.
+        if (qobject_cast<QAbstractButton*>(child) || qobject_cast<NoticeView*>(child) ||
+            ((child->focusPolicy() & Qt::TabFocus) && !qobject_cast<QLabel*>(child) &&
+             !qobject_cast<WrappedText*>(child))) {
+            out.append(rect);
+            continue;
+        }
+        shownControls(*child, host, clip, out);
+    }
+}
+
+}  // namespace
+
+int ToastStackView::columnTop(int left, int right, int height) const {
+    QWidget* host = parentWidget();
+    if (!m_area || !m_area->isVisible()) return topInset;
+    int top = m_area->mapTo(host, QPoint(0, 0)).y() + topInset;
+    QList<QRect> controls;
+    shownControls(*m_area, *host, QRect(m_area->mapTo(host, QPoint(0, 0)), m_area->size()), controls);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& control : std::as_const(controls))
+            if (control.right() >= left && control.left() <= right && control.bottom() >= top &&
+                control.top() < top + height) {
+                top = control.bottom() + 1 + topInset;
+                moved = true;
+            }
+    }
+    return top;
+}
+
 void ToastStackView::fitToParent() {
-    if (!parentWidget()) return;
+    QWidget* host = parentWidget();
+    if (!host) return;
+    const int width = host->width();
+    int centre = width / 2;
+    if (m_area && m_area->isVisible()) centre = m_area->mapTo(host, QPoint(m_area->width() / 2, 0)).x();
+    // The column with every shown card, and its newest card alone where that one is all that fits.
+    int cardWidth = 0;
+    int columnHeight = 0;
+    int firstHeight = -1;
+    for (const ToastView* card : std::as_const(m_order)) {
+        if (!isShown(card)) continue;
+        const QSize size = card->sizeHint();
+        cardWidth = std::max(cardWidth, size.width());
+        columnHeight += (firstHeight < 0 ? 0 : spacing) + size.height();
+        if (firstHeight < 0) firstHeight = size.height();
+    }
+    int top = topInset;
+    if (firstHeight >= 0) {
+        const int left = centre - cardWidth / 2;
+        const int right = left + cardWidth - 1;
+        top = columnTop(left, right, columnHeight);
+        if (top + firstHeight > host->height()) top = columnTop(left, right, firstHeight);
+        if (top + firstHeight > host->height()) top = columnTop(left, right, 0);
+        if (top + firstHeight > host->height()) top = topInset;
+    }
     // The column first, then the overlay around it: an overlay sized to the column of the last sync
     // would cut a card that has just joined it.
-    const int width = parentWidget()->width();
-    layoutCards(width, parentWidget()->height() - topInset);
-    setGeometry(0, topInset - kShadowPad, width, m_columnHeight + 2 * kShadowPad);
+    layoutCards(centre, host->height() - top);
+    setGeometry(0, top - kShadowPad, width, m_columnHeight + 2 * kShadowPad);
     applyMotion(isAnimating() ? m_animation->currentValue().toDouble() : 1.0);
 }
 
-int ToastStackView::layoutCards(int width, int room) {
+int ToastStackView::layoutCards(int centre, int room) {
     int y = kShadowPad;
     bool fits = true;
+    bool first = true;
     m_columnHeight = 0;
     for (ToastView* card : std::as_const(m_order)) {
+        if (!isShown(card)) {
+            card->setVisible(false);
+            m_finalY.remove(card);
+            continue;
+        }
         const QSize size = card->sizeHint();
         // A card that would not fit whole waits, with the ones after it, until cards above it go;
         // the newest card always shows.
-        fits = fits && (card == m_order.constFirst() || y - kShadowPad + size.height() <= room);
+        fits = fits && (first || y - kShadowPad + size.height() <= room);
+        first = false;
         card->setVisible(fits);
         if (!fits) {
             m_finalY.remove(card);
             continue;
         }
         m_finalY[card] = y;
-        card->setGeometry((width - size.width()) / 2, y, size.width(), size.height());
+        card->setGeometry(centre - size.width() / 2, y, size.width(), size.height());
         m_columnHeight = y + size.height() - kShadowPad;
         y += size.height() + spacing;
     }
@@ -128,7 +270,7 @@ void ToastStackView::sync() {
     }
 
     // 4. Final places.
-    setVisible(!m_order.isEmpty());
+    showWhileACardShows();
     fitToParent();
 
     // 5-7. Shifts of the cards that stayed, then the arrivals.
@@ -156,6 +298,9 @@ void ToastStackView::sync() {
     }
     updateMask();
     update();
+    // What the toast's poster changes beneath it (an error state with its own button) is laid out
+    // after this turn: the column is placed again then.
+    refit();
 }
 
 void ToastStackView::applyMotion(double progress) {

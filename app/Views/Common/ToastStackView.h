@@ -2,8 +2,16 @@
 // The toast overlay of a window's content: the centre's toasts as one centred column of cards, newest
 // on top, 8 pixels apart, 10 pixels below the top of the host. The overlay follows its parent's width
 // and its column's height; outside its cards it is masked out, so clicks beside the column reach the
-// content beneath. It is hidden while the centre is empty. Cards show whole: those that would reach
+// content beneath. It is hidden while it shows no toast. Cards show whole: those that would reach
 // below the host wait, hidden, until the cards above them are closed.
+//
+// With a content area (the window's detail pane) the column stands over it, centred on it, and keeps
+// clear of the controls it shows (a tab's header with its buttons, menus and fields, the filters at
+// the top of a list, the dashboard's notices, whole, and its cards): it starts 10 pixels below the top, or
+// below each control it would cover, at the first place where it covers none. It is placed again when the
+// area's layout changes, not when a list scrolls under it.
+// With a shown app, a toast that names another app is not shown (it stays in the centre and shows
+// again with its app).
 //
 // sync() brings the cards in line with the centre: cards of toasts that left go at once; a toast whose
 // content changed gets a new card; unchanged cards stay as they are. New cards slide down from above
@@ -14,8 +22,10 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "app/Models/Common/ToastCenter.h"
+#include "utils/CoalescedCall.h"
 
 class QVariantAnimation;
 
@@ -38,12 +48,20 @@ public:
     ToastCenter* center() const { return m_center; }
     // While set, cards appear, move and go without animation.
     void setReducesMotion(bool reduce) { m_reducesMotion = reduce; }
+    // `area` lies inside the overlay's parent.
+    void setContentArea(QWidget* area);
+    void setShownApp(const std::optional<QString>& appID);
+    // Places the column again once the pending layouts have run: what it stands over changed
+    // (another tab shown, a header that wrapped).
+    void refit();
 
     // The cards in column order (newest first), the waiting ones included.
     QList<ToastView*> cards() const { return m_order; }
     ToastView* card(const QString& id) const { return m_cardsByID.value(id); }
     // Whether a card is still moving or fading in.
     bool isAnimating() const;
+    // Whether the column waits to be placed again (refit()).
+    bool isPlacing() const { return m_refit.isPending(); }
 
     void sync();
 
@@ -59,13 +77,23 @@ private:
     };
 
     void fitToParent();
-    // Places every card that fits whole in `room` pixels at its final place and hides the rest;
-    // answers the column's height.
-    int layoutCards(int width, int room);
+    bool isShown(const ToastView* card) const;
+    // Shown while at least one of its cards is.
+    void showWhileACardShows();
+    // The column's top in the parent: 10 pixels below the area's top, or the first place below it
+    // where a column `height` high between `left` and `right` covers none of the area's controls.
+    int columnTop(int left, int right, int height) const;
+    // Places every shown card that fits whole in `room` pixels at its final place, centred on
+    // `centre`, and hides the rest; answers the column's height.
+    int layoutCards(int centre, int room);
     void applyMotion(double progress);
     void updateMask();
 
     QPointer<ToastCenter> m_center;
+    QPointer<QWidget> m_area;
+    std::optional<QString> m_shownApp;
+    bool m_filtersByApp = false;
+    qsw::CoalescedCall m_refit;
     QHash<QString, ToastView*> m_cardsByID;
     QList<ToastView*> m_order;
     QHash<ToastView*, int> m_finalY;

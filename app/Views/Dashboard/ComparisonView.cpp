@@ -107,7 +107,7 @@ int ComparisonCardView::expandTop() const {
 
 void ComparisonCardView::refreshIcon() {
     m_expand->setIcon(SymbolIcons::tintedIcon(QStringLiteral("arrow.up.left.and.arrow.down.right"), 14,
-                                              ColorRoles::color(ColorRole::systemBlue, this)));
+                                              ColorRole::systemBlue, this));
 }
 
 void ComparisonCardView::paintEvent(QPaintEvent*) {
@@ -287,11 +287,9 @@ void ComparisonView::changeEvent(QEvent* event) {
 
 void ComparisonView::refreshIcons() {
     if (m_back)
-        m_back->setIcon(SymbolIcons::tintedIcon(QStringLiteral("chevron.backward"), 14,
-                                                ColorRoles::color(ColorRole::label, this)));
-    m_arrow->setPixmap(SymbolIcons::tinted(QStringLiteral("arrow.right"), 22,
-                                           ColorRoles::color(ColorRole::tertiaryLabel, this),
-                                           devicePixelRatioF()));
+        m_back->setIcon(
+            SymbolIcons::tintedIcon(QStringLiteral("chevron.backward"), 14, ColorRole::label, this));
+    SymbolIcons::setTintedPixmap(*m_arrow, QStringLiteral("arrow.right"), 22, ColorRole::tertiaryLabel);
 }
 
 }  // namespace orv

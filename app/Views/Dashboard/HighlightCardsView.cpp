@@ -79,8 +79,8 @@ HighlightCardView::HighlightCardView(const QUuid& cardID, QWidget* parent)
     m_infoButton->setAutoRaise(true);
     m_infoButton->setFixedSize(15, 15);
     m_infoButton->setIconSize(QSize(13, 13));
-    m_infoButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("info.circle"), 13,
-                                                  ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_infoButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("info.circle"), 13, ColorRole::secondaryLabel, this));
     m_infoButton->setAccessibleName(QStringLiteral("About this metric"));
     m_infoButton->setFocusPolicy(Qt::NoFocus);
     m_infoButton->setCursor(Qt::ArrowCursor);
@@ -297,8 +297,8 @@ void HighlightCardView::keyPressEvent(QKeyEvent* event) {
 void HighlightCardView::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
     if (event->type() != QEvent::PaletteChange) return;
-    m_infoButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("info.circle"), 13,
-                                                  ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_infoButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("info.circle"), 13, ColorRole::secondaryLabel, this));
     refreshChart();
 }
 

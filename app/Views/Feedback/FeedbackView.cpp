@@ -317,9 +317,8 @@ void FeedbackView::sync() {
         m_attachmentSize->setText(
             ByteCountText::format(quint64(attachment->data.size()), ByteCountText::Style::file));
     }
-    m_removeAttachment->setIcon(
-        QIcon(SymbolIcons::tinted(QStringLiteral("xmark.circle.fill"), kRemoveSymbol,
-                                  ColorRoles::color(ColorRole::secondaryLabel, this), devicePixelRatioF())));
+    m_removeAttachment->setIcon(SymbolIcons::tintedIcon(QStringLiteral("xmark.circle.fill"), kRemoveSymbol,
+                                                        ColorRole::secondaryLabel, this));
 
     m_problem->setVisible(m_model.problem().has_value());
     m_problem->setText(m_model.problem().value_or(QString()));

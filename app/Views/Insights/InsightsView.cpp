@@ -23,6 +23,7 @@
 #include "app/Views/Common/FlowLayout.h"
 #include "app/Views/Common/HairlineDivider.h"
 #include "app/Views/Common/ScrollAreaMemory.h"
+#include "app/Views/Common/TabStops.h"
 #include "app/Views/Common/Typography.h"
 #include "app/Views/Insights/FilterPill.h"
 #include "app/Views/Insights/InsightCardView.h"
@@ -358,7 +359,9 @@ bool InsightsView::focusNextPrevChild(bool next) {
 }
 
 QWidget* InsightsView::outsideStop(QWidget* from, bool next) const {
-    // The nearest widget of the window outside this view that takes Tab.
+    // The nearest stop of the window outside this view: in the window's reading order where it has
+    // one, else in its focus chain.
+    if (QWidget* stop = TabStops::nextOutside(*this, next)) return stop;
     for (QWidget* widget = next ? from->nextInFocusChain() : from->previousInFocusChain();
          widget && widget != from;
          widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain()) {

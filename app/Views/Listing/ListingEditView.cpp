@@ -103,7 +103,10 @@ ListingEditView::ListingEditView(ListingEditModel& model, const QImage& icon, Tr
     m_cancel->setObjectName(QStringLiteral("listingEdit.cancel"));
     m_review = new QPushButton(QStringLiteral("Review Changes"));
     m_review->setObjectName(QStringLiteral("listingEdit.review"));
-    m_review->setAutoDefault(false);
+    // The editor has no default button (Escape cancels, Review Changes has no key): a dialog would
+    // otherwise make its first auto-default button the default, and Return in a one-line field
+    // would press Cancel and throw the typed texts away.
+    for (QPushButton* button : {m_cancel, m_review}) button->setAutoDefault(false);
     footer->row()->addStretch();
     footer->row()->addWidget(m_cancel);
     footer->row()->addWidget(m_review);
@@ -181,6 +184,7 @@ void ListingEditView::buildForm() {
             row.suggest->setToolTip(QStringLiteral(
                 "Have your AI assistant write this field. Anything you’ve typed will be used as notes."));
             row.suggest->setAccessibleName(QStringLiteral("Suggest ") + title);
+            row.suggest->setAutoDefault(false);
             connect(row.suggest, &QPushButton::clicked, this, [this, field] { m_model.suggest(field); });
             titleRow->addWidget(row.suggest);
         }
@@ -221,6 +225,7 @@ void ListingEditView::buildForm() {
         statusRow->setSpacing(6);
         statusRow->addWidget(row.status, 1);
         for (QPushButton* link : {row.cancelSuggestion.data(), row.restoreDraft.data()}) {
+            link->setAutoDefault(false);
             link->setFlat(true);
             link->setFont(uiFont(11));
             link->setCursor(Qt::PointingHandCursor);

@@ -197,9 +197,7 @@ ListingFixCard::ListingFixCard(const ListingFix::Change& change, bool showsPlatf
             AppStorePlatform::presentation(*change.target.platform);
         auto* symbol = new QLabel;
         symbol->setObjectName(QStringLiteral("listingFix.platform"));
-        symbol->setPixmap(SymbolIcons::tinted(platform.symbolName, 12,
-                                              ColorRoles::color(ColorRole::secondaryLabel, appearance),
-                                              devicePixelRatio));
+        SymbolIcons::setTintedPixmap(*symbol, platform.symbolName, 12, ColorRole::secondaryLabel);
         symbol->setToolTip(platform.displayName);
         top->addWidget(symbol, 0, Qt::AlignVCenter);
         top->addSpacing(4);

@@ -30,7 +30,7 @@ namespace orv {
 
 namespace {
 
-QWidget* notice(const QString& symbol, ColorRole role, const QString& message, QWidget* parent) {
+QWidget* notice(const QString& symbol, ColorRole role, const QString& message) {
     auto* box = new RoundedPanel(8, [role](Appearance appearance) {
         QColor tint = ColorRoles::color(role, appearance);
         tint.setAlphaF(0.10f);
@@ -41,8 +41,7 @@ QWidget* notice(const QString& symbol, ColorRole role, const QString& message, Q
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
     auto* icon = new QLabel;
-    icon->setPixmap(
-        SymbolIcons::tinted(symbol, 14, ColorRoles::color(role, parent), parent->devicePixelRatioF()));
+    SymbolIcons::setTintedPixmap(*icon, symbol, 14, role);
     row->addWidget(icon, 0, Qt::AlignTop);
     QLabel* label = ListingFixCard::label(message, 12);
     label->setObjectName(QStringLiteral("listingFix.noticeText"));
@@ -447,7 +446,7 @@ void ListingFixView::renderList() {
             column->setSpacing(16);
             for (qsizetype i = 0; i + 2 < notices.size(); i += 3)
                 column->addWidget(notice(notices.at(i).toString(), ColorRole(notices.at(i + 1).toInt()),
-                                         notices.at(i + 2).toString(), this));
+                                         notices.at(i + 2).toString()));
             if (nothing) {
                 column->addWidget(
                     ListingFixCard::label(QStringLiteral("Nothing to change"), 13, QFont::Medium));
@@ -536,18 +535,26 @@ void ListingFixView::render() {
     m_saving->setVisible(applying);
     m_back->setVisible(m_model.canGoBack() && phase.kind != Kind::applied);
     const bool readyish = phase.kind == Kind::ready || applying;
-    m_close->setText(phase.kind == Kind::applied ? QStringLiteral("Done") : QStringLiteral("Cancel"));
-    m_close->setDefault(phase.kind == Kind::applied);
+    const bool applied = phase.kind == Kind::applied;
+    m_close->setText(applied ? QStringLiteral("Done") : QStringLiteral("Cancel"));
     m_main->setVisible(readyish);
     if (!m_model.savableChanges().isEmpty()) {
         m_main->setText(QStringLiteral("Apply Changes"));
         m_main->setEnabled(!applying && m_model.hasSavableChanges());
-        m_main->setDefault(m_editing.isEmpty());
+        m_main->setDefault(readyish && m_editing.isEmpty());
     } else {
         m_main->setText(m_model.didCopy() ? QStringLiteral("Copied") : QStringLiteral("Copy to Clipboard"));
         m_main->setEnabled(m_model.hasSavableChanges() && !m_model.didCopy());
-        m_main->setDefault(true);
+        m_main->setDefault(readyish);
     }
+    // After the main button: a dialog has one default button, the last one made so.
+    m_close->setDefault(applied);
+    // Once saved, Done is all that is left to press: it takes the focus from the hidden Apply
+    // Changes (or wherever it was), once, so Return closes the sheet.
+    if (applied && !std::exchange(m_wasApplied, true))
+        m_close->setFocus(Qt::OtherFocusReason);
+    else if (!applied)
+        m_wasApplied = false;
     syncRowTasks();
 }
 

@@ -127,6 +127,8 @@ private:
     QHash<QString, int> m_translating;
     qsw::CoalescedCall m_renderCall{this, [this] { render(); }};
     bool m_closeScheduled = false;
+    // The phase of the last render was applied.
+    bool m_wasApplied = false;
 };
 
 }  // namespace orv

@@ -190,7 +190,7 @@ void ListingHeader::arrangePickers(int width) {
     if (QLayout* header = layout()) header->activate();
 }
 
-void ListingHeader::showModel(const QImage& icon, Appearance appearance) {
+void ListingHeader::showModel(const QImage& icon) {
     const std::optional<TrackedApp>& app = m_model.app();
     m_iconLabel->setVisible(!icon.isNull());
     if (!icon.isNull()) m_iconLabel->setPixmap(QPixmap::fromImage(icon));
@@ -207,7 +207,7 @@ void ListingHeader::showModel(const QImage& icon, Appearance appearance) {
     const AppStorePlatform::Presentation platform = m_model.selectedPlatformPresentation();
     listingheader::setPill(m_platformPicker, platform.displayName);
     m_platformPicker->setIcon(
-        SymbolIcons::tintedIcon(platform.symbolName, 14, ColorRoles::color(ColorRole::label, appearance)));
+        SymbolIcons::tintedIcon(platform.symbolName, 14, ColorRole::label, m_platformPicker));
     fillPlatformMenu();
 
     const std::optional<ListingVersion> version = m_model.selectedVersion();

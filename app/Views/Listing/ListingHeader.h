@@ -30,7 +30,7 @@ public:
 
     // Shows the model's state, with the app's icon (a null image hides it), in the tab's appearance
     // (the header's own palette follows the tab's only after the tab has heard of a change).
-    void showModel(const QImage& icon, Appearance appearance);
+    void showModel(const QImage& icon);
     // Arranges the pickers for the tab's width.
     void arrangePickers(int width);
 

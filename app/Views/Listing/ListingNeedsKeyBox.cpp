@@ -11,8 +11,7 @@
 
 namespace orv {
 
-ListingNeedsKeyBox::ListingNeedsKeyBox(ListingModel& model, Appearance appearance, qreal devicePixelRatio,
-                                       QWidget* parent)
+ListingNeedsKeyBox::ListingNeedsKeyBox(ListingModel& model, QWidget* parent)
     : RoundedPanel(
           10,
           [](Appearance a) {
@@ -26,9 +25,8 @@ ListingNeedsKeyBox::ListingNeedsKeyBox(ListingModel& model, Appearance appearanc
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
     auto* symbol = new QLabel;
-    symbol->setPixmap(SymbolIcons::tinted(QStringLiteral("exclamationmark.triangle.fill"), 16,
-                                          ColorRoles::color(ColorRole::systemYellow, appearance),
-                                          devicePixelRatio));
+    SymbolIcons::setTintedPixmap(*symbol, QStringLiteral("exclamationmark.triangle.fill"), 16,
+                                 ColorRole::systemYellow);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* open = new QPushButton(QStringLiteral("Open Settings › Accounts"));
     connect(open, &QPushButton::clicked, this, [&model] { model.showAccountSettings(); });

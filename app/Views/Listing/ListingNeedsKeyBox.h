@@ -15,8 +15,7 @@ class ListingNeedsKeyBox : public RoundedPanel {
     Q_OBJECT
 
 public:
-    ListingNeedsKeyBox(ListingModel& model, Appearance appearance, qreal devicePixelRatio,
-                       QWidget* parent = nullptr);
+    explicit ListingNeedsKeyBox(ListingModel& model, QWidget* parent = nullptr);
 };
 
 }  // namespace orv

@@ -137,8 +137,7 @@ QWidget* ListingReviewCard::titleRow() {
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("listing.review.close"));
     close->setAutoRaise(true);
-    close->setIcon(SymbolIcons::tintedIcon(QStringLiteral("xmark"), 10,
-                                           ColorRoles::color(ColorRole::secondaryLabel, m_appearance)));
+    close->setIcon(SymbolIcons::tintedIcon(QStringLiteral("xmark"), 10, ColorRole::secondaryLabel, close));
     close->setIconSize(QSize(10, 10));
     close->setToolTip(QStringLiteral("Close the review"));
     close->setAccessibleName(QStringLiteral("Close the review"));
@@ -197,10 +196,9 @@ QWidget* ListingReviewCard::findingRow(const Insight& finding, bool ignoredRow) 
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("listing.review.severity"));
     icon->setAccessibleName(problem ? QStringLiteral("Problem") : QStringLiteral("Suggestion"));
-    icon->setPixmap(SymbolIcons::tinted(
-        problem ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("lightbulb.fill"), 12,
-        ColorRoles::color(problem ? ColorRole::systemYellow : ColorRole::systemBlue, m_appearance),
-        devicePixelRatioF()));
+    SymbolIcons::setTintedPixmap(
+        *icon, problem ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("lightbulb.fill"),
+        12, problem ? ColorRole::systemYellow : ColorRole::systemBlue);
     icon->setFixedWidth(14);
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     // Down to the middle of the title's first line.

@@ -254,8 +254,7 @@ QToolButton* ListingScreenshotsCard::setQuickLook(QuickLook wanted) {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("listing.quickLook"));
     button->setAutoRaise(true);
-    button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 14,
-                                            ColorRoles::color(ColorRole::secondaryLabel, m_appearance)));
+    button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 14, ColorRole::secondaryLabel, button));
     button->setIconSize(QSize(14, 14));
     button->setToolTip(QStringLiteral("Preview"));
     button->setAccessibleName(QStringLiteral("Preview"));

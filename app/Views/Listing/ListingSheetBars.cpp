@@ -57,6 +57,17 @@ void ListingSheetHeader::setTexts(const QString& title, const QString& subtitle)
     m_title->setText(title);
     m_fullSubtitle = subtitle;
     elide();
+    if (isVisible()) nameWindow();
+}
+
+void ListingSheetHeader::nameWindow() {
+    // The title bar and the window list name the sheet as its header does, not the tab it came from.
+    if (QWidget* sheet = window(); sheet != this) sheet->setWindowTitle(m_title->text());
+}
+
+void ListingSheetHeader::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    nameWindow();
 }
 
 void ListingSheetHeader::elide() {

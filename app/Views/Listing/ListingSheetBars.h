@@ -1,7 +1,8 @@
 #pragma once
 // The bars of every listing sheet: a header with the app's icon (34 × 34, only when there is one),
 // the sheet's name, a one-line subtitle cut off at its end and optional trailing controls; and a
-// footer row for the sheet's buttons. Each draws a 1-pixel separator line on its inner edge.
+// footer row for the sheet's buttons. Each draws a 1-pixel separator line on its inner edge. The
+// header shown names its window after its title ("Edit Listing").
 //
 // Main thread.
 #include <QImage>
@@ -22,9 +23,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void elide();
+    void nameWindow();
     QLabel* m_title;
     QLabel* m_subtitle;
     QString m_fullSubtitle;

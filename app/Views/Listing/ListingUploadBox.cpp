@@ -106,11 +106,10 @@ void ListingUploadBox::render() {
     m_symbol->setVisible(!uploading);
     if (!uploading) {
         const bool finished = upload.isFinished();
-        m_symbol->setPixmap(SymbolIcons::tinted(
-            finished ? QStringLiteral("checkmark.circle.fill")
-                     : QStringLiteral("exclamationmark.triangle.fill"),
-            14, ColorRoles::color(finished ? ColorRole::systemGreen : ColorRole::systemYellow, this),
-            devicePixelRatioF()));
+        SymbolIcons::setTintedPixmap(*m_symbol,
+                                     finished ? QStringLiteral("checkmark.circle.fill")
+                                              : QStringLiteral("exclamationmark.triangle.fill"),
+                                     14, finished ? ColorRole::systemGreen : ColorRole::systemYellow);
     }
     m_progress->setVisible(uploading);
     m_progress->setMaximum(std::max(upload.toSendTotal(), 1));

@@ -145,7 +145,7 @@ void ListingView::resizeEvent(QResizeEvent* event) {
 
 void ListingView::render() {
     const std::optional<TrackedApp>& app = m_model.app();
-    m_header->showModel(app && icon ? icon(app->id) : QImage(), ColorRoles::appearanceOf(this));
+    m_header->showModel(app && icon ? icon(app->id) : QImage());
     if (QWidget* line = findChild<QWidget*>(QStringLiteral("listing.separator"))) {
         QPalette palette = line->palette();
         palette.setColor(
@@ -213,8 +213,7 @@ void ListingView::renderPage() {
     }
     if (upload) wanted.append(parts.uploadBox);
     if (m_model.needsListingKey()) {
-        if (!parts.needsKeyBox)
-            parts.needsKeyBox = new ListingNeedsKeyBox(m_model, appearance, devicePixelRatioF());
+        if (!parts.needsKeyBox) parts.needsKeyBox = new ListingNeedsKeyBox(m_model);
         wanted.append(parts.needsKeyBox);
     }
     if (m_model.review().versionID()) {

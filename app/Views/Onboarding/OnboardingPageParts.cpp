@@ -21,13 +21,11 @@ QWidget* OnboardingPageParts::centeringContainer(QWidget* column) {
     return container;
 }
 
-QLabel* OnboardingPageParts::headerSymbol(const QString& symbol, int pixelSize, Appearance appearance) {
+QLabel* OnboardingPageParts::headerSymbol(const QString& symbol, int pixelSize) {
     auto* view = new QLabel;
     view->setFixedSize(pixelSize, pixelSize);
     view->setAlignment(Qt::AlignCenter);
-    const qreal ratio = view->devicePixelRatioF();
-    view->setPixmap(
-        SymbolIcons::tinted(symbol, pixelSize, ColorRoles::color(ColorRole::systemBlue, appearance), ratio));
+    SymbolIcons::setTintedPixmap(*view, symbol, pixelSize, ColorRole::systemBlue);
     view->setAccessibleName(symbol);
     view->setFocusPolicy(Qt::NoFocus);
     return view;

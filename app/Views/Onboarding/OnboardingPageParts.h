@@ -25,7 +25,7 @@ public:
     static QWidget* centeringContainer(QWidget* column);
     // The symbol at `pixelSize` in the accent colour, named for assistive technology after the
     // symbol. An unknown symbol leaves the space empty.
-    static QLabel* headerSymbol(const QString& symbol, int pixelSize, Appearance appearance);
+    static QLabel* headerSymbol(const QString& symbol, int pixelSize);
     // A card: control background, separator border of 1, corner radius `radius` (12, or 7 for a
     // chip).
     static TintedView* card(qreal radius);

@@ -215,9 +215,7 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
     if (review.platform) {
         const AppStorePlatform::Presentation presentation = AppStorePlatform::presentation(*review.platform);
         auto* symbol = new QLabel(this);
-        symbol->setPixmap(SymbolIcons::tinted(presentation.symbolName, 12,
-                                              ColorRoles::color(ColorRole::secondaryLabel, this),
-                                              devicePixelRatioF()));
+        SymbolIcons::setTintedPixmap(*symbol, presentation.symbolName, 12, ColorRole::secondaryLabel);
         symbol->setToolTip(presentation.displayName);
         symbol->setAccessibleName(presentation.displayName);
         detailRow->addWidget(symbol);

@@ -88,8 +88,7 @@ QWidget* notice(const QString& symbol, ColorRole tint, QLabel** text, QWidget* p
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto* icon = new QLabel(row);
-    icon->setPixmap(
-        SymbolIcons::tinted(symbol, 12, ColorRoles::color(tint, parent), parent->devicePixelRatioF()));
+    SymbolIcons::setTintedPixmap(*icon, symbol, 12, tint);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new RoleLabel(QString(), uiFont(11), ColorRoles::dynamic(ColorRole::secondaryLabel), row);
     label->setWordWrap(true);
@@ -213,6 +212,8 @@ ReviewReplyView::ReviewReplyView(ReviewReplyModel* model, const QImage& icon, QW
         if (m_editor->toPlainText() != m_model->text()) m_model->setText(m_editor->toPlainText());
     });
     m_editor->installEventFilter(this);
+    // Return on a focused Cancel presses it; what the editor holds is not lost on that without asking.
+    m_cancel->installEventFilter(this);
     connect(m_suggest, &QPushButton::clicked, model, &ReviewReplyModel::suggest);
     connect(m_translate, &QPushButton::clicked, model, &ReviewReplyModel::translateReply);
     connect(m_send, &QPushButton::clicked, model, &ReviewReplyModel::send);
@@ -239,7 +240,34 @@ bool ReviewReplyView::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == m_cancel && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_model->hasUnsentText()) {
+            event->accept();
+            confirmDiscard();
+            return true;
+        }
+    }
     return SetupSheet::eventFilter(watched, event);
+}
+
+void ReviewReplyView::confirmDiscard() {
+    if (m_model->phase() != ReviewReplyModel::Phase::editing) return;
+    qsw::Alert alert;
+    alert.icon = qsw::Alert::Icon::warning;
+    alert.message = QStringLiteral("Discard your reply?");
+    alert.informativeText = QStringLiteral("What you\u2019ve written in the reply box isn\u2019t sent.");
+    alert.buttons = {{QStringLiteral("Keep Editing"), qsw::Alert::Button::Role::reject},
+                     {QStringLiteral("Discard"), qsw::Alert::Button::Role::destructive}};
+    alert.defaultButton = 0;
+    alert.escapeButton = 0;
+    alert.objectName = QStringLiteral("reviewReply.discard");
+    qsw::showAlert(alert, this, this, [this](int button) {
+        if (button == 1)
+            cancel();
+        else
+            m_editor->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ReviewReplyView::cancel() {
@@ -267,7 +295,15 @@ void ReviewReplyView::refresh() {
     ReviewReplyModel* model = m_model;
     const bool editing = model->phase() == ReviewReplyModel::Phase::editing;
     if (m_editor->toPlainText() != model->text()) m_editor->setPlainText(model->text());
-    m_editor->setEnabled(editing && !model->isTranslatingReply() && !model->isSuggesting());
+    const bool writing = model->isTranslatingReply() || model->isSuggesting();
+    m_editor->setEnabled(editing && !writing);
+    // What was written for the reply lands in the editor with the focus, the cursor at its end, so
+    // typing (and Return) go on in the reply rather than on a button the focus fell to meanwhile.
+    if (m_wasWriting && !writing && editing) {
+        m_editor->setFocus(Qt::OtherFocusReason);
+        m_editor->moveCursor(QTextCursor::End);
+    }
+    m_wasWriting = writing;
     m_counter->setText(model->counterText());
     m_counter->setColor(
         ColorRoles::dynamic(model->isOverLimit() ? ColorRole::systemRed : ColorRole::secondaryLabel));

@@ -4,7 +4,8 @@
 // translation controls with their notes, the failure and information notices, and the footer with
 // "Delete Reply…", "Cancel" and "Send Reply" / "Update Reply" (Ctrl+Return). Everything follows the
 // ReviewReplyModel; every control calls one of its operations. Escape cancels, except while sending
-// or deleting.
+// or deleting. A suggestion or translation lands in the editor with the focus; Return on Cancel asks
+// before the sheet closes on what the editor holds.
 //
 // Main thread. The sheet deletes itself when closed; the model's closeRequested closes it.
 #include "app/Views/Common/SetupSheet.h"
@@ -32,6 +33,7 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* deleteButton() const { return m_delete; }
     QPushButton* translateButton() const { return m_translate; }
+    QPushButton* suggestButton() const { return m_suggest; }
     RoleLabel* counter() const { return m_counter; }
     QString failureText() const;
     QString noteText() const;
@@ -44,6 +46,8 @@ protected:
 private:
     void refresh();
     void confirmDelete();
+    // Return on Cancel: closes at once when nothing is written, else asks first.
+    void confirmDiscard();
     void cancel();
 
     ReviewReplyModel* m_model;
@@ -62,6 +66,8 @@ private:
     QPushButton* m_cancel;
     QPushButton* m_send;
     QString m_noteState;
+    // A suggestion or a translation was being made at the last refresh.
+    bool m_wasWriting = false;
 };
 
 }  // namespace orv

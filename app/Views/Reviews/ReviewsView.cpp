@@ -331,8 +331,8 @@ void ReviewsView::rebuildFilterBar() {
     sort->setFont(uiFont(17, QFont::Bold));
     sort->setText(sortTitle(model->sort()) + QStringLiteral(" (") +
                   QString::number(model->filteredReviews().size()) + u')');
-    sort->setIcon(SymbolIcons::tintedIcon(QStringLiteral("chevron.down"), 11,
-                                          ColorRoles::color(ColorRole::secondaryLabel, this)));
+    sort->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("chevron.down"), 11, ColorRole::secondaryLabel, this));
     sort->setToolTip(QStringLiteral("Choose how reviews are sorted"));
     sort->setAccessibleName(sort->text());
     sort->setObjectName(QStringLiteral("reviewsSort"));

@@ -1,9 +1,11 @@
 #include "app/Views/Screenshots/ScreenshotUploadView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -23,6 +25,7 @@
 #include "Model/Listing/ListingScreenshotSet.h"
 #include "app/Views/Common/CircularSpinner.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/FileChooser.h"
 #include "app/Views/Common/RoleLabel.h"
 #include "app/Views/Common/SetupSheet.h"
 #include "app/Views/Common/SheetPresentation.h"
@@ -48,10 +51,9 @@ RoleLabel* sheetLabel(const QString& value, qreal size, ColorRole role,
     return label;
 }
 
-QLabel* symbol(const QString& name, int size, ColorRole role, QWidget* owner) {
+QLabel* symbol(const QString& name, int size, ColorRole role) {
     auto* label = new QLabel;
-    label->setPixmap(
-        SymbolIcons::tinted(name, size, ColorRoles::color(role, owner), owner->devicePixelRatioF()));
+    SymbolIcons::setTintedPixmap(*label, name, size, role);
     label->setFixedSize(size, size);
     return label;
 }
@@ -135,8 +137,7 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
     m_quickLook = new QToolButton;
     m_quickLook->setObjectName(QStringLiteral("screenshotUpload.quickLook"));
     m_quickLook->setAutoRaise(true);
-    m_quickLook->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 16,
-                                                 ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_quickLook->setIcon(SymbolIcons::tintedIcon(QStringLiteral("eye"), 16, ColorRole::secondaryLabel, this));
     m_quickLook->setIconSize(QSize(16, 16));
     m_quickLook->setToolTip(QStringLiteral("Preview"));
     m_quickLook->setAccessibleName(QStringLiteral("Preview"));
@@ -166,12 +167,13 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
 
     chooseFolderPanel = [](QObject* context, std::function<void(QStringList)> done) {
         // Its own window, not attached to the sheet; the desktop's chooser where there is one.
-        auto* dialog = new QFileDialog(nullptr, QStringLiteral("Choose"));
+        auto* dialog = new QFileDialog(nullptr, QStringLiteral("Choose a Folder of Screenshots"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        dialog->setDirectory(folderChooserStart());
+        FileChooser::dress(*dialog, qobject_cast<QWidget*>(context));
         const QPointer<QObject> guard(context);
         QObject::connect(dialog, &QFileDialog::finished, context, [dialog, guard, done](int result) {
             if (guard) done(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
@@ -186,6 +188,11 @@ ScreenshotUploadView::ScreenshotUploadView(std::shared_ptr<ScreenshotUploadModel
 
 ScreenshotUploadView::~ScreenshotUploadView() {
     if (m_previewDialog) delete m_previewDialog.data();
+}
+
+QString ScreenshotUploadView::folderChooserStart() {
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 QDialog* ScreenshotUploadView::present(
@@ -233,9 +240,8 @@ QWidget* ScreenshotUploadView::makeChoosingBody() {
     auto* column = new QVBoxLayout;
     column->setSpacing(12);
     column->setAlignment(Qt::AlignHCenter);
-    column->addWidget(
-        symbol(QStringLiteral("photo.on.rectangle.angled"), 34, ColorRole::secondaryLabel, this), 0,
-        Qt::AlignHCenter);
+    column->addWidget(symbol(QStringLiteral("photo.on.rectangle.angled"), 34, ColorRole::secondaryLabel), 0,
+                      Qt::AlignHCenter);
     auto* title =
         sheetLabel(QStringLiteral("Drop a folder of screenshots"), 15, ColorRole::label, QFont::DemiBold);
     title->setAlignment(Qt::AlignHCenter);
@@ -287,7 +293,7 @@ QWidget* ScreenshotUploadView::makeReviewPane() {
     auto* line = new QHBoxLayout(bar);
     line->setContentsMargins(20, 10, 20, 10);
     line->setSpacing(10);
-    line->addWidget(symbol(QStringLiteral("folder"), 14, ColorRole::secondaryLabel, this));
+    line->addWidget(symbol(QStringLiteral("folder"), 14, ColorRole::secondaryLabel));
     m_sourceName = sheetLabel({}, 12, ColorRole::label, QFont::DemiBold);
     m_sourceName->setObjectName(QStringLiteral("screenshotUpload.sourceName"));
     line->addWidget(m_sourceName);

@@ -63,8 +63,12 @@ public:
     ScreenshotUploadModel& model() const { return *m_model; }
 
     // Where "Choose Folder…" asks for a folder; answers once with the chosen paths (empty when
-    // cancelled) unless `context` is gone. By default the desktop's folder chooser.
+    // cancelled) unless `context` is gone. By default the desktop's folder chooser, opening in
+    // folderChooserStart().
     std::function<void(QObject* context, std::function<void(QStringList)> done)> chooseFolderPanel;
+    // The desktop's pictures folder, or the home folder where there is none (a chooser given a folder
+    // that is missing opens in the program's working folder).
+    static QString folderChooserStart();
     // Opens the preview window over `files` at `start` with its decoder (not yet shown); present()
     // gives the application's. Without it there is no preview.
     std::function<QDialog*(const QStringList& files, int start, QWidget* parent)> openPreview;

@@ -61,9 +61,9 @@ QToolButton* SettingsSections::makeSquareButton(const QString& symbol, const QSt
 }
 
 void SettingsSections::tintSymbols(const QList<QToolButton*>& buttons, const QWidget* owner) {
-    const QColor tint = ColorRoles::color(ColorRole::label, owner);
     for (QToolButton* button : buttons)
-        button->setIcon(SymbolIcons::tintedIcon(button->property("symbol").toString(), 14, tint));
+        button->setIcon(
+            SymbolIcons::tintedIcon(button->property("symbol").toString(), 14, ColorRole::label, owner));
 }
 
 }  // namespace orv

@@ -160,8 +160,8 @@ QWidget* SidebarAppRail::dragGhost() const {
 }
 
 void SidebarAppRail::refreshAddIcon() {
-    m_addButton->setIcon(SymbolIcons::tintedIcon(QStringLiteral("plus"), 13,
-                                                 ColorRoles::color(ColorRole::secondaryLabel, this)));
+    m_addButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("plus"), 13, ColorRole::secondaryLabel, this));
 }
 
 void SidebarAppRail::paintEvent(QPaintEvent*) {

@@ -255,6 +255,110 @@ TEST_F(AIChatPanelModelTest, ASavedChatIsRestoredAndContinuesItsConversation) {
     EXPECT_EQ(resets, 2);
 }
 
+// An insight's follow-up questions come with its first answer only when that answer came whole, said
+// something and asks nothing back; any message sent afterwards drops them, so a failed or stopped
+// first turn never leads to them.
+TEST_F(AIChatPanelModelTest, FollowUpQuestionsComeOnlyWithAWholeFirstAnswer) {
+    install();
+    const QString result = R"(  out {"type":"result","is_error":false,"result":"x"})";
+    const QString failed = R"(  out {"type":"result","is_error":true,"result":"The service is overloaded."})";
+    const QString asks =
+        R"(  out {"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Which market?\\n\\n```orvenna-question\\n{\"question\":\"Which?\",\"options\":[{\"label\":\"US\"},{\"label\":\"FR\"}]}\\n```"}}})";
+    struct Case {
+        const char* name;
+        // The tool's answers, one section per conversation.
+        QString scenario;
+        // Stop the first turn once its first words arrived.
+        bool stop = false;
+        // A message typed after the first turn.
+        bool typeNext = false;
+        // The questions given with each turn, in order.
+        QList<QStringList> questions;
+    };
+    const QStringList followUps{"By country?", "Since when?"};
+    const Case cases[] = {
+        {"a whole answer", orvtest::claudeAnswering({"Down 12%."}), false, false, {followUps}},
+        {"a whole answer, then a typed turn",
+         orvtest::claudeAnswering({"Down 12%.", "In France."}),
+         false,
+         true,
+         {followUps, {}}},
+        {"an empty answer", "call\n  read-line\n" + result + "\n  read-line\n", false, false, {{}}},
+        {"an answer that asks a question",
+         "call\n  read-line\n" + asks + "\n" + result + "\n  read-line\n",
+         false,
+         false,
+         {{}}},
+        {"a stopped answer",
+         "call\n  read-line\n" + delta("Half an") + "\n  read-line\n" + result + "\n  read-line\n",
+         true,
+         false,
+         {{}}},
+        {"a failed first turn, then a typed turn",
+         "call\n  read-line\n" + failed + "\n  read-line\n" + delta("Down 12%.") + "\n" + result +
+             "\n  read-line\n",
+         false,
+         true,
+         {{}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools.setScenario(c.scenario);
+        finished.clear();
+        auto model = makeModel();
+        QList<QStringList> given;
+        int cleared = 0;
+        QObject::connect(model.get(), &AIChatPanelModel::turnFinished, &context,
+                         [&](const QString&, const std::optional<AIChatEngine::TurnFailure>&,
+                             const QStringList& questions) { given.append(questions); });
+        QObject::connect(model.get(), &AIChatPanelModel::insightQuestionsCleared, &context,
+                         [&] { ++cleared; });
+        ASSERT_TRUE(model->startChat("Why did downloads drop?", "Downloads dropped", followUps));
+        if (c.stop) {
+            ASSERT_TRUE(orvtest::waitUntil([&] { return model->turn() == Turn::streaming; }));
+            model->stop();
+        }
+        ASSERT_TRUE(waitForTurns(1));
+        if (c.typeNext) {
+            ASSERT_TRUE(model->send("And by country?"));
+            EXPECT_EQ(cleared, 1);
+            ASSERT_TRUE(waitForTurns(2));
+        }
+        EXPECT_EQ(given, c.questions);
+        model->resetChat();
+    }
+}
+
+// Without a context provider a typed message and an insight's chat both go with the one default
+// context: no app, the view "Unknown".
+TEST_F(AIChatPanelModelTest, WithoutAProviderEveryTurnGoesWithTheUnknownView) {
+    install();
+    tools.setScenario(orvtest::claudeAnswering({"One.", "Two."}));
+    AIChatSession::Environment e;
+    e.resolver = resolver.get();
+    e.hasTools = [] { return false; };
+    e.makeConversation = orvtest::claudeOnTheStandIn(tools, home.path());
+    session = std::make_unique<AIChatSession>(store, exporter, e);
+    AIChatPanelModel model(&store, session.get(), AIChatPanelModel::Operations{});
+    QObject::connect(&model, &AIChatPanelModel::turnFinished, &context,
+                     [this](const QString& text, const std::optional<AIChatEngine::TurnFailure>& failure,
+                            const QStringList&) {
+                         finished.append({text, failure});
+                     });
+    model.refreshAvailability();
+    ASSERT_TRUE(model.startChat("Why did downloads drop?", "Downloads dropped", {}));
+    ASSERT_TRUE(waitForTurns(1));
+    ASSERT_TRUE(model.send("And now?"));
+    ASSERT_TRUE(waitForTurns(2));
+    QStringList views;
+    for (const QJsonObject& line : tools.log("stdin")) {
+        const QString text = line.value("line").toString();
+        const qsizetype at = text.indexOf("Current view: ");
+        if (at >= 0) views.append(text.mid(at + 14).section("\\n", 0, 0).section('\n', 0, 0));
+    }
+    EXPECT_EQ(views, (QStringList{"Unknown", "Unknown"}));
+}
+
 // Stopping mid-answer ends the turn as cancelled and keeps what arrived, marked interrupted; a new chat
 // mid-answer keeps it the same way.
 TEST_F(AIChatPanelModelTest, ACancelMidTurnKeepsThePartialAnswer) {

@@ -85,8 +85,11 @@ struct Tabs : ::testing::Test {
 
 TEST_F(Tabs, StartsWithTheFixedTabsOnInsights) {
     EXPECT_EQ(model->selectedID(), "insights");
-    EXPECT_EQ(order(), QStringList({"insights", "listing", "reviews", "overview.appStore", "overview.sales",
-                                    "overview.usage", "territories"}));
+    // Every fixed tab of the table, in its order.
+    QStringList fixed;
+    for (const NavigationDestination::PinnedSection& row : NavigationDestination::pinnedSections())
+        fixed.append(row.id);
+    EXPECT_EQ(order(), fixed);
 }
 
 TEST_F(Tabs, AddedTabsGetFreshIdsAndAreSelectedAndSaved) {

@@ -307,7 +307,7 @@ TEST_F(EditAccountModelTest, ANewKeyIsTestedWrittenAndTheAgentRefreshes) {
     const QList<orv::KeychainItemInfo> recorded = keys.items();
     EXPECT_EQ(recorded.size(), 2);
     for (const orv::KeychainItemInfo& item : recorded)
-        EXPECT_EQ(item.folder, app().rootURL()) << item.account.toStdString();
+        EXPECT_EQ(item.folders, QStringList{app().rootURL()}) << item.account.toStdString();
     EXPECT_EQ(sent, QStringList{"Account.edited key=replaced listingKey=set"});
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(cardsCleared, 1);

@@ -147,7 +147,7 @@ TEST_F(IntegrationsModelTest, ConnectSignsInKeepsOnlyTheRefreshTokenAndMatchesAp
     EXPECT_EQ(keychain.string(GoogleAnalyticsProvider::refreshTokenAccount(stored.id)), "1//r");
     // Recording this data folder, as the start-up sweep judges by.
     for (const orv::KeychainItemInfo& item : keychain.items())
-        EXPECT_EQ(item.folder, app().rootURL()) << item.account.toStdString();
+        EXPECT_EQ(item.folders, QStringList{app().rootURL()}) << item.account.toStdString();
     EXPECT_FALSE(keychain.items().isEmpty());
     EXPECT_EQ(stored.settings, (QMap<QString, QString>{{"clientID", "id-1.apps.example.com"}}));
     EXPECT_FALSE(QString::fromUtf8(read("config.json")).contains("1//r"));

@@ -62,6 +62,7 @@ TEST(MainWindowPlacement, PlacesTheWholeFrameInsideTheVisibleArea) {
         QMargins frame;
     };
     const QRect small(0, 0, 1280, 720);
+    const QRect tall(0, 0, 1920, 1200);
     const std::vector<Case> cases{
         {"fitted",
          MainWindowPlacement::fitted({0, 0, 1440, 900}, titled),
@@ -95,6 +96,24 @@ TEST(MainWindowPlacement, PlacesTheWholeFrameInsideTheVisibleArea) {
          {222, 24, 1000, 600},
          small,
          titled},
+        // Sheets that grow to their content on a 1200-pixel screen under a 20-pixel title bar, 16
+        // pixels kept free above and below the frame: taller than the screen, about its middle, and
+        // near the top, where the title bar would otherwise lie above the screen.
+        {"sheet grown past the screen",
+         MainWindowPlacement::grownAboutItsMiddle({600, 300, 640, 620}, 2000, tall, {0, 20, 0, 0}, 16),
+         {600, 36, 640, 1148},
+         tall,
+         {0, 20, 0, 0}},
+        {"sheet grown about its middle",
+         MainWindowPlacement::grownAboutItsMiddle({600, 300, 640, 620}, 700, tall, {0, 20, 0, 0}, 16),
+         {600, 260, 640, 700},
+         tall,
+         {0, 20, 0, 0}},
+        {"sheet grown near the top",
+         MainWindowPlacement::grownAboutItsMiddle({600, 30, 640, 400}, 600, tall, {0, 20, 0, 0}, 16),
+         {600, 36, 640, 600},
+         tall,
+         {0, 20, 0, 0}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.placed, c.expected) << c.what;

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
 #include "app/Views/Common/ApplicationStyle.h"
@@ -21,24 +22,6 @@
 namespace {
 
 using orv::Appearance;
-
-void saveSheetPicture(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    window->show();
-    window->raise();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(150);
-    const QImage image = window->grab().toImage();
-    EXPECT_GT(image.width(), 200);
-    // Nothing is cut off: the sheet is at least as large as its layout asks.
-    EXPECT_GE(window->height(), window->minimumSizeHint().height());
-    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-    const QString suffix = ratio > 1 ? QStringLiteral("-%1x").arg(ratio) : QString();
-    const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
-}
 
 class EditAccountSheetScreenshots : public orvtest::DataStoreFixture {};
 
@@ -68,7 +51,7 @@ TEST_F(EditAccountSheetScreenshots, OneAndTwoKeyRowsInLightAndDark) {
                 sheet->saveButton()->click();
             }
             sheet->adjustSize();
-            saveSheetPicture(sheet, QStringLiteral("settings-edit-account-%1-%2").arg(name, look));
+            orvtest::saveWindowPicture(sheet, QStringLiteral("settings-edit-account-%1-%2").arg(name, look));
             delete sheet;
         }
         orvtest::drainEvents();

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,6 +28,8 @@
 #include "app/Models/Common/UIStateChanges.h"
 #include "app/Models/Insights/ErrorCardRules.h"
 #include "app/Models/Insights/InsightListHelpers.h"
+#include "app/Screenshots/MainWindowPicture.h"
+#include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoInsights.h"
 #include "app/Services/Insights/ErrorInsightsStore.h"
@@ -55,10 +58,7 @@ QString folder() {
 }
 
 void save(QWidget* widget, const QString& name) {
-    const QImage image = widget->grab().toImage();
-    EXPECT_GT(image.width(), 300);
-    const QString path = QStringLiteral("%1/%2.png").arg(folder(), name);
-    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    orvtest::saveWindowPicture(widget, name, 300);
 }
 
 // Copies a folder and everything in it.
@@ -98,7 +98,6 @@ protected:
         written = originalWritten;
         ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
     }
-    QString suffix() const { return ratio > 1 ? QStringLiteral("-2x") : QString(); }
 
     static inline orvtest::TempDir* original = nullptr;
     static inline orvfixture::FixtureWriter::Written originalWritten;
@@ -112,11 +111,9 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
          {std::pair{Appearance::light, "insights-light"}, std::pair{Appearance::dark, "insights-dark"}}) {
         if (ratio > 1 && appearance == Appearance::dark) continue;
         QApplication::setPalette(orv::ColorRoles::palette(appearance));
-        orvtest::TempDir settings;
-        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
-        orv::ErrorInsightsStore errorCards(store, center, {});
+        orvtest::MainWindowPicture picture(data.file("Orvenna"));
+        orv::DataStore& store = *picture.store;
+        orv::ErrorInsightsStore errorCards(store, picture.center, {});
         orv::ErrorCardRules::Sources sources;
         sources.store = &store;
         sources.agent = [] {
@@ -132,27 +129,14 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         orv::InsightListHelpers::Sources listSources;
         listSources.errorCards = [&](const QString& appID) { return errorCards.insights(appID); };
         orv::UIStateChanges uiState;
-        orv::InsightListHelpers lists(store, uiState, defaults, listSources);
-        orv::ScrollPositionTable positions;
-        orv::ToastCenter toasts;
-        orv::MainWindowServices services;
-        services.store = &store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        services.insights = &lists;
-        services.errorCards = &errorCards;
-
-        QMainWindow window;
-        orv::MainSplitViewController content(services);
-        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-        toolbar->setMovable(false);
-        toolbar->addWidget(content.toolbarTitleView());
-        window.setCentralWidget(content.widget());
-        window.resize(1440, 1000);
-        window.show();
+        orv::InsightListHelpers lists(store, uiState, picture.defaults, listSources);
+        const auto closing = qScopeGuard([&] { picture.close(); });
+        picture.services.insights = &lists;
+        picture.services.errorCards = &errorCards;
+        picture.open(QSize(1440, 1000), true);
+        QMainWindow& window = picture.window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        orv::MainSplitViewController& content = *picture.content;
         content.selectTab("insights", true);
         // The cards that arrive with the error cards fade in with the list's easing.
         QTest::qWait(600);
@@ -169,16 +153,16 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
         EXPECT_TRUE(shown.first().isError());
         EXPECT_EQ(shown.first().title, "Analytics refresh failed");
         EXPECT_EQ(tab->insightsView()->grid()->columnCount(), 3);
-        save(&window, QString::fromLatin1(ratio > 1 ? "insights-2x" : name));
+        save(&window, QString::fromLatin1(ratio > 1 ? "insights" : name));
 
         // Further down the grid, where the charts and bodies are.
         QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum() / 3);
         QTest::qWait(100);
-        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts"));
         bar->setValue(2 * bar->maximum() / 3);
         QTest::qWait(100);
-        save(&window, QString::fromLatin1(name) + QStringLiteral("-bodies") + suffix());
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-bodies"));
 
         if (appearance == Appearance::light) {
             window.resize(1000, 760);
@@ -186,7 +170,7 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
             EXPECT_TRUE(tab->insightsView()->grid()->metrics().isCompact);
             bar->setValue(0);
             QTest::qWait(100);
-            save(&window, QStringLiteral("insights-compact") + suffix());
+            save(&window, QStringLiteral("insights-compact"));
 
             // The demo app: its error cards stay out of All, so with no insight of its own the
             // tab shows the empty state.
@@ -201,7 +185,7 @@ TEST_F(InsightsScreenshots, TheTabInLightAndDark) {
             const QLabel* message = tab->insightsView()->emptyMessage();
             EXPECT_EQ(message->width(), 380);
             EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing());
-            save(&window, QStringLiteral("insights-demo") + suffix());
+            save(&window, QStringLiteral("insights-demo"));
         }
     }
 }
@@ -231,7 +215,7 @@ TEST_F(InsightsScreenshots, TheWeeklyReport) {
         QCoreApplication::processEvents();
         // The "At a Glance" picture and two charts.
         EXPECT_EQ(report->textView()->toPlainText().count(QChar(0xFFFC)), 3);
-        save(report->window(), QStringLiteral("report") + suffix());
+        save(report->window(), QStringLiteral("report"));
         report->window()->close();
         break;  // the newest week's report
     }
@@ -245,10 +229,9 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
          {std::pair{Appearance::light, "demo-insights"}, std::pair{Appearance::dark, "demo-insights-dark"}}) {
         if (ratio > 1 && appearance == Appearance::dark) continue;
         QApplication::setPalette(orv::ColorRoles::palette(appearance));
-        orvtest::TempDir settings;
-        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
+        orvtest::MainWindowPicture picture(data.file("Orvenna"));
+        orv::DataStore& store = *picture.store;
+        qsw::UserDefaults& defaults = picture.defaults;
         orv::DemoData::installDemoApp(
             store, [](const QString&, const QString&) { return false; }, [now] { return now; });
         orv::UIStateChanges uiState;
@@ -261,26 +244,13 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
             return orv::DemoData::report(period);
         };
         orv::InsightListHelpers lists(store, uiState, defaults, listSources);
-        orv::ScrollPositionTable positions;
-        orv::ToastCenter toasts;
-        orv::MainWindowServices services;
-        services.store = &store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        services.insights = &lists;
-        services.demoInsights = &demo;
-
-        QMainWindow window;
-        orv::MainSplitViewController content(services);
-        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-        toolbar->setMovable(false);
-        toolbar->addWidget(content.toolbarTitleView());
-        window.setCentralWidget(content.widget());
-        window.resize(1440, 1000);
-        window.show();
+        const auto closing = qScopeGuard([&] { picture.close(); });
+        picture.services.insights = &lists;
+        picture.services.demoInsights = &demo;
+        picture.open(QSize(1440, 1000), true);
+        QMainWindow& window = picture.window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        orv::MainSplitViewController& content = *picture.content;
         ASSERT_TRUE(content.selectApp(QString(orv::DemoData::appID)));
         content.selectTab("insights", true);
         QTest::qWait(600);
@@ -289,15 +259,17 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
         ASSERT_TRUE(tab->isVisible());
         ASSERT_TRUE(tab->model().isDemo());
         const QList<orv::Insight> shown = tab->model().shownInsights();
-        // All holds the 69 planned items; the 14 sample error cards show under Errors.
-        EXPECT_EQ(shown.size(), 69);
-        EXPECT_EQ(lists.visibleInsights(*store.app(QString(orv::DemoData::appID))).size(), 83);
+        // All holds the planned list; the sample error cards show under Errors.
+        const qsizetype planned = 3 + orv::DemoData::plans().size() + 3;
+        EXPECT_EQ(shown.size(), planned);
+        EXPECT_EQ(lists.visibleInsights(*store.app(QString(orv::DemoData::appID))).size(),
+                  planned + orv::DemoInsights::sampleErrorCards(orv::DemoData::utcDay(now), now).size());
         EXPECT_FALSE(tab->insightsView()->showsEmptyState());
-        save(&window, QString::fromLatin1(ratio > 1 ? "demo-insights-2x" : name));
+        save(&window, QString::fromLatin1(ratio > 1 ? "demo-insights" : name));
         QScrollBar* bar = tab->insightsView()->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum() / 3);
         QTest::qWait(100);
-        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts") + suffix());
+        save(&window, QString::fromLatin1(name) + QStringLiteral("-charts"));
 
         if (appearance != Appearance::light) continue;
         orv::ReportWindowController::Environment environment;
@@ -321,7 +293,7 @@ TEST_F(InsightsScreenshots, TheDemoApp) {
             // The "At a Glance" picture and the report's text.
             EXPECT_GE(report->textView()->toPlainText().count(QChar(0xFFFC)), 1);
             EXPECT_TRUE(report->textView()->toPlainText().contains(QStringLiteral("A quiet, healthy week.")));
-            save(report->window(), QStringLiteral("demo-report") + suffix());
+            save(report->window(), QStringLiteral("demo-report"));
             report->window()->close();
         }
     }

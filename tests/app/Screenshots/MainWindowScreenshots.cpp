@@ -8,8 +8,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +30,7 @@
 #include "app/Models/Reviews/ReviewReplyModel.h"
 #include "app/Models/Reviews/ReviewTranslations.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
+#include "app/Screenshots/MainWindowPicture.h"
 #include "app/Screenshots/WindowPictures.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Services/Demo/DemoData.h"
@@ -67,27 +72,10 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
          {std::pair{Appearance::light, "main-window"}, std::pair{Appearance::dark, "main-window-dark"}}) {
         if (ratio > 1 && appearance == Appearance::dark) continue;
         QApplication::setPalette(orv::ColorRoles::palette(appearance));
-        orvtest::TempDir settings;
-        qsw::UserDefaults defaults(settings.file("app.defaults.json"));
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, data.file("Orvenna"), center);
-        orv::ScrollPositionTable positions;
-        orv::ToastCenter toasts;
-        orv::MainWindowServices services;
-        services.store = &store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-
-        QMainWindow window;
-        orv::MainSplitViewController content(services);
-        QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-        toolbar->setMovable(false);
-        toolbar->addWidget(content.toolbarTitleView());
-        window.setCentralWidget(content.widget());
-        window.resize(1440, 900);
-        window.show();
+        orvtest::MainWindowPicture picture(data.file("Orvenna"));
+        picture.open(QSize(1440, 900), true);
+        QMainWindow& window = picture.window;
+        orv::MainSplitViewController& content = *picture.content;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         auto* dashboard = window.findChild<orv::DashboardViewController*>();
@@ -121,40 +109,21 @@ TEST(MainWindowScreenshots, LightDarkAndTwice) {
         // Let the posted layouts and paints run before the picture.
         QCoreApplication::processEvents();
 
-        const QImage image = window.grab().toImage();
-        EXPECT_GE(image.width(), qRound(1440 * ratio) - 1);
-        const QString path =
-            QStringLiteral("%1/%2.png")
-                .arg(folder, ratio > 1 ? QStringLiteral("main-window-2x") : QString::fromLatin1(name));
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        orvtest::saveWindowPicture(&window,
+                                   ratio > 1 ? QStringLiteral("main-window") : QString::fromLatin1(name),
+                                   qRound(1440 * ratio) - 2);
     }
 }
 
 // The real panes over a data folder in a window of 1160 by 860 (with the toolbar's title when
 // asked), light, on the application style: the pictures' window. `fill` writes the data folder first.
-struct PanesWindow {
-    PanesWindow(const std::function<void(const QString& folder)>& fill, bool withTitle = false) {
+struct PanesWindow : orvtest::MainWindowPicture {
+    explicit PanesWindow(const std::function<void(const QString& folder)>& fill, bool withTitle = false)
+        : MainWindowPicture(fill) {
         orv::ApplicationStyle::install();
         orv::SymbolIcons::installThemeFallback();
         QApplication::setPalette(orv::ColorRoles::palette(Appearance::light));
-        fill(data.file("Orvenna"));
-        store.emplace(orv::DataStore::Program::application, data.file("Orvenna"), center);
-        setup.emplace(*store, keys);
-        services.store = &*store;
-        services.notifications = &center;
-        services.defaults = &defaults;
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        services.setup = &*setup;
-        content.emplace(services);
-        if (withTitle) {
-            QToolBar* toolbar = window.addToolBar(QStringLiteral("Main"));
-            toolbar->setMovable(false);
-            toolbar->addWidget(content->toolbarTitleView());
-        }
-        window.setCentralWidget(content->widget());
-        window.setGeometry(QRect(0, 0, 1160, 860));
-        window.show();
+        open(QSize(1160, 860), withTitle);
     }
 
     // Opens the chat panel and narrows it to its minimum width.
@@ -171,51 +140,58 @@ struct PanesWindow {
         ASSERT_TRUE(orvtest::waitUntil(
             [&] { return chat->width() == orv::MainSplitViewController::minimumAIWidth; }));
     }
-
-    orvtest::TempDir data;
-    orvtest::TempDir settings;
-    qsw::UserDefaults defaults{settings.file("app.defaults.json")};
-    orv::NotificationCenter center;
-    std::optional<orv::DataStore> store;
-    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
-    std::optional<orv::AccountSetupContext> setup;
-    orv::ScrollPositionTable positions;
-    orv::ToastCenter toasts;
-    orv::MainWindowServices services;
-    QMainWindow window;
-    std::optional<orv::MainSplitViewController> content;
 };
+
+// The demo app in a data folder, as PanesWindow's `fill`.
+void installDemoApp(const QString& folder) {
+    orv::NotificationCenter center;
+    orv::DataStore store(orv::DataStore::Program::application, folder, center);
+    orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
+}
+
+// A new account with a key (and the vendor number, when given) and its one app, which has no data
+// yet, as PanesWindow's `fill`.
+std::function<void(const QString&)> newAccountApp(const std::optional<QString>& vendorNumber) {
+    return [vendorNumber](const QString& folder) {
+        orv::NotificationCenter center;
+        orv::DataStore store(orv::DataStore::Program::application, folder, center);
+        orv::Account account = orvtest::makeAccount("Acme App Co");
+        account.vendorNumber = vendorNumber;
+        store.addAccount(account);
+        store.addApp(orvtest::makeApp("1000001", account.id));
+    };
+}
+
+// The window's picture as it is (`name`), then once the palette turned dark with it open
+// (`name`-dark-live), as Settings' switch does it.
+void saveLightThenDarkLive(QWidget* window, const QString& name) {
+    orvtest::saveWindowPicture(window, name);
+    orv::AppearanceController::install(Appearance::dark);
+    orvtest::saveWindowPicture(window, name + QStringLiteral("-dark-live"));
+}
 
 // The demo app's Reviews tab beside the chat panel at its narrowest: reviews-beside-chat.png, then
 // once the palette turned dark with the window open (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        orv::DemoData::installDemoApp(store, [](const QString&, const QString&) { return true; });
-    });
+    PanesWindow panes(installDemoApp);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("reviews"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
     auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
     ASSERT_TRUE(reviews);
     ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("reviews-beside-chat-dark-live"));
+    // A failed translation's toast, clear of the sort and the filters.
+    panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
+                       QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
+                       panes.content->currentApp()->id});
+    saveLightThenDarkLive(&panes.window, QStringLiteral("reviews-beside-chat"));
 }
 
 // A new account's first instructions on the dashboard (its app without data, the account without a
 // vendor number), beside the chat at its narrowest: new-account-beside-chat.png, then dark
 // (-dark-live), with -2x forms.
 TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
-    PanesWindow panes([](const QString& folder) {
-        orv::NotificationCenter center;
-        orv::DataStore store(orv::DataStore::Program::application, folder, center);
-        const orv::Account account = orvtest::makeAccount("Acme App Co");
-        store.addAccount(account);
-        store.addApp(orvtest::makeApp("1000001", account.id));
-    });
+    PanesWindow panes(newAccountApp(std::nullopt));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
     panes.content->selectTab(QStringLiteral("overview.appStore"), true);
     ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
@@ -223,9 +199,91 @@ TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
         auto* offer = panes.window.findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
         return offer && offer->isVisible();
     }));
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat"));
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(&panes.window, QStringLiteral("new-account-beside-chat-dark-live"));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("new-account-beside-chat"));
+}
+
+// The sales import under way on an app without data (a key with a vendor number, nothing imported
+// yet), on the Sales tab beside the chat at its narrowest: importing-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
+    PanesWindow panes(newAccountApp(QStringLiteral("85012345")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.sales"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        auto* label = panes.window.findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
+        return label && label->isVisible() && !label->text().isEmpty();
+    }));
+    saveLightThenDarkLive(&panes.window, QStringLiteral("importing-beside-chat"));
+}
+
+// The demo app's proceeds of six weeks as a graph opened from the Sales tab (its way back, the range
+// and the controls in the header, and the tag of the last release, four days before the range ends,
+// over the plot's right end), beside the chat at its narrowest: graph-beside-chat.png, then dark
+// (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
+    PanesWindow panes(installDemoApp);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("overview.sales"), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    const std::optional<orv::TrackedApp> app = panes.content->currentApp();
+    ASSERT_TRUE(app);
+    QString release;
+    for (const orv::AppEvent& event : app->events)
+        if (event.label == QStringLiteral("4.2 — Recipe Scaling")) release = event.date;
+    ASSERT_FALSE(release.isEmpty());
+    const QDate end = QDate::fromString(release, Qt::ISODate).addDays(4);
+    panes.content->detailViewController()->openGraphFromDashboard(
+        *app, orv::GraphableColumn(orv::MetricKey::proceeds), end.addDays(-41).toString(Qt::ISODate),
+        end.toString(Qt::ISODate), orv::GraphGranularity::day, true);
+    saveLightThenDarkLive(&panes.window, QStringLiteral("graph-beside-chat"));
+}
+
+// The reply sheet over the demo's Reviews tab once a suggestion landed (the reply box holds it, with
+// the focus), then the question Return on Cancel asks: reply-suggested.png and reply-discard.png,
+// light and switched to dark (-dark-live), with -2x forms.
+TEST(MainWindowScreenshots, ReplySheetAfterASuggestion) {
+    PanesWindow panes(installDemoApp);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QStringLiteral("reviews"), true);
+    orv::ReviewTranslations translations({"en"});
+    const orv::CustomerReview review =
+        orvtest::ReviewBuilder("r", 4)
+            .title("Timer too quiet")
+            .body(QStringLiteral(
+                "Lovely app, but the proofing timer is too quiet to hear from the next room."));
+    orv::ReviewReplyModel::Environment environment;
+    environment.write = [](const QString&, QObject*, orv::ReviewReplyModel::AIDone done) {
+        orv::AIOneShot::Outcome outcome;
+        outcome.text = QStringLiteral(
+            "{\"reply\":\"Thank you for baking with us! A louder timer sound is coming in the next "
+            "update.\"}");
+        done(outcome);
+    };
+    for (const bool dark : {false, true}) {
+        if (dark) orv::AppearanceController::install(Appearance::dark);
+        const QString look = dark ? QStringLiteral("-dark-live") : QString();
+        auto* model = new orv::ReviewReplyModel(*panes.content->currentApp(), review, &translations, {}, true,
+                                                environment);
+        QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
+        sheet->present(&panes.window, orv::ReviewReplyView::preferredHeight);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        sheet->activateWindow();
+        QTest::keyClicks(sheet->editor(), QStringLiteral("thank them, louder timer coming"));
+        QTest::mouseClick(sheet->suggestButton(), Qt::LeftButton);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return sheet->editor()->hasFocus(); }));
+        orvtest::saveWindowPicture(sheet, QStringLiteral("reply-suggested") + look);
+        sheet->cancelButton()->setFocus();
+        QTest::keyClick(sheet->cancelButton(), Qt::Key_Return);
+        QMessageBox* ask = nullptr;
+        ASSERT_TRUE(orvtest::waitUntil([&] {
+            ask = sheet->findChild<QMessageBox*>(QStringLiteral("reviewReply.discard"));
+            return ask && ask->isVisible();
+        }));
+        orvtest::saveWindowPicture(ask, QStringLiteral("reply-discard") + look);
+        ask->reject();
+        delete sheet;
+    }
 }
 
 // The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and

@@ -139,7 +139,7 @@ TEST_F(AddAccountFlow, AnAdminKeyThatDoesEverythingIsSavedKeyFirst) {
     EXPECT_EQ(keys.string(main(*added)), mainPEM);
     EXPECT_EQ(keyringItems(), QStringList{main(*added)});  // nothing else, not even for the test
     // The key records the data folder it was saved for, as the start-up sweep judges by.
-    EXPECT_EQ(keys.items(), (QList<orv::KeychainItemInfo>{{main(*added), app().rootURL()}}));
+    EXPECT_EQ(keys.items(), (QList<orv::KeychainItemInfo>{{main(*added), {app().rootURL()}}}));
     EXPECT_TRUE(errorCards->insights("111").isEmpty());
     EXPECT_EQ(sent.last(), "Account.added appCount=2 listingKey=none method=admin");
     // Each test request was signed with the key in memory; the log names the key by its end only.
@@ -227,7 +227,7 @@ TEST_F(AddAccountFlow, TwoLimitedKeys) {
     EXPECT_EQ(added->listingKeyId, "MARKETING1");
     EXPECT_EQ(keys.string(orv::KeychainStore::listingKeyAccount(added->id)), listingPEM);
     for (const orv::KeychainItemInfo& item : keys.items())
-        EXPECT_EQ(item.folder, app().rootURL()) << item.account.toStdString();
+        EXPECT_EQ(item.folders, QStringList{app().rootURL()}) << item.account.toStdString();
     EXPECT_EQ(sent.last(), "Account.added appCount=2 listingKey=set method=limited");
 }
 

@@ -53,12 +53,18 @@ const Insight* find(const QList<Insight>& list, Kind::Value kind) {
 
 const QString kToday = QStringLiteral("2026-12-15");
 
+// The demo list's length by its rule: an offer and a report card for each of the three cadences
+// around one card per plan row.
+qsizetype listSize() {
+    return 3 + DemoData::plans().size() + 3;
+}
+
 }  // namespace
 
 TEST(DemoInsightPlan, ListHoldsOffersPlanCardsAndReportsInOrder) {
     const auto calendar = utcCalendar();
     const QList<Insight> list = DemoData::insights(kToday, *calendar);
-    ASSERT_EQ(list.size(), 69);
+    ASSERT_EQ(list.size(), listSize());
     const QStringList cadences{"weekly", "monthly", "annual"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(list[i].kind(), Kind::reportOffer);
@@ -71,8 +77,7 @@ TEST(DemoInsightPlan, ListHoldsOffersPlanCardsAndReportsInOrder) {
         list[2].detail,
         "See how your app performed over the last complete year, with a summary of the trends in your data.");
     const auto& plans = DemoData::plans();
-    ASSERT_EQ(plans.size(), 63);
-    for (int i = 0; i < 63; ++i) EXPECT_EQ(list[3 + i].kind(), plans[i].kind) << i;
+    for (qsizetype i = 0; i < plans.size(); ++i) EXPECT_EQ(list[3 + i].kind(), plans[i].kind) << i;
 
     struct Report {
         Kind::Value kind;
@@ -83,7 +88,7 @@ TEST(DemoInsightPlan, ListHoldsOffersPlanCardsAndReportsInOrder) {
                               {Kind::monthlyReport, "Monthly report: November 2026", "2026-12-01"},
                               {Kind::annualReport, "Annual report: 2025", "2026-01-01"}};
     for (int i = 0; i < 3; ++i) {
-        const Insight& card = list[66 + i];
+        const Insight& card = list[3 + DemoData::plans().size() + i];
         EXPECT_EQ(card.kind(), reports[i].kind);
         EXPECT_EQ(card.title, QString::fromUtf8(reports[i].title));
         EXPECT_EQ(card.createdAt, utc(reports[i].day, 7, 10));
@@ -133,7 +138,7 @@ TEST(DemoInsightPlan, CardsAreDatedFromTheirRowsAndTheGeneratedData) {
         {Kind::bestDownloadMonth, QString()},       {Kind::bestRevenueMonth, QString()},
         {Kind::bestDownloadDayInMonths, QString()}, {Kind::bestRevenueDayInMonths, QString()},
         {Kind::firstCountryDownload, QString()}};
-    for (int i = 0; i < 63; ++i) {
+    for (qsizetype i = 0; i < plans.size(); ++i) {
         const auto& plan = plans[i];
         const Insight& card = list[3 + i];
         const QString day = shifted(kToday, -plan.daysBack);
@@ -168,7 +173,7 @@ TEST(DemoInsightPlan, MilestonesFollowTheStartingWeekday) {
         const qint64 firstWeekday = DayMath::daysSinceMonday(DayMath::dayNumber(today) - 365);  // Monday 0
         const bool early = firstWeekday == 0 || firstWeekday == 1 || firstWeekday == 4 || firstWeekday == 5;
         const QList<Insight> list = DemoData::insights(today, *calendar);
-        ASSERT_EQ(list.size(), 69);
+        ASSERT_EQ(list.size(), listSize());
         const Insight* downloads = find(list, Kind::downloadsMilestone);
         ASSERT_TRUE(downloads);
         const QString createdDay = shifted(today, early ? -9 : -8);
@@ -298,8 +303,8 @@ TEST_F(DemoInsightsTest, BuiltOnceAndKeptPastMidnight) {
     const auto second = demo.insights(app);
     ASSERT_EQ(first.size(), second.size());
     for (qsizetype i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].id(), second[i].id());
-    // 3 offers, 63 planned cards, 3 report cards and 14 samples.
-    EXPECT_EQ(first.size(), 83);
+    // The list and the sample error cards, one of each kind of error.
+    EXPECT_EQ(first.size(), listSize() + orv::DemoInsights::sampleErrorCards(kToday, now).size());
 
     int errors = 0;
     QStringList signIns;

@@ -4,6 +4,7 @@
 // before items recorded their folder, nor the per-user OpenRouter key.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QObject>
 
 #include "Services/Storage/DataStore.h"
@@ -40,25 +41,38 @@ TEST(KeychainSweep, OnlyItemsOfItsOwnFolderWhoseOwnerIsGoneAreOrphans) {
         const char* name;
         KeychainItemInfo item;
         bool orphan;
+        bool unrecorded;  // an account's here, recorded for other folders only
     } cases[] = {
-        {"an account's key", {name(account), mine}, false},
-        {"an account's listing key", {KeychainStore::listingKeyAccount(account), mine}, false},
-        {"an integration's secret", {name(integration) + "/refreshToken", mine}, false},
-        {"this folder's key of no account", {name(gone), mine}, true},
-        {"this folder's listing key of no account", {KeychainStore::listingKeyAccount(gone), mine}, true},
-        {"another folder's key", {name(gone), other}, false},
-        {"another folder's listing key", {KeychainStore::listingKeyAccount(gone), other}, false},
-        {"a folder that differs only in a trailing slash", {name(gone), mine + "/"}, false},
-        {"saved before items recorded their folder", {name(gone), QString()}, false},
-        {"an item of no UUID, this folder", {"stray", mine}, true},
+        {"an account's key", {name(account), {mine}}, false, false},
+        {"an account's listing key", {KeychainStore::listingKeyAccount(account), {mine}}, false, false},
+        {"an integration's secret", {name(integration) + "/refreshToken", {mine}}, false, false},
+        {"an account's key shared with a copy", {name(account), {other, mine}}, false, false},
+        {"an account's key saved in a copy", {name(account), {other}}, false, true},
+        {"this folder's key of no account", {name(gone), {mine}}, true, false},
+        {"this folder's listing key of no account",
+         {KeychainStore::listingKeyAccount(gone), {mine}},
+         true,
+         false},
+        {"a key of no account shared with a copy", {name(gone), {mine, other}}, true, false},
+        {"another folder's key", {name(gone), {other}}, false, false},
+        {"another folder's listing key", {KeychainStore::listingKeyAccount(gone), {other}}, false, false},
+        {"a folder that differs only in a trailing slash", {name(gone), {mine + "/"}}, false, false},
+        {"saved before items recorded their folder", {name(gone), {}}, false, false},
+        {"an account's key saved before that", {name(account), {}}, false, false},
+        {"an item of no UUID, this folder", {"stray", {mine}}, true, false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(KeychainSweep::orphans({c.item}, owners, mine),
                   c.orphan ? QStringList{c.item.account} : QStringList{})
             << c.name;
+        EXPECT_EQ(KeychainSweep::unrecorded({c.item}, owners, mine),
+                  c.unrecorded ? QStringList{c.item.account} : QStringList{})
+            << c.name;
+    }
     // A sweep that does not know its folder judges nothing.
     EXPECT_TRUE(
-        KeychainSweep::orphans({{name(gone), QString()}, {name(gone), mine}}, owners, QString()).isEmpty());
+        KeychainSweep::orphans({{name(gone), {}}, {name(gone), {mine}}}, owners, QString()).isEmpty());
+    EXPECT_TRUE(KeychainSweep::unrecorded({{name(account), {other}}}, owners, QString()).isEmpty());
 }
 
 // Two data folders, each with its own config.json, over one keyring.
@@ -77,7 +91,16 @@ public:
         KeychainSweep::sweepOrphans(store, keys, &context, cancel,
                                     [&](KeychainSweep::Result r) { result = r; });
         EXPECT_TRUE(waitUntil([&] { return result.has_value(); }, 30000));
-        return result.value_or(KeychainSweep::Result{{}, -1});
+        if (result) return *result;
+        KeychainSweep::Result none;
+        none.failed = -1;
+        return none;
+    }
+    // Makes folder B a copy of folder A as cp -a does: the same config.json, at a path of its own.
+    void copyAIntoB() {
+        QFile::remove(folderB.file("config.json"));
+        EXPECT_TRUE(QFile::copy(folderA.file("config.json"), folderB.file("config.json")));
+        EXPECT_EQ(storeB.reloadConfig(), orv::DataStore::ConfigReload::changed);
     }
     std::optional<QString> key(const QString& item) const {
         try {
@@ -118,10 +141,10 @@ void sweepOfOneFolderLeavesTheOther(const KeychainStore& keys, const KeychainSto
     openRouter.set("sk-or-user", QStringLiteral("openrouter"));
 
     const QList<KeychainItemInfo> items = keys.items();
-    EXPECT_TRUE(items.contains(KeychainItemInfo{name(accountA.id), folders.storeA.rootURL()}));
-    EXPECT_TRUE(items.contains(KeychainItemInfo{name(accountB.id), folders.storeB.rootURL()}));
-    EXPECT_TRUE(items.contains(KeychainItemInfo{orphanA, folders.storeA.rootURL()}));
-    EXPECT_TRUE(items.contains(KeychainItemInfo{unrecorded, QString()}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{name(accountA.id), {folders.storeA.rootURL()}}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{name(accountB.id), {folders.storeB.rootURL()}}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{orphanA, {folders.storeA.rootURL()}}));
+    EXPECT_TRUE(items.contains(KeychainItemInfo{unrecorded, {}}));
 
     const KeychainSweep::Result a = folders.sweep(folders.storeA);
     EXPECT_EQ(a.removed, QStringList{orphanA});
@@ -148,9 +171,74 @@ void sweepOfOneFolderLeavesTheOther(const KeychainStore& keys, const KeychainSto
     EXPECT_EQ(folders.key(name(accountA.id)), QStringLiteral("key of A"));
 }
 
+// Folder B is a copy of folder A (cp -a: the same config.json, a path of its own), so both name the
+// account whose key A saved. Neither folder's removal of the account, nor the sweep that follows one
+// made while the key could not be removed, takes the key the other still names: each start records
+// its folder on the shared key, a folder that no longer names it leaves the record, and the sweep of
+// the last folder that recorded it removes it. Before, the sweep of A removed the key recorded for A
+// alone though B named its account, and B read "keyring has no API key" for a .p8 key Apple lets one
+// download once.
+void keyOfCopiedFoldersStaysWhileOneNamesIt(const KeychainStore& keys) {
+    LogCapture log;
+    TwoFolders folders(keys);
+    const orv::Account account = makeAccount("Copied");
+    folders.addAccount(folders.storeA, account, "the one key");
+    const QString key = name(account.id);
+    folders.copyAIntoB();
+    ASSERT_EQ(folders.storeB.accounts().size(), 1);
+
+    // B's first start records B on the key it shares.
+    const KeychainSweep::Result firstB = folders.sweep(folders.storeB);
+    EXPECT_TRUE(firstB.removed.isEmpty());
+    EXPECT_EQ(firstB.claimed, QStringList{key});
+    EXPECT_TRUE(
+        keys.items().contains(KeychainItemInfo{key, {folders.storeA.rootURL(), folders.storeB.rootURL()}}));
+    EXPECT_TRUE(
+        log.text().contains("Keychain: recorded this data folder on 1 key(s) another data folder "
+                            "shares, left 0 of no account here to the other folders that use them"))
+        << log.text().toStdString();
+    EXPECT_TRUE(folders.sweep(folders.storeB).claimed.isEmpty());
+
+    // A removes the account while the key cannot be removed; its next start leaves the key to B.
+    folders.storeA.removeAccount(account.id);
+    const KeychainSweep::Result a = folders.sweep(folders.storeA);
+    EXPECT_TRUE(a.removed.isEmpty()) << a.removed.join(", ").toStdString();
+    EXPECT_EQ(a.released, QStringList{key});
+    EXPECT_EQ(folders.key(key), QStringLiteral("the one key"));
+    EXPECT_TRUE(keys.items().contains(KeychainItemInfo{key, {folders.storeB.rootURL()}}));
+    EXPECT_TRUE(folders.sweep(folders.storeA).released.isEmpty());
+
+    // B removes it too, with its keychain as the application binds it: the last folder removes the key.
+    folders.storeB.setKeychain(orv::DataStore::keychainOf(keys.withFolder(folders.storeB.rootURL())));
+    folders.storeB.removeAccount(account.id);
+    EXPECT_EQ(folders.key(key), std::nullopt);
+}
+
+// The same, with the removal in A made through its keychain: A gives the key up at once.
+void removalOfACopiedFoldersAccountLeavesTheSharedKey(const KeychainStore& keys) {
+    TwoFolders folders(keys);
+    const orv::Account account = makeAccount("Copied");
+    folders.addAccount(folders.storeA, account, "the one key");
+    const QString key = name(account.id);
+    folders.copyAIntoB();
+    EXPECT_EQ(folders.sweep(folders.storeB).claimed, QStringList{key});
+    folders.storeA.setKeychain(orv::DataStore::keychainOf(keys.withFolder(folders.storeA.rootURL())));
+    folders.storeA.removeAccount(account.id);
+    EXPECT_EQ(folders.key(key), QStringLiteral("the one key"));
+    EXPECT_TRUE(folders.sweep(folders.storeB).removed.isEmpty());
+    EXPECT_EQ(folders.key(key), QStringLiteral("the one key"));
+}
+
 TEST(KeychainSweep, TwoDataFoldersInMemory) {
     const auto backend = std::make_shared<orv::KeychainMemoryBackend>();
     sweepOfOneFolderLeavesTheOther(KeychainStore::apiKeys(backend), KeychainStore::openRouterKey(backend));
+}
+
+TEST(KeychainSweep, ACopiedDataFolderKeepsTheKeyItShares) {
+    keyOfCopiedFoldersStaysWhileOneNamesIt(
+        KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>()));
+    removalOfACopiedFoldersAccountLeavesTheSharedKey(
+        KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>()));
 }
 
 constexpr const char* keyringFlag = "ORV_KEYCHAIN_SWEEP_KEYRING_SESSION";
@@ -159,6 +247,8 @@ TEST(KeychainSweepRealKeyring, InnerTwoDataFolders) {
     if (!KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
     const auto backend = std::make_shared<orv::KeychainSecretService>();
     sweepOfOneFolderLeavesTheOther(KeychainStore::apiKeys(backend), KeychainStore::openRouterKey(backend));
+    keyOfCopiedFoldersStaysWhileOneNamesIt(KeychainStore::apiKeys(backend));
+    removalOfACopiedFoldersAccountLeavesTheSharedKey(KeychainStore::apiKeys(backend));
 }
 
 TEST(KeychainSweepRealKeyring, TwoDataFoldersInAPrivateSession) {

@@ -552,6 +552,31 @@ call
     EXPECT_FALSE(panel->streamingAnswer());
 }
 
+// An insight's follow-up questions stand under its first answer as bubbles; the message sent next (a
+// bubble's own) takes the row away, and its answer brings none back.
+TEST_F(AIChatPanelTest, AnInsightsFollowUpsGoWithTheNextMessage) {
+    install();
+    tools.setScenario(orvtest::claudeAnswering({"Down 12%.", "Mostly France."}));
+    auto panel = makePanel();
+    panel->show();
+    const auto idle = [&] { return panel->session()->state() == AIChatSession::State::idle; };
+    const auto followUps = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return panel->transcript()->findChildren<QWidget*>("AIChatFollowUps");
+    };
+    panel->startChat("Why did downloads drop?", "Downloads dropped", {"By country?"});
+    ASSERT_TRUE(orvtest::waitUntil([&] { return idle() && !followUps().isEmpty(); }));
+    const auto bubbles = followUps().first()->findChildren<ChatSuggestionBubble*>();
+    ASSERT_EQ(bubbles.size(), 1);
+    EXPECT_EQ(bubbles.first()->text(), "By country?");
+    bubbles.first()->click();
+    EXPECT_TRUE(followUps().isEmpty());
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return idle() && panel->transcript()->findChildren<ChatUserBubble*>().size() == 1; }));
+    orvtest::drainEvents();
+    EXPECT_TRUE(followUps().isEmpty());
+}
+
 // While an answer streams, a half-received span renders closed and a half-received fence of the
 // chat's own blocks is not shown; the answer kept at the end is the text as received.
 TEST(AIChatStreaming, UnfinishedMarksOfTheLastLineAreClosed) {
@@ -820,6 +845,16 @@ TEST(ChatViews, SuggestionBubblesAreButtonsThatWrap) {
     EXPECT_GE(bubble->heightForWidth(2000), bubble->fontMetrics().height() + 12);
     EXPECT_GT(bubble->heightForWidth(160), bubble->heightForWidth(2000));
     EXPECT_GE(bubble->height(), bubble->heightForWidth(bubble->width()));
+}
+
+// An answer reads as the text it shows: no Markdown marks, a table's cells row by row.
+TEST(ChatViews, AnAnswerReadsAsTheTextItShows) {
+    ChatAnswerView answer;
+    answer.setMarkdown(
+        "Downloads are **up 15%** on the month, *mostly* from `search`.\n\n"
+        "| Country | Downloads |\n|---|---|\n| **Germany** | 388 |\n");
+    EXPECT_EQ(answer.accessibleName(),
+              "Downloads are up 15% on the month, mostly from search.\nCountry, Downloads\nGermany, 388");
 }
 
 TEST(ChatViews, CopyShowsTheCheckMarkForAWhile) {

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 
 #include "app/Models/AccountSetupTestSupport.h"
 #include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/ViewControllers/Accounts/AppPickerViewController.h"
+#include "app/Views/Common/ColorRoles.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 
@@ -140,6 +144,44 @@ TEST_F(AppPicker, SelectAllAndAnAccountWithoutApps) {
     EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(tracked(), (QStringList{"111", "222"}));  // unlisted tracked apps stay
     EXPECT_EQ(saved, 1);
+}
+
+// The bundle identifiers are drawn in the secondary colour of the sheet's window: onboarding's light
+// one while the application is dark (the sheet made dark, then presented over the light window), and
+// the new appearance after a live switch under a window that follows the application's.
+TEST_F(AppPicker, TheBundleIDsTakeTheColoursOfTheSheetsWindow) {
+    using orv::Appearance;
+    using orv::ColorRole;
+    using orv::ColorRoles;
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    const auto bundleColor = [](AppPickerViewController* picker) {
+        return picker->tableView()->item(0, 2)->foreground().color();
+    };
+    QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+    QWidget onboarding;
+    onboarding.setPalette(ColorRoles::palette(Appearance::light));
+    onboarding.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&onboarding));
+    QPointer<AppPickerViewController> picker =
+        AppPickerViewController::present(*context, account, listed, &onboarding);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    ASSERT_EQ(picker->tableView()->item(0, 2)->text(), "com.example.one");
+    EXPECT_EQ(ColorRoles::appearanceOf(picker->tableView()), Appearance::light);
+    EXPECT_EQ(bundleColor(picker), ColorRoles::color(ColorRole::secondaryLabel, Appearance::light));
+    delete picker;
+
+    QApplication::setPalette(ColorRoles::palette(Appearance::light));
+    QWidget settings;
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    picker = AppPickerViewController::present(*context, account, listed, &settings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    EXPECT_EQ(bundleColor(picker), ColorRoles::color(ColorRole::secondaryLabel, Appearance::light));
+    QApplication::setPalette(ColorRoles::palette(Appearance::dark));
+    drainEvents();
+    EXPECT_EQ(bundleColor(picker), ColorRoles::color(ColorRole::secondaryLabel, Appearance::dark));
+    delete picker;
 }
 
 TEST_F(AppPicker, TheAppsAreLoadedAndAFailureRaisesTheAccountCard) {

@@ -842,10 +842,11 @@ TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
     editor.show();
     EXPECT_EQ(editor.titleLabel()->text(), "Events for App 1000001");
     EXPECT_EQ(editor.datePicker()->date(), QDate(2025, 2, 14));
+    EXPECT_EQ(editor.datePicker()->text(), "Feb 14, 2025") << "days read as in the rest of the application";
     EXPECT_TRUE(editor.labelField()->hasFocus() || !editor.isActiveWindow())
         << "a given day focuses the label";
     EXPECT_EQ(editor.table()->rowCount(), 3);
-    EXPECT_EQ(editor.table()->item(0, 0)->text(), "2025-03-01") << "newest first";
+    EXPECT_EQ(editor.table()->item(0, 0)->text(), "Mar 1, 2025") << "newest first";
 
     editor.labelField()->setText(" \t  ");
     editor.addEvent();
@@ -858,7 +859,7 @@ TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
     EXPECT_TRUE(editor.isVisible()) << "Return in the label field adds; it does not close";
     EXPECT_TRUE(editor.labelField()->text().isEmpty());
     EXPECT_EQ(editor.datePicker()->date(), QDate(2025, 2, 14)) << "the day stays for the next one";
-    EXPECT_EQ(editor.table()->item(1, 0)->text(), "2025-02-14") << "between the two campaigns, by day";
+    EXPECT_EQ(editor.table()->item(1, 0)->text(), "Feb 14, 2025") << "between the two campaigns, by day";
     const QList<AppEvent> saved = tracked("1000001").events;
     EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [](const AppEvent& e) {
         return e.label == "Valentine promo" && e.type == EventType::campaign && e.date == "2025-02-14";
@@ -866,7 +867,7 @@ TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
 
     // The imported release: not deletable, not editable, then changed to the user's own.
     const int importedRow = 2;
-    EXPECT_EQ(editor.table()->item(importedRow, 0)->text(), "2025-02-01");
+    EXPECT_EQ(editor.table()->item(importedRow, 0)->text(), "Feb 1, 2025");
     editor.table()->selectRow(importedRow);
     EXPECT_FALSE(editor.deleteButton()->isEnabled());
     EXPECT_TRUE(editor.labelFieldOfRow(importedRow)->isReadOnly());
@@ -896,7 +897,7 @@ TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {
     editor.table()->selectRow(0);
     editor.deleteEvent();
     EXPECT_EQ(editor.events().size(), 3);
-    EXPECT_EQ(editor.table()->item(0, 0)->text(), "2025-02-14");
+    EXPECT_EQ(editor.table()->item(0, 0)->text(), "Feb 14, 2025");
 }
 
 TEST_F(DashboardTest, EventsEditorWithoutADayStartsTodayAndKeepsTheOrderOfOneDay) {
@@ -914,6 +915,31 @@ TEST_F(DashboardTest, EventsEditorWithoutADayStartsTodayAndKeepsTheOrderOfOneDay
 
     EventsEditorViewController malformed(app(), tracked("1000002"), QString("not a day"), nullptr, nullptr);
     EXPECT_EQ(malformed.datePicker()->date(), QDate(1970, 1, 1));
+}
+
+// A list of many releases is one stop of the Tab chain: Tab leaves it for the controls below, and
+// Shift+Tab comes back to it, in one press each.
+TEST_F(DashboardTest, EventsEditorListIsOneTabStop) {
+    TrackedApp target = tracked("1000001");
+    for (int day = 1; day <= 20; ++day) {
+        const QByteArray date = QString("2025-01-%1").arg(day, 2, 10, QChar('0')).toLatin1();
+        const QByteArray label = QString("1.%1").arg(day).toLatin1();
+        AppEvent release = orvtest::timelineEvent(date.constData(), label.constData(), EventType::version);
+        release.origin = EventOrigin::versionHistory;
+        target.events.append(release);
+    }
+    app().updateApp(target);
+    EventsEditorViewController editor(app(), target, std::nullopt, nullptr, nullptr);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_EQ(editor.table()->rowCount(), 20);
+    editor.table()->setFocus();
+    editor.table()->selectRow(0);
+    QTest::keyClick(editor.table(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor.datePicker());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), editor.table());
+    EXPECT_EQ(editor.table()->currentRow(), 0) << "the list keeps its selection";
 }
 
 TEST(SelectionActionPanelTest, ModesAndPresses) {

@@ -17,6 +17,7 @@
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/Services/Insights/ErrorInsightsStore.h"
 #include "app/ViewControllers/Settings/EditAccountSheet.h"
+#include "platform/KeychainStoreError.h"
 #include "support/EditAccountWorld.h"
 
 using orv::EditAccountSheet;
@@ -126,6 +127,17 @@ TEST_F(EditAccount, ShowsTheRowsNoticesAndButtonsOfItsModel) {
         }
         delete sheet;
     }
+}
+
+// The keyring's "no key" text sends the user here: for an account whose key is gone from the keyring,
+// the step it names last is the key row's button.
+TEST_F(EditAccount, TheKeyringsNoKeyTextNamesTheKeyRowsButton) {
+    account = base();
+    ASSERT_FALSE(account.keyId.isEmpty());
+    open();
+    const QString text = orv::KeychainStoreError::notFound().description();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" \u203A ") + sheet->chooseButton(Job::analytics)->text()))
+        << text.toStdString();
 }
 
 TEST_F(EditAccount, AChosenFileGoesToTheModelAndItsPlaceShows) {

@@ -624,13 +624,17 @@ TEST(InsightsTabDemo, ShowsTheDemoCardsAndSendsDismissalsToThem) {
     orvtest::drainEvents();
     ASSERT_TRUE(tab.model().isDemo());
     const QList<Insight> shown = tab.model().shownInsights();
-    EXPECT_EQ(shown.size(), 69);
-    EXPECT_EQ(tab.model().insights().size(), 83);
+    // All holds the planned list (an offer and a report card for each cadence around the plan's cards);
+    // the sample error cards, one of each kind of error, are among the insights.
+    const qsizetype planned = 3 + orv::DemoData::plans().size() + 3;
+    EXPECT_EQ(shown.size(), planned);
+    EXPECT_EQ(tab.model().insights().size(),
+              planned + orv::DemoInsights::sampleErrorCards(orv::DemoData::utcDay(now), now).size());
 
     const Insight first = shown.first();
     tab.dismiss({first});
     tab.reloadInsights(true);
-    EXPECT_EQ(tab.model().shownInsights().size(), 68);
+    EXPECT_EQ(tab.model().shownInsights().size(), planned - 1);
     for (const Insight& insight : tab.model().shownInsights()) EXPECT_NE(insight.id(), first.id());
 }
 

@@ -7,14 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <atomic>
@@ -33,6 +37,7 @@
 #include "Services/Storage/NotificationName.h"
 #include "app/Models/AI/ChatSuggestions.h"
 #include "app/Models/Common/ScrollMemory.h"
+#include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Common/UIState.h"
 #include "app/Models/Common/UIStateChanges.h"
 #include "app/Models/Insights/InsightListHelpers.h"
@@ -56,6 +61,8 @@
 #include "app/Views/Charts/RangeChartView.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/ToastStackView.h"
+#include "app/Views/Common/ToastView.h"
 #include "app/Views/Common/Typography.h"
 #include "app/Views/Shell/DetailToolbarTitleView.h"
 #include "app/Views/Sidebar/InsightUnseenDot.h"
@@ -112,6 +119,7 @@ struct Panes : ::testing::Test {
         s.aiResolver = aiResolver;
         s.insights = insightLists;
         s.uiState = &uiState;
+        s.toasts = toastCenter;
         return s;
     }
 
@@ -173,6 +181,7 @@ struct Panes : ::testing::Test {
     std::vector<std::unique_ptr<QMainWindow>> windows;
     BinaryResolver* aiResolver = nullptr;
     InsightListHelpers* insightLists = nullptr;
+    ToastCenter* toastCenter = nullptr;
 };
 
 }  // namespace
@@ -738,6 +747,81 @@ TEST_F(Panes, TabMovesFromSidebarToDetailToChatAndControlsHaveNames) {
     EXPECT_EQ(content.sidebarViewController()->outlineView()->accessibleName(), "App navigation");
 }
 
+// A toast floats clear of the controls of the tab beneath it (the Listing header's menus and buttons,
+// the dashboard's offer, the Reviews list's filters): a click on one reaches it. A toast about an app
+// shows while that app is the window's, goes when another is chosen and comes back with it; one about
+// no app stays.
+TEST_F(Panes, ToastsKeepClearOfControlsAndGoWithTheAppTheyName) {
+    ToastCenter toasts;
+    toastCenter = &toasts;
+    MainSplitViewController& content = open();
+    // Beside the chat at its narrowest, where the pane is narrowest.
+    windows.back()->resize(1160, 860);
+    content.toggleInspector();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return content.aiChatViewController()->isVisible(); }));
+    auto* splitter = windows.back()->findChild<QSplitter*>(QStringLiteral("MainSplitView"));
+    ASSERT_TRUE(splitter);
+    QList<int> sizes = splitter->sizes();
+    sizes[1] += sizes[2] - MainSplitViewController::minimumAIWidth;
+    sizes[2] = MainSplitViewController::minimumAIWidth;
+    splitter->setSizes(sizes);
+    ToastStackView& stack = *content.toastStack();
+    stack.setReducesMotion(true);
+    DetailTabViewController& detail = *content.detailViewController();
+    toasts.show({"listing-101", QStringLiteral("Couldn’t read the listing"),
+                 QStringLiteral("Orvenna can’t reach its background agent."),
+                 Toast::Action{"Try Again", [] {}}, QStringLiteral("101")});
+    toasts.show({"general", std::nullopt, QStringLiteral("Something that concerns no app."), std::nullopt});
+    const auto shownCards = [&] {
+        QStringList ids;
+        for (ToastView* card : stack.cards())
+            if (card->isVisible()) ids << card->toast().id;
+        return ids;
+    };
+    for (const char* tab : {"listing", "reviews", "overview.appStore"}) {
+        SCOPED_TRACE(tab);
+        content.selectTab(QString::fromLatin1(tab), true);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return detail.shownContent()->isVisible(); }));
+        orvtest::drainEvents();
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !stack.isPlacing(); }));
+        // (The Reviews tab adds its own: it reads the reviews without an agent.)
+        EXPECT_TRUE(shownCards().contains("general") && shownCards().contains("listing-101"));
+        int controls = 0;
+        for (QWidget* control : detail.shownContent()->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+                !qobject_cast<QLineEdit*>(control))
+                continue;
+            if (!control->isVisible() || control->visibleRegion().isEmpty()) continue;
+            ++controls;
+            const QRect shown(control->mapToGlobal(control->visibleRegion().boundingRect().topLeft()),
+                              control->visibleRegion().boundingRect().size());
+            for (ToastView* card : stack.cards()) {
+                if (!card->isVisible()) continue;
+                EXPECT_FALSE(QRect(card->mapToGlobal(QPoint(0, 0)), card->size()).intersects(shown))
+                    << card->toast().id.toStdString() << " covers " << control->metaObject()->className()
+                    << " \"" << control->accessibleName().toStdString() << "\"";
+            }
+            QWidget* hit = control->window()->childAt(control->window()->mapFromGlobal(shown.center()));
+            EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << control->metaObject()->className();
+        }
+        EXPECT_GT(controls, 0);
+    }
+    // (The Listing tab of the other app fails its read as well, with a toast of its own.)
+    content.selectApp("102");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !stack.isPlacing(); }));
+    EXPECT_TRUE(shownCards().contains("general"));
+    EXPECT_FALSE(shownCards().contains("listing-101"));
+    EXPECT_TRUE(std::any_of(toasts.toasts().begin(), toasts.toasts().end(), [](const Toast& toast) {
+        return toast.id == "listing-101";
+    })) << "hidden, not closed";
+    content.selectApp("101");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !stack.isPlacing(); }));
+    EXPECT_TRUE(shownCards().contains("listing-101"));
+    EXPECT_FALSE(shownCards().contains("listing-102"));
+    windows.clear();
+    contents.clear();
+}
+
 // The Listing tab is built once the window has shown its first frame, not before, and it follows
 // the shown app from then on while hidden; its controls join the detail pane's place in the Tab order.
 TEST_F(Panes, TheListingTabIsBuiltAfterTheFirstFrameAndFollowsTheApp) {
@@ -840,7 +924,7 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     // The window's conversations start from the process's environment.
     const QProcessEnvironment toolEnvironment = tools.environment();
     static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG", "CLAUDE_CONFIG_DIR",
-                                        "CODEX_HOME"};
+                                        "CODEX_HOME", "XDG_STATE_HOME"};
     for (const char* name : names) qputenv(name, toolEnvironment.value(name).toUtf8());
     const auto unset = qScopeGuard([] {
         for (const char* name : names) qunsetenv(name);

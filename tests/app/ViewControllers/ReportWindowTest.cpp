@@ -31,6 +31,7 @@
 #include "app/Views/Common/SecondaryWindow.h"
 #include "app/Views/Reports/ReportHighlightsView.h"
 #include "platform/JsonCoding.h"
+#include "support/ScopedUmask.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 #include "utils/FileWriteError.h"
@@ -226,6 +227,51 @@ TEST_F(ReportWindowTest, TheWindowOpensWithItsFrameInsideTheScreen) {
     EXPECT_EQ(window->window()->width(), 700);
 }
 
+// The app's icon arrives after the window opened (the first run, an icon still being fetched): the
+// "At a Glance" banner is drawn again with it, and an icon of another app changes nothing.
+TEST_F(ReportWindowTest, TheBannerTakesTheAppsIconWhenItArrives) {
+    QImage icon;
+    std::function<void(const QString&)> iconChanged;
+    ReportWindowController::Environment windows;
+    windows.reports = &reports;
+    windows.analytics = analytics.get();
+    windows.defaults = &defaults;
+    windows.appIcon = [&](const orv::TrackedApp&) { return icon; };
+    windows.watchIcons = [&](QObject*, std::function<void(const QString&)> changed) {
+        iconChanged = changed;
+    };
+    ReportWindowController::setEnvironment(windows);
+    ASSERT_TRUE(reports.write(reportWithHighlights(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(iconChanged);
+    window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    orvtest::drainEvents();
+    // The banner is the document's first picture.
+    const auto banner = [&] {
+        QTextDocument& document = *window->textView()->document();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat())
+                    return document
+                        .resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                        .value<QImage>();
+        return QImage();
+    };
+    const QImage placeholder = banner();
+    ASSERT_FALSE(placeholder.isNull());
+
+    icon = QImage(64, 64, QImage::Format_ARGB32);
+    icon.fill(QColor(220, 30, 40));
+    iconChanged(QStringLiteral("another app"));
+    orvtest::drainEvents();
+    EXPECT_EQ(banner(), placeholder);
+    iconChanged(app.id);
+    orvtest::drainEvents();
+    EXPECT_NE(banner(), placeholder) << "drawn again with the icon";
+}
+
 TEST_F(ReportWindowTest, WithAChatActionTheAtAGlanceBlockIsLiveOverItsSpace) {
     ASSERT_TRUE(reports.write(reportWithHighlights(), insight.id(), app.id));
     int chats = 0;
@@ -291,6 +337,23 @@ TEST_F(ReportWindowTest, WithAChatActionTheAtAGlanceBlockIsLiveOverItsSpace) {
     EXPECT_FALSE(window->highlightsView());
     EXPECT_EQ(firstObjectIsPicture(*text->document()), true);
     EXPECT_EQ(ReportWindowController::openCount(), 1);
+}
+
+// A saved report is the user's document in every format: the mode the umask leaves of 0666.
+TEST_F(ReportWindowTest, SavedReportsTakeTheModeTheUmaskGives) {
+    ASSERT_TRUE(reports.write(longReport(), insight.id(), app.id));
+    ReportWindowController* window = open();
+    ASSERT_TRUE(window);
+    const std::shared_ptr<QTextDocument> pdfText = window->pdfText();
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}})
+        for (Format format : {Format::pdf, Format::markdown, Format::plainText}) {
+            const orvtest::ScopedUmask scoped{mode_t(mask)};
+            const QString path = out.file(QStringLiteral("report-%1.").arg(mask, 3, 8, QChar('0')) +
+                                          ReportExporter::extension(format));
+            ReportExporter::write(format, path, window->markdown(), *pdfText, window->plainText());
+            EXPECT_EQ(orvtest::modeOf(qPrintable(path)), mode)
+                << "umask " << std::oct << mask << " " << qPrintable(path);
+        }
 }
 
 TEST_F(ReportWindowTest, SavesAsPDFMarkdownAndPlainText) {

@@ -40,6 +40,7 @@
 #include "app/Views/AI/AISignInPromptView.h"
 #include "app/Views/AI/AIUsageCardView.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/SettingsWorld.h"
 #include "utils/UserDefaults.h"
@@ -154,13 +155,10 @@ TEST_F(SettingsWindowTest, OneWindowOfToolbarTabsThatHidesOnCloseAndKeepsItsTab)
     for (int index = 0; index < window().tabCount(); ++index) titles << window().tabTitle(index);
     EXPECT_EQ(titles, (QStringList{"General", "Accounts", "Insights", "Agents", "Connections"}));
     EXPECT_EQ(window().currentTab(), 0);
-    const QSize content = window().centralWidget()->size();
-    EXPECT_GE(content.width(), 600);
-    EXPECT_GE(content.height(), 520);
-
     window().show();
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520));
     QTest::keyClick(&window(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(window().currentTab(), 1);
     QTest::keyClick(&window(), Qt::Key_PageUp, Qt::ControlModifier);
@@ -185,6 +183,33 @@ TEST_F(SettingsWindowTest, OneWindowOfToolbarTabsThatHidesOnCloseAndKeepsItsTab)
 // The walk over the window's table of panes: each row's page is built, named by its title on its
 // button and for screen readers, shown by its button and by Ctrl+PgDn from the tab before it, and takes
 // the keyboard's focus on Tab; its symbol resolves to an icon.
+// With a larger desktop font the pages ask for more than 600 by 520: the window still opens with that
+// content area, and a page that needs more scrolls in it, whole, rather than being squeezed or
+// widening the window.
+TEST_F(SettingsWindowTest, APageThatNeedsMoreRoomScrollsInTheFirstSize) {
+    const QFont usual = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(usual); });
+    QFont larger = usual;
+    larger.setPointSizeF(usual.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    installed = {orv::AIBackend::claude, orv::AIBackend::codex};
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520));
+    int scrolling = 0;
+    for (int index = 0; index < window().tabCount(); ++index) {
+        window().selectTab(index);
+        orvtest::drainEvents();
+        EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520)) << index;
+        const orv::SettingsTab* page = window().tab(index);
+        const QSize needed = page->minimumSizeHint().expandedTo(page->minimumSize());
+        EXPECT_GE(page->width(), needed.width()) << window().tabTitle(index).toStdString();
+        EXPECT_GE(page->height(), needed.height()) << window().tabTitle(index).toStdString();
+        scrolling += needed.height() > 520;
+    }
+    EXPECT_GE(scrolling, 1) << "no page needs more than the window at this font: the test shows nothing";
+}
+
 TEST_F(SettingsWindowTest, EveryPaneOfTheTableIsBuiltReachableFocusableAndNamed) {
     orv::SymbolIcons::installThemeFallback();
     const QList<orv::SettingsWindowController::Pane>& panes = orv::SettingsWindowController::panes();
@@ -222,6 +247,27 @@ TEST_F(SettingsWindowTest, EveryPaneOfTheTableIsBuiltReachableFocusableAndNamed)
         window().setFocus();
         QTest::keyClick(&window(), Qt::Key_Tab);
         EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << name;
+
+        // From the pane's first control, the tabbed windows' keys go to the next pane and back.
+        struct Step {
+            QKeyCombination key;
+            int offset;
+        };
+        for (const Step& step :
+             {Step{Qt::CTRL | Qt::Key_Tab, 1}, Step{Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, -1},
+              Step{Qt::CTRL | Qt::Key_PageDown, 1}, Step{Qt::CTRL | Qt::Key_PageUp, -1}}) {
+            window().selectTab(index);
+            window().setFocus();
+            QTest::keyClick(&window(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused) << name;
+            QTest::keyClick(focused, step.key.key(), step.key.keyboardModifiers());
+            EXPECT_EQ(window().currentTab(),
+                      (index + step.offset + window().tabCount()) % window().tabCount())
+                << name << " from " << focused->metaObject()->className() << ", key "
+                << QKeySequence(step.key).toString().toStdString();
+        }
+        window().selectTab(index);
     }
 }
 
@@ -442,6 +488,10 @@ TEST_F(SettingsWindowTest, AccountsWarnSelectAndRemoveWithTheirApps) {
     EXPECT_TRUE(table->item(1, 0)->toolTip().isEmpty());
     EXPECT_EQ(table->item(1, 1)->text(), "issuer");
 
+    // The keyring's "no key" text leads here: the window, this tab and its edit button, in order.
+    EXPECT_TRUE(orv::KeychainStoreError::notFound().description().contains(
+        window().windowTitle() + " \u203A " + window().tabTitle(1) + " \u203A " +
+        accounts.editButton()->text() + " \u203A "));
     EXPECT_TRUE(accounts.addButton()->isEnabled());
     EXPECT_FALSE(accounts.removeButton()->isEnabled());
     EXPECT_FALSE(accounts.editButton()->isEnabled());

@@ -21,6 +21,7 @@
 #include "app/Views/Charts/GraphShareButton.h"
 #include "app/Views/Charts/RangeChartView.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "support/ScopedUmask.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -198,6 +199,24 @@ TEST(GraphShareController, ExportPDFWritesWhereTheUserChose) {
     EXPECT_FALSE(errors.first().isEmpty());
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_EQ(entries(temp.path()), (QStringList{"saved.pdf", "taken.pdf"})) << "no cut file left beside it";
+}
+
+// An exported PDF is the user's document: its mode is what the umask leaves of 0666, as for any file
+// the user makes (the private 0600 of the data folder's files would hide it from a shared folder).
+TEST(GraphShareController, ExportedPDFTakesTheModeTheUmaskGives) {
+    orvtest::TempDir temp;
+    GraphShareButton button;
+    auto* share = new GraphShareController(button);
+    share->temporaryRoot = temp.path();
+    button.setDocument(document(true));
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, std::pair{077, 0600}, std::pair{002, 0664}}) {
+        const orvtest::ScopedUmask scoped{mode_t(mask)};
+        const QString chosen = temp.file(QStringLiteral("graph-%1.pdf").arg(mask, 3, 8, QChar('0')));
+        button.chooseSavePath = [&](QWidget*, const QString&) { return chosen; };
+        button.exportAction()->trigger();
+        ASSERT_TRUE(written(*share));
+        EXPECT_EQ(orvtest::modeOf(qPrintable(chosen)), mode) << "umask " << std::oct << mask;
+    }
 }
 
 TEST(GraphShareController, TheGraphTabExportsWhatItShows) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
 
@@ -29,6 +31,7 @@
 #include "app/Views/Common/ElidedLabel.h"
 #include "app/Views/Common/FlowLayout.h"
 #include "app/Views/Common/MarkdownTextView.h"
+#include "app/Views/Common/SheetPresentation.h"
 #include "app/Views/Common/WrappedText.h"
 #include "app/Views/Listing/ListingEditView.h"
 #include "app/Views/Listing/ListingFixView.h"
@@ -178,27 +181,22 @@ TEST(ListingView, QuickLookPreviewsTheSelection) {
     const ListingSnapshot snapshot = listing("a");
     ListingModel::Environment env = readingListing(snapshot);
     env.now = [snapshot] { return snapshot.fetchedAt; };
-    env.screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) { return QMap<QString, QString>{{"en-US", "loc"}}; };
-    };
-    env.screenshots.readSets = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            QList<ListingScreenshotSet> sets;
-            for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
-                ListingScreenshotSet set{type, type, {}};
-                for (int i = 0; i < 3; ++i) {
-                    ListingScreenshot shot;
-                    shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
-                    shot.width = 100;
-                    shot.height = 200;
-                    if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
-                    set.screenshots.append(shot);
-                }
-                sets.append(set);
+    env.screenshots = readingScreenshots({{"en-US", "loc"}}, [](const QString&, const qsw::CancelToken&) {
+        QList<ListingScreenshotSet> sets;
+        for (const QString type : {"APP_IPHONE_67", "APP_IPAD_PRO_129"}) {
+            ListingScreenshotSet set{type, type, {}};
+            for (int i = 0; i < 3; ++i) {
+                ListingScreenshot shot;
+                shot.id = type.mid(4, 4) + QString::number(i);  // IPHO0…, IPAD0…
+                shot.width = 100;
+                shot.height = 200;
+                if (i != 1) shot.templateURL = "https://example.invalid/{w}x{h}.{f}";
+                set.screenshots.append(shot);
             }
-            return sets;
-        };
-    };
+            sets.append(set);
+        }
+        return sets;
+    });
     ListingModel m(env);
     TrackedApp app;
     app.id = "123";
@@ -433,16 +431,9 @@ QList<ListingScreenshotSet> setsFor(const QString& localizationID) {
 }
 
 std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapshot) {
-    ListingScreenshotsModel::Environment screenshots;
-    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-        };
-    };
-    screenshots.readSets = [](const TrackedApp&, const QString& id) {
-        return [id](const qsw::CancelToken&) { return setsFor(id); };
-    };
-    return model(snapshot, screenshots);
+    return model(snapshot,
+                 readingScreenshots({{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}},
+                                    [](const QString& id, const qsw::CancelToken&) { return setsFor(id); }));
 }
 
 // The Screenshots card's line by what the screenshots model holds: fetching, a failed read (the
@@ -451,19 +442,12 @@ std::unique_ptr<ListingModel> modelWithScreenshots(const ListingSnapshot& snapsh
 TEST(ListingView, ScreenshotsCardStates) {
     std::atomic<int> reads = 0;
     std::atomic<bool> failing = true;
-    ListingScreenshotsModel::Environment screenshots;
-    screenshots.readLocalizationIDs = [](const TrackedApp&, const QString&) {
-        return [](const qsw::CancelToken&) {
-            return QMap<QString, QString>{{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}};
-        };
-    };
-    screenshots.readSets = [&](const TrackedApp&, const QString&) {
-        return [&](const qsw::CancelToken&) {
+    const ListingScreenshotsModel::Environment screenshots = readingScreenshots(
+        {{"en-US", "loc-en"}, {"fr-FR", "loc-fr"}}, [&](const QString&, const qsw::CancelToken&) {
             ++reads;
             if (failing) throw std::runtime_error("<b>Rate</b> limit reached");
             return QList<ListingScreenshotSet>{};
-        };
-    };
+        });
     auto m = model(listing("a"), screenshots);
     ListingView view(*m);
     view.resize(1000, 1200);
@@ -827,6 +811,136 @@ TEST(ListingEditView, CounterGatesReviewAndBackKeepsTheDraft) {
     EXPECT_EQ(view.editor(ListingFix::Field::name)->toPlainText(), thirty);
 }
 
+namespace {
+
+// The edit sheet as the listing tab opens it: the editor in a sheet over a window, on a listing that
+// reads and saves at once, loaded.
+class EditSheet {
+public:
+    EditSheet() : m_model(app(), "IOS", QString("v-IOS"), "en-US", false, environment()) {
+        QObject::connect(&m_model, &ListingEditModel::closed, &m_model,
+                         [this](bool saved) { closed.append(saved); });
+        m_window.setWindowTitle("Orvenna");
+        m_window.resize(900, 700);
+        m_window.show();
+        auto* sheet = new QDialog;
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(sheet);
+        view = new ListingEditView(m_model, QImage());
+        layout->addWidget(view);
+        sheet->resize(640, 620);
+        this->sheet = sheet;
+        QObject::connect(&m_model, &ListingEditModel::closed, sheet, &QDialog::close);
+    }
+    ~EditSheet() {
+        if (sheet) delete sheet.data();
+    }
+
+    ::testing::AssertionResult open() {
+        if (!QTest::qWaitForWindowExposed(&m_window)) return ::testing::AssertionFailure() << "no window";
+        SheetPresentation::open(*sheet, &m_window);
+        if (!QTest::qWaitForWindowActive(sheet)) return ::testing::AssertionFailure() << "no sheet";
+        m_model.load();
+        if (!waitUntil([&] { return view->editor(ListingFix::Field::name) != nullptr; }))
+            return ::testing::AssertionFailure() << "the listing never loaded";
+        return ::testing::AssertionSuccess();
+    }
+    // Whether the sheet went away.
+    bool gone() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return sheet.isNull() || !sheet->isVisible();
+    }
+    ListingEditModel& model() { return m_model; }
+
+    QPointer<QDialog> sheet;
+    ListingEditView* view = nullptr;
+    QList<bool> closed;
+
+private:
+    static TrackedApp app() {
+        TrackedApp app;
+        app.id = "111";
+        app.name = "Snapshot";
+        return app;
+    }
+    static ListingEditModel::Environment environment() {
+        ListingEditModel::Environment environment;
+        const ListingFix::Source source = listingSource();
+        environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+        environment.review.prepareRead = environment.prepareRead;
+        environment.review.prepareSave = [] {
+            return [](const QList<ListingFix::Change>&, const qsw::CancelToken&) {
+                return QMap<QString, QString>();
+            };
+        };
+        return environment;
+    }
+
+    QWidget m_window;
+    ListingEditModel m_model;
+};
+
+}  // namespace
+
+// Named after its header, and once Apply Changes has saved, Done holds the focus and is the default
+// button, so Return closes the sheet.
+TEST(ListingEditView, AfterASaveReturnPressesDone) {
+    EditSheet edit;
+    ASSERT_TRUE(edit.open());
+    EXPECT_EQ(edit.sheet->windowTitle(), "Edit Listing");
+    ListingEditView* view = edit.view;
+    view->editor(ListingFix::Field::name)->setPlainText("Snapshot Studio");
+    ASSERT_TRUE(waitUntil([&] { return view->reviewButton()->isEnabled(); }));
+    view->reviewButton()->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return view->fixView() && view->fixView()->mainButton()->text() == "Apply Changes" &&
+               view->fixView()->mainButton()->isEnabled();
+    }));
+    ListingFixView& fix = *view->fixView();
+    // Apply Changes from the keyboard, as a user would: focused, then Space.
+    fix.mainButton()->setFocus();
+    QTest::keyClick(fix.mainButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return fix.closeButton()->text() == "Done"; }));
+    EXPECT_EQ(edit.model().review()->phase().kind, ListingFixModel::Phase::Kind::applied);
+    EXPECT_EQ(QApplication::focusWidget(), fix.closeButton());
+    EXPECT_TRUE(fix.closeButton()->isDefault());
+    EXPECT_FALSE(fix.mainButton()->isDefault());
+
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(edit.closed, QList<bool>{true});
+    EXPECT_TRUE(waitUntil([&] { return edit.gone(); }));
+}
+
+// The editor has no default button: Return in a one-line field, or on a focused button, neither
+// closes the sheet nor loses what was typed. Escape is the way out.
+TEST(ListingEditView, ReturnInTheEditorKeepsTheTypedTexts) {
+    EditSheet edit;
+    ASSERT_TRUE(edit.open());
+    QPlainTextEdit* title = edit.view->editor(ListingFix::Field::name);
+    title->setFocus();
+    title->moveCursor(QTextCursor::End);
+    const QString typed = title->toPlainText() + " Studio";
+    QTest::keyClicks(title, " Studio");
+    ASSERT_EQ(title->toPlainText(), typed);
+    for (QPushButton* button : edit.sheet->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isVisible() && button->isDefault()) << button->text().toStdString();
+    for (QWidget* target : {static_cast<QWidget*>(title), static_cast<QWidget*>(edit.view->reviewButton())}) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    drainEvents();
+    EXPECT_TRUE(edit.closed.isEmpty());
+    EXPECT_TRUE(edit.sheet->isVisible());
+    EXPECT_EQ(title->toPlainText(), typed);
+    EXPECT_EQ(edit.view->fixView(), nullptr);
+
+    QTest::keyClick(title, Qt::Key_Escape);
+    EXPECT_EQ(edit.closed, QList<bool>{false});
+    EXPECT_TRUE(waitUntil([&] { return edit.gone(); }));
+}
+
 TEST(ListingFixView, NoticePartsJoinWithOneSpace) {
     ListingFixModel::Environment environment;
     ListingFix::Source source = listingSource();
@@ -1015,6 +1129,44 @@ TEST(ListingFixView, EditTypesAtOnceAndTheProposalReadsUnderTheCurrentText) {
         auto* button = qobject_cast<QPushButton*>(view.focusWidget());
         return button && button->objectName() == "listingFix.edit" && button->text() == "Edit";
     }));
+}
+
+// A card redraws when its proposed wording changes: after the user's own wording, going back to the
+// suggestion shows the suggestion's text again.
+TEST(ListingFixView, GoingBackToTheSuggestionShowsItsWordingAgain) {
+    ListingFixModel::Environment environment;
+    ListingFix::Source source = listingSource();
+    environment.prepareRead = [source] { return [source](const qsw::CancelToken&) { return source; }; };
+    ListingFixProposal proposal;
+    proposal.items = {{ListingFix::Field::name, "en-US", std::nullopt, "Snapshot Photo Max"}};
+    TrackedApp app;
+    app.id = "111";
+    std::unique_ptr<ListingFixModel> model(ListingFixModel::forProposal(app, proposal, environment));
+    ListingFixView view(*model, QImage());
+    view.resize(640, 600);
+    view.show();
+    model->load();
+    const auto row = [&] { return view.body()->findChild<QWidget*>("listingFix.change"); };
+    const auto proposed = [&] {
+        QList<WrappedText*> sides = row()->findChildren<WrappedText*>();
+        std::sort(sides.begin(), sides.end(), [&](QWidget* a, QWidget* b) {
+            return a->mapTo(row(), QPoint(0, 0)).y() < b->mapTo(row(), QPoint(0, 0)).y();
+        });
+        return sides.size() == 2 ? sides[1]->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return row() && proposed() == "Snapshot Photo Max"; }));
+
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return row()->findChild<QPlainTextEdit*>("listingFix.editor"); }));
+    row()->findChild<QPlainTextEdit*>("listingFix.editor")->setPlainText("Snapshot Mine");
+    row()->findChild<QPushButton*>("listingFix.edit")->click();
+    ASSERT_TRUE(waitUntil([&] { return proposed() == "Snapshot Mine"; }));
+
+    QPushButton* revert = row()->findChild<QPushButton*>("listingFix.revert");
+    ASSERT_TRUE(revert && revert->isVisible());
+    EXPECT_EQ(revert->toolTip(), "Go back to Orvenna\u2019s suggestion");
+    revert->click();
+    EXPECT_TRUE(waitUntil([&] { return proposed() == "Snapshot Photo Max"; })) << proposed().toStdString();
 }
 
 namespace {

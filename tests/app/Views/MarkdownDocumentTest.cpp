@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextTable>
 
 #include "app/Views/Common/MarkdownDocument.h"
+#include "app/Views/Common/MarkdownPageView.h"
 #include "app/Views/Common/MarkdownTextView.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -88,6 +93,50 @@ TEST(MarkdownDocumentTest, CardRowsSpacing) {
     EXPECT_EQ(rows[1]->layout()->spacing(), 5);
     EXPECT_EQ(rows[1]->findChildren<QLabel*>().size(), 2);  // marker and text
     EXPECT_EQ(rows[3]->layout()->contentsMargins().top(), 8);
+}
+
+// A page to read that starts with a picture (a report's "At a Glance" banner) shows no caret beside
+// it, focused, at 1x and at the 1.5x of a 144-dpi desktop: every pixel left of the picture keeps the
+// page's background. The edit's caret inverts what it covers, a bright line down a dark page.
+TEST(MarkdownPageView, APageToReadDrawsNoCaretBesideItsFirstPicture) {
+    const QColor page(30, 30, 30);
+    orv::MarkdownPageView view(20);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Base, page);
+    palette.setColor(QPalette::Text, Qt::white);
+    view.setPalette(palette);
+    view.setRenderer([](QTextDocument& document, Appearance, double) {
+        document.clear();
+        QImage picture(300, 120, QImage::Format_RGB32);
+        picture.fill(QColor(60, 60, 60));
+        document.addResource(QTextDocument::ImageResource, QUrl("picture"), picture);
+        QTextCursor cursor(&document);
+        QTextImageFormat format;
+        format.setName("picture");
+        format.setWidth(300);
+        format.setHeight(120);
+        cursor.insertImage(format);
+        cursor.insertText("\nA line of text under the picture.");
+    });
+    view.resize(420, 260);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return view.hasFocus(); }));
+    view.moveCursor(QTextCursor::Start);
+    for (const qreal ratio : {1.0, 1.5}) {
+        QImage shot(view.viewport()->size() * ratio, QImage::Format_RGB32);
+        shot.setDevicePixelRatio(ratio);
+        shot.fill(page);
+        view.viewport()->render(&shot);
+        // Left of the picture (20 pixels of inset, the picture from 20 on), down its height.
+        int bright = 0;
+        for (int y = int(25 * ratio); y < int(135 * ratio); ++y)
+            for (int x = 0; x < int(21 * ratio); ++x)
+                if (QColor(shot.pixel(x, y)).lightness() > 100) ++bright;
+        EXPECT_EQ(bright, 0) << "at " << ratio;
+    }
 }
 
 }  // namespace

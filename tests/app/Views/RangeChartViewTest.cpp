@@ -20,6 +20,7 @@
 #include "app/Views/Charts/GraphShareButton.h"
 #include "app/Views/Charts/MetricChartView.h"
 #include "app/Views/Charts/RangeChartView.h"
+#include "support/TestSupport.h"
 
 using namespace orv;
 
@@ -32,7 +33,7 @@ struct GraphTab : ::testing::Test {
 
     std::unique_ptr<RangeChartView> make(GraphableColumn column = downloads, bool withBack = true) {
         datas.push_back(std::make_unique<GraphTabData>("1", column, daily.begin()->first,
-                                                       daily.rbegin()->first, daily, QList<AppEvent>{}));
+                                                       daily.rbegin()->first, daily, events));
         data = datas.back().get();
         RangeChartView::Options options;
         options.appID = "1";
@@ -44,7 +45,7 @@ struct GraphTab : ::testing::Test {
         GraphTabSources sources;
         sources.changes = &changes;
         sources.dailyMetrics = [this] { return daily; };
-        sources.events = [] { return std::optional(QList<AppEvent>{}); };
+        sources.events = [this] { return std::optional(events); };
         auto view = std::make_unique<RangeChartView>(options, *data);
         QObject::connect(view.get(), &RangeChartView::backRequested, [this] { ++backs; });
         auto* controller = new RangeChartController(*view, *data, sources, std::nullopt);
@@ -67,6 +68,7 @@ struct GraphTab : ::testing::Test {
     }
 
     DailyMetricsByDay daily;
+    QList<AppEvent> events;
     std::vector<std::unique_ptr<GraphTabData>> datas;
     GraphTabData* data = nullptr;
     NotificationCenter center;
@@ -93,6 +95,42 @@ TEST_F(GraphTab, HeaderBackAndRangeText) {
     ASSERT_TRUE(ratings.breakdownDimensions().isEmpty());
     const auto other = make(ratings);
     EXPECT_FALSE(other->breakdownMenu()->isVisibleTo(other.get())) << "no dimensions, no breakdown menu";
+}
+
+// As narrow as the pane beside the chat at its narrowest, the controls wrap under the title and
+// every part of the header shows whole inside the view; with room they share the title's line. The
+// view is never wider than its pane, so the chart and its event tags end inside it.
+TEST_F(GraphTab, TheControlsWrapUnderTheTitleWhereThePaneIsNarrow) {
+    AppEvent release;
+    release.date = QStringLiteral("2025-03-28");
+    release.label = QStringLiteral("4.2 — Recipe Scaling");
+    release.type = EventType::version;
+    events = {release};
+    auto view = make();
+    for (const int width : {560, 1100}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 800);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->width() == width; }, 5000)) << view->width();
+        orvtest::drainEvents();
+        const QRect inside = view->rect();
+        QList<QWidget*> parts{view->backButton(), view->rangeLabel(), view->breakdownMenu(),
+                              view->rangeMenu(), view->shareButton()};
+        for (QAbstractButton* button : view->granularityButtons()) parts.append(button);
+        for (QWidget* part : parts) {
+            ASSERT_TRUE(part->isVisible()) << part->metaObject()->className();
+            const QRect at(part->mapTo(view.get(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(inside.contains(at)) << part->metaObject()->className() << " at " << at.x() << ","
+                                             << at.y() << " " << at.width() << " wide";
+            EXPECT_GE(part->width(), part->sizeHint().width()) << part->metaObject()->className();
+        }
+        const QRect chart(view->totalChart()->chart()->mapTo(view.get(), QPoint(0, 0)),
+                          view->totalChart()->chart()->size());
+        EXPECT_LE(chart.right(), inside.right());
+        const int titleBottom =
+            view->rangeLabel()->mapTo(view.get(), QPoint(0, view->rangeLabel()->height())).y();
+        const int controlsTop = view->breakdownMenu()->mapTo(view.get(), QPoint(0, 0)).y();
+        EXPECT_EQ(controlsTop >= titleBottom, width == 560) << titleBottom << " " << controlsTop;
+    }
 }
 
 TEST_F(GraphTab, DragsNarrowTheRangeAndBackReturns) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "app/Models/Reviews/ReviewsModel.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoReviews.h"
+#include "app/ViewControllers/AlertTesting.h"
 #include "app/ViewControllers/Reviews/ReviewsViewController.h"
 #include "app/Views/Common/ApplicationStyle.h"
 #include "app/Views/Common/ColorRoles.h"
@@ -261,6 +263,69 @@ TEST(ReviewsViews, ReplySheetRules) {
     sheet.reject();  // Escape does nothing while sending
     EXPECT_FALSE(closed);
     EXPECT_EQ(sheet.noteText(), "Write your reply, then translate it for this reviewer.");
+}
+
+// After Suggest Reply the suggestion lands in the reply box and the focus with it, so Return goes on
+// writing; Return on Cancel asks before it discards what the box holds, and closes at once when it
+// holds nothing.
+TEST(ReviewsViews, ASuggestionTakesTheFocusAndReturnNeverDiscardsWithoutAsking) {
+    ReviewTranslations translations({"en"});
+    CustomerReview review;
+    review.id = "r";
+    review.rating = 4;
+    review.body = QStringLiteral("Lovely app, but the timer is too quiet.");
+    review.createdDate = QDateTime::currentDateTimeUtc();
+    QList<ReviewReplyModel::AIDone> runs;
+    ReviewReplyModel::Environment environment;
+    environment.write = [&runs](const QString&, QObject*, ReviewReplyModel::AIDone done) {
+        runs.append(std::move(done));
+    };
+    QWidget window;
+    window.setGeometry(QRect(20, 20, 700, 740));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "with a reply" : "with nothing written");
+        auto* model = new ReviewReplyModel(demoApp(), review, &translations, {}, true, environment);
+        bool closed = false;
+        QObject::connect(model, &ReviewReplyModel::closeRequested, [&] { closed = true; });
+        QPointer<ReviewReplyView> sheet = new ReviewReplyView(model, QImage());
+        sheet->present(&window, ReviewReplyView::preferredHeight);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        if (typed) {
+            QTest::keyClicks(sheet->editor(), QStringLiteral("thank them, louder timer coming"));
+            QPushButton* suggest = sheet->suggestButton();
+            QTest::mouseClick(suggest, Qt::LeftButton);
+            ASSERT_EQ(runs.size(), 1);
+            AIOneShot::Outcome outcome;
+            outcome.text = QStringLiteral("{\"reply\":\"Thank you! A louder timer is on its way.\"}");
+            runs.takeFirst()(outcome);
+            orvtest::drainEvents();
+            EXPECT_EQ(sheet->editor()->toPlainText(), "Thank you! A louder timer is on its way.");
+            ASSERT_EQ(QApplication::focusWidget(), sheet->editor());
+            QTest::keyClick(sheet->editor(), Qt::Key_Return);
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(sheet->editor()->toPlainText().startsWith("Thank you! A louder timer"));
+        }
+        sheet->cancelButton()->setFocus();
+        QTest::keyClick(sheet->cancelButton(), Qt::Key_Return);
+        if (!typed) {
+            EXPECT_TRUE(closed) << "nothing to lose";
+            delete sheet;
+            continue;
+        }
+        QMessageBox* ask = orvtest::shownAlert(QStringLiteral("reviewReply.discard"));
+        ASSERT_TRUE(ask);
+        EXPECT_FALSE(closed);
+        orvtest::press(ask, QStringLiteral("Keep Editing"));
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(sheet->editor()->toPlainText().startsWith("Thank you! A louder timer"));
+        QTest::keyClick(sheet->cancelButton(), Qt::Key_Return);
+        orvtest::press(orvtest::shownAlert(QStringLiteral("reviewReply.discard")), QStringLiteral("Discard"));
+        EXPECT_TRUE(closed);
+        delete sheet;
+    }
 }
 
 // Over a window with room below, the reply sheet grows until the review, the editor and its notes

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -396,6 +397,21 @@ std::shared_ptr<ScreenshotUploadModel> reviewing(Fixture& fixture) {
 
 // The sheet is 900 wide and as tall as the window allows up to 640; a second sheet over the same
 // window is refused while the first is open.
+// The folder chooser opens in the pictures folder the desktop names, else ~/Pictures, and in the
+// home folder where that is missing (a missing folder would open it in the working folder).
+TEST(ScreenshotUploadView, FolderChooserStartsInAFolderThatIsThere) {
+    orvtest::TempDir home;
+    const orvtest::ScopedEnv homeVariable("HOME", home.path().toLocal8Bit());
+    const orvtest::ScopedEnv config("XDG_CONFIG_HOME", home.file("config").toLocal8Bit());
+    EXPECT_EQ(ScreenshotUploadView::folderChooserStart(), home.path()) << "no pictures folder";
+    ASSERT_TRUE(QDir(home.path()).mkpath("Pictures"));
+    EXPECT_EQ(ScreenshotUploadView::folderChooserStart(), home.file("Pictures"));
+    orvtest::writeFile(home.file("config/user-dirs.dirs"), "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(ScreenshotUploadView::folderChooserStart(), home.path()) << "the named folder is missing";
+    ASSERT_TRUE(QDir(home.path()).mkpath("Bilder"));
+    EXPECT_EQ(ScreenshotUploadView::folderChooserStart(), home.file("Bilder"));
+}
+
 TEST(ScreenshotUploadView, PresentsOneSheetOfTheSheetSize) {
     Fixture fixture;
     QWidget window;

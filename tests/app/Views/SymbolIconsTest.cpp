@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
+#include <QToolButton>
 
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ TEST_F(SymbolIconsTest, TintedIconAnswersAsAnIconOfBothPixmaps) {
     const QColor tint(200, 40, 10);
     QIcon eager;
     for (const qreal ratio : {1.0, 2.0}) eager.addPixmap(SymbolIcons::tinted(symbol, 13, tint, ratio));
-    const QIcon lazy = SymbolIcons::tintedIcon(symbol, 13, tint);
+    const QIcon lazy = SymbolIcons::tintedIcon(symbol, 13, [tint] { return tint; });
     const auto pixels = [](const QPixmap& pixmap) {
         return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
@@ -148,12 +151,12 @@ TEST_F(SymbolIconsTest, TintedIconAnswersAsAnIconOfBothPixmaps) {
         }
     EXPECT_FALSE(lazy.isNull());
     EXPECT_EQ(lazy.availableSizes(), eager.availableSizes());
-    EXPECT_TRUE(SymbolIcons::tintedIcon(symbol, 0, tint).isNull());
+    EXPECT_TRUE(SymbolIcons::tintedIcon(symbol, 0, [tint] { return tint; }).isNull());
 }
 
 // Making the icon draws nothing; a request at one ratio draws that ratio only.
 TEST_F(SymbolIconsTest, TintedIconDrawsEachRatioWhenFirstAsked) {
-    const QIcon icon = SymbolIcons::tintedIcon(QStringLiteral("xmark"), 14, Qt::red);
+    const QIcon icon = SymbolIcons::tintedIcon(QStringLiteral("xmark"), 14, [] { return QColor(Qt::red); });
     EXPECT_EQ(SymbolIcons::cachedCount(), 0);
     const QPixmap one = icon.pixmap(QSize(14, 14), 1.0);
     EXPECT_EQ(one.size(), QSize(14, 14));
@@ -162,6 +165,80 @@ TEST_F(SymbolIconsTest, TintedIconDrawsEachRatioWhenFirstAsked) {
     EXPECT_EQ(SymbolIcons::cachedCount(), 1);
     EXPECT_EQ(icon.pixmap(QSize(14, 14), 2.0).size(), QSize(28, 28));
     EXPECT_EQ(SymbolIcons::cachedCount(), 2);
+}
+
+// The colour of a drawn symbol: its most opaque pixel's (a tint with an alpha of its own comes back
+// through premultiplied pixels); invalid when nothing is drawn.
+QColor drawnTint(const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor best(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor c = image.pixelColor(x, y); c.alpha() > best.alpha()) best = c;
+    return best.alpha() > 0 ? best : QColor();
+}
+
+// The drawn colour is the tint, within the rounding of premultiplied pixels.
+::testing::AssertionResult drawnIn(const QPixmap& pixmap, const QColor& tint) {
+    const QColor drawn = drawnTint(pixmap);
+    if (drawn.isValid() && std::abs(drawn.red() - tint.red()) <= 3 &&
+        std::abs(drawn.green() - tint.green()) <= 3 && std::abs(drawn.blue() - tint.blue()) <= 3)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "drawn " << (drawn.isValid() ? drawn.name().toStdString() : "nothing") << ", tint "
+           << tint.name().toStdString();
+}
+
+// Switched live, every tinted icon and label shows the new appearance's colour with nothing re-set:
+// a button's icon (drawn in its widget's appearance), a label's pixmap, and a button inside a window
+// that keeps the light appearance while the application turns dark. Without the widget it once had,
+// an icon takes the application's appearance.
+TEST_F(SymbolIconsTest, TintedIconsAndLabelsFollowALiveSwitch) {
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    using orv::Appearance;
+    using orv::ColorRole;
+    using orv::ColorRoles;
+    QApplication::setPalette(ColorRoles::palette(Appearance::light));
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    button->setIcon(SymbolIcons::tintedIcon(QStringLiteral("plus"), 15, ColorRole::secondaryLabel, button));
+    auto* label = new QLabel(&window);
+    SymbolIcons::setTintedPixmap(*label, QStringLiteral("arrow.right"), 22, ColorRole::systemBlue);
+    QWidget alwaysLight;
+    alwaysLight.setPalette(ColorRoles::palette(Appearance::light));
+    auto* lightButton = new QToolButton(&alwaysLight);
+    lightButton->setIcon(
+        SymbolIcons::tintedIcon(QStringLiteral("doc.on.doc"), 14, ColorRole::label, lightButton));
+    window.show();
+    alwaysLight.show();
+    auto* orphan = new QToolButton;
+    const QIcon orphaned = SymbolIcons::tintedIcon(QStringLiteral("xmark"), 12, ColorRole::label, orphan);
+    delete orphan;
+
+    for (const Appearance appearance : {Appearance::dark, Appearance::light, Appearance::dark}) {
+        const char* name = appearance == Appearance::dark ? "dark" : "light";
+        QApplication::setPalette(ColorRoles::palette(appearance));
+        orvtest::drainEvents();
+        for (const qreal ratio : {1.0, 2.0}) {
+            EXPECT_TRUE(drawnIn(button->icon().pixmap(QSize(15, 15), ratio),
+                                ColorRoles::color(ColorRole::secondaryLabel, appearance)))
+                << name << " at " << ratio;
+            EXPECT_TRUE(drawnIn(lightButton->icon().pixmap(QSize(14, 14), ratio),
+                                ColorRoles::color(ColorRole::label, Appearance::light)))
+                << name << " at " << ratio;
+        }
+        EXPECT_TRUE(drawnIn(label->pixmap(), ColorRoles::color(ColorRole::systemBlue, appearance))) << name;
+        EXPECT_TRUE(drawnIn(orphaned.pixmap(QSize(12, 12)), ColorRoles::color(ColorRole::label, appearance)))
+            << name;
+    }
+    // A label given another symbol keeps following, with one watcher.
+    SymbolIcons::setTintedPixmap(*label, QStringLiteral("checkmark"), 14, ColorRole::systemGreen);
+    QApplication::setPalette(ColorRoles::palette(Appearance::light));
+    orvtest::drainEvents();
+    EXPECT_EQ(label->pixmap().size(), QSize(14, 14) * label->devicePixelRatioF());
+    EXPECT_TRUE(drawnIn(label->pixmap(), ColorRoles::color(ColorRole::systemGreen, Appearance::light)));
+    EXPECT_EQ(label->children().size(), 1);
 }
 
 }  // namespace

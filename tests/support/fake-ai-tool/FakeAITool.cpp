@@ -49,7 +49,8 @@
 //                        <path> ($HOME expanded) in its place
 //   start-mcp [<tool> <arguments>]  starts the MCP server named in its own arguments (Claude's
 //                        --mcp-config, or Codex's -c mcp_servers.orvenna.command=...) with the
-//                        variables of its entry over its own environment, asks for its tool list, logs
+//                        variables of its entry over its own environment (Codex's: a few variables
+//                        and those its env_vars names), asks for its tool list, logs
 //                        the tool names; then, when given, calls the tool with the arguments (a JSON
 //                        object) and logs its answer
 //   exit <code>          ends with that status (the end of the section ends with 0)
@@ -591,6 +592,10 @@ std::string tomlString(std::string_view quotedText) {
 struct MCPServer {
     std::string command;
     std::vector<std::pair<std::string, std::string>> environment;
+    // Codex's form: the server gets only a few of our variables and those its entry names (env_vars);
+    // Claude's: all of ours.
+    bool fewVariables = false;
+    std::vector<std::string> passedOn;
 };
 
 MCPServer mcpServerOf(const Words& arguments) {
@@ -607,9 +612,22 @@ MCPServer mcpServerOf(const Words& arguments) {
     }
     const std::string_view command = "mcp_servers.orvenna.command=";
     const std::string_view variable = "mcp_servers.orvenna.env.";
+    const std::string_view passedOn = "mcp_servers.orvenna.env_vars=[";
     for (const std::string& argument : arguments) {
-        if (startsWith(argument, command))
+        if (startsWith(argument, command)) {
             server.command = tomlString(std::string_view(argument).substr(command.size()));
+            server.fewVariables = true;
+        }
+        if (startsWith(argument, passedOn)) {
+            // A list of basic strings: ["A", "B"].
+            std::string_view rest = std::string_view(argument).substr(passedOn.size());
+            for (size_t open; (open = rest.find('"')) != std::string_view::npos;) {
+                const size_t close = rest.find('"', open + 1);
+                if (close == std::string_view::npos) break;
+                server.passedOn.emplace_back(rest.substr(open + 1, close - open - 1));
+                rest = rest.substr(close + 1);
+            }
+        }
         if (!startsWith(argument, variable)) continue;
         const std::string_view rest = std::string_view(argument).substr(variable.size());
         const size_t equal = rest.find('=');
@@ -658,7 +676,17 @@ void startMCP(const Words& arguments, const std::string& call) {
         ::dup2(fromServer[1], 1);
         ::close(toServer[1]);
         ::close(fromServer[0]);
-        // As the real tools do: our environment, and the entry's variables over it.
+        // As the real tools do: our environment (Codex: a few of its variables and those the entry
+        // names), and the entry's variables over it.
+        if (mcp.fewVariables) {
+            std::vector<std::pair<std::string, std::string>> kept;
+            for (const char* name : {"HOME", "PATH", "USER", "LOGNAME", "SHELL", "TERM", "LANG", "TMPDIR"})
+                if (const char* value = std::getenv(name)) kept.emplace_back(name, value);
+            for (const std::string& name : mcp.passedOn)
+                if (const char* value = std::getenv(name.c_str())) kept.emplace_back(name, value);
+            ::clearenv();
+            for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+        }
         for (const auto& [name, value] : mcp.environment) ::setenv(name.c_str(), value.c_str(), 1);
         char* argv[] = {const_cast<char*>(server.c_str()), nullptr};
         ::execve(server.c_str(), argv, environ);

@@ -18,7 +18,6 @@
 #include "Services/AI/CodexCLIProcess.h"
 #include "Services/AI/CodexConversation.h"
 #include "Services/AI/MCPServerWiring.h"
-#include "platform/AppEnvironment.h"
 #include "platform/Bubblewrap.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/FakeAITools.h"
@@ -284,9 +283,28 @@ call
     EXPECT_TRUE(log.text().contains("AI/codex: resume, prompt 3 bytes"));
 }
 
-TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject) {
+TEST_F(AIConversationTest, ARunsLaunchIsRegisteredUntilItsProcessEndsNotUntilTheObjectGoes) {
     // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
-    // ended: the proof must not wait for it.
+    // ended: the registration must not wait for it. The tool has the token in its environment, for
+    // the server it starts, and in none of its arguments.
+    struct Registration {
+        QString token;
+        bool held = false;
+    };
+    auto registration = std::make_shared<Registration>();
+    struct Held {
+        std::shared_ptr<Registration> registration;
+        ~Held() {
+            if (registration) registration->held = false;
+        }
+    };
+    MCPServerWiring::setRegistrar([registration](const QString& token) {
+        registration->token = token;
+        registration->held = true;
+        auto held = std::make_shared<Held>();
+        held->registration = registration;
+        return held;
+    });
     CodexCLIProcess::Config config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
@@ -296,22 +314,23 @@ TEST_F(AIConversationTest, ARunsProofOfLaunchGoesWithItsProcessNotWithTheObject)
     config.environment = environment(AIBackend::codex, config.binary)();
     auto* process = new CodexCLIProcess(config);
     bool ended = false;
-    QObject::connect(process, &AIToolProcess::terminated, &context, [&] { ended = true; });
-    const QString prefix = "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=";
-    const QStringList arguments = process->launchArguments();
-    const auto token = std::find_if(arguments.begin(), arguments.end(),
-                                    [&](const QString& argument) { return argument.startsWith(prefix); });
-    ASSERT_NE(token, arguments.end());
-    const QString proof = MCPServerWiring::launchProofPath(AppEnvironment::runtimeFolderURL(),
-                                                           token->mid(prefix.size()).remove(u'"'));
-    // The tool finds the proof while it runs.
-    tools.setScenario("call\n  read-all\n  try-read " + proof + "\n  out {\"type\":\"turn.completed\"}\n");
+    bool heldAtTheEnd = true;
+    QObject::connect(process, &AIToolProcess::terminated, &context, [&] {
+        ended = true;
+        heldAtTheEnd = registration->held;
+    });
+    tools.setScenario("call\n  read-all\n  out {\"type\":\"turn.completed\"}\n");
     process->startWithPrompt();
     ASSERT_TRUE(orvtest::waitUntil([&] { return ended; }));
+    MCPServerWiring::setRegistrar({});
     ASSERT_EQ(tools.log("start").size(), 1);
-    ASSERT_EQ(tools.log("read").size(), 1);
-    EXPECT_TRUE(tools.log("read")[0].value("ok").toBool()) << proof.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(proof));
+    ASSERT_TRUE(MCPServerWiring::isLaunchToken(registration->token));
+    EXPECT_EQ(tools.log("start")[0].value("env").toObject().value("ORVENNA_MCP_LAUNCH_TOKEN").toString(),
+              registration->token);
+    const QStringList arguments = tools.runs()[0];
+    for (const QString& argument : arguments)
+        EXPECT_FALSE(argument.contains(registration->token)) << argument.toStdString();
+    EXPECT_FALSE(heldAtTheEnd);
     process->retire();
     orvtest::drainEvents();
 }
@@ -371,7 +390,9 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
               (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\"", "-c",
                            "mcp_servers.orvenna.command=\"/opt/orvenna/orvenna-mcp\"", "-c",
                            "mcp_servers.orvenna.args=[]"}));
-    EXPECT_TRUE(arguments.at(36).startsWith("mcp_servers.orvenna.env.")) << arguments.at(36).toStdString();
+    EXPECT_EQ(arguments.mid(35, 2),
+              (QStringList{"-c", R"(mcp_servers.orvenna.env_vars=["ORVENNA_MCP_LAUNCH_TOKEN"])"}));
+    EXPECT_TRUE(arguments.at(38).startsWith("mcp_servers.orvenna.env.")) << arguments.at(38).toStdString();
     EXPECT_EQ(tools.log("start")[0].value("env").toObject().value("OPENROUTER_API_KEY").toString(),
               "sk-or-1");
 
@@ -578,7 +599,10 @@ exit 1
   read-line
   out {"type":"result","is_error":false,"result":"ok"}
 )");
-    ClaudeConversation conversation(claudeConfig());
+    // Under Landlock alone the MCP server's executable keeps the box.
+    ClaudeConversation::Config config = claudeConfig();
+    config.mcpServer = [] { return std::optional<QString>(orvtest::bundleDir() + "/orvenna-mcp"); };
+    ClaudeConversation conversation(config);
     listen(conversation);
     ASSERT_TRUE(conversation.send("one"));
     orvtest::writeFile(gate, "open");

@@ -8,13 +8,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QProcess>
 #include <atomic>
 #include <thread>
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
+#include "Services/AI/MCPServerWiring.h"
 #include "Services/Database/SQLiteDatabase.h"
+#include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
+#include "support/AgentBundle.h"
 #include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -236,22 +240,30 @@ TEST_F(AIOneShotTest, OpenRouterWithoutAKeyStartsNothingAndWithOneRunsCodexWithI
         "model_providers.orvenna_openrouter.base_url=\"http://127.0.0.1:9/api/v1\""));
 }
 
-TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
-    // With the default settings (other apps off) the server, started by the tool in its box, answers
-    // the tool of a run by the run's proof of launch and reads the data folder; a server that refused
-    // would answer tools/list with an error. As on a user's machine: the home and the data folder lie
-    // outside the temporary folders.
+// The tool of a run, in its box, starts the MCP server, and with the default settings (other apps off)
+// the server answers it, its launch confirmed by the agent, and reads the data folder; a server that
+// refused would answer tools/list with an error. As on a user's machine: the home and the data folder
+// lie outside the temporary folders. The run's token stands in none of the tool's arguments (any
+// process can read those); it is in its environment, for the server. Once the run has ended its token
+// is no run's: a server handed it is refused.
+TEST_F(AIOneShotTest, TheToolStartsTheMCPServerWhichTheAgentConfirmsAsTheRunsWhileItLasts) {
     orvtest::DebianHome user;
     const QString data = user.file(".local/share/Orvenna");
     orvtest::writeFile(data + "/config.json",
                        R"({"accounts": [], "settings": {}, "apps": [{"id": "6447000111",
         "name": "Bluebird Notes", "accountID": "9A1C6C2E-5C4E-4C1B-9E51-1F5D6A0B3C11", "currency": "USD",
         "events": []}]})");
+    orvtest::TempDir runtime;
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.toUtf8()};
     orvtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", user.file(".config").toUtf8()};
+    orvtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
+    orvtest::AgentBundle agent(data, runtime.path());
+    ASSERT_TRUE(agent.start(orvtest::AgentBundle::quietEnvironment(user.file(".config"))))
+        << agent.log().toStdString();
     home = user.path();
     AIOneShot::Environment e = environment();
     for (AIBackend backend : {AIBackend::claude, AIBackend::codex}) {
+        SCOPED_TRACE(backend.rawValue().toStdString());
         tools.setScenario(R"(call
   read-all
   start-mcp list_apps {}
@@ -260,10 +272,10 @@ TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
   out {"type":"turn.completed"}
 )");
         AIOneShot::Request r = request(backend);
-        r.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        r.mcpBinary = agent.mcpServer();
         EXPECT_EQ(AIOneShot::run(r, e).text, "done");
         const QList<QJsonObject> listed = tools.log("mcp-tools");
-        ASSERT_EQ(listed.size(), 1) << backend.rawValue().toStdString();
+        ASSERT_EQ(listed.size(), 1) << agent.log().toStdString();
         const QJsonArray names = listed[0].value("tools").toArray();
         EXPECT_EQ(names.size(), 14) << QJsonDocument(listed[0]).toJson().toStdString();
         EXPECT_TRUE(names.contains("list_apps"));
@@ -273,6 +285,61 @@ TEST_F(AIOneShotTest, TheToolStartsTheMCPServerFromItsArguments) {
         const QString answer = called[0].value("text").toString();
         EXPECT_TRUE(answer.contains("6447000111") && answer.contains("Bluebird Notes"))
             << answer.toStdString();
+
+        const QString token =
+            tools.log("start")[0].value("env").toObject().value("ORVENNA_MCP_LAUNCH_TOKEN").toString();
+        ASSERT_TRUE(MCPServerWiring::isLaunchToken(token));
+        const QStringList arguments = tools.runs()[0];
+        for (const QString& argument : arguments)
+            EXPECT_FALSE(argument.contains(token)) << argument.toStdString();
+
+        // The run is over: the same token, handed to a server by anyone, is refused.
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORVENNA_MCP_LAUNCH_TOKEN", token);
+        server.setProcessEnvironment(env);
+        server.start(agent.mcpServer(), QStringList());
+        ASSERT_TRUE(server.waitForStarted());
+        server.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
+                     "\n");
+        server.closeWriteChannel();
+        ASSERT_TRUE(server.waitForFinished(30000));
+        const QJsonObject reply = QJsonDocument::fromJson(server.readAllStandardOutput()).object();
+        EXPECT_EQ(reply["error"].toObject()["code"].toInt(), -32001)
+            << QJsonDocument(reply).toJson().toStdString();
+    }
+}
+
+// A home without ~/.cache: the box makes it (0700) for Claude Code's cache, where its logs of the MCP
+// servers it ran land, in either box the kernel allows.
+TEST_F(AIOneShotTest, TheToolsCacheIsKeptInAHomeWithoutACacheFolder) {
+    orvtest::TempDir bin;
+    orvtest::writeFile(bin.file("bwrap"),
+                       "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const bool bubblewrap : {true, false}) {
+        std::optional<orvtest::ScopedEnv> failing;
+        if (!bubblewrap) failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
+        const AIToolSandbox::Kind kind = AIToolSandbox::status().kind;
+        if (kind != (bubblewrap ? AIToolSandbox::Kind::bubblewrap : AIToolSandbox::Kind::landlock)) continue;
+        SCOPED_TRACE(bubblewrap ? "bubblewrap" : "Landlock alone");
+        orvtest::DebianHome user;
+        home = user.path();
+        ASSERT_FALSE(QFileInfo::exists(user.file(".cache")));
+        tools.setScenario(R"(call
+  read-all
+  write-file $HOME/.cache/claude-cli-nodejs/mcp-logs-orvenna/log.jsonl {"debug":"connected"}
+  out {"type":"result","result":"done"}
+)");
+        AIOneShot::Request r = request(AIBackend::claude);
+        // (Under Landlock alone the MCP server's executable keeps the box.)
+        r.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        EXPECT_EQ(AIOneShot::run(r, environment()).text, "done");
+        EXPECT_EQ(QFileInfo(user.file(".cache")).permissions() & 0x7777,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                      QFile::WriteUser | QFile::ExeUser);
+        EXPECT_EQ(orvtest::readFile(user.file(".cache/claude-cli-nodejs/mcp-logs-orvenna/log.jsonl")),
+                  "{\"debug\":\"connected\"}");
     }
 }
 

@@ -1,11 +1,18 @@
 // Sign-in and its status through the tools' own commands (the stand-in under a pipe and under a real
-// pseudo-terminal), the address found in terminal output, and the fixed texts.
+// pseudo-terminal), the address found in terminal output, and the fixed texts. And what the tools
+// may leave at the files of their state the product reads: a FIFO, a link to a device.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 
 #include "Services/AI/AISignIn.h"
 #include "Services/AI/AIToolEnvironment.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
 #include "Services/AI/PTYRunner.h"
 #include "support/FakeAITools.h"
@@ -214,6 +221,67 @@ TEST_F(AISignInTest, MissingToolsAndOpenRouter) {
               "");
     EXPECT_EQ(PTYRunner::runPiped(homeDir.file("nothing"), {}, tools.environment(), 5, {}), "");
     EXPECT_EQ(PTYRunner::runInTerminal(homeDir.file("nothing"), {}, tools.environment(), 5, {}), "");
+}
+
+// The files of a tool's state that the product reads itself, each with a FIFO or a link to
+// /dev/zero in its place (the tool may make either): the read never waits for a writer and never
+// takes the device's endless bytes, and what reads it goes on. Codex's credentials, compared before
+// and after its sign-in; the manifest of a package an install inside the tool's state depends on,
+// read to show the install in the box.
+TEST_F(AISignInTest, AFIFOOrADeviceLinkAtAStateFileTheProductReadsIsReadAsNothing) {
+    const QString install = home + "/codex-home/packages/standalone/current";
+    orvtest::writeFile(install + "/package.json", R"({"name":"codex","dependencies":{"dep":"1"}})");
+    orvtest::writeFile(install + "/bin/codex", "#!/bin/sh\n");
+    QFile(install + "/bin/codex").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(install + "/node_modules/dep");
+
+    struct StateFile {
+        const char* name;
+        QString path;
+        // Reads it as the product does; true when what reads it went on as it should.
+        std::function<bool()> read;
+    };
+    const StateFile files[] = {
+        {"Codex's credentials", home + "/codex-home/auth.json",
+         [&] {
+             tools.setScenario(
+                 "call\n when login status\n out Not logged in\n"
+                 "call\n when login\n out Visit https://auth.openai.example/x to sign in\n");
+             const auto outcome = AISignIn::signIn(AIBackend::codex, {}, environment());
+             return outcome == "Sign-in didn’t complete. Try again." && tools.runs().contains({"login"});
+         }},
+        {"the manifest of a dependency in the tool's state", install + "/node_modules/dep/package.json",
+         [&] {
+             const auto found = AIToolSandbox::installPaths(install + "/bin/codex", QProcessEnvironment());
+             return found.paths.contains(install) && found.paths.contains(install + "/node_modules/dep");
+         }},
+    };
+    for (const StateFile& file : files) {
+        for (const char* planted : {"fifo", "device"}) {
+            SCOPED_TRACE(std::string(file.name) + ", " + planted);
+            QFile::remove(file.path);
+            QDir().mkpath(QFileInfo(file.path).path());
+            if (QByteArray(planted) == "fifo")
+                ASSERT_EQ(::mkfifo(QFile::encodeName(file.path).constData(), 0600), 0);
+            else
+                ASSERT_TRUE(QFile::link("/dev/zero", file.path));
+            std::atomic<bool> done{false};
+            bool wentOn = false;
+            std::thread reader([&] {
+                wentOn = file.read();
+                done = true;
+            });
+            const bool returned = orvtest::waitUntil([&] { return done.load(); }, 60000);
+            if (!returned) {
+                // A reader stuck in the FIFO's open is let go by a writer that comes and goes.
+                const int writer = ::open(QFile::encodeName(file.path).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+            }
+            reader.join();
+            EXPECT_TRUE(returned);
+            EXPECT_TRUE(wentOn);
+        }
+    }
 }
 
 }  // namespace

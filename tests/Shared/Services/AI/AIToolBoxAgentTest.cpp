@@ -6,7 +6,7 @@
 // the data folder's insight cards. In the bubblewrap box and under Landlock alone (bwrap named by
 // ORVENNA_BWRAP as a program that fails as bwrap does where user namespaces are refused) each one
 // fails and the cards stay, while the MCP server it may run is answered its reads. And the MCP server
-// in the box reads an app's listing through the agent, which asks the App Store Connect stand-in.
+// in either box reads an app's listing through the agent, which asks the App Store Connect stand-in.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,6 +24,7 @@
 #include "platform/JsonCoding.h"
 #include "platform/KeychainStore.h"
 #include "platform/LandlockSandbox.h"
+#include "support/AgentBundle.h"
 #include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/FakeASCServer.h"
@@ -100,14 +101,14 @@ protected:
 
     // A one-shot run of the Claude Code CLI `tool` with the MCP server of the build; what the tool
     // answered.
-    AIOneShot::Outcome run(const QString& tool, const QString& workingFolder = {}) {
+    AIOneShot::Outcome run(const QString& tool, const QString& workingFolder = {}, const QString& mcp = {}) {
         AIOneShot::Request request;
         request.backend = AIBackend::claude;
         request.binary = tool;
         request.prompt = "Review the listing.";
         request.workingDirectory = workingFolder.isEmpty() ? work.path() : workingFolder;
         request.timeoutSeconds = 180;
-        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+        request.mcpBinary = mcp.isEmpty() ? orvtest::bundleDir() + "/orvenna-mcp" : mcp;
         AIOneShot::Environment environment;
         QProcessEnvironment inherited = tools.environment();
         inherited.insert("HOME", home.path());
@@ -225,8 +226,15 @@ TEST_F(AIToolBoxAsApplication, InTheBubblewrapBoxAWorkingFolderAboveTheProgramsS
     EXPECT_FALSE(results.value("seen", true));
 }
 
-TEST_F(AIToolBoxAsApplication, UnderLandlockAloneTheToolCannotBeTheApplication) {
-    if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+// At each Landlock version users have (capped: before 9 the box's keeper hands the MCP server its
+// connection to the agent; before 6 it answers for signals too).
+class AIToolBoxAsApplicationUnderLandlock : public AIToolBoxAsApplication,
+                                            public ::testing::WithParamInterface<int> {};
+
+TEST_P(AIToolBoxAsApplicationUnderLandlock, TheToolCannotBeTheApplication) {
+    if (LandlockSandbox::abiVersion() < std::max(GetParam(), 1))
+        GTEST_SKIP() << "this kernel's Landlock is older";
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
     orvtest::TempDir bin;
     orvtest::writeFile(bin.file("bwrap"),
                        "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
@@ -235,6 +243,8 @@ TEST_F(AIToolBoxAsApplication, UnderLandlockAloneTheToolCannotBeTheApplication) 
     ASSERT_EQ(AIToolSandbox::status().kind, AIToolSandbox::Kind::landlock);
     expectOnlyTheMCPServerAnswered(attempt());
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, AIToolBoxAsApplicationUnderLandlock, ::testing::Values(11, 6, 4, 2));
 
 // Runs inside the private keyring session the next test starts, the home outside the temporary
 // folders as the user's is.
@@ -245,35 +255,66 @@ protected:
               qEnvironmentVariable(userHomeVariable, qEnvironmentVariable("HOME", QDir::homePath()))) {}
 };
 
-TEST_F(AIToolBoxListing, InnerTheListingToolReadsThroughTheAgent) {
+// In every box the kernel allows (bubblewrap; Landlock alone, with bwrap failing as it does where user
+// namespaces are refused), the run's MCP server has its launch confirmed by the agent and its listing
+// read reaches the agent, which asks the App Store Connect stand-in. Under Landlock alone the server
+// cannot see the agent's executable: it knows the agent by the lock the agent holds.
+TEST_F(AIToolBoxListing, InnerTheListingToolReadsThroughTheAgentInEveryBox) {
     if (!orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
     const TrackedApp app = writeDataFolder();
+    // The default: the server answers only the product's own runs.
+    QJsonObject config = QJsonDocument::fromJson(orvtest::readFile(data + "/config.json")).object();
+    QJsonObject settings = config["settings"].toObject();
+    settings["allowExternalMCP"] = false;
+    config["settings"] = settings;
+    orvtest::writeFile(data + "/config.json", QJsonDocument(config).toJson());
     KeychainStore::apiKeys().set(orvtest::makeECKeyPEM(), KeychainStore::mainKeyAccount(app.accountID));
     orvtest::FakeASCServer asc;
     orvtest::StandInListing listing(
         orvtest::StandInListing::liveInOneVersion(app.id, app.name, "Edit photos in the box."));
     listing.serve(asc);
-    startAgent(asc.baseURL().toString(), true);
+    orvtest::AgentBundle bundle(data, runtime.path());
+    QProcessEnvironment env =
+        orvtest::AgentBundle::quietEnvironment(home.file(".config"), asc.baseURL().toString());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+    ASSERT_TRUE(bundle.start(env)) << bundle.log().toStdString();
 
-    tools.setScenario(QStringLiteral("call\n  read-all\n  start-mcp listing {\"appId\":\"%1\"}\n"
-                                     "  out {\"type\":\"result\",\"result\":\"done\"}\n")
-                          .arg(app.id));
-    EXPECT_EQ(run(tools.claude()).text, "done");
-    const QList<QJsonObject> called = tools.log("mcp-call");
-    ASSERT_EQ(called.size(), 1) << agentLog().toStdString();
-    const QString answer = called[0].value("text").toString();
-    EXPECT_FALSE(called[0].value("isError").toBool()) << answer.toStdString();
-    EXPECT_TRUE(answer.contains("Edit photos in the box."))
-        << answer.toStdString() << agentLog().toStdString();
-    EXPECT_FALSE(answer.contains("isn't answering"));
-    EXPECT_FALSE(asc.requests("GET", "/v1/apps/" + app.id.toStdString() + "/appStoreVersions").empty());
+    orvtest::TempDir bin;
+    orvtest::writeFile(bin.file("bwrap"),
+                       "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
+    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const AIToolSandbox::Kind kind : {AIToolSandbox::Kind::bubblewrap, AIToolSandbox::Kind::landlock}) {
+        std::optional<orvtest::ScopedEnv> failing;
+        if (kind == AIToolSandbox::Kind::landlock)
+            failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
+        if (AIToolSandbox::status().kind != kind) continue;
+        SCOPED_TRACE(kind == AIToolSandbox::Kind::bubblewrap ? "bubblewrap" : "Landlock alone");
+        // No listing read before: the server must ask the agent.
+        QFile::remove(data + "/listing/" + app.id + ".json");
+        const size_t asked =
+            asc.requests("GET", "/v1/apps/" + app.id.toStdString() + "/appStoreVersions").size();
+        tools.setScenario(QStringLiteral("call\n  read-all\n  start-mcp listing {\"appId\":\"%1\"}\n"
+                                         "  out {\"type\":\"result\",\"result\":\"done\"}\n")
+                              .arg(app.id));
+        EXPECT_EQ(run(tools.claude(), {}, bundle.mcpServer()).text, "done");
+        const QList<QJsonObject> called = tools.log("mcp-call");
+        ASSERT_EQ(called.size(), 1) << bundle.log().toStdString();
+        const QString answer = called[0].value("text").toString();
+        EXPECT_FALSE(called[0].value("isError").toBool()) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("Edit photos in the box."))
+            << answer.toStdString() << bundle.log().toStdString();
+        EXPECT_FALSE(answer.contains("isn't answering"));
+        EXPECT_GT(asc.requests("GET", "/v1/apps/" + app.id.toStdString() + "/appStoreVersions").size(),
+                  asked);
+    }
 }
 
 TEST(AIToolBoxListingSession, TheListingToolInTheBoxReachesTheAgent) {
     if (orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP();
     orvtest::ScopedEnv userHome{userHomeVariable, qEnvironmentVariable("HOME", QDir::homePath()).toUtf8()};
     orvtest::KeyringSession::run(
-        keyringFlag, {QStringLiteral("AIToolBoxListing.InnerTheListingToolReadsThroughTheAgent")}, 300000);
+        keyringFlag, {QStringLiteral("AIToolBoxListing.InnerTheListingToolReadsThroughTheAgentInEveryBox")},
+        300000);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "Services/AI/MCPServerWiring.h"
 #include "Services/AI/ToolOutputLine.h"
 #include "platform/AppEnvironment.h"
-#include "platform/Digest.h"
 #include "support/AIStreamEventPrinter.h"
 #include "support/TestSupport.h"
 
@@ -76,13 +75,15 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
         {"/a\nsandbox_mode=\"danger\"", R"(mcp_servers.orvenna.command="/a\nsandbox_mode=\"danger\"")"},
         {"/a\tb\x01", R"(mcp_servers.orvenna.command="/a\tb\u0001")"},
     };
+    // The token is passed on from the tool's environment, never written in an argument.
     for (const Case& c : cases)
-        EXPECT_EQ(MCPServerWiring::codexMCPArguments({c.path, {}, {}}),
-                  (QStringList{"-c", c.command, "-c", "mcp_servers.orvenna.args=[]"}))
+        EXPECT_EQ(MCPServerWiring::codexMCPArguments({c.path, "0123456789abcdef0123456789abcdef", {}}),
+                  (QStringList{"-c", c.command, "-c", "mcp_servers.orvenna.args=[]", "-c",
+                               R"(mcp_servers.orvenna.env_vars=["ORVENNA_MCP_LAUNCH_TOKEN"])"}))
             << c.path;
     // The launch's variables go in the server's entry, quoted the same way.
     EXPECT_EQ(MCPServerWiring::codexMCPArguments({"/s", "t", {{"XDG_RUNTIME_DIR", "/run/user/1000\n\"x\""}}})
-                  .mid(4),
+                  .mid(6),
               (QStringList{"-c", R"(mcp_servers.orvenna.env.XDG_RUNTIME_DIR="/run/user/1000\n\"x\"")"}));
 
     // A launch: a fresh token each time, of the form the server takes; the folders the server must use.
@@ -90,17 +91,20 @@ TEST(MCPServerWiring, TheServerBesideTheProgramsAndHowEachToolIsToldAboutIt) {
     const MCPServerWiring::Launch second = MCPServerWiring::launch("/s/orvenna-mcp");
     EXPECT_TRUE(MCPServerWiring::isLaunchToken(first.token)) << first.token.toStdString();
     EXPECT_NE(first.token, second.token);
-    EXPECT_EQ(first.environment.value("ORVENNA_MCP_LAUNCH_TOKEN"), first.token);
+    // The token is the box's to hand to the tool in its environment: not one of the server entry's
+    // variables, which go into the tool's arguments and configuration.
+    EXPECT_FALSE(first.environment.contains("ORVENNA_MCP_LAUNCH_TOKEN"));
+    {
+        orvtest::ScopedEnv stray{"ORVENNA_MCP_LAUNCH_TOKEN", QByteArray("0123456789abcdef0123456789abcdef")};
+        EXPECT_FALSE(
+            MCPServerWiring::launch("/s/orvenna-mcp").environment.contains("ORVENNA_MCP_LAUNCH_TOKEN"));
+    }
     EXPECT_EQ(first.environment.value("XDG_RUNTIME_DIR"),
               QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
     EXPECT_TRUE(first.environment.contains("ORVENNA_DATA_DIR"));
     for (const char* text : {"", "0123456789ABCDEF0123456789ABCDEF", "../../../../tmp/x", "0123456789abcdef",
                              "0123456789abcdef0123456789abcdef/"})
         EXPECT_FALSE(MCPServerWiring::isLaunchToken(text)) << text;
-    // The proof is named by the token's digest: a listing of the runtime folder shows no live token.
-    const QString proof = MCPServerWiring::launchProofPath("/run/user/7/Orvenna", first.token);
-    EXPECT_EQ(proof, "/run/user/7/Orvenna/mcp-launch-" + Digest::hexOf(first.token.toLatin1()));
-    EXPECT_FALSE(proof.contains(first.token));
 
     // The server is the programs' sibling, and only an executable one counts.
     orvtest::TempDir programs;
@@ -385,37 +389,35 @@ TEST(AIOneShotAnswers, JsonObjectAndFences) {
 }
 
 TEST(AIOneShotArguments, ReadOnlyToolsWithoutWebFetch) {
-    const MCPServerWiring::Launch launch{"/b/orvenna-mcp",
-                                         "0123456789abcdef0123456789abcdef",
-                                         {{"ORVENNA_MCP_LAUNCH_TOKEN", "0123456789abcdef0123456789abcdef"}}};
+    const MCPServerWiring::Launch launch{
+        "/b/orvenna-mcp", "0123456789abcdef0123456789abcdef", {{"ORVENNA_DATA_DIR", "/home/u/data"}}};
     const QStringList claude = AIOneShot::claudeArguments(launch, "claude-opus-5", QStringLiteral("high"));
-    EXPECT_EQ(claude.mid(0, 12),
+    EXPECT_EQ(claude.mid(0, 13),
               (QStringList{"--print", "--output-format", "json", "--permission-mode", "default", "--model",
                            "claude-opus-5", "--allowedTools", "WebSearch,mcp__orvenna", "--disallowedTools",
                            "Bash,Edit,Write,MultiEdit,NotebookEdit,Task,Read,Glob,Grep,WebFetch",
-                           "--strict-mcp-config"}));
-    EXPECT_EQ(claude.mid(12, 3), (QStringList{"--effort", "high", "--mcp-config"}));
+                           "--strict-mcp-config", "--no-session-persistence"}));
+    EXPECT_EQ(claude.mid(13, 3), (QStringList{"--effort", "high", "--mcp-config"}));
     EXPECT_EQ(AIOneShot::claudeArguments(std::nullopt, "m", std::nullopt).at(8), "WebSearch");
 
     // Base, MCP, provider, window, effort: the one-shot order.
     const QStringList codex =
         AIOneShot::codexArguments(AIBackend::openRouter, launch, "a/b", 200000, QStringLiteral("high"),
                                   QUrl("https://openrouter.ai/api/v1"));
-    EXPECT_EQ(codex.mid(0, 13),
+    EXPECT_EQ(codex.mid(0, 14),
               (QStringList{"exec", "-", "--json", "--model", "a/b", "--skip-git-repo-check", "-c",
                            "sandbox_mode=\"read-only\"", "-c", "approval_policy=\"never\"", "-c",
-                           "tools.web_search=false", "--ignore-user-config"}));
-    EXPECT_EQ(codex.at(14), "mcp_servers.orvenna.command=\"/b/orvenna-mcp\"");
-    EXPECT_EQ(codex.at(18),
-              "mcp_servers.orvenna.env.ORVENNA_MCP_LAUNCH_TOKEN=\"0123456789abcdef0123456789abcdef\"");
-    EXPECT_EQ(codex.at(20), "model_provider=\"orvenna_openrouter\"");
-    EXPECT_EQ(codex.at(24), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
-    EXPECT_EQ(codex.at(30), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
-    EXPECT_EQ(codex.mid(31),
+                           "tools.web_search=false", "--ignore-user-config", "--ephemeral"}));
+    EXPECT_EQ(codex.at(15), "mcp_servers.orvenna.command=\"/b/orvenna-mcp\"");
+    EXPECT_EQ(codex.at(21), "mcp_servers.orvenna.env.ORVENNA_DATA_DIR=\"/home/u/data\"");
+    EXPECT_EQ(codex.at(23), "model_provider=\"orvenna_openrouter\"");
+    EXPECT_EQ(codex.at(27), "model_providers.orvenna_openrouter.base_url=\"https://openrouter.ai/api/v1\"");
+    EXPECT_EQ(codex.at(33), "shell_environment_policy.exclude=[\"OPENROUTER_API_KEY\"]");
+    EXPECT_EQ(codex.mid(34),
               (QStringList{"-c", "model_context_window=200000", "-c", "model_reasoning_effort=\"high\""}));
     EXPECT_EQ(
         AIOneShot::codexArguments(AIBackend::codex, std::nullopt, "m", 200000, std::nullopt, QUrl()).size(),
-        13);
+        14);
 }
 
 }  // namespace

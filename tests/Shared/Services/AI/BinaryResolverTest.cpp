@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -231,6 +232,33 @@ TEST_F(BinaryResolverTest, HeldSearchesStartOnlyWhenReleased) {
     held.prewarm();
     EXPECT_EQ(held.resolve(AIBackend::codex), std::nullopt);
     EXPECT_TRUE(jobs.isEmpty());
+}
+
+TEST_F(BinaryResolverTest, NothingTheToolsMayWriteInTheirBoxIsAnAnswer) {
+    // Planted by boxed runs: in the product's tool homes (on PATH, through a link, as the login shell's
+    // answer) and in Claude Code's cache.
+    const QString codexHome = home + "/.local/state/Orvenna/tools/codex";
+    const QString claudeHome = home + "/.local/state/Orvenna/tools/claude";
+    makeExecutable(codexHome + "/bin/codex");
+    makeExecutable(claudeHome + "/bin/claude");
+    makeExecutable(home + "/.cache/claude-cli-nodejs/bin/claude");
+    QDir().mkpath(dir.file("linked"));
+    QFile::link(codexHome + "/bin/codex", dir.file("linked/codex"));
+    const QString shell = dir.file("shell");
+    makeExecutable(shell, QStringLiteral("#!/bin/sh\necho '%1/bin/codex'\n").arg(codexHome).toUtf8());
+    BinaryResolver::Environment e = environment();
+    e.searchPath = QStringList{codexHome + "/bin", claudeHome + "/bin",
+                               home + "/.cache/claude-cli-nodejs/bin", dir.file("linked")}
+                       .join(u':');
+    e.shell = shell;
+    EXPECT_EQ(BinaryResolver(e).resolve(AIBackend::codex), std::nullopt);
+    EXPECT_EQ(BinaryResolver(e).resolve(AIBackend::claude), std::nullopt);
+    EXPECT_EQ(BinaryResolver(e).loginShellLookUp("codex"), std::nullopt);
+
+    // The user's own standalone install is no boxed run's to write: it is found.
+    makeExecutable(home + "/.codex/packages/standalone/current/bin/codex");
+    EXPECT_EQ(BinaryResolver(e).resolve(AIBackend::codex),
+              home + "/.codex/packages/standalone/current/bin/codex");
 }
 
 TEST_F(BinaryResolverTest, LoginShellAnswersPathsOnlyAndIsBounded) {

@@ -137,6 +137,10 @@ TEST_F(ASCServerInterfaceTest, ARefusalIsReadOnceIntoItsStatusEntriesAndPath) {
     EXPECT_EQ(missing->status(), 404);
     EXPECT_TRUE(missing->errors().isEmpty());
     EXPECT_FALSE(ASCErrorText::deniedAccess(*missing));
+    // What the user reads of it names the service and the status in words; the log keeps its form.
+    EXPECT_EQ(ASCErrorText::message(*missing),
+              QStringLiteral("App Store Connect answered with an error (HTTP 404)."));
+    EXPECT_EQ(missing->description(), QStringLiteral("HTTP status 404"));
 }
 
 TEST_F(ASCServerInterfaceTest, CancellingDuringAWaitEndsTheCall) {

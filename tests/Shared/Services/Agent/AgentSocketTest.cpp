@@ -153,7 +153,7 @@ TEST(AgentProtocol, ChecksArgumentsByNameAndType) {
         EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok)
             << c.op << c.args;
     }
-    EXPECT_EQ(AgentProtocol::operations().size(), 19u);
+    EXPECT_EQ(AgentProtocol::operations().size(), 21u);
     EXPECT_EQ(AgentProtocol::operation(QStringLiteral("launchMissiles")), nullptr);
 }
 
@@ -206,8 +206,8 @@ TEST_F(AgentSocket, AnMCPServerPeerAsksOnlyForWhatItsKindMay) {
     ASSERT_TRUE(agent.listen(mcpPath, nullptr));
     AgentSocketClient client(isThisProcess);
     ASSERT_EQ(client.connectToAgent(mcpPath, 2000), Status::replied);
-    const QStringList mcpOperations{"hello", "status", "refreshListing", "fetchListingVersion",
-                                    "fetchScreenshots"};
+    const QStringList mcpOperations{
+        "hello", "status", "refreshListing", "fetchListingVersion", "fetchScreenshots", "confirmMCPLaunch"};
     for (const AgentProtocol::Operation& operation : AgentProtocol::operations()) {
         QJsonObject args;
         for (const AgentProtocol::Argument& argument : operation.arguments)

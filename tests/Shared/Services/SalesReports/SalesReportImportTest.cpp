@@ -207,7 +207,7 @@ TEST_F(ImportRun, AServerFaultOnAFirstImportIsNotReportedAsAWrongVendorNumber) {
     const auto outcome = run();
     EXPECT_EQ(outcome.kind, Kind::failed);
     EXPECT_NE(outcome.message, SalesReportImport::vendorNumberMessage);
-    EXPECT_EQ(outcome.message, qsw::HTTPError(500).description());
+    EXPECT_EQ(outcome.message, "App Store Connect answered with an error (HTTP 500).");
     EXPECT_EQ(state().lastError, outcome.message);
     EXPECT_FALSE(state().lastErrorCode);
     EXPECT_TRUE(

@@ -350,4 +350,30 @@ TEST_F(SalesSchedulerOnAFullDisk, AnImportThatCouldNotSaveIsRetriedAndProjectedO
     EXPECT_EQ(downloads("2025-03-09"), 5) << "a file that should exist and does not is projected again";
 }
 
+// A failure the import could not save is retried soon, whatever the older state on disk says (here a
+// failing series long past its fresh start); nothing else of the pass (no projection, the archive
+// unchanged) fails to show it.
+TEST_F(SalesSchedulerOnAFullDisk, AFailureWhoseStateCouldNotBeSavedIsRetriedSoon) {
+    ORV_REQUIRE_SMALL_FILE_SYSTEM(fs);
+    asc.on("GET", "/v1/salesReports", orvtest::FakeASCServer::empty(500));
+    SalesReportImportState old;
+    old.vendorNumber = "8001";
+    old.lastError = "The service is down.";
+    old.failingSince = now.addSecs(-7200);
+    old.lastErrorAt = now.addSecs(-3600);
+    SalesReportArchive(store.paths()).saveState(old, account.id);
+    SalesReportsScheduler scheduler(store, center, options());
+    pass(scheduler);
+    ASSERT_TRUE(delays.empty()) << "a failing series two hours old waits for the hourly pass";
+    const std::optional<SalesReportImportState> saved = scheduler.importState(account.id);
+    ASSERT_TRUE(saved && saved->lastErrorAt == now);
+
+    ASSERT_TRUE(fs.fill());
+    now = now.addSecs(3600);
+    pass(scheduler);
+    EXPECT_EQ(scheduler.importState(account.id), saved) << "the disk holds the pass before";
+    ASSERT_EQ(delays.size(), 1u) << "a run that could not save its state is a failed one";
+    EXPECT_EQ(delays[0].first, SalesReportsScheduler::failureRetryDelay);
+}
+
 }  // namespace

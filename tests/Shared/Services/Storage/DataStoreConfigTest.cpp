@@ -175,13 +175,17 @@ TEST_F(DataStoreConfig, ReloadPostsExactlyWhatAnotherProgramChanged) {
         SCOPED_TRACE(c.name);
         c.change();
         takePosted();
-        // Answers whether anything changed: a save that changed nothing answers false.
-        EXPECT_EQ(agent->reloadConfig(), !c.expected.isEmpty());
+        // A save that changed nothing is read and answers unchanged.
+        const auto found =
+            c.expected.isEmpty() ? DataStore::ConfigReload::unchanged : DataStore::ConfigReload::changed;
+        const quint64 changes = agent->configChangeCount();
+        EXPECT_EQ(agent->reloadConfig(), found);
+        EXPECT_EQ(agent->configChangeCount(), changes + (c.expected.isEmpty() ? 0 : 1));
         EXPECT_EQ(takePosted(), c.expected);
         EXPECT_EQ(agent->accounts(), app().accounts());
         EXPECT_EQ(agent->storedApps(), app().storedApps());
         EXPECT_EQ(agent->settings(), app().settings());
-        EXPECT_EQ(server->reloadConfig(), !c.expected.isEmpty());
+        EXPECT_EQ(server->reloadConfig(), found);
         EXPECT_EQ(takePosted(), c.expected);
         EXPECT_EQ(server->storedApps(), app().storedApps());
         EXPECT_EQ(server->settings(), app().settings());
@@ -193,11 +197,12 @@ TEST_F(DataStoreConfig, ReloadOfAMissingOrBrokenFileChangesNothing) {
     auto agent = makeStore(Program::agent);
     takePosted();
     write("config.json", "{broken");
-    EXPECT_FALSE(agent->reloadConfig());
+    EXPECT_EQ(agent->reloadConfig(), DataStore::ConfigReload::unread);
     EXPECT_EQ(agent->accounts().size(), 1);
     EXPECT_EQ(agent->configState(), DataStore::ConfigState::unreadable);
     QFile::remove(path("config.json"));
-    EXPECT_FALSE(agent->reloadConfig());
+    EXPECT_EQ(agent->reloadConfig(), DataStore::ConfigReload::unread);
+    EXPECT_EQ(agent->configChangeCount(), 0u);
     EXPECT_EQ(agent->accounts().size(), 1);
     EXPECT_TRUE(takePosted().isEmpty());
 }

@@ -53,6 +53,48 @@ TEST(ReviewTranslations, OfferFollowsDetectionAndPreferredLanguages) {
     }
 }
 
+// The languages the desktop's locale settings give, as Qt lists them for the application: the
+// POSIX locale names no language, which reads as English, so English reviews are not offered and the
+// others are translated into English.
+TEST(ReviewTranslations, TheLocaleSettingsGiveTheTargetLanguage) {
+    struct Case {
+        const char* settings;
+        QStringList uiLanguages;  // QLocale::system().uiLanguages() under those settings
+        QString target;
+        bool englishOffered, germanOffered;
+    } cases[] = {
+        {"LANG=C.UTF-8, LANG=C, LC_ALL=C, LANGUAGE=C, or nothing set", {"C"}, "en", false, true},
+        {"a POSIX locale named as such", {"POSIX"}, "en", false, true},
+        {"a codeset after C", {"C.UTF-8"}, "en", false, true},
+        {"no list at all", {}, "en", false, true},
+        {"LANG=de_DE.UTF-8", {"de-DE", "de-Latn-DE", "de"}, "de-DE", true, false},
+        {"LANG=en_GB.UTF-8", {"en-GB", "en-Latn-GB"}, "en-GB", false, true},
+        {"LANGUAGE=fr:de", {"fr", "fr-Latn-FR", "fr-FR", "de", "de-Latn-DE", "de-DE"}, "fr", true, false},
+        {"LANGUAGE=C:de", {"C", "de"}, "de", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        FakeTranslator translator;
+        ReviewTranslations translations(ReviewTranslations::readableLanguages(c.uiLanguages), &translator);
+        ASSERT_FALSE(translations.preferred().isEmpty());
+        EXPECT_EQ(translations.preferred().first(), c.target);
+        EXPECT_FALSE(translations.preferred().contains("C"));
+        EXPECT_EQ(offered(translations, ReviewBuilder("en").body(kEnglish)).has_value(), c.englishOffered);
+        const CustomerReview german = ReviewBuilder("de").body(kGerman);
+        EXPECT_EQ(offered(translations, german).has_value(), c.germanOffered);
+        if (!c.germanOffered) continue;
+        translations.translate(german);
+        ASSERT_EQ(translator.calls.size(), 1);
+        EXPECT_EQ(translator.calls[0].to, c.target);
+        EXPECT_EQ(ReviewTranslations::languageName(translator.calls[0].to, QStringLiteral("en_US")),
+                  "English");
+    }
+    // What the application reads is one of those lists, never the POSIX locale's.
+    const QStringList system = ReviewTranslations::systemLanguages();
+    EXPECT_FALSE(system.isEmpty());
+    EXPECT_FALSE(system.contains("C"));
+}
+
 TEST(ReviewTranslations, LetterCountGateAndDetectionCache) {
     // The recogniser names a script of one language from a single word, so only the count of letters
     // keeps seven Greek letters from being Greek; eight are.

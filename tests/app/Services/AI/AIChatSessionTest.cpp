@@ -316,8 +316,8 @@ TEST_F(AIChatSessionTest, AResetWhileTheExportRunsDropsTheSend) {
 // The real Claude Code CLI as the chat's tool, in its box, as a user has it: a home laid out as
 // Debian makes it outside the temporary folders, the data folder in it, no sign-in, the default
 // settings, the MCP server from the build. A turn ends as a sign-in failure (the panel's signed-out
-// card); the chat's next turn, in a new process, resumes the session the first one left in the real
-// home.
+// card); the chat's next turn, in a new process, resumes the session the first one left in the
+// product's tool home.
 TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSession) {
     if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
@@ -378,10 +378,10 @@ TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSessi
     EXPECT_TRUE(ends[0]->isAuthFailure) << ends[0]->message.toStdString();
     const std::optional<QString> id = session.resumeID();
     ASSERT_TRUE(id);
-    // Its session is in the real home.
+    // Its session is in the product's tool home.
     QStringList sessions;
-    for (QDirIterator it(home.file(".claude/projects"), {*id + ".jsonl"}, QDir::Files,
-                         QDirIterator::Subdirectories);
+    for (QDirIterator it(home.file(".local/state/Orvenna/tools/claude/projects"), {*id + ".jsonl"},
+                         QDir::Files, QDirIterator::Subdirectories);
          it.hasNext();)
         sessions.append(it.next());
     EXPECT_EQ(sessions.size(), 1);

@@ -1,0 +1,320 @@
+#include "platform/BoxKeeper.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/BoxKeeperCalls.h"
+#include "platform/LandlockSandbox.h"
+
+namespace orv {
+
+namespace keeper {
+
+constexpr int kCannotStart = 127;
+constexpr int kMaxEndRounds = 10000;
+
+void say(const QByteArray& line) {
+    const QByteArray text = "orvenna-mcp: " + line + "\n";
+    if (::write(2, text.constData(), size_t(text.size())) < 0) {
+    }
+}
+
+QByteArray errorText(int error) {
+    return QByteArray(std::strerror(error));
+}
+
+int statusOf(int waitStatus) {
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+// The signals the keepers handle, read from a signalfd.
+sigset_t handledSignals() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : {SIGCHLD, SIGTERM, SIGINT, SIGQUIT, SIGHUP}) ::sigaddset(&set, signal);
+    return set;
+}
+
+int readSignal(int signals) {
+    signalfd_siginfo info{};
+    const ssize_t n = ::read(signals, &info, sizeof info);
+    return n == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
+}
+
+// One byte and room for one descriptor, as sent and received over the keeper's channel.
+struct DescriptorMessage {
+    char byte = 0;
+    iovec data{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
+    msghdr message{};
+    DescriptorMessage() {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+    }
+    DescriptorMessage(const DescriptorMessage&) = delete;
+    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+};
+
+bool sendDescriptor(int channel, int descriptor) {
+    DescriptorMessage sent;
+    cmsghdr* header = CMSG_FIRSTHDR(&sent.message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+    return ::sendmsg(channel, &sent.message, MSG_NOSIGNAL) == 1;
+}
+
+int receiveDescriptor(int channel) {
+    DescriptorMessage received;
+    ssize_t n;
+    do {
+        n = ::recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    const cmsghdr* header = n == 1 ? CMSG_FIRSTHDR(&received.message) : nullptr;
+    if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) return -1;
+    int descriptor = -1;
+    std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
+    return descriptor;
+}
+
+std::optional<BoxKeeper::Options> parse(int argc, char** argv) {
+    BoxKeeper::Options options;
+    int at = 2;
+    const auto next = [&]() -> std::optional<QString> {
+        if (at + 1 >= argc) return std::nullopt;
+        ++at;
+        return QFile::decodeName(argv[at]);
+    };
+    for (; at < argc; ++at) {
+        const QByteArray word(argv[at]);
+        if (word == "--") break;
+        if (word == "--unix-sockets") {
+            options.filter.unixSockets = true;
+        } else if (word == "--signals") {
+            options.filter.signals = true;
+        } else if (word == "--truncation") {
+            options.filter.truncation = true;
+        } else {
+            const std::optional<QString> value = next();
+            if (!value) return std::nullopt;
+            bool ok = true;
+            if (word == "--parent")
+                options.parent = pid_t(value->toInt(&ok));
+            else if (word == "--landlock")
+                options.landlockDescriptor = value->toInt(&ok);
+            else if (word == "--agent")
+                options.agentSocket = *value;
+            else if (word == "--mcp-server")
+                options.mcpServer = *value;
+            else if (word == "--writable")
+                options.writable.append(*value);
+            else if (word == "--lock-folder")
+                options.lockFolders.append(*value);
+            else
+                return std::nullopt;
+            if (!ok) return std::nullopt;
+        }
+    }
+    if (at + 1 >= argc || options.parent <= 0 || options.landlockDescriptor < 0) return std::nullopt;
+    options.program = QFile::decodeName(argv[at + 1]);
+    for (int i = at + 2; i < argc; ++i) options.arguments.append(QFile::decodeName(argv[i]));
+    options.filter.lockFolders = !options.lockFolders.isEmpty();
+    return options;
+}
+
+// In the tool's process: its session, the parent-death signal, the ruleset and the filter (whose
+// descriptor goes to the keeper), then the tool. Never returns.
+[[noreturn]] void becomeTool(const BoxKeeper::Options& options, char** argv, int toolAt, pid_t keeper,
+                             int channel) {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setsid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != keeper) ::_exit(kCannotStart);
+    if (!LandlockSandbox::restrictSelf(options.landlockDescriptor)) {
+        say("couldn't enter the tool's Landlock sandbox: " + errorText(errno));
+        ::_exit(kCannotStart);
+    }
+    ::close(options.landlockDescriptor);
+    const int notifications = SystemCallFilter::load(options.filter);
+    if (notifications < 0) {
+        say("couldn't load the tool's system-call filter: " + errorText(-notifications));
+        ::_exit(kCannotStart);
+    }
+    if (!sendDescriptor(channel, notifications)) ::_exit(kCannotStart);
+    ::close(notifications);
+    ::close(channel);
+    ::execv(argv[toolAt], argv + toolAt);
+    say("couldn't start " + QByteArray(argv[toolAt]) + ": " + errorText(errno));
+    ::_exit(kCannotStart);
+}
+
+// Kills every process beneath this one and reaps its children, until there are none.
+void endRun() {
+    for (int round = 0; round < kMaxEndRounds; ++round) {
+        int status = 0;
+        while (::waitpid(-1, &status, WNOHANG) > 0) {
+        }
+        // Without a child there is nothing beneath: orphans of the run come here.
+        if (::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) return;
+        for (const pid_t pid : BoxKeeperCalls::runProcesses()) BoxKeeperCalls::signalRunProcess(pid, SIGKILL);
+        // A child gone lets its own children come here; waiting for one keeps the rounds few.
+        ::waitpid(-1, &status, 0);
+    }
+}
+
+// The inner keeper. Never returns.
+[[noreturn]] void keepRun(const BoxKeeper::Options& options, char** argv, int toolAt, pid_t outer) {
+    ::setsid();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (::getppid() != outer) ::_exit(kCannotStart);
+    const sigset_t handled = handledSignals();
+    const int signals = ::signalfd(-1, &handled, SFD_CLOEXEC);
+    int channel[2] = {-1, -1};
+    if (signals < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        say("couldn't prepare the tool's box: " + errorText(errno));
+        ::_exit(kCannotStart);
+    }
+    const pid_t keeper = ::getpid();
+    const pid_t tool = ::fork();
+    if (tool == 0) {
+        ::close(channel[0]);
+        ::close(signals);
+        becomeTool(options, argv, toolAt, keeper, channel[1]);
+    }
+    ::close(channel[1]);
+    ::close(options.landlockDescriptor);
+    if (tool < 0) {
+        say("couldn't start the tool: " + errorText(errno));
+        ::_exit(kCannotStart);
+    }
+    int notifications = receiveDescriptor(channel[0]);
+    ::close(channel[0]);
+    // The lock folders are made with the caller's umask alone.
+    ::umask(0);
+
+    BoxKeeperCalls::Rules rules;
+    rules.agentSocket = QFile::encodeName(options.agentSocket);
+    rules.mcpServer = QFile::encodeName(options.mcpServer);
+    for (const QString& path : options.writable) rules.writable.append(QFile::encodeName(path));
+    for (const QString& path : options.lockFolders) rules.lockFolders.append(QFile::encodeName(path));
+    BoxKeeperCalls calls(rules, notifications);
+
+    int status = kCannotStart;
+    bool toolEnded = false;
+    bool ending = false;
+    while (!toolEnded && !ending) {
+        pollfd watched[2] = {{signals, POLLIN, 0}, {notifications, POLLIN, 0}};
+        const int ready = ::poll(watched, notifications >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno != EINTR) break;
+        const bool answered = notifications >= 0 && (watched[1].revents & POLLIN) ? calls.answerOne() : true;
+        if (notifications >= 0 && (!answered || (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
+            ::close(notifications);
+            notifications = -1;
+        }
+        if (!(watched[0].revents & POLLIN)) continue;
+        const int signal = readSignal(signals);
+        if (signal == SIGCHLD) {
+            int waitStatus = 0;
+            pid_t reaped;
+            while ((reaped = ::waitpid(-1, &waitStatus, WNOHANG)) > 0)
+                if (reaped == tool) {
+                    status = statusOf(waitStatus);
+                    toolEnded = true;
+                }
+        } else if (signal == SIGHUP || ::getppid() != outer) {
+            // The outer keeper is gone: the product stopped it for good, or is gone itself.
+            ending = true;
+        } else if (signal != 0) {
+            ::kill(-tool, signal);
+        }
+    }
+    if (notifications >= 0) ::close(notifications);
+    endRun();
+    ::_exit(status);
+}
+
+}  // namespace keeper
+
+using namespace keeper;
+
+QStringList BoxKeeper::arguments(const Options& options) {
+    QStringList words{QString::fromLatin1(modeArgument), QStringLiteral("--parent"),
+                      QString::number(options.parent), QStringLiteral("--landlock"),
+                      QString::number(options.landlockDescriptor)};
+    if (options.filter.unixSockets) words.append(QStringLiteral("--unix-sockets"));
+    if (options.filter.signals) words.append(QStringLiteral("--signals"));
+    if (options.filter.truncation) words.append(QStringLiteral("--truncation"));
+    if (!options.agentSocket.isEmpty()) words << QStringLiteral("--agent") << options.agentSocket;
+    if (!options.mcpServer.isEmpty()) words << QStringLiteral("--mcp-server") << options.mcpServer;
+    for (const QString& path : options.writable) words << QStringLiteral("--writable") << path;
+    for (const QString& path : options.lockFolders) words << QStringLiteral("--lock-folder") << path;
+    words << QStringLiteral("--") << options.program << options.arguments;
+    return words;
+}
+
+bool BoxKeeper::isKeeperCall(int argc, char** argv) {
+    return argc > 1 && std::strcmp(argv[1], modeArgument) == 0;
+}
+
+int BoxKeeper::run(int argc, char** argv) {
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        say("the box's keeper was started with arguments it does not take");
+        return kCannotStart;
+    }
+    int toolAt = 2;
+    while (toolAt < argc && std::strcmp(argv[toolAt], "--") != 0) ++toolAt;
+    ++toolAt;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != options->parent) return kCannotStart;
+    const sigset_t handled = handledSignals();
+    ::sigprocmask(SIG_BLOCK, &handled, nullptr);
+    const int signals = ::signalfd(-1, &handled, SFD_CLOEXEC);
+    if (signals < 0) {
+        say("couldn't prepare the tool's box: " + errorText(errno));
+        return kCannotStart;
+    }
+    const pid_t outer = ::getpid();
+    const pid_t inner = ::fork();
+    if (inner == 0) {
+        ::close(signals);
+        keepRun(*options, argv, toolAt, outer);
+    }
+    ::close(options->landlockDescriptor);
+    if (inner < 0) {
+        say("couldn't start the tool's keeper: " + errorText(errno));
+        return kCannotStart;
+    }
+    for (;;) {
+        const int signal = readSignal(signals);
+        if (signal == SIGCHLD) {
+            int waitStatus = 0;
+            if (::waitpid(inner, &waitStatus, WNOHANG) == inner) return statusOf(waitStatus);
+        } else if (signal != 0) {
+            ::kill(inner, signal);
+        } else if (errno != EINTR) {
+            return kCannotStart;
+        }
+    }
+}
+
+}  // namespace orv

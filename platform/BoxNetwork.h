@@ -1,0 +1,66 @@
+#pragma once
+// A network of its own for a box: a user and network namespace made for it, with a user-mode network
+// stack (Debian's slirp4netns) attached that carries its connections out through this computer's
+// network. In it the host's abstract Unix sockets (session buses, X servers) and everything listening
+// on the host's loopback are out of reach, whatever the kernel: abstract sockets belong to a network
+// namespace, and the stack is started with the host's loopback not mapped in. Its own loopback is up;
+// its one interface has a default route through the stack; the stack answers DNS at
+// resolverAddress(), forwarding to the host's resolver (resolverFile() writes the box's
+// /etc/resolv.conf for it).
+//
+// The program that makes the box (bwrap) joins the namespaces between fork and exec (joinInChild) and
+// makes its own user namespace inside, so the box's other namespaces are made as before.
+//
+// One per run: the stack ends when the object goes (and when this process ends, whatever its fate:
+// its input is the stack's exit descriptor). Immutable once made; joinInChild() is async-signal-safe.
+// make() and probe() block (up to 5 seconds) and run on any thread but the main one.
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace orv {
+
+class ChildProcess;
+
+class BoxNetwork {
+public:
+    ~BoxNetwork();
+    BoxNetwork(const BoxNetwork&) = delete;
+    BoxNetwork& operator=(const BoxNetwork&) = delete;
+
+    // Where Debian installs the stack; ORVENNA_SLIRP4NETNS names another program (an absolute path).
+    static constexpr const char* defaultProgram = "/usr/bin/slirp4netns";
+    static constexpr const char* programVariable = "ORVENNA_SLIRP4NETNS";
+    static QString program();
+
+    // The stack's DNS forwarder, as the box sees it.
+    static constexpr const char* resolverAddress = "10.0.2.3";
+
+    // Nothing when it cannot be made; `reason` then says why, in the words of the step that failed
+    // ("slirp4netns is not installed (/usr/bin/slirp4netns)", the stack's own last line).
+    static std::shared_ptr<const BoxNetwork> make(QString& reason);
+
+    // Whether make() works here with program(), without keeping what it made. Once it has worked with
+    // a program, later calls answer at once; a failure is tried again by the next call.
+    struct Probe {
+        bool works = false;
+        QString reason;
+    };
+    static Probe probe();
+
+    // In the child between fork and exec: joins the user and then the network namespace. 0, or the
+    // errno of the step that failed (the caller then must not exec).
+    int joinInChild() const noexcept;
+
+    // The box's /etc/resolv.conf from the host's: its search and options lines, with the stack's
+    // forwarder as the one name server.
+    static QByteArray resolverFile(const QByteArray& host);
+
+private:
+    BoxNetwork() = default;
+    int m_user = -1;
+    int m_net = -1;
+    std::unique_ptr<ChildProcess> m_stack;
+};
+
+}  // namespace orv
