@@ -42,13 +42,6 @@ struct RefreshScheduler::RefreshRun {
 
 namespace {
 
-// Whether two publications of a metrics file hold the same data: everything but the time of writing.
-bool sameData(const AppMetricsFile& before, const AppMetricsFile& after) {
-    AppMetricsFile aligned = before;
-    aligned.generatedAt = after.generatedAt;
-    return aligned == after;
-}
-
 // An app walked by a sweep, the start-up pass or a list of new apps.
 struct RefreshSequence {
     QList<TrackedApp> apps;
@@ -274,8 +267,12 @@ void RefreshScheduler::startupPass() {
     const QDateTime cutoff = current.addMSecs(-qint64(std::min(interval, startupStalenessCap) * 1000));
     QList<TrackedApp> stale;
     for (const TrackedApp& app : refreshableApps()) {
+        // Without a readable file the app is stale however recently it synced.
         const std::optional<AppMetricsFile> file = m_store.metricsFile(app.id);
-        if (!file || !file->generatedAt.isValid() || file->generatedAt < cutoff) stale.append(app);
+        const std::optional<QDateTime> synced =
+            file ? syncState(app).lastSyncedAt([&] { return std::optional(file->generatedAt); })
+                 : std::nullopt;
+        if (!synced || *synced < cutoff) stale.append(app);
     }
     const int attempted = int(stale.size());
     refreshSequence(stale, false, [this, attempted](int succeeded) {
@@ -393,7 +390,7 @@ void RefreshScheduler::syncSucceeded(const std::shared_ptr<RefreshRun>& run,
     }
     const AppMetricsFile current = m_store.metricsFile(app.id).value_or(result.metricsFile);
     run->days = qint64(current.daily.size());
-    run->dataChanged = !previous || !sameData(*previous, current);
+    run->dataChanged = !previous || !MetricsPublication::sameContent(*previous, current);
     m_store.syncState().update(app.id, &app, [&](AppSyncState& state) { state.lastSyncSucceededAt = now(); });
     m_connectivityRetryAppIDs.remove(app.id);
     m_followUps.reportSync(app, previous, current, run->userInitiated);

@@ -12,7 +12,12 @@
 #include "app/MainWindow.h"
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Dashboard/TimelineTableController.h"
+#include "app/ViewControllers/Shell/DetailTabViewController.h"
+#include "app/ViewControllers/Sidebar/SidebarViewController.h"
+#include "app/ViewControllers/Territories/TerritoriesViewController.h"
 #include "app/Views/Dashboard/TimelineTableView.h"
+#include "app/Views/Sidebar/SidebarAppRail.h"
+#include "app/Views/Sidebar/SidebarAppRailItem.h"
 
 namespace orv {
 
@@ -58,6 +63,10 @@ void OrvennaApplication::firstFramePainted() {
         std::fflush(stderr);
     }
     waitForFigures();
+    if (m_timingPaints) {
+        std::fprintf(stderr, "ORVENNA-FIGURES\n");
+        std::fflush(stderr);
+    }
     if (!m_screenshotPath.isEmpty()) {
         if (!m_window || !m_window->grab().save(m_screenshotPath, "PNG")) {
             std::fprintf(stderr, "Orvenna: could not write the screenshot %s\n",
@@ -71,6 +80,8 @@ void OrvennaApplication::firstFramePainted() {
         std::fprintf(stderr, "ORVENNA-PAINTS slowest_paint_ms=%.3f widget=%s rss_mb=%.1f\n", m_slowestPaintMs,
                      qPrintable(m_slowestPaintWidget), residentMegabytes());
         std::fflush(stderr);
+        if (const int apps = qEnvironmentVariableIntValue(territoriesWalkVariable); apps > 0)
+            walkTerritories(apps);
     }
     quit();
 }
@@ -87,12 +98,49 @@ void OrvennaApplication::waitForFigures() {
     if (m_window) m_window->repaint();
 }
 
-double OrvennaApplication::residentMegabytes() {
+double OrvennaApplication::residentMegabytes(const char* name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix(name);
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024;
     return 0;
+}
+
+void OrvennaApplication::walkTerritories(int apps) {
+    auto* sidebar = m_window ? m_window->findChild<SidebarViewController*>() : nullptr;
+    auto* detail = m_window ? m_window->findChild<DetailTabViewController*>() : nullptr;
+    auto* rail = sidebar ? sidebar->findChild<SidebarAppRail*>() : nullptr;
+    if (!sidebar || !detail || !rail) return;
+    QStringList ids;
+    for (const SidebarAppRailItem* item : rail->items())
+        if (ids.size() < apps) ids.append(item->appID());
+    QStringList steps;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& id : std::as_const(ids)) {
+            sidebar->selectApp(id);
+            detail->selectTab(QStringLiteral("territories"), true);
+            TerritoriesViewController* territories = detail->territories();
+            if (!territories) return;
+            // The tab says nothing when its report lands: looked at between events.
+            QEventLoop shown;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &shown, [&] {
+                const auto& app = territories->currentApp();
+                if (!territories->isLoading() && app && app->id == id) shown.quit();
+            });
+            poll.start(5);
+            shown.exec();
+            processEvents();
+            if (m_window) m_window->repaint();
+            steps.append(QString::number(residentMegabytes(), 'f', 1));
+        }
+    }
+    std::fprintf(stderr, "ORVENNA-TERRITORIES apps=%lld rss_mb=%.1f peak_rss_mb=%.1f steps_rss_mb=%s\n",
+                 qlonglong(ids.size()), residentMegabytes(), residentMegabytes("VmHWM:"),
+                 qPrintable(steps.join(u',')));
+    std::fflush(stderr);
 }
 
 void OrvennaApplication::exerciseDashboard() {

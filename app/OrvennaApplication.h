@@ -6,7 +6,12 @@
 //     first frame; then, once the dashboard's figures show, it switches to each other section and back,
 //     to each other mode and back, and scrolls its table one page, each step painted, and
 //     "ORVENNA-PAINTS slowest_paint_ms=<ms> widget=<class>/<name> rss_mb=<MB>" reports the slowest
-//     paint of all and the resident memory then.
+//     paint of all and the resident memory then. "ORVENNA-FIGURES" goes out as soon as the dashboard's
+//     figures have been painted (at the first frame when it has nothing to read).
+//   ORVENNA_TERRITORIES_WALK=<n> (with the first-paint probe): after the dashboard, the Territories tab
+//     shows the first n apps of the rail in turn, twice over, each until its report is shown, and
+//     "ORVENNA-TERRITORIES apps=<n> rss_mb=<MB> peak_rss_mb=<MB> steps_rss_mb=<MB,...>" reports the
+//     resident memory at the end, the most it reached and its value after each app.
 //   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review, its dashboard's
 //     figures shown.
 // Without either variable nothing is timed or grabbed.
@@ -23,6 +28,7 @@ class OrvennaApplication : public QApplication {
 public:
     static constexpr const char* probeVariable = "ORVENNA_FIRST_PAINT_PROBE";
     static constexpr const char* screenshotVariable = "ORVENNA_SCREENSHOT";
+    static constexpr const char* territoriesWalkVariable = "ORVENNA_TERRITORIES_WALK";
 
     OrvennaApplication(int& argc, char** argv);
 
@@ -37,7 +43,9 @@ private:
     // Runs the event loop until the window's dashboard shows its figures (nothing while none is read).
     void waitForFigures();
     void exerciseDashboard();
-    static double residentMegabytes();
+    void walkTerritories(int apps);
+    // VmRSS (or another line of /proc/self/status) in megabytes.
+    static double residentMegabytes(const char* line = "VmRSS:");
 
     bool m_timingPaints = false;
     QString m_screenshotPath;

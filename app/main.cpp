@@ -60,6 +60,7 @@
 #include "app/Views/Common/SymbolIcons.h"
 #include "platform/AppEnvironment.h"
 #include "platform/KeychainStore.h"
+#include "platform/ProcessMemory.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Bundle.h"
@@ -493,6 +494,9 @@ void connectDelegate(orv::AppDelegate& delegate, orv::OrvennaApplication& app,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Views read years of an app's data on workers and let it go: at most two heap arenas, whose
+    // large blocks go back to the system when freed.
+    orv::ProcessMemory::configureForLongIdle();
     // A peer that goes away mid-write must not end the application.
     std::signal(SIGPIPE, SIG_IGN);
     orv::OrvennaApplication app(argc, argv);

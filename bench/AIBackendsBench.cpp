@@ -6,13 +6,16 @@
 //      (the AI tools' box where this computer has one: the stream's time includes making it and
 //      starting in it, so the reference's does too), write the bytes from a file in runs and start
 //      about as fast (the stand-in is plain C++), so the difference is what reading the tool's lines
-//      into events costs. What the box's start costs on its own is part 3.
+//      into events costs. What the box's start costs on its own is part 3. The bare reference is the
+//      same `cat` started without the box, in the same rounds.
 //   2. The resolver's cold search of a home with 40 nvm versions (the tool in the oldest one)
 //      against listing those folders.
 //   3. A tool that exits at once (/bin/true), started in the AI tools' box and without it: the line
 //      before the last, ai-backends-box box_start_ms=<a> bare_start_ms=<b> box=<kind>; goal a - b <= 30.
-// Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> resolve_ms=<z> list_ms=<w>
-// Goals: x <= 3 * y, z <= 5 * w. Usage: ai_backends_bench <fake-ai-tool>
+// Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> bare_reference_ms=<v> resolve_ms=<z>
+//   list_ms=<w>
+// Goals: x <= 3 * y, x <= 3 * v + 10 (the box's own start), z <= 5 * w. Usage: ai_backends_bench
+// <fake-ai-tool>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -94,8 +97,9 @@ double streamThrough(AIConversation& conversation, int& events) {
 }
 
 // Milliseconds for `cat file` through a QProcess, split into lines, in the box an AI tool of
-// `environment` is started in.
-double catThrough(const QString& file, const QString& work, const QProcessEnvironment& environment) {
+// `environment` is started in, or without it.
+double catThrough(const QString& file, const QString& work, const QProcessEnvironment& environment,
+                  bool boxed = true) {
     QElapsedTimer timer;
     timer.start();
     AIToolSandbox::Request request;
@@ -103,6 +107,7 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     request.arguments = {file};
     request.workingDirectory = work;
     request.environment = environment;
+    request.confine = boxed;
     AIToolSandbox::Box box = AIToolSandbox::make(request);
     QProcess cat;
     cat.setProgram(box.program);
@@ -186,7 +191,7 @@ int main(int argc, char** argv) {
     environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), dir.path());
     environment.insert(QStringLiteral("CODEX_HOME"), dir.path());
 
-    std::vector<double> stream, reference;
+    std::vector<double> stream, reference, bareReference;
     int events = 0;
     for (int round = 0; round < 5; ++round) {
         events = 0;
@@ -223,6 +228,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         reference.push_back(claudeCat + codexCat);
+        const double claudeBare = catThrough(claudeFile, dir.path(), boxed, false);
+        const double codexBare = catThrough(codexFile, dir.path(), boxed, false);
+        if (claudeBare < 0 || codexBare < 0) {
+            std::fputs("ai-backends: cat did not read the files\n", stderr);
+            return 1;
+        }
+        bareReference.push_back(claudeBare + codexBare);
     }
 
     // A home with 40 nvm versions; the tool only in the oldest, so every candidate is looked at.
@@ -272,7 +284,14 @@ int main(int argc, char** argv) {
                 kind == AIToolSandbox::Kind::bubblewrap ? "bubblewrap"
                 : kind == AIToolSandbox::Kind::landlock ? "landlock"
                                                         : "none");
-    std::printf("ai-backends events=%d stream_ms=%.1f reference_ms=%.1f resolve_ms=%.3f list_ms=%.3f\n",
-                events, median(stream), median(reference), median(resolve), median(list));
+    const double x = median(stream), y = median(reference), v = median(bareReference);
+    std::fprintf(stderr,
+                 "ai-backends goals: stream_ms <= 3 x reference_ms (%s), stream_ms <= 3 x bare_reference_ms "
+                 "+ 10 (%s)\n",
+                 x <= 3 * y ? "met" : "missed", x <= 3 * v + 10 ? "met" : "missed");
+    std::printf(
+        "ai-backends events=%d stream_ms=%.1f reference_ms=%.1f bare_reference_ms=%.1f resolve_ms=%.3f "
+        "list_ms=%.3f\n",
+        events, x, y, v, median(resolve), median(list));
     return 0;
 }

@@ -3,8 +3,9 @@
 // year, each asked for and awaited in turn, with an AI tool that answers at once with a report of
 // four chart requests. The reference sums the same periods and their prior periods with the period
 // body alone. Totals over all reports. The last line is
-//   ai-reports reports=<n> report_ms=<x> reference_ms=<y>
-// Goal: x <= 4 y.
+//   ai-reports reports=<n> report_ms=<x> per_report_ms=<a> reference_ms=<y> (goal per_report_ms <= 150, …)
+// Goal: a report's own work at most 150 ms on average (a = x / n), as agreed; the reference, the sums
+// alone, shows how much of it is the figures.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     const double referenceMs = double(timer.nsecsElapsed()) / 1e6;
     if (figures <= 0) return 1;
     std::printf("annual report: %.2f ms\n", annualMs);
-    std::printf("ai-reports reports=%d report_ms=%.2f reference_ms=%.2f\n", reports, reportMs, referenceMs);
+    const double perReportMs = reports > 0 ? reportMs / reports : 0;
+    std::printf(
+        "ai-reports reports=%d report_ms=%.2f per_report_ms=%.2f reference_ms=%.2f (goal per_report_ms "
+        "<= 150, %s)\n",
+        reports, reportMs, perReportMs, referenceMs, reports > 0 && perReportMs <= 150 ? "met" : "missed");
     return 0;
 }

@@ -14,9 +14,10 @@
 //      counted.
 //
 //   agent_scale_world --agent <OrvennaAgent> --data <folder> --years Y [--idle S]
-// Runs inside a D-Bus session whose keyring is unlocked (the script starts one). Last line:
+// Runs inside a D-Bus session whose keyring is unlocked (the script starts one). Last line (e: the
+// agent's CPU time over the longest review in CPU, ReviewClock):
 //   agent-scale apps=<n> years=<y> peak_rss_mb=<a> review_ms_max=<b> idle_private_mb=<c>
-//   unchanged_reviews=<d>
+//   unchanged_reviews=<d> review_cpu_ms_max=<e>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
 
     // ---- 1: every app's sync brings a day, and its review follows ----
     AgentLaunch changed;
-    const QString changedLog = world.launch(changed, "a day more");
+    const QString changedLog = world.launch(changed, "a day more", 100);
     world.waitForProjection(changed);
     const QList<qint64> times = reviewTimes(changedLog);
     double peak = peakMB(changed.pid);
@@ -78,19 +79,23 @@ int main(int argc, char** argv) {
     world.stop(unchanged);
     const qsizetype unchangedReviews = reviewTimes(unchangedLog).size();
 
-    QStringList timesText;
+    QStringList timesText, cpuText;
     for (const qint64 ms : allTimes) timesText.append(QString::number(ms));
+    for (const qint64 ms : changed.reviews.cpuMs) cpuText.append(QString::number(ms));
+    const QList<qint64>& cpus = changed.reviews.cpuMs;
+    const qint64 reviewCpuMax = cpus.isEmpty() ? 0 : *std::max_element(cpus.begin(), cpus.end());
     std::printf(
-        "reviews after a day more: %lld (ms: %s); peak %.1f MB; idle private %.1f MB (%.1f MB written, "
-        "%.1f MB clean file pages mapped by no other process), resident %.1f MB\n",
-        qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), peak, idle.privateMB,
-        idle.privateDirtyMB, idle.privateCleanMB(), idle.rssMB);
+        "reviews after a day more: %lld (ms: %s; the agent's CPU over each, ms: %s); peak %.1f MB; idle "
+        "private %.1f MB (%.1f MB written, %.1f MB clean file pages mapped by no other process), resident "
+        "%.1f MB\n",
+        qlonglong(allTimes.size()), qPrintable(timesText.join(' ')), qPrintable(cpuText.join(' ')), peak,
+        idle.privateMB, idle.privateDirtyMB, idle.privateCleanMB(), idle.rssMB);
     std::printf("after syncs that brought nothing: %lld review(s); peak %.1f MB\n",
                 qlonglong(unchangedReviews), unchangedPeak);
     std::printf(
         "agent-scale apps=%lld years=%d peak_rss_mb=%.1f review_ms_max=%lld idle_private_mb=%.1f "
-        "unchanged_reviews=%lld\n",
+        "unchanged_reviews=%lld review_cpu_ms_max=%lld\n",
         qlonglong(appIDs.size()), years, peak, qlonglong(reviewMax), idle.privateMB,
-        qlonglong(unchangedReviews));
+        qlonglong(unchangedReviews), qlonglong(reviewCpuMax));
     return 0;
 }

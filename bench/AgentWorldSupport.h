@@ -1,4 +1,5 @@
 #pragma once
+#include <unistd.h>
 // What the worlds of bench/agent-memory and bench/agent-scale share: reading an agent's memory and
 // wake-ups from /proc, running the event loop while the test suite's App Store Connect stand-in
 // answers, and scripting the stand-in's analytics of an app as one ongoing request with the
@@ -101,15 +102,28 @@ inline void idleFor(int ms) {
     }
 }
 
-// Polls `done` four times a second, the event loop running in between, for at most `timeoutMs`.
-inline bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+// Polls `done` every `intervalMs` (four times a second by default), the event loop running in
+// between, for at most `timeoutMs`.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs, int intervalMs = 250) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         if (done()) return true;
-        idleFor(250);
+        idleFor(intervalMs);
     }
     return done();
+}
+
+// The user and system time the process has used so far, in seconds.
+inline double cpuSeconds(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    // The command's name in parentheses may hold spaces: the fields are counted after its end.
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    // utime and stime, the stat's 14th and 15th fields.
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 inline QByteArray tsv(const QStringList& header, const QList<QStringList>& rows) {

@@ -33,13 +33,6 @@ namespace agentworld {
     std::exit(1);
 }
 
-// One launch of the agent: its process and where its part of the log begins.
-struct AgentLaunch {
-    QProcess process;
-    qint64 pid = 0;
-    qint64 logOffset = 0;
-};
-
 // The milliseconds of every review the log tells of.
 inline QList<qint64> reviewTimes(const QString& log) {
     static const QRegularExpression line(QStringLiteral("Insight review: reviewed \\S+ in (\\d+) ms"));
@@ -47,6 +40,43 @@ inline QList<qint64> reviewTimes(const QString& log) {
     for (auto it = line.globalMatch(log); it.hasNext();) times.append(it.next().captured(1).toLongLong());
     return times;
 }
+
+// The agent's CPU time over each review its log tells of, while the world looks at the log: the
+// process's time is sampled at every look, and a review's is what the process used over the review's
+// wall time (the log's figure) before the look that found it, to within a look. A review that takes
+// much longer in wall time than in CPU time waited for the processor or the disk; beside it the agent
+// does little else (one app is refreshed at a time, its review before the next app's sync).
+struct ReviewClock {
+    QElapsedTimer since;
+    std::vector<std::pair<qint64, double>> samples;  // milliseconds since the first look, CPU seconds
+    qsizetype seen = 0;
+    QList<qint64> cpuMs;
+
+    void look(qint64 pid, const QString& log) {
+        if (!since.isValid()) since.start();
+        const qint64 now = since.elapsed();
+        const double cpu = cpuSeconds(pid);
+        samples.emplace_back(now, cpu);
+        const QList<qint64> walls = reviewTimes(log);
+        for (; seen < walls.size(); ++seen) {
+            const qint64 began = now - walls[seen];
+            double before = samples.front().second;
+            for (const auto& [ms, value] : samples) {
+                if (ms > began) break;
+                before = value;
+            }
+            cpuMs.append(qint64((cpu - before) * 1000));
+        }
+    }
+};
+
+// One launch of the agent: its process, where its part of the log begins and its reviews' CPU.
+struct AgentLaunch {
+    QProcess process;
+    qint64 pid = 0;
+    qint64 logOffset = 0;
+    ReviewClock reviews;
+};
 
 class FixtureAgentWorld {
 public:
@@ -138,6 +168,7 @@ public:
             if (run.process.state() != QProcess::Running)
                 fail(m_bench, QStringLiteral("the agent ended (%1)").arg(what));
             log = logFrom(run.logOffset);
+            run.reviews.look(run.pid, log);
             if (poll) poll(log);
             if (log.contains(QLatin1String("Refresh sweep:"))) break;
             if (waited.elapsed() > 60 * 60 * 1000)
@@ -158,16 +189,17 @@ public:
     // The sales projection of the fixture's archive follows the first launch and changes every app's
     // file, and each changed app is reviewed: the agent idles only after that, and a later launch
     // finds nothing left to project.
-    void waitForProjection(const AgentLaunch& run) const {
+    void waitForProjection(AgentLaunch& run) const {
         const bool projected = waitFor(
             [&] {
                 static const QRegularExpression mapped(QStringLiteral("mapped days changed for (\\d+) app"));
                 const QString log = logFrom(run.logOffset);
+                run.reviews.look(run.pid, log);
                 const QRegularExpressionMatch match = mapped.match(log);
                 return match.hasMatch() &&
                        reviewTimes(log.mid(match.capturedEnd())).size() >= match.captured(1).toLongLong();
             },
-            30 * 60 * 1000);
+            30 * 60 * 1000, 100);
         if (!projected) std::fprintf(stderr, "  warning: the sales projection and its reviews did not end\n");
     }
 
@@ -186,13 +218,16 @@ public:
         settings.insert("refreshIntervalSeconds", seconds);
         m_config.insert("settings", settings);
         writeJson(m_data + "/config.json", m_config);
+        // An app is due once its last sync lies an interval back: the sync state keeps that time, and
+        // is written at every sync (the metrics file only when a sync changed it).
         waitFor(
             [&] {
                 for (const QString& id : m_appIDs)
-                    if (QFileInfo(m_data + "/metrics/" + id + ".json")
-                            .lastModified()
-                            .secsTo(QDateTime::currentDateTime()) <= seconds + 1)
-                        return false;
+                    for (const QString& file :
+                         {m_data + "/metrics/" + id + ".json", m_data + "/sync-state/" + id + ".json"})
+                        if (QFileInfo::exists(file) && QFileInfo(file).lastModified().secsTo(
+                                                           QDateTime::currentDateTime()) <= seconds + 1)
+                            return false;
                 return true;
             },
             (seconds + 60) * 1000);

@@ -112,7 +112,11 @@ QJsonObject MCPQueries::syncStatus(const QJsonObject& arguments) {
         {QStringLiteral("reportsNeedSwitchingOn"), state.reportsNeedSwitchingOn.value_or(false)},
         {QStringLiteral("historyNeedsSwitchingOn"), state.historyNeedsSwitchingOn.value_or(false)},
         {QStringLiteral("integrationErrors"), integrationErrors},
-        {QStringLiteral("generatedAt"), file ? jsonDate(file->generatedAt) : QJsonValue(QJsonValue::Null)},
+        // When the data was last collected: the agent leaves the file as it is when a sync brings
+        // nothing, so the time comes from the sync state (the file's own for a folder without one).
+        {QStringLiteral("generatedAt"),
+         file ? jsonDate(state.lastSyncedAt([&] { return std::optional(file->generatedAt); }))
+              : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("dataChangedAt"),
          file ? jsonDate(file->dataChangedAt) : QJsonValue(QJsonValue::Null)},
     };

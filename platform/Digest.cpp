@@ -15,9 +15,7 @@ namespace {
 }  // namespace
 
 Digest::Digest(Algorithm algorithm) : m_context(EVP_MD_CTX_new()) {
-    const EVP_MD* type = algorithm == Algorithm::md5    ? EVP_md5()
-                         : algorithm == Algorithm::sha1 ? EVP_sha1()
-                                                        : EVP_sha256();
+    const EVP_MD* type = algorithm == Algorithm::md5 ? EVP_md5() : EVP_sha256();
     if (!m_context || EVP_DigestInit_ex(m_context, type, nullptr) != 1) {
         EVP_MD_CTX_free(m_context);
         digestUnavailable();

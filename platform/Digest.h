@@ -1,10 +1,9 @@
 #pragma once
-// The one digest of the programs, through OpenSSL: SHA-256 for the raw report cache's trust checks,
-// the scan ledger and the log references, MD5 for the checksums App Store Connect announces for
-// report segments, SHA-1 for the bytes a compact copy was made from (OpenSSL's runs several times as
-// fast as Qt's own, and a data folder's files run to hundreds of megabytes). Fed in pieces as a file
-// is read, or in one call for a small buffer. A digest that OpenSSL cannot compute (no provider for
-// the algorithm) throws qsw::Error.
+// The cryptographic digests of the programs, through OpenSSL: SHA-256 for the raw report cache's trust
+// checks, the scan ledger and the log references, MD5 for the checksums App Store Connect announces
+// for report segments. (The bytes a compact copy was made from are told apart by a faster digest that
+// guards against no forger: CompactCopy's.) Fed in pieces as a file is read, or in one call for a small
+// buffer. A digest that OpenSSL cannot compute (no provider for the algorithm) throws qsw::Error.
 //
 // A plain value for one thread; no state is shared.
 #include <QByteArray>
@@ -16,7 +15,7 @@ namespace orv {
 
 class Digest {
 public:
-    enum class Algorithm { sha256, md5, sha1 };
+    enum class Algorithm { sha256, md5 };
 
     explicit Digest(Algorithm algorithm = Algorithm::sha256);
     ~Digest();

@@ -12,7 +12,8 @@ class ProcessMemory {
 public:
     ProcessMemory() = delete;
 
-    // For a program that idles long between bursts of work on several threads (the agent): at most
+    // For a program that idles long between bursts of work on several threads (the agent, the MCP
+    // server, the application, whose views read years of an app's data on workers): at most
     // two heap arenas, so the workers' freed blocks are not spread over one arena per thread that
     // each keeps its own, and large blocks always mapped on their own, so they go back to the system
     // when freed instead of raising the heap's watermark. Call once, first thing in main().

@@ -10,6 +10,7 @@
 
 #include "Services/ASC/ASCServerError.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "Services/Storage/CompactCopy.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ListingStore.h"
 #include "Services/Storage/NotificationName.h"
@@ -229,6 +230,46 @@ TEST_F(RefreshSchedulerTest, OneRefreshPublishesRecordsAndRunsTheFollowUpsInOrde
         text.contains("Milestone: " + ref("111") + ": first data, 3 day(s) 2025-01-01\u20262025-01-03"));
     EXPECT_TRUE(QString::fromUtf8(read("milestones.txt")).contains(": first data, 3 day(s)"));
     EXPECT_TRUE(scheduler().syncingAppIDs().isEmpty());
+}
+
+// Years of days make megabytes of file: a sync that brings nothing writes none of it again, and its
+// time goes to the sync state, from which the next launch's start-up pass reads it.
+TEST_F(RefreshSchedulerTest, ASyncThatBringsNothingWritesNoMetricsFileAndKeepsItsTimeInTheSyncState) {
+    track({"111"});
+    historyRequested("111");
+    ASSERT_EQ(refreshNow("111", false, false), std::exception_ptr());
+    const auto written = orv::CompactCopy::Identity::ofFile(path("metrics/111.json"));
+    ASSERT_TRUE(written);
+    QStringList metricsPosts;
+    center.addObserver(
+        orv::NotificationName::dataStoreMetricsDidChange, &context,
+        [&](const orv::NotificationCenter::Notification& n) { metricsPosts << n.appID().value_or(""); });
+
+    clock.advance(7200);
+    ASSERT_EQ(refreshNow("111", false, false), std::exception_ptr());
+    EXPECT_EQ(orv::CompactCopy::Identity::ofFile(path("metrics/111.json")), written);
+    EXPECT_TRUE(metricsPosts.isEmpty());
+    store->invalidateMetrics("111");
+    EXPECT_EQ(store->metricsFile("111")->generatedAt, kStart);
+    metricsPosts.clear();
+    EXPECT_EQ(state("111").lastSyncSucceededAt, kStart.addSecs(7200));
+
+    // Relaunched half an hour later: synced within the hour, so the start-up pass leaves it alone
+    // although its file is two and a half hours old.
+    clock.advance(1800);
+    m_scheduler.reset();
+    store = makeStore(orv::DataStore::Program::agent);
+    sync.requests.clear();
+    scheduler().start();
+    sweep(2);
+    EXPECT_TRUE(sync.requests.isEmpty());
+
+    // A sync that brings a day writes the file again, with its time.
+    sync.answer = FakeSyncRunner::succeed(4);
+    ASSERT_EQ(refreshNow("111", false, false), std::exception_ptr());
+    EXPECT_NE(orv::CompactCopy::Identity::ofFile(path("metrics/111.json")), written);
+    EXPECT_EQ(store->metricsFile("111")->generatedAt, kStart.addSecs(9002));
+    EXPECT_EQ(metricsPosts, QStringList{"111"});
 }
 
 TEST_F(RefreshSchedulerTest, ASyncThatRefusedAReportSucceedsAndItsErrorNamesTheReport) {

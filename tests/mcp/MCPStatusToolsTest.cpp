@@ -101,6 +101,11 @@ TEST_F(MCPStatusToolsTest, SyncStatusReadsStateMetricsAndSalesDays) {
     EXPECT_EQ(answer["salesReportEnd"].toString(), "2025-01-09");
     EXPECT_EQ(answer["reportsFound"].toArray(), (QJsonArray{"Alpha", "Zeta"}));
     EXPECT_EQ(answer["backfill"].toObject()["snapshotPresent"], false);
+
+    // Synced since without a change to the file: the data was collected at the sync state's time.
+    state.lastSyncSucceededAt = QDateTime(QDate(2025, 3, 9), QTime(8, 0, 5), Qt::UTC);
+    setSyncState(state);
+    EXPECT_EQ(call("sync_status", {{"appId", "123"}})["generatedAt"].toString(), "2025-03-09T08:00:05Z");
 }
 
 TEST_F(MCPStatusToolsTest, SubscriptionEventsGroupAndRankEvents) {

@@ -12,7 +12,6 @@ TEST(Digest, KnownValuesWholeAndInPieces) {
     Digest pieces(Digest::Algorithm::md5);
     for (const char* piece : {"a", "", "bc"}) pieces.add(QByteArray(piece));
     EXPECT_EQ(pieces.hex(), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(Digest::hexOf("abc", Digest::Algorithm::sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(LandlockSandbox, AWithheldFolderRunsOnlyTheFileNamedOnItsOwn) {
                   .arg(root.path())};
     options.environment.insert("PATH", "/usr/bin:/bin");
     options.error = ChildProcess::Stream::toOutput;
-    options.box = std::make_shared<const ChildBox>(ChildBox{sandbox, -1});
+    options.box = std::make_shared<const ChildBox>(ChildBox{sandbox, -1, nullptr});
     ChildProcess child(options);
     QByteArray output;
     child.pump({[&](QByteArrayView bytes) { output.append(bytes); }, {}}, -1);

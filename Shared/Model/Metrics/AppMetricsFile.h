@@ -8,6 +8,11 @@
 // whole seconds and "Z". Each day reads with DailyMetrics' own rules, so days written before a
 // column existed take its default; a value of the wrong kind anywhere fails the whole file, which
 // its store must then treat as unreadable, never as missing.
+//
+// The agent writes the file only when something in it other than "generatedAt" changes, so
+// "generatedAt" is the time of the sync that last changed it, not of the last sync: that one is the
+// sync state's (AppSyncState::lastSyncedAt, which falls back on this time for a folder whose sync
+// state has none, as files of earlier agents, written at every sync, read).
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -26,7 +31,7 @@ class Object;
 struct AppMetricsFile {
     // Canonical day string -> that day's figures.
     DailyMetricsByDay daily;
-    // When the agent made the file.
+    // When the agent made the file: the sync that last changed its content.
     QDateTime generatedAt;
     // When the daily figures last changed.
     std::optional<QDateTime> dataChangedAt;

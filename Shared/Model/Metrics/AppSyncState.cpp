@@ -34,6 +34,17 @@ AppSyncState AppSyncState::fromJson(const json::Object& o) {
     return s;
 }
 
+std::optional<QDateTime> AppSyncState::lastSyncedAt(
+    const std::function<std::optional<QDateTime>()>& fileTime) const {
+    const auto known = [](const std::optional<QDateTime>& at) {
+        return at && at->isValid() && at->toUTC().date().year() > 1;
+    };
+    if (known(lastSyncSucceededAt)) return lastSyncSucceededAt;
+    std::optional<QDateTime> file = fileTime ? fileTime() : std::nullopt;
+    if (known(file)) return file;
+    return std::nullopt;
+}
+
 QJsonObject AppSyncState::toJson() const {
     QMap<QString, QString> storedIntegrationErrors;
     for (auto it = integrationErrors.cbegin(); it != integrationErrors.cend(); ++it)

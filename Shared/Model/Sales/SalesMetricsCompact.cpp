@@ -91,7 +91,8 @@ QList<std::pair<std::uint32_t, QByteArray>> SalesMetricsCompact::encode(SalesMet
 }
 
 std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(const QByteArray& section,
-                                                                               bool locateSplits) {
+                                                                               bool locateSplits,
+                                                                               const QSet<QString>* only) {
     ByteReader in(section);
     if (in.u32() != bodyVersion) return std::nullopt;
     const QByteArrayView head = in.sized();
@@ -117,12 +118,22 @@ std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(c
     }
     const std::uint32_t dayCount = in.u32();
     if (qsizetype(dayCount) > in.remaining() / 23) return std::nullopt;
+    QString previous;
     for (std::uint32_t i = 0; i < dayCount && in.ok(); ++i) {
         QString date = in.text();
         const std::uint8_t flags = in.u8();
         if (flags > hasEvents) return std::nullopt;
         SalesReportDay day;
         const std::uint16_t count = in.u16();
+        if (only && !only->contains(date)) {
+            // A metric's index and value each, then the splits' place.
+            in.raw(qsizetype(count) * 10 + 16);
+            if (i > 0 && !(previous < date)) return std::nullopt;
+            previous = std::move(date);
+            continue;
+        }
+        if (i > 0 && !(previous < date)) return std::nullopt;
+        previous = date;
         for (std::uint16_t j = 0; j < count && in.ok(); ++j) {
             const std::uint16_t metric = in.u16();
             const double value = in.f64();
@@ -132,7 +143,6 @@ std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(c
         }
         const quint64 offset = in.u64();
         const quint64 length = in.u64();
-        if (!figures.file.days.empty() && !(figures.file.days.rbegin()->first < date)) return std::nullopt;
         if (locateSplits)
             figures.splitsAt.emplace_hint(figures.splitsAt.end(), date, std::pair{offset, length});
         figures.file.days.emplace_hint(figures.file.days.end(), std::move(date), std::move(day));

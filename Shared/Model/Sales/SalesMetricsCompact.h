@@ -11,6 +11,7 @@
 // Stateless; any thread.
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -44,8 +45,10 @@ public:
         std::vector<DailyMetric> metrics;
         std::vector<BreakdownDimension> dimensions;
     };
-    // Without `locateSplits`, splitsAt stays empty (for a reader of the figures alone).
-    static std::optional<Figures> decodeFigures(const QByteArray& section, bool locateSplits = true);
+    // Without `locateSplits`, splitsAt stays empty (for a reader of the figures alone). With `only`,
+    // the days outside it are passed over (a reader of a few days' splits builds none of the others).
+    static std::optional<Figures> decodeFigures(const QByteArray& section, bool locateSplits = true,
+                                                const QSet<QString>* only = nullptr);
     // A day's splits block into `day`; false for a block that does not read.
     static bool decodeSplits(const QByteArray& block, const Figures& figures, SalesReportDay& day);
     static std::optional<SubscriptionEventDays> decodeEvents(const QByteArray& section);

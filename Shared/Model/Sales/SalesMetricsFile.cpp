@@ -19,19 +19,39 @@ const QStringList& SalesMetricsFile::breakdownReports() {
     return names;
 }
 
+namespace {
+
+// What reportCovers asks of a report, looked up once for it: its metric keys and whether they are all
+// optional readings.
+struct ReportKind {
+    QStringList keys;
+    bool optionalOnly = false;
+
+    static ReportKind of(const QString& report) {
+        ReportKind kind;
+        kind.keys = ReportSpec::metricKeysByReportName().value(report);
+        const auto& descriptors = MetricDescriptor::byKey();
+        kind.optionalOnly =
+            !kind.keys.isEmpty() && std::all_of(kind.keys.begin(), kind.keys.end(), [&](const QString& key) {
+                const auto it = descriptors.constFind(key);
+                return it != descriptors.cend() && it->availability == MetricAvailability::optionalReading;
+            });
+        return kind;
+    }
+
+    bool covers(const QString& report, const DailyMetrics& day) const {
+        if (optionalOnly)
+            return std::any_of(keys.begin(), keys.end(),
+                               [&](const QString& key) { return day.optionalValue(key).has_value(); });
+        if (day.pendingReports && day.pendingReports->contains(report)) return false;
+        return !day.reportCoverage || day.reportCoverage->contains(report);
+    }
+};
+
+}  // namespace
+
 bool SalesMetricsFile::reportCovers(const QString& report, const DailyMetrics& day) {
-    const QStringList keys = ReportSpec::metricKeysByReportName().value(report);
-    const auto& descriptors = MetricDescriptor::byKey();
-    const bool optionalOnly =
-        !keys.isEmpty() && std::all_of(keys.begin(), keys.end(), [&](const QString& key) {
-            const auto it = descriptors.constFind(key);
-            return it != descriptors.cend() && it->availability == MetricAvailability::optionalReading;
-        });
-    if (optionalOnly)
-        return std::any_of(keys.begin(), keys.end(),
-                           [&](const QString& key) { return day.optionalValue(key).has_value(); });
-    if (day.pendingReports && day.pendingReports->contains(report)) return false;
-    return !day.reportCoverage || day.reportCoverage->contains(report);
+    return ReportKind::of(report).covers(report, day);
 }
 
 SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sales) {
@@ -62,6 +82,8 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
     };
     std::vector<Decided> decided;
     std::vector<std::pair<QString, bool>> covers;
+    // Years of days ask the same few reports again and again.
+    QHash<QString, ReportKind> kinds;
     for (const auto& [day, salesDay] : sales) {
         auto existing = daily.lower_bound(day);
         const bool found = existing != daily.end() && existing->first == day;
@@ -81,8 +103,11 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
                 if (before) {
                     auto known = std::find_if(covers.begin(), covers.end(),
                                               [&](const auto& entry) { return entry.first == *report; });
-                    if (known == covers.end())
-                        known = covers.insert(covers.end(), {*report, reportCovers(*report, *before)});
+                    if (known == covers.end()) {
+                        auto kind = kinds.constFind(*report);
+                        if (kind == kinds.cend()) kind = kinds.insert(*report, ReportKind::of(*report));
+                        known = covers.insert(covers.end(), {*report, kind->covers(*report, *before)});
+                    }
                     if (known->second) continue;
                 }
                 decided.push_back({metric, value, true});

@@ -252,8 +252,19 @@ struct SummedCellTexts {
     std::unordered_map<std::int64_t, std::size_t> rankOfCategory;
     QHash<QString, std::size_t> rankOfName;
 
-    void read(SQLiteDatabase& database) {
-        if (dayTexts.empty()) dayTexts = idTexts(database, "SELECT id, date FROM day");
+    // `range`: the days the cells are read for, whose texts alone are looked up.
+    void read(SQLiteDatabase& database, const DayRange& range) {
+        if (dayTexts.empty()) {
+            // Years of days make a long table: only the range's are read.
+            SQLiteStatement select =
+                database.prepare(QStringLiteral("SELECT id, date FROM day WHERE 1") + range.clause("id"));
+            QList<SQLiteBinding> bindings;
+            range.appendBindings(bindings);
+            select.bind(bindings);
+            while (select.step())
+                if (const auto id = select.integer(0))
+                    if (auto text = select.text(1)) dayTexts.emplace(*id, std::move(*text));
+        }
         if (categoryTexts.empty()) categoryTexts = idTexts(database, "SELECT id, name FROM category");
         if (!rankedNames.empty() || categoryTexts.empty()) return;
         std::vector<std::pair<QString, std::int64_t>> named;
@@ -278,7 +289,7 @@ void readSummedCells(SQLiteDatabase& database, const ReportDays& days, const Cel
         QStringLiteral("SELECT c.day, c.category, c.value FROM %1 c WHERE c.report = ?").arg(table) +
         days.range.clause("c.day") + cells.idFilter);
     select.bind(days.bindings(cells.bindings));
-    texts.read(database);
+    texts.read(database, days.range);
     const std::vector<QString>& rankedNames = texts.rankedNames;
     const QString& metric = cells.keys.first();
     const QString dimensionKey = cells.dimension->rawValue();
@@ -687,6 +698,10 @@ AnalyticsStore::BreakdownResult AnalyticsStore::readBreakdown(
 void AnalyticsStore::fillTables(const std::vector<BreakdownSelection>& selections, std::int64_t report,
                                 const std::optional<QString>& from, const std::optional<QString>& through,
                                 const BreakdownResult& result, const QSet<QString>& baselineRowDays) {
+    // Reads without a table read none of the lookup tables for them.
+    if (std::none_of(selections.begin(), selections.end(),
+                     [](const BreakdownSelection& selection) { return selection.table; }))
+        return;
     const IDTexts dayText = idTexts(m_database, "SELECT id, date FROM day");
     const IDTexts nameOf = idTexts(m_database, "SELECT id, name FROM category");
     TablePlan plan = planTables(selections, result, dayText);
@@ -782,12 +797,19 @@ std::vector<BreakdownFile> AnalyticsStore::breakdownFiles(const QString& report,
 std::optional<AnalyticsStore::Extent> AnalyticsStore::extent(const QString& reportName) {
     const auto report = reportID(reportName);
     if (!report) return std::nullopt;
-    SQLiteStatement select = m_database.prepare(QStringLiteral(
-        "SELECT min(date), max(date) FROM (\n"
-        "  SELECT d.date AS date FROM coverage c JOIN day d ON d.id = c.day WHERE c.report = ?\n"
-        "  UNION SELECT d.date FROM baseline_coverage b JOIN day d ON d.id = b.day\n"
-        "    WHERE b.report = ? AND b.has_rows != 0)"));
-    select.bind({*report, *report});
+    // The first and the last day in date order that the report covers: the day table's date index
+    // walked from either end, each day looked up in the coverage tables' keys, rather than every
+    // covered day of years joined and compared.
+    const QString covered = QStringLiteral(
+        "SELECT d.date FROM day d WHERE EXISTS (SELECT 1 FROM coverage c WHERE c.report = ?1 AND c.day = "
+        "d.id)\n"
+        "  OR EXISTS (SELECT 1 FROM baseline_coverage b WHERE b.report = ?1 AND b.day = d.id AND b.has_rows "
+        "!= 0)\n"
+        "  ORDER BY d.date");
+    SQLiteStatement select =
+        m_database.prepare(QStringLiteral("SELECT (") + covered + QStringLiteral(" LIMIT 1), (") + covered +
+                           QStringLiteral(" DESC LIMIT 1)"));
+    select.bind({*report});
     if (!select.step()) return std::nullopt;
     const auto first = select.text(0), last = select.text(1);
     if (!first || !last) return std::nullopt;

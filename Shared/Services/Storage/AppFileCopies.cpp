@@ -40,9 +40,10 @@ std::optional<CompactCopy> openCopy(const DataPath& copy, const QByteArray& kind
     return CompactCopy::open(copy.path(), kind, identity, digest);
 }
 
-std::optional<SalesMetricsCompact::Figures> figuresOf(const CompactCopy& copy, bool locateSplits) {
+std::optional<SalesMetricsCompact::Figures> figuresOf(const CompactCopy& copy, bool locateSplits,
+                                                      const QSet<QString>* only = nullptr) {
     const auto section = copy.section(SalesMetricsCompact::figures);
-    return section ? SalesMetricsCompact::decodeFigures(*section, locateSplits) : std::nullopt;
+    return section ? SalesMetricsCompact::decodeFigures(*section, locateSplits, only) : std::nullopt;
 }
 
 std::optional<DayExtent> extentOf(const std::optional<CompactCopy>& copy, std::uint32_t section) {
@@ -154,7 +155,7 @@ std::optional<SalesMetricsFile> AppFileCopies::salesSplits(const DataPaths& path
                                                            const CompactCopy::Identity& identity,
                                                            const std::optional<QByteArray>& digest) {
     const auto copy = openCopy(salesCopy(paths, appID), SalesMetricsCompact::kind(), identity, digest);
-    auto figures = copy ? figuresOf(*copy, true) : std::nullopt;
+    auto figures = copy ? figuresOf(*copy, true, &days) : std::nullopt;
     if (!figures) return std::nullopt;
     SalesMetricsFile file;
     file.generatedAt = figures->file.generatedAt;

@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <QFile>
 #include <QScopeGuard>
 #include <map>
+#include <memory>
 
 #include "Services/Storage/DataPath.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
-#include "platform/Digest.h"
 #include "platform/Error.h"
 
 namespace orv {
@@ -22,6 +23,13 @@ namespace {
 constexpr std::uint32_t layoutVersion = 1;
 // Room enough for the header of any copy: read at once, the sections then on their own.
 constexpr qsizetype headerRoom = 4096;
+
+// The digest in its canonical (big-endian) form, as XXH3 writes it whatever the machine.
+QByteArray digestBytes(XXH128_hash_t hash) {
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), qsizetype(sizeof canonical.digest));
+}
 
 qint64 nanoseconds(const timespec& t) {
     return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + static_cast<qint64>(t.tv_nsec);
@@ -76,23 +84,25 @@ bool CompactCopy::Identity::settled(std::optional<qint64> now) const {
 }
 
 QByteArray CompactCopy::digest(const QByteArray& bytes) {
-    return Digest::of(bytes, Digest::Algorithm::sha1);
+    return digestBytes(XXH3_128bits(bytes.constData(), size_t(bytes.size())));
 }
 
 std::optional<QByteArray> CompactCopy::digestOf(int descriptor) {
     // Pieces small enough to stay in the processor's cache between the read and the digest.
     constexpr qint64 piece = 256 << 10;
     QByteArray buffer(qsizetype(piece), Qt::Uninitialized);
-    Digest digest(Digest::Algorithm::sha1);
+    const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                                &XXH3_freeState);
+    if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return std::nullopt;
     for (qint64 offset = 0;;) {
         const ssize_t n = ::pread(descriptor, buffer.data(), size_t(piece), off_t(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
-        digest.add(buffer.constData(), qsizetype(n));
+        XXH3_128bits_update(state.get(), buffer.constData(), size_t(n));
         offset += n;
     }
-    return digest.result();
+    return digestBytes(XXH3_128bits_digest(state.get()));
 }
 
 void CompactCopy::write(const DataPath& copy, const QByteArray& kind, const QString& source,

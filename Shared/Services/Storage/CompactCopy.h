@@ -5,7 +5,7 @@
 // hundred kilobytes here). The file's writer makes it right after the file, from the bytes it wrote.
 //
 // A copy is bound to its file: it names the file's identity as written (device, inode, size,
-// modification and change times to the nanosecond) and the SHA-1 of its bytes. A reader takes the
+// modification and change times to the nanosecond) and the digest of its bytes. A reader takes the
 // copy on the identity alone while the file has it; a file changed within the last second is read and
 // its digest compared instead, since file times tick coarsely and a freed inode number can come back.
 // An edit in place shows in the change time, which no tool can set back. A folder copied or restored
@@ -14,8 +14,14 @@
 // binding in memory (DecodedFileCache, FileDigests), the file's writer writes the copy anew under the
 // new identity (rebind). With no copy, another file's, or a damaged one, the reader decodes the file.
 //
+// The digest is XXH3's 128 bits: it tells bytes that changed from bytes that did not, at the speed
+// of reading them (a copied folder of years of sales is hundreds of megabytes to compare), and is no
+// guard against a forger, who could write the copy as well as the file. A copy an earlier build made
+// names the SHA-1 (20 bytes, which no digest of 16 matches): it is taken on its identity alone, and
+// a copied folder's is made again.
+//
 // Layout (little-endian): eight bytes naming the kind of copy, a layout version, the file's identity
-// and digest, then the section table (id, offset, length) and the sections.
+// and digest (its length first), then the section table (id, offset, length) and the sections.
 //
 // A value holding the open copy; movable. One thread at a time.
 #include <sys/types.h>
@@ -56,7 +62,7 @@ public:
                       const QByteArray& sourceBytes, const Sections& sections);
 
     // The copy at `path` of kind `kind` made for a file of identity `source`; with `digest` (the
-    // SHA-1 of the file's bytes as read) instead one made from bytes of that digest and the file's
+    // digest of the file's bytes as read) instead one made from bytes of that digest and the file's
     // size, whatever identity it names. Nothing otherwise.
     static std::optional<CompactCopy> open(const QString& path, const QByteArray& kind,
                                            const Identity& source,

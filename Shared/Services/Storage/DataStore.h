@@ -32,6 +32,7 @@
 // report kinds removes their report documents too.
 //
 // Main thread only; no locks.
+#include <QFuture>
 #include <QHash>
 #include <QLatin1String>
 #include <QList>
@@ -340,6 +341,17 @@ public:
     static HelpCardMigration migrateHelpCards(QList<TrackedApp> apps, QStringList helpCards);
 
 private:
+    // An app's sales figures decoded from their compact copy on a worker, for the file of `identity`,
+    // while this thread decodes its metrics file (dailyMetrics): each of the two copies holds years
+    // of days.
+    struct SalesFiguresAhead {
+        CompactCopy::Identity identity;
+        std::shared_ptr<std::optional<SalesMetricsFile>> figures;
+        QFuture<void> decoded;
+    };
+    // Nothing when the figures are held already, or the file is missing or not settled.
+    std::optional<SalesFiguresAhead> decodeSalesFiguresAhead(const QString& appID);
+    std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID, SalesFiguresAhead* ahead);
     struct LoadedConfig;
     std::optional<LoadedConfig> readConfig();
     bool setAsideUnreadableConfig();

@@ -15,6 +15,7 @@
 #include "platform/AppLog.h"
 #include "platform/JsonCoding.h"
 #include "platform/ProcessMemory.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -143,6 +144,30 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFile(const QString& appI
 }
 
 std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& appID) {
+    return salesFigures(appID, nullptr);
+}
+
+std::optional<DataStore::SalesFiguresAhead> DataStore::decodeSalesFiguresAhead(const QString& appID) {
+    if (m_heldNoSales.contains(appID)) return std::nullopt;
+    std::optional<CompactCopy::Identity> identity;
+    try {
+        identity = CompactCopy::Identity::ofFile(m_salesMetrics.fileURL(appID).path());
+    } catch (const DataPathError&) {
+        return std::nullopt;
+    }
+    // A file not settled is taken from its copy only on its digest, which the read takes itself.
+    if (!identity || !identity->settled() || m_decodedSalesFigures.holds(appID, *identity))
+        return std::nullopt;
+    SalesFiguresAhead ahead{*identity, std::make_shared<std::optional<SalesMetricsFile>>(), {}};
+    ahead.decoded = qsw::runOnWorkerWithoutAnswer(
+        {}, [figures = ahead.figures, paths = m_paths, appID, identity = *identity] {
+            *figures = AppFileCopies::salesFigures(paths, appID, identity, std::nullopt);
+        });
+    return ahead;
+}
+
+std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& appID,
+                                                                SalesFiguresAhead* ahead) {
     if (m_heldNoSales.contains(appID)) return nullptr;
     std::shared_ptr<const SalesMetricsFile> file;
     bool decoded = false;
@@ -153,7 +178,12 @@ std::shared_ptr<const SalesMetricsFile> DataStore::salesFigures(const QString& a
                 decoded = true;
                 return std::optional(SalesMetricsFileDecoder::decodeFigures(bytes));
             },
-            [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
+            [&](const CompactCopy::Identity& identity,
+                const std::optional<QByteArray>& digest) -> std::optional<SalesMetricsFile> {
+                if (ahead && !digest && identity == ahead->identity) {
+                    ahead->decoded.waitForFinished();
+                    return std::move(*ahead->figures);
+                }
                 return AppFileCopies::salesFigures(m_paths, appID, identity, digest);
             },
             keepsReads());
@@ -235,9 +265,12 @@ SalesMetricsFile::Days DataStore::salesDays(const QString& appID) {
 }
 
 DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSales) {
+    std::optional<SalesFiguresAhead> ahead = includingSales ? decodeSalesFiguresAhead(appID) : std::nullopt;
     const auto metrics = sharedMetricsFile(appID);
     // The folding reads the figures alone.
-    const auto sales = includingSales ? salesFigures(appID) : nullptr;
+    const auto sales = includingSales ? salesFigures(appID, ahead ? &*ahead : nullptr) : nullptr;
+    // A decode the read did not take (the file changed meanwhile) ends here all the same.
+    if (ahead) ahead->decoded.waitForFinished();
     AppDailyRead::IntegrationRows integrations;
     for (const Integration& integration : metricIntegrations(appID)) {
         const IntegrationProviderDescriptor* provider =

@@ -178,6 +178,12 @@ public:
         for (Entry& entry : m_entries) entry.held = false;
     }
     bool contains(const QString& key) const { return m_entries.contains(key); }
+    // Whether read() would answer `key` from what it keeps, without looking at a file of `identity`
+    // again: an entry held, or one of that identity read when the file was settled.
+    bool holds(const QString& key, const Identity& identity) const {
+        const auto kept = m_entries.constFind(key);
+        return kept != m_entries.cend() && (kept->held || (kept->settled && kept->identity == identity));
+    }
     // The time files are settled against, in nanoseconds since the epoch (tests move it).
     void setClock(std::function<qint64()> now) { m_now = std::move(now); }
 

@@ -60,6 +60,9 @@ void SyncStateStore::update(const QString& appID, const TrackedApp* legacy,
     try {
         const DataPath file = fileURL(appID);
         const auto stored = read(appID);
+        // Every refresh of every app passes here several times: a change that changes nothing
+        // leaves the file as it is.
+        if (stored.value && *stored.value == state) return;
         if (stored.isUnreadable()) {
             const auto aside = UnreadableFile::setAside(file);
             if (!aside) throw Error(QStringLiteral("the unreadable file could not be set aside"));

@@ -51,7 +51,8 @@ public:
 
     // ---- the agent's writes ----
     // Reads the state as state() does, applies `change`, caches and saves it
-    // (pretty, sorted keys, atomically). Never fails: a failed save is logged and
+    // (pretty, sorted keys, atomically) unless the file holds that state already (a
+    // refresh that changes nothing writes nothing). Never fails: a failed save is logged and
     // the cache keeps the change, so the next successful save carries it too. An
     // unreadable file is moved aside ("<name>.unreadable-<time>") before it is
     // replaced, never overwritten.

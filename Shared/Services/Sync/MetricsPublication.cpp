@@ -64,6 +64,12 @@ AppMetricsFile MetricsPublication::updatingDataChangedAt(AppMetricsFile file,
     return file;
 }
 
+bool MetricsPublication::sameContent(const AppMetricsFile& before, const AppMetricsFile& after) {
+    AppMetricsFile aligned = before;
+    aligned.generatedAt = after.generatedAt;
+    return aligned == after;
+}
+
 std::optional<AppMetricsFile> MetricsPublication::publishAfterSync(const AppMetricsFile& synced,
                                                                    const QString& appID,
                                                                    const DataPath& cacheDir) {
@@ -72,7 +78,7 @@ std::optional<AppMetricsFile> MetricsPublication::publishAfterSync(const AppMetr
     AppMetricsFile file = synced;
     if (auto projection = currentProjection(cacheDir, appID)) file.daily = std::move(*projection);
     file = updatingDataChangedAt(std::move(file), previous, time);
-    m_store.setMetrics(file, appID);
+    if (!previous || !sameContent(*previous, file)) m_store.setMetrics(file, appID);
     return previous;
 }
 

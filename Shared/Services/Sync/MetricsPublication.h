@@ -2,9 +2,11 @@
 // Turns what an app's analytics database holds into its published metrics file,
 // "metrics/<appID>.json", which only the agent writes. Every publication re-reads the database
 // just before writing, so the file shows the database as it is at that moment even when the
-// caller's figures are older, and keeps `dataChangedAt` still across publications that change no
-// day. Also the two small readers of a published file: the summary of what a publication brought
-// (for the new-data notification) and the history-completeness tests of the insight reviewer.
+// caller's figures are older, keeps `dataChangedAt` still across publications that change no
+// day, and leaves the file as it is when nothing in it would change (years of days run to
+// megabytes, and an hourly sweep mostly brings nothing). Also the two small readers of a published file: the
+// summary of what a publication brought (for the new-data notification) and the history-completeness tests of
+// the insight reviewer.
 //
 // The daily map is the analytics database's one projection (AnalyticsProjection), the same the
 // sync computes.
@@ -52,9 +54,14 @@ public:
                                                 const std::optional<AppMetricsFile>& previous,
                                                 const QDateTime& now);
 
+    // Whether two publications of a metrics file hold the same: everything but their time of writing.
+    static bool sameContent(const AppMetricsFile& before, const AppMetricsFile& after);
+
     // The publication after a successful sync: the sync's file with the database's days, written
-    // even when nothing changed. Throws the data store's write error. Answers the stored file as it
-    // was before (for the new-data notification).
+    // only when it holds something the stored file does not (sameContent): a sync that brought
+    // nothing writes and announces nothing, and the stored file keeps its time. The time of the sync
+    // itself is the caller's to keep, in the app's sync state. Throws the data store's write error.
+    // Answers the stored file as it was before (for the new-data notification).
     std::optional<AppMetricsFile> publishAfterSync(const AppMetricsFile& synced, const QString& appID,
                                                    const DataPath& cacheDir);
 

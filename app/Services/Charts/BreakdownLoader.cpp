@@ -1,5 +1,6 @@
 #include "app/Services/Charts/BreakdownLoader.h"
 
+#include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/WorkerCall.h"
 
@@ -26,6 +27,9 @@ void BreakdownLoader::load(Request request) {
             // A read that fails gives empty data: the tab still hears back for its key.
             DimensionalDaily data;
             qsw::runCallback("breakdown read", [&] { data = read(request); });
+            // The read decoded the report's cells and the sales days with their splits, and let them
+            // go: given back, or this worker's heap keeps the pages.
+            ProcessMemory::releaseFreeHeap();
             return data;
         },
         [this, key](qsw::WorkerOutcome<DimensionalDaily> outcome) {

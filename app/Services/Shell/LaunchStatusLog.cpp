@@ -149,7 +149,9 @@ QStringList LaunchStatusLog::statusLines(const QList<TrackedApp>& apps, const Da
                                 "%1 day(s) [%2], updated %3; reports %4 found/%5 missing/%6 pending; "
                                 "snapshot=%7; %8")
                                 .arg(qulonglong(metrics->daily.size()))
-                                .arg(range, ageText(metrics->generatedAt, now))
+                                .arg(range, ageText(state.lastSyncedAt(
+                                                        [&] { return std::optional(metrics->generatedAt); }),
+                                                    now))
                                 .arg(metrics->status.reportsFound.size())
                                 .arg(metrics->status.reportsMissing.size())
                                 .arg(metrics->status.instancesPending.size())

@@ -1,6 +1,7 @@
 #include "app/Services/Territories/TerritoryReportLoader.h"
 
 #include "Services/Insights/ReviewSalesDays.h"
+#include "platform/ProcessMemory.h"
 #include "utils/Dispatch.h"
 #include "utils/WorkerCall.h"
 
@@ -33,10 +34,14 @@ void TerritoryReportLoader::load(const QString& appID, TerritoryReport::Range ra
     m_builds.removeIf([](const auto& f) { return f.isFinished(); });
     m_builds.append(qsw::runOnWorker<std::optional<TerritoryReport>>(
         this, m_cancel,
-        [range, earliest, latest, read = std::move(read)] {
+        [range, earliest, latest, read = std::move(read)]() mutable {
             std::optional<TerritoryReport> report;
             qsw::runCallback("territory report build",
                              [&] { report = TerritoryReport::build(range, earliest, latest, read); });
+            // The reader holds the sales days it read with their splits, years of which run to a
+            // hundred megabytes: let go here, and given back, or this worker's heap keeps the pages.
+            read = nullptr;
+            ProcessMemory::releaseFreeHeap();
             return report;
         },
         [this, generation, appID, range](qsw::WorkerOutcome<std::optional<TerritoryReport>> outcome) {

@@ -10,6 +10,7 @@
 #include "app/ViewControllers/Charts/RangeChartController.h"
 #include "app/ViewControllers/Dashboard/ComparisonViewController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
+#include "app/ViewControllers/Shell/RestoredTabContent.h"
 #include "app/Views/Charts/RangeChartView.h"
 #include "platform/AppEnvironment.h"
 
@@ -42,27 +43,23 @@ bool DetailTabViewController::isIntegrationColumn(const GraphableColumn& column)
     }
 }
 
-QString DetailTabViewController::addGraphTab(const TrackedApp& app, const GraphableColumn& column,
-                                             const QString& start, const QString& end,
-                                             GraphGranularity granularity, bool fromSelection,
-                                             const std::optional<QString>& backTitle,
-                                             const QString& backTabID) {
-    if (!m_services.store || !m_services.notifications) return {};
+QWidget* DetailTabViewController::makeGraph(const TrackedApp& app, const RestorableTab::Graph& graph,
+                                            DailyMetricsByDay daily, const std::optional<QString>& backTitle,
+                                            const QString& backTabID) {
     DataStore& store = *m_services.store;
-    const DailyMetricsByDay daily = store.dailyMetrics(app.id, true);
     const std::optional<TrackedApp> stored = store.app(app.id);
     auto* container = new QWidget;
-    auto* data = new GraphTabData(app.id, column, start, end, daily,
+    auto* data = new GraphTabData(app.id, graph.column, graph.start, graph.end, std::move(daily),
                                   stored ? stored->events : QList<AppEvent>(), container);
     RangeChartView::Options options;
     options.appID = app.id;
     options.appName = app.name;
     options.currency = app.currency;
-    options.openedStart = start;
-    options.openedEnd = end;
-    options.fromSelection = fromSelection;
+    options.openedStart = graph.start;
+    options.openedEnd = graph.end;
+    options.fromSelection = graph.fromSelection;
     options.backDestinationTitle = backTitle;
-    options.granularity = granularity;
+    options.granularity = graph.granularity;
     auto* view = new RangeChartView(options, *data, container);
     if (!backTabID.isEmpty())
         connect(view, &RangeChartView::backRequested, this,
@@ -77,6 +74,15 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
+    return container;
+}
+
+QString DetailTabViewController::addGraphTab(const TrackedApp& app, const GraphableColumn& column,
+                                             const QString& start, const QString& end,
+                                             GraphGranularity granularity, bool fromSelection,
+                                             const std::optional<QString>& backTitle,
+                                             const QString& backTabID) {
+    if (!m_services.store || !m_services.notifications) return {};
     RestorableTab::Graph graph;
     graph.appID = app.id;
     graph.column = column;
@@ -84,6 +90,8 @@ QString DetailTabViewController::addGraphTab(const TrackedApp& app, const Grapha
     graph.end = end;
     graph.granularity = granularity;
     graph.fromSelection = fromSelection;
+    QWidget* container =
+        makeGraph(app, graph, m_services.store->dailyMetrics(app.id, true), backTitle, backTabID);
     // The model shows the new tab before it answers its id.
     m_pendingContent = container;
     const QString id = m_model->addTab(column.title(), app.id, RestorableTab{graph});
@@ -115,10 +123,9 @@ void DetailTabViewController::openComparisonFromDashboard(const TrackedApp& app,
     openComparison(app, snapshot, dashboardSection());
 }
 
-QString DetailTabViewController::openComparison(const TrackedApp& app, const ComparisonSnapshot& snapshot,
-                                                const std::optional<TimelineSection>& section) {
-    const DailyMetricsByDay daily =
-        m_services.store ? m_services.store->dailyMetrics(app.id, true) : DailyMetricsByDay();
+ComparisonViewController* DetailTabViewController::makeComparison(
+    const TrackedApp& app, const ComparisonSnapshot& snapshot, const DailyMetricsByDay& daily,
+    const std::optional<TimelineSection>& section) {
     auto* controller = new ComparisonViewController(
         snapshot, daily, app.currency,
         section ? std::optional(TimelineSection(*section).title()) : std::nullopt);
@@ -127,15 +134,28 @@ QString DetailTabViewController::openComparison(const TrackedApp& app, const Com
         connect(controller, &ComparisonViewController::backRequested, this,
                 [this, backID] { selectTab(backID, true); });
     }
+    return controller;
+}
+
+void DetailTabViewController::offerGraphsFrom(ComparisonViewController& comparison, const TrackedApp& app,
+                                              const QString& tabID) {
+    connect(&comparison, &ComparisonViewController::graphRequested, this,
+            [this, app, tabID](const ComparisonSnapshot& shown, MetricKey key) {
+                openGraphFromComparison(app, tabID, shown, key);
+            });
+}
+
+QString DetailTabViewController::openComparison(const TrackedApp& app, const ComparisonSnapshot& snapshot,
+                                                const std::optional<TimelineSection>& section) {
+    const DailyMetricsByDay daily =
+        m_services.store ? m_services.store->dailyMetrics(app.id, true) : DailyMetricsByDay();
+    ComparisonViewController* controller = makeComparison(app, snapshot, daily, section);
     m_pendingContent = controller;
     const QString id = m_model->addTab(QStringLiteral("Compare"), app.id, RestorableTab{snapshot});
     m_pendingContent = nullptr;
     m_addedContent.insert(id, controller);
     if (m_contentView->indexOf(controller) < 0) m_contentView->addWidget(controller);
-    connect(controller, &ComparisonViewController::graphRequested, this,
-            [this, app, id](const ComparisonSnapshot& shown, MetricKey key) {
-                openGraphFromComparison(app, id, shown, key);
-            });
+    offerGraphsFrom(*controller, app, id);
     return id;
 }
 
@@ -156,21 +176,45 @@ void DetailTabViewController::restoreTabs() {
     qsw::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : AppEnvironment::defaults();
     const QList<RestorableTab> saved = UIState::load(defaults).tabs;
     if (saved.isEmpty() || !m_services.store) return;
+    // Rows only: a tab's content is made when it is first shown (buildRestored).
     m_model->setRestoring(true);
     for (const RestorableTab& descriptor : saved) {
         if (const ComparisonSnapshot* comparison = descriptor.comparison()) {
-            if (const std::optional<TrackedApp> app = m_services.store->app(comparison->appID))
-                openComparison(*app, *comparison, std::nullopt);
+            if (m_services.store->app(comparison->appID))
+                m_restored.insert(m_model->addTab(QStringLiteral("Compare"), comparison->appID, descriptor));
         } else if (const RestorableTab::Graph* graph = descriptor.graph()) {
-            if (isIntegrationColumn(graph->column)) continue;
-            if (const std::optional<TrackedApp> app = m_services.store->app(graph->appID))
-                addGraphTab(*app, graph->column, graph->start, graph->end, graph->granularity,
-                            graph->fromSelection, std::nullopt, QString());
+            if (isIntegrationColumn(graph->column) || !m_services.notifications) continue;
+            if (m_services.store->app(graph->appID))
+                m_restored.insert(m_model->addTab(graph->column.title(), graph->appID, descriptor));
         }
     }
     m_model->setRestoring(false);
     m_model->selectTab(m_model->lastPinnedID(), false);
     m_model->persistTabs();
+}
+
+void DetailTabViewController::buildRestored(const QString& id) {
+    if (!m_restored.remove(id)) return;
+    const DetailTabModel::Tab* tab = m_model->tab(id);
+    if (!tab || !tab->descriptor || !tab->appID || !m_services.store) return;
+    const std::optional<TrackedApp> app = m_services.store->app(*tab->appID);
+    if (!app) return;
+    std::function<QWidget*(DailyMetricsByDay)> make;
+    if (const ComparisonSnapshot* comparison = tab->descriptor->comparison()) {
+        make = [this, app = *app, snapshot = *comparison, id](DailyMetricsByDay daily) -> QWidget* {
+            ComparisonViewController* controller = makeComparison(app, snapshot, daily, std::nullopt);
+            offerGraphsFrom(*controller, app, id);
+            return controller;
+        };
+    } else if (const RestorableTab::Graph* graph = tab->descriptor->graph()) {
+        make = [this, app = *app, graph = *graph](DailyMetricsByDay daily) -> QWidget* {
+            return makeGraph(app, graph, std::move(daily), std::nullopt, QString());
+        };
+    }
+    auto* content = new RestoredTabContent(
+        [read = m_services.store->dailyRead(app->id)] { return read.read().daily; }, std::move(make));
+    m_addedContent.insert(id, content);
+    m_contentView->addWidget(content);
 }
 
 QString DetailTabViewController::currentScreenDescription() const {

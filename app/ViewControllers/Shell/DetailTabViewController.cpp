@@ -324,6 +324,7 @@ void DetailTabViewController::offerInsightChat(std::function<bool()> available) 
 void DetailTabViewController::showSelected() {
     const DetailTabModel::Tab* tab = m_model->selectedTab();
     if (tab && tab->pinned) built(*tab->pinned);
+    if (tab && !tab->pinned) buildRestored(tab->id);
     m_title->setTitle(tab ? tab->title : QString());
     QWidget* shown = tab ? content(tab->id) : nullptr;
     if (!shown) shown = m_dashboard;
@@ -335,6 +336,7 @@ void DetailTabViewController::showSelected() {
 }
 
 void DetailTabViewController::removeContent(const QString& id) {
+    m_restored.remove(id);
     const QPointer<QWidget> widget = m_addedContent.take(id);
     if (!widget) return;
     m_contentView->removeWidget(widget);

@@ -13,6 +13,7 @@
 // Main thread.
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "Model/Accounts/TrackedApp.h"
 #include "Model/Insights/Insight.h"
+#include "Model/Metrics/DailyMetrics.h"
 #include "app/Models/AI/AISurface.h"
 #include "app/Models/Charts/GraphGranularity.h"
 #include "app/Models/Common/GraphableColumn.h"
@@ -31,6 +33,7 @@ class QStackedWidget;
 
 namespace orv {
 
+class ComparisonViewController;
 class DashboardViewController;
 class InsightsViewController;
 class ListingViewController;
@@ -98,8 +101,9 @@ public:
     // A graph of one metric over a comparison's span, linking back to the comparison tab.
     void openGraphFromComparison(const TrackedApp& app, const QString& comparisonTabID,
                                  const ComparisonSnapshot& snapshot, MetricKey key);
-    // Rebuilds the saved graph and comparison tabs (apps no longer tracked and integration columns
-    // are dropped, and so disappear from the saved list).
+    // Brings back the saved graph and comparison tabs as rows (apps no longer tracked and integration
+    // columns are dropped, and so disappear from the saved list). Nothing is read for them: a tab's
+    // content is made when it is first shown, its figures read on a worker (RestoredTabContent).
     void restoreTabs();
     static bool isIntegrationColumn(const GraphableColumn& column);
 
@@ -151,6 +155,16 @@ private:
     QString addGraphTab(const TrackedApp& app, const GraphableColumn& column, const QString& start,
                         const QString& end, GraphGranularity granularity, bool fromSelection,
                         const std::optional<QString>& backTitle, const QString& backTabID);
+    // A graph tab's content over `daily`.
+    QWidget* makeGraph(const TrackedApp& app, const RestorableTab::Graph& graph, DailyMetricsByDay daily,
+                       const std::optional<QString>& backTitle, const QString& backTabID);
+    ComparisonViewController* makeComparison(const TrackedApp& app, const ComparisonSnapshot& snapshot,
+                                             const DailyMetricsByDay& daily,
+                                             const std::optional<TimelineSection>& section);
+    // The comparison's cards open graphs linking back to its tab.
+    void offerGraphsFrom(ComparisonViewController& comparison, const TrackedApp& app, const QString& tabID);
+    // Makes the content of a restored tab not shown yet; nothing for any other tab.
+    void buildRestored(const QString& id);
     // The dashboard's side (DetailDashboard.cpp).
     QWidget* makeDashboard();
     void setDashboardApp(const std::optional<TrackedApp>& app);
@@ -174,6 +188,8 @@ private:
     TerritoriesViewController* m_territories = nullptr;
     QList<PinnedView> m_pinnedViews;
     QHash<QString, QPointer<QWidget>> m_addedContent;
+    // Restored tabs whose content has not been made: rows until they are first shown.
+    QSet<QString> m_restored;
     TimelineSection m_section = TimelineSection::appStore;
     // The content of the tab being added, shown before the model answers its id.
     QPointer<QWidget> m_pendingContent;

@@ -251,14 +251,15 @@ void SidebarViewController::refreshUpdatedLabel() {
         return;
     }
     SidebarText::Status status;
-    if (const std::optional<AppMetricsFile> file = m_services.store->metricsFile(m_selectedApp->id);
-        file && file->generatedAt.isValid() && file->generatedAt.date().year() > 1)
-        status.updatedAt = file->generatedAt;
+    const AppSyncState syncState = m_services.store->syncState().state(m_selectedApp->id);
+    status.updatedAt = syncState.lastSyncedAt([this]() -> std::optional<QDateTime> {
+        const std::optional<AppMetricsFile> file = m_services.store->metricsFile(m_selectedApp->id);
+        return file ? std::optional(file->generatedAt) : std::nullopt;
+    });
     if (m_services.agent) {
         status.syncing = m_services.agent->syncingAppIDs().contains(m_selectedApp->id);
         status.ratingsFetch = m_services.agent->ratingsFetch();
     }
-    const AppSyncState syncState = m_services.store->syncState().state(m_selectedApp->id);
     if (!status.syncing) status.lastError = syncState.lastError;
     status.ratingsError = syncState.ratingsError;
     const QString text = SidebarText::statusLine(status);

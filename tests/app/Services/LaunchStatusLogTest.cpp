@@ -71,6 +71,10 @@ TEST_F(LaunchStatusLogTest, EachAppGetsItsLinesAndTheHistoryComesLast) {
     orv::AppMetricsFile empty;
     empty.generatedAt = now.addSecs(-30 * 3600);
     writeMetrics("222", empty);
+    // Synced since without a change to its file: the sync state has the time.
+    orv::AppSyncState synced;
+    synced.lastSyncSucceededAt = now.addSecs(-90 * 60);
+    writeSyncState("222", synced);
     writeFile(data.file("listing/222.json"), "{not json");
     writeFile(data.file("cache/instances/222/analytics.sqlite"), "not a database");
 
@@ -92,7 +96,7 @@ TEST_F(LaunchStatusLogTest, EachAppGetsItsLinesAndTheHistoryComesLast) {
     EXPECT_EQ(lines[3],
               "APP-STATUS " + ref("111") + ": reports need switching on (key can't create requests)");
     EXPECT_TRUE(lines[4].startsWith("APP-STATUS " + ref("222") +
-                                    ": 0 day(s) [—], updated 1.2d ago; reports 0 found/0 missing/0 pending; "
+                                    ": 0 day(s) [—], updated 1.5h ago; reports 0 found/0 missing/0 pending; "
                                     "snapshot=notRequested; "))
         << lines[4].toStdString();
     EXPECT_EQ(lines[5], "APP-STATUS " + ref("222") + ": snapshot not requested");

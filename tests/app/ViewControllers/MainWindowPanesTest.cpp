@@ -2,7 +2,10 @@
 // shortcuts, drag reordering of apps, the sidebar's tree and status line, graph and comparison tabs,
 // what a relaunch restores (and what a second window leaves alone), keyboard order and accessible
 // names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -26,6 +29,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
+#include <thread>
 
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
@@ -51,7 +56,9 @@
 #include "app/ViewControllers/Shell/AppearanceController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
 #include "app/ViewControllers/Shell/MainSplitViewController.h"
+#include "app/ViewControllers/Shell/RestoredTabContent.h"
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
+#include "app/Views/Charts/RangeChartView.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "app/Views/Common/ToastStackView.h"
@@ -145,6 +152,15 @@ struct Panes : ::testing::Test {
         return navigationOrder.mid(fixedTabCount());
     }
     static qsizetype fixedTabCount() { return NavigationDestination::pinnedSections().size(); }
+    // A graph and a comparison of app 103, opened in `window` (which saves them when it is primary).
+    void openGraphAndComparisonOf103(MainSplitViewController& window) {
+        window.selectApp("103");
+        DetailTabViewController& detail = *window.detailViewController();
+        const TrackedApp app = *store->app("103");
+        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
+                                      "2025-01-31", GraphGranularity::week, true);
+        detail.openComparisonFromDashboard(app, monthlySnapshot("103"));
+    }
 
     QStringList railIDs(const SidebarAppRail& rail) const {
         QStringList ids;
@@ -511,12 +527,7 @@ TEST_F(Panes, GraphAndComparisonTabs) {
 TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesNothing) {
     {
         MainSplitViewController& primary = open();
-        primary.selectApp("103");
-        DetailTabViewController& detail = *primary.detailViewController();
-        const TrackedApp app = *store->app("103");
-        detail.openGraphFromDashboard(app, GraphableColumn(MetricKey::impressions), "2025-01-01",
-                                      "2025-01-31", GraphGranularity::week, true);
-        detail.openComparisonFromDashboard(app, monthlySnapshot("103"));
+        openGraphAndComparisonOf103(primary);
         primary.sidebarViewController()->toggleGroup("comparisons");
         primary.saveSidebarWidth(200);
     }
@@ -541,7 +552,11 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
     EXPECT_EQ(again.sidebarViewController()->collapsedGroups(), QSet<QString>({"comparisons"}));
     EXPECT_EQ(again.sidebarViewController()->width(), 200 + MainSplitViewController::railWidth);
     // Restored comparisons have no way back to a section.
-    auto* comparison = qobject_cast<ComparisonViewController*>(again.detailViewController()->content("t2"));
+    again.detailViewController()->selectTab("t2", true);
+    auto* restored = qobject_cast<RestoredTabContent*>(again.detailViewController()->content("t2"));
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return restored->view() != nullptr; }));
+    auto* comparison = qobject_cast<ComparisonViewController*>(restored->view());
     ASSERT_TRUE(comparison);
     EXPECT_FALSE(comparison->backDestinationTitle());
 
@@ -553,6 +568,69 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
     last.restoreTabs();
     EXPECT_EQ(last.selectedApp()->id, "101");
     EXPECT_TRUE(UIState::load(defaults).tabs.isEmpty());
+}
+
+// A window restores its tabs before its first frame: they are rows until first shown, and then their
+// figures are read on a worker. A FIFO stands where their app's metrics file should be, with a writer
+// thread that counts every open for reading and ends the file: a read on the main thread while
+// restoring would have counted (and waited for it).
+TEST_F(Panes, RestoredTabsReadNothingUntilFirstShownAndThenReadOnAWorker) {
+    {
+        MainSplitViewController& primary = open();
+        openGraphAndComparisonOf103(primary);
+        primary.selectApp("101");
+    }
+    contents.clear();
+    windows.clear();
+    // A new launch's store: nothing of the app's read yet.
+    store = std::make_unique<DataStore>(DataStore::Program::application, dir.file("data"), center);
+    const QByteArray fifo = QFile::encodeName(dir.file("data/metrics/103.json"));
+    QFile::remove(QString::fromLocal8Bit(fifo));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<int> opened{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (true) {
+            const int end = ::open(fifo.constData(), O_WRONLY);
+            if (stop) {
+                if (end >= 0) ::close(end);
+                return;
+            }
+            if (end >= 0) {
+                ++opened;
+                ::close(end);
+            }
+        }
+    });
+    const auto release = qScopeGuard([&] {
+        stop = true;
+        // A reader of our own lets the writer's last open return.
+        const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0) ::close(reader);
+    });
+
+    MainSplitViewController& again = open();
+    again.restoreTabs();
+    QApplication::processEvents();
+    DetailTabViewController& detail = *again.detailViewController();
+    EXPECT_EQ(opened.load(), 0) << "nothing of the restored tabs was read";
+    ASSERT_TRUE(detail.model().tab("t1") && detail.model().tab("t2"));
+    EXPECT_FALSE(detail.content("t1"));
+    EXPECT_FALSE(detail.content("t2"));
+
+    again.selectApp("103");
+    detail.selectTab("t1", true);
+    auto* graph = qobject_cast<RestoredTabContent*>(detail.content("t1"));
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(detail.shownContent(), graph);
+    EXPECT_FALSE(graph->view()) << "a progress ring while the figures are read";
+    ASSERT_TRUE(orvtest::waitUntil([&] { return graph->view() != nullptr; }));
+    EXPECT_TRUE(graph->view()->findChild<RangeChartView*>());
+    EXPECT_GE(opened.load(), 1);
+    EXPECT_EQ(again.currentScreenDescription(),
+              "graph metric(impressions) 2025-01-01…2025-01-31 by week from selection");
+    EXPECT_FALSE(detail.content("t2")) << "the comparison is still a row";
 }
 
 TEST_F(Panes, TheChatPanelFollowsThePreferenceAndTheSelectedApp) {

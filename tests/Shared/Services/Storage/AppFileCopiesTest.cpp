@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryFile>
 
 #include "Model/Metrics/AppMetricsCompact.h"
 #include "Model/Sales/SalesMetricsCompact.h"
@@ -119,6 +120,24 @@ TEST_F(AppFileCopiesTest, CopiesGiveWhatTheFilesDecodeTo) {
     EXPECT_EQ(*server->sharedMetricsFile(appID), json::decodeDocument<AppMetricsFile>(metricsBytes()));
     EXPECT_EQ(*server->salesFileWithSplits(appID, days), splits);
     EXPECT_EQ(*server->salesEvents(appID), SalesMetricsFileDecoder::decodeEvents(salesBytes()));
+}
+
+// A file's digest taken in pieces (a copied folder's sales files run to tens of megabytes) is the
+// digest of its bytes; a byte changed past the first piece changes it.
+TEST(CompactCopyDigest, ReadInPiecesItIsTheDigestOfTheWholeFile) {
+    QByteArray bytes(700 * 1024 + 13, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 + i / 4096);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+    EXPECT_EQ(CompactCopy::digestOf(file.handle()), CompactCopy::digest(bytes));
+    EXPECT_EQ(CompactCopy::digest(bytes).size(), 16);
+
+    ASSERT_TRUE(file.seek(500 * 1024));
+    ASSERT_EQ(file.write(QByteArray(1, char(bytes[500 * 1024] ^ 1))), 1);
+    ASSERT_TRUE(file.flush());
+    EXPECT_NE(CompactCopy::digestOf(file.handle()), CompactCopy::digest(bytes));
 }
 
 TEST_F(AppFileCopiesTest, ACopyStandsOnlyForTheFileItWasMadeFrom) {

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "Model/Accounts/TrackedApp.h"
+#include "Services/Storage/CompactCopy.h"
 #include "Services/Storage/DataPathError.h"
 #include "Services/Storage/SyncStateStore.h"
 #include "support/TestSupport.h"
@@ -128,6 +129,11 @@ TEST_F(SyncStateStoreFiles, UpdatesAreSeededFromTheTrackedAppAndReadBackByAFresh
 
     store.update("7", nullptr, [](AppSyncState& s) { s.lastError.reset(); });
     EXPECT_FALSE(SyncStateStore(DataPaths(root.path())).state("7").lastError);
+    // A change that changes nothing leaves the file as it is (the same inode: no new file).
+    const QString file = root.path() + "/sync-state/7.json";
+    const auto before = CompactCopy::Identity::ofFile(file);
+    store.update("7", nullptr, [](AppSyncState& s) { s.lastError.reset(); });
+    EXPECT_EQ(CompactCopy::Identity::ofFile(file), before);
     orvtest::writeFile(root.path() + "/sync-state/notes.txt", "x");
     EXPECT_EQ(store.storedAppIDs(), QStringList{"7"});
     store.remove("7");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Services/Database/AnalyticsStore.h"
+#include "Services/Storage/CompactCopy.h"
 #include "Services/Sync/MetricsPublication.h"
 #include "support/DataFileSupport.h"
 #include "support/DataStoreTestSupport.h"
@@ -81,11 +82,24 @@ TEST_F(MetricsPublicationTest, AfterSyncTheDatabaseDaysArePublishedAndDataChange
     EXPECT_EQ(stored->requestID, "req");
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
 
-    // Same days: still written and posted, dataChangedAt kept.
+    // A sync that brought nothing: the file is not written again (same inode, same bytes, its own
+    // time) and nothing is announced.
+    const auto written = CompactCopy::Identity::ofFile(path("metrics/123.json"));
+    ASSERT_TRUE(written);
     now = t0.addSecs(3600);
-    publication.publishAfterSync(synced({}), "123", cacheDir);
-    EXPECT_EQ(agent->metricsFile("123")->dataChangedAt, t0);
+    EXPECT_EQ(publication.publishAfterSync(synced({}), "123", cacheDir)->generatedAt, t0);
+    EXPECT_EQ(CompactCopy::Identity::ofFile(path("metrics/123.json")), written);
+    EXPECT_TRUE(takePosted().isEmpty());
+    agent->invalidateMetrics("123");
+    EXPECT_EQ(agent->metricsFile("123")->generatedAt, t0);
+    takePosted();
+
+    // Only the request's state changed: written, with the sync's time, dataChangedAt kept.
+    AppMetricsFile pending = synced({});
+    pending.status.instancesPending = QStringList{"App Downloads Standard"};
+    publication.publishAfterSync(pending, "123", cacheDir);
     EXPECT_EQ(agent->metricsFile("123")->generatedAt, now);
+    EXPECT_EQ(agent->metricsFile("123")->dataChangedAt, t0);
     EXPECT_EQ(takePosted(), QStringList{"dataStoreMetricsDidChange:123"});
 
     // One value of one day changed: the publication time.
