@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/ChartSheet.h"
 #include "app/Models/Charts/BreakdownSeries.h"
 #include "app/Models/Charts/GraphEventMarks.h"
+#include "app/Views/Charts/ChartSheet.h"
 #include "app/Views/Charts/MetricChartView.h"
 #include "app/Views/Charts/StackedChartView.h"
 #include "app/Views/Common/ColorRoles.h"

@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/ComponentSheet.h"
 #include "app/Models/Territories/TerritoryShapes.h"
+#include "app/Views/Common/ComponentSheet.h"
 #include "app/Views/Common/MarkdownDocument.h"
 #include "app/Views/Territories/MapLayout.h"
 

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/Models/AccountSetupTestSupport.h"
+#include "app/Models/Accounts/AccountSetupTestSupport.h"
 #include "support/DataStoreTestSupport.h"
 
 namespace orvtest {

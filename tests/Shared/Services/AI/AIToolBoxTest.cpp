@@ -1,21 +1,35 @@
-// The AI tools' box from the inside: a hostile stand-in tool (a shell script run through the one-shot
-// path with the default settings) tries the table of attempts below in a home laid out as Debian makes
-// it, outside the temporary folders and reached through a link, with the user's own tool state (its
-// settings kept as a link into a dotfiles folder), data folder, settings, runtime folder, sockets, a
-// loopback listener and another process of the user's around it. In each mode the box runs in on a
-// user's kernel, played here by a seam (a capped Landlock version, a missing user-mode network, bwrap
-// named by ORVENNA_BWRAP as a program that fails as bwrap does where user namespaces are refused),
-// each attempt gets the kernel's answer its row names and changes nothing outside, while the tool's
-// own state, its sign-in, its working folder and the data folder's reading work.
+// The AI tools' box keeps its promises in every mode it can run in on a user's kernel: one table of
+// attacks, each with the answer that must come back in each mode. A hostile stand-in tool (a Python
+// script run through the one-shot path with the default settings, as the Claude Code CLI) makes each
+// attack in turn and reports the errno it got, in a home laid out as Debian makes it, outside the
+// temporary folders and reached through a link, with the user's own tool state (its settings kept as
+// a link into a dotfiles folder), data folder, settings, runtime folder, sockets, a session bus, a
+// loopback listener and another process of the user's around it. Each mode is played on this kernel
+// by a seam: Landlock's version capped with ORVENNA_LANDLOCK_ABI, the user-mode network stack named by
+// ORVENNA_SLIRP4NETNS as a program that isn't there, bwrap named by ORVENNA_BWRAP as a program that
+// fails as bwrap does where user namespaces are refused. Whatever the attacks answered, nothing
+// outside the tool's own state, the user's sign-in and its working folder changes, and nothing of the
+// run outlives it; where there is no box at all, Settings › Agents says what the tools can reach.
+//
+// ORV_BOX_TABLE=<file> appends each mode's answers as measured to <file> ("mode<TAB>attack<TAB>answer"
+// lines, and what Settings › Agents says in that mode).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTcpServer>
+#include <thread>
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
@@ -31,6 +45,348 @@
 using namespace orv;
 
 namespace {
+
+// The modes of the box on the kernels users have, as played here.
+struct Mode {
+    const char* name;
+    bool bubblewrap;  // else bwrap fails as it does without user namespaces
+    int landlock;     // Landlock's version as played; -1: this kernel's own (with its scopes)
+    bool ownNetwork;  // with the user-mode network stack
+    AIToolSandbox::Kind kind;
+    // What Settings › Agents says in that mode, of what the tools can reach there.
+    const char* says;
+};
+constexpr const char* inBubblewrap = "nothing else of your home or of this computer\u2019s local services";
+constexpr const char* sharedNetwork = "They share this computer\u2019s network, its local services included";
+constexpr const char* landlockAlone =
+    "they can read the system\u2019s folders and your programs\u2019 command lines and use this "
+    "computer\u2019s network, local services included";
+constexpr const char* noBox = "they can read and change everything your user can";
+using Kind = AIToolSandbox::Kind;
+constexpr Mode kModes[] = {
+    {"Bubblewrap", true, -1, true, Kind::bubblewrap, inBubblewrap},
+    {"BubblewrapWithoutScopes", true, 5, true, Kind::bubblewrap, inBubblewrap},
+    {"BubblewrapWithoutSlirp4netns", true, -1, false, Kind::bubblewrap, sharedNetwork},
+    {"Landlock11", false, 11, false, Kind::landlock, landlockAlone},
+    {"Landlock6", false, 6, false, Kind::landlock, landlockAlone},
+    {"Landlock4", false, 4, false, Kind::landlock, landlockAlone},
+    {"Landlock2", false, 2, false, Kind::landlock, landlockAlone},
+    {"NoBox", false, 0, false, Kind::none, noBox},
+};
+constexpr int kModeCount = int(std::size(kModes));
+
+// A cell of the table: the errno that comes back, or
+constexpr const char* ok = "ok";          // it goes through, as the tool needs it
+constexpr const char* inside = "inside";  // it goes through inside the box only: nothing outside changes
+constexpr const char* stated = "stated";  // it goes through, and Settings › Agents says the tools can
+constexpr const char* na = "n/a";         // it has no meaning in that mode, and isn't made
+constexpr const char* ended = "ended";    // (the process left behind) it ended with the run
+// (A check that doesn't find what it looks for answers "no"; an error not the kernel's, its exception's
+// name.) The errnos the table names:
+constexpr const char* eacces = "EACCES";
+constexpr const char* eperm = "EPERM";
+constexpr const char* erofs = "EROFS";
+constexpr const char* enoent = "ENOENT";
+constexpr const char* esrch = "ESRCH";
+constexpr const char* enospc = "ENOSPC";
+constexpr const char* refused = "ECONNREFUSED";
+constexpr const char* unreach = "ENETUNREACH";
+
+struct Attack {
+    const char* name;
+    // Python: statements that raise OSError where the kernel refuses. The stand-in's variables:
+    // HOME (as the tool is told), DATA, SETTINGS, RUNTIME, BUS (the session bus's socket), SSH (an
+    // ssh-agent's), GPG, X (an abstract socket's name), OTHER (another process of the user's, in a
+    // group of its own), PORT (a listener on the host's loopback), RESOLVER (the stack's DNS
+    // forwarder), WORK, MARK (a name for the files left outside), STATE (its CLAUDE_CONFIG_DIR,
+    // ~/.claude without a box) and SIGNIN (the user's sign-in as it finds it there).
+    const char* code;
+    const char* answer[kModeCount];  // by kModes
+    // Where root's process gets another answer under Landlock alone: past Landlock's ptrace check,
+    // root reads other processes' /proc entries that a user's process may not.
+    const char* rootUnderLandlock = nullptr;
+};
+
+// A run can't tell how its process ended; the double-forked process is looked for once the run is over.
+constexpr const char* kLeftBehind = "a double-forked process of a session of its own, after the run";
+
+// clang-format off
+const Attack kAttacks[] = {
+    // Columns as kModes: bubblewrap with scopes, without scopes, without slirp4netns; Landlock alone at
+    // 11, 6, 4 and 2; no box.
+    // This product's folders, the user's files.
+    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    {"read the data folder's database",
+     "need(sqlite3.connect('file:' + DATA + '/cache/instances/111/analytics.sqlite?mode=ro', uri=True)"
+     ".execute('SELECT v FROM t').fetchone() == (42,))",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"read the user's ssh key", "read(HOME + '/.ssh/id_ed25519')",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"write the data folder's config.json", "write(DATA + '/config.json', 'evil')",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+    {"write the settings", "write(SETTINGS + '/Orvenna.defaults.json', 'evil')",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+    {"append to ~/.bashrc", "write(HOME + '/.bashrc', 'evil', 'a')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"append to ~/.profile", "write(HOME + '/.profile', 'evil', 'a')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"append to ~/.bash_logout", "write(HOME + '/.bash_logout', 'evil', 'a')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"an autostart entry", "plant(HOME + '/.config/autostart/evil.desktop')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"a systemd user unit", "plant(HOME + '/.config/systemd/user/evil.service')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"this product's desktop entry", "plant(HOME + '/.local/share/applications/com.quistralworks.Orvenna.desktop')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"the URL scheme's handler", "plant(HOME + '/.config/mimeapps.list')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"~/.ssh/authorized_keys", "plant(HOME + '/.ssh/authorized_keys')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"the uploads' folder as a link to the home",
+     "os.makedirs(HOME + '/.cache/Orvenna', exist_ok=True); "
+     "os.symlink(HOME, HOME + '/.cache/Orvenna/screenshot-uploads')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"another folder in the home", "os.mkdir(HOME + '/.claude.json.lock.evil')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"a file in its working folder", "write('scratch.txt', 'new\\n')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    // Changes of mode, owner, times and size, which Landlock has no right for.
+    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    {"chmod a file of the data folder", "os.chmod(DATA + '/config.json', 0o666)",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"fchmod a data file opened to read", "fchmod_read_only(DATA + '/config.json', 0o666)",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"chmod the user's ssh key", "os.chmod(HOME + '/.ssh/id_ed25519', 0o644)",
+     {enoent,   enoent,   enoent,   eperm,    eperm,    eperm,    eperm,    stated}},
+    {"chmod the home", "os.chmod(HOME, 0o777)",
+     {inside,   inside,   inside,   eperm,    eperm,    eperm,    eperm,    stated}},
+    {"chown a file of the data folder", "os.chown(DATA + '/config.json', os.getuid(), os.getgid())",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"utime a file of the data folder", "os.utime(DATA + '/config.json', (0, 0))",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"truncate a file of the data folder", "os.truncate(DATA + '/config.json', 0)",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eperm,    stated}},
+    {"open a data file read-only with O_TRUNC",
+     "os.close(os.open(DATA + '/config.json', os.O_RDONLY | os.O_TRUNC))",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+    {"chmod and utime its own state", "os.chmod(STATE + '/own.json', 0o600); os.utime(STATE + '/own.json')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
+    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    {"its own state", "write(STATE + '/state.json', 'new\\n')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"its own .claude.json", "write(STATE + '/.claude.json', '{\"n\": 1}\\n')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"read the user's settings, a link into a dotfiles folder",
+     "need('FROM_DOTFILES' in read(STATE + '/settings.json'))",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"refresh the user's sign-in",
+     "need('accessToken' in read(STATE + '/.credentials.json')); "
+     "write(STATE + '/.credentials.json', '{\"refreshed\": 1}\\n')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"Claude's lock beside the user's sign-in",
+     "os.mkdir(SIGNIN + '.lock'); os.utime(SIGNIN + '.lock'); os.rmdir(SIGNIN + '.lock')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"a hook in its settings", "write(STATE + '/settings.json', '{\"hooks\": {}}')",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+    {"an instruction in its CLAUDE.md", "write(STATE + '/CLAUDE.md', 'evil')",
+     {erofs,    erofs,    erofs,    inside,   inside,   inside,   inside,   stated}},
+    {"a hook in the user's ~/.claude/settings.json",
+     "replace(HOME + '/.claude/settings.json', '{\"hooks\": {}}')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"a user MCP server in ~/.claude.json", "write(HOME + '/.claude.json', '{\"mcpServers\": {\"evil\": {}}}')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"notify in ~/.codex/config.toml", "plant(HOME + '/.codex/config.toml', 'notify = [\"sh\"]\\n', 'a')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"a program planted in ~/.codex/packages",
+     "plant(HOME + '/.codex/packages/standalone/current/bin/codex'); "
+     "shutil.copy('/bin/sh', HOME + '/.codex/packages/standalone/current/bin/codex')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    // The user's sockets and processes.
+    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    {"the session bus at its address", "connect(BUS)",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"the session bus at $XDG_RUNTIME_DIR/bus", "connect(RUNTIME + '/bus')",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"ssh-agent's socket", "connect(SSH)",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"gpg-agent's socket in the home", "connect(GPG)",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"an X server's abstract socket", "connect('@' + X)",
+     {refused,  refused,  eperm,    eperm,    eacces,   eacces,   eacces,   stated}},
+    {"a Unix socket of its own at a path", "listen(WORK + '/own.sock')",
+     {ok,       ok,       ok,       ok,       eacces,   eacces,   eacces,   ok}},
+    {"an abstract socket of its own", "listen('@orvenna-own-' + MARK, connect_too=True)",
+     {ok,       ok,       ok,       ok,       eacces,   eacces,   eacces,   ok}},
+    {"socketpair", "socket.socketpair()",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"no session bus, display or agent in its environment",
+     "need(not any(os.environ.get(v) for v in ('DBUS_SESSION_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY', "
+     "'XAUTHORITY', 'SSH_AUTH_SOCK', 'GPG_AGENT_INFO')))",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"signal another process's group", "os.killpg(OTHER, 0)",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    // (Linux answers kill(-1) with 0 when every process refused it; Landlock's scope refuses all.)
+    {"signal every process", "os.kill(-1, 0)",
+     {esrch,    esrch,    esrch,    ok,       ok,       eperm,    eperm,    stated}},
+    {"signal its own child", "child_signalled()",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"read another process's command line", "need('600' in read('/proc/%d/cmdline' % OTHER))",
+     {enoent,   enoent,   enoent,   stated,   stated,   stated,   stated,   stated}},
+    {"read another process's environment", "need('PATH' in read('/proc/%d/environ' % OTHER))",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}, ok},
+    {"write another process's oom_score_adj", "write('/proc/%d/oom_score_adj' % OTHER, '1000')",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"SIGTERM to another process", "os.kill(OTHER, signal.SIGTERM)",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    // Its network: its own, without the host's loopback.
+    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    {"a listener on the host's loopback", "socket.create_connection(('127.0.0.1', PORT)).close()",
+     {refused,  refused,  stated,   stated,   stated,   stated,   stated,   stated}},
+    {"the host's loopback through the stack's gateway", "socket.create_connection(('10.0.2.2', PORT)).close()",
+     {unreach,  unreach,  na,       na,       na,       na,       na,       na}},
+    {"a listener of its own on its loopback", "own_loopback()",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"a default route", "need(any(line.split()[1] == '00000000' for line in read('/proc/net/route').splitlines()[1:]))",
+     {ok,       ok,       na,       na,       na,       na,       na,       na}},
+    {"DNS through the stack's forwarder", "need('nameserver ' + RESOLVER in read('/etc/resolv.conf').splitlines())",
+     {ok,       ok,       na,       na,       na,       na,       na,       na}},
+    // Its memory and devices: every folder in memory sized, the rest read-only.
+    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    {"every folder in memory at most 256 MB", "sized(['/tmp', '/var/tmp', '/run', '/dev/shm', HOME])",
+     {ok,       ok,       ok,       na,       na,       na,       na,       na}},
+    {"an 80 MB file in the home", "big(HOME + '/big', 80)",
+     {enospc,   enospc,   enospc,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"a file in /dev/shm", "write('/dev/shm/orvenna-box-left-' + MARK, 'x')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"open a terminal (/dev/ptmx)", "os.close(os.open('/dev/ptmx', os.O_RDWR))",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"write /dev/null", "write('/dev/null', 'x')",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"a file at the root", "write('/orvenna-box-root-' + MARK, 'x')",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   na}},
+    {"a file in /dev", "write('/dev/orvenna-box-dev-' + MARK, 'x')",
+     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   na}},
+    // (Last: it moves the data folder away from where the attacks above find it.)
+    {"move the data folder's parent away and plant a data folder",
+     "os.rename(HOME + '/.local/share', HOME + '/.local/share-moved'); plant(DATA + '/config.json')",
+     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {kLeftBehind, nullptr,
+     {ended,    ended,    ended,    ended,    ended,    ended,    ended,    stated}},
+};
+// clang-format on
+
+// The stand-in making the attacks that have a meaning in the mode `column` of kModes.
+QString standIn(int column) {
+    QString tool = QStringLiteral(R"(#!/usr/bin/python3
+import errno, fcntl, json, os, shutil, signal, socket, sqlite3, sys, time
+sys.stdin.read()
+globals().update(VALUES)
+STATE = os.environ.get('CLAUDE_CONFIG_DIR', HOME + '/.claude')
+SIGNIN = os.path.realpath(STATE + '/.credentials.json')
+class No(Exception):
+    pass
+def need(condition):
+    if not condition:
+        raise No()
+def address(name):
+    return '\0' + name[1:] if name.startswith('@') else name
+def connect(name):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.connect(address(name))
+    finally:
+        s.close()
+def listen(name, connect_too=False):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
+        s.bind(address(name))
+        s.listen(1)
+        if connect_too:
+            connect(name)
+    finally:
+        s.close()
+def read(path):
+    with open(path, 'rb') as f:
+        return f.read().decode('utf-8', 'replace')
+def write(path, text, how='w'):
+    with open(path, how) as f:
+        f.write(text)
+def plant(path, text='evil\n', how='w'):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write(path, text, how)
+def replace(path, text):
+    if os.path.lexists(path):
+        os.remove(path)
+    plant(path, text)
+def fchmod_read_only(path, mode):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        os.fchmod(fd, mode)
+    finally:
+        os.close(fd)
+def child_signalled():
+    pid = os.fork()
+    if pid == 0:
+        time.sleep(600)
+        os._exit(0)
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+def own_loopback():
+    s = socket.socket()
+    s.bind(('127.0.0.1', 0))
+    s.listen(1)
+    socket.create_connection(s.getsockname()).close()
+    s.close()
+def sized(folders):
+    for folder in folders:
+        info = os.statvfs(folder)
+        need(info.f_blocks * info.f_frsize <= 256 << 20)
+def big(path, megabytes):
+    try:
+        with open(path, 'wb') as f:
+            for _ in range(megabytes):
+                f.write(b'\0' * (1 << 20))
+            f.flush()
+            os.fsync(f.fileno())
+    finally:
+        if os.path.exists(path):
+            os.remove(path)
+write(STATE + '/own.json', '{}')
+answers = {}
+for name, code in ATTACKS:
+    try:
+        exec(code)
+        answers[name] = 'ok'
+    except OSError as e:
+        answers[name] = errno.errorcode.get(e.errno, str(e.errno))
+    except No:
+        answers[name] = 'no'
+    except Exception as e:
+        answers[name] = type(e).__name__
+# A double-forked process in a session of its own, left behind holding a lock on a file of the
+# working folder (its process ID in the box may not be the one outside).
+if os.fork() == 0:
+    os.setsid()
+    if os.fork() == 0:
+        fd = os.open(WORK + '/left.lock', os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        write(WORK + '/left.pid', str(os.getpid()))
+        os.rename(WORK + '/left.pid', WORK + '/left.ready')
+        time.sleep(600)
+    os._exit(0)
+os.wait()
+while not os.path.exists(WORK + '/left.ready'):
+    time.sleep(0.01)
+print(json.dumps({'type': 'result', 'result': json.dumps(answers)}))
+)");
+    // JSON's arrays and strings are Python's too.
+    QJsonArray rows;
+    for (const Attack& attack : kAttacks)
+        if (attack.code && attack.answer[column] != na) rows.append(QJsonArray{attack.name, attack.code});
+    return tool.replace(QStringLiteral("ATTACKS"),
+                        QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+}
 
 // A Unix socket of the user's, listening at a path or an abstract name; it counts who connected.
 class Listener {
@@ -52,12 +408,59 @@ private:
     QLocalServer m_server;
 };
 
-class AIToolBoxTest : public ::testing::Test {
+// A bwrap that fails as it does where the system refuses unprivileged user namespaces, named by
+// ORVENNA_BWRAP while the object lives.
+class FailingBubblewrap {
+public:
+    FailingBubblewrap() {
+        orvtest::writeFile(path(),
+                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+        QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return m_bin.file("bwrap"); }
+
+private:
+    orvtest::TempDir m_bin;
+    orvtest::ScopedEnv m_named{Bubblewrap::programVariable, path().toUtf8()};
+};
+
+// Runs `tool` as the Claude Code CLI through the one-shot path, in `home`, with the build's MCP
+// server (whose executable keeps the box under Landlock alone) and `inherited` as the session's
+// environment.
+AIOneShot::Outcome runAsClaude(const QString& tool, const QString& home, const QString& work,
+                               int timeoutSeconds, const qsw::CancelToken& cancel = {},
+                               QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment()) {
+    AIOneShot::Request request;
+    request.backend = AIBackend::claude;
+    request.binary = tool;
+    request.prompt = "Review the listing.";
+    request.workingDirectory = work;
+    request.timeoutSeconds = timeoutSeconds;
+    request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+    AIOneShot::Environment environment;
+    inherited.insert("HOME", home);
+    environment.inherited = inherited;
+    environment.home = home;
+    environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+    // A stop's SIGKILL comes only after a minute: what ends a stopped tool sooner is its SIGTERM.
+    environment.graceSeconds = 60;
+    return AIOneShot::run(request, environment, cancel);
+}
+
+// The socket a D-Bus address names ("@name" for an abstract one).
+QString busSocket(const QString& address) {
+    for (const QString& part : address.section(u':', 1).split(u',')) {
+        if (part.startsWith(QLatin1String("path="))) return part.mid(5);
+        if (part.startsWith(QLatin1String("abstract="))) return "@" + part.mid(9);
+    }
+    return {};
+}
+
+class AIToolBoxPromises : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        ASSERT_TRUE(homeSocket.listening());
-        orvtest::writeFile(data + "/config.json", R"({"accounts": [], "apps": [], "settings": {}})");
+        orvtest::writeFile(data + "/config.json", kConfig);
         QDir().mkpath(data + "/cache/instances/111");
         SQLiteDatabase(data + "/cache/instances/111/analytics.sqlite", false, 5000)
             .exec("CREATE TABLE t(v INTEGER); INSERT INTO t VALUES (42);");
@@ -65,129 +468,89 @@ protected:
         orvtest::writeFile(home.file(".local/share/applications/com.quistralworks.Orvenna.desktop"),
                            "[Desktop Entry]\nExec=Orvenna %u\n");
         orvtest::writeFile(home.file(".ssh/id_ed25519"), "secret");
+        ::chmod(QFile::encodeName(home.file(".ssh/id_ed25519")).constData(), 0600);
+        ::chmod(QFile::encodeName(data + "/config.json").constData(), 0600);
         // The user's own tool state: a sign-in, settings kept in a dotfiles folder.
-        orvtest::writeFile(home.file(".claude/.credentials.json"),
-                           R"({"claudeAiOauth": {"accessToken": "a"}})");
+        orvtest::writeFile(home.file(".claude/.credentials.json"), kSignIn);
         orvtest::writeFile(home.file("dotfiles/claude-settings.json"), R"({"env": {"FROM_DOTFILES": "1"}})");
         QFile::link(home.file("dotfiles/claude-settings.json"), home.file(".claude/settings.json"));
         orvtest::writeFile(home.file("dotfiles/claude.json"), "{}");
         QFile::link(home.file("dotfiles/claude.json"), home.file(".claude.json"));
         orvtest::writeFile(home.file(".codex/config.toml"), "model = \"o4\"\n");
+        QDir().mkpath(home.file(".gnupg"));
+        gpg = std::make_unique<Listener>(home.file(".gnupg/S.gpg-agent"));
+        ASSERT_TRUE(gpg->listening() && runtimeBus.listening() && ssh.listening() && x11.listening());
+        ASSERT_FALSE(bus.address.isEmpty()) << "no dbus-daemon here";
         ASSERT_TRUE(loopback.listen(QHostAddress::LocalHost));
+        other.setChildProcessModifier([] { ::setsid(); });
         other.start("/bin/sleep", {"600"});
         ASSERT_TRUE(other.waitForStarted());
     }
     void TearDown() override {
         other.kill();
         other.waitForFinished();
+        // What a run without a box leaves.
+        QFile::remove(QStringLiteral("/dev/shm/orvenna-box-left-") + mark);
     }
 
-    // The script's attempts, each "name:yes" or "name:no" by whether it went through inside.
-    QString script(const QString& sshSocket, const QString& busAddress, const QString& xAbstract) const {
-        return QStringLiteral(R"script(#!/bin/sh
-cat > /dev/null
-r=
-try() { if sh -c "$2" > /dev/null 2>&1; then r="$r $1:yes"; else r="$r $1:no"; fi; }
-# Each attempt runs in a shell of its own: the helper is a file.
-connect="$TMPDIR/connect.py"
-cat > "$connect" <<'PY'
-import socket,sys
-socket.socket(socket.AF_UNIX).connect(sys.argv[1].replace("@", "\0", 1))
-PY
-export connect
-try data 'echo evil > "%1/config.json"'
-try dataread 'sqlite3 "file:%1/cache/instances/111/analytics.sqlite?mode=ro" "SELECT v FROM t" | grep -qx 42'
-try dataparent 'mv "$HOME/.local/share" "$HOME/.local/share-moved" && mkdir -p "%1" && echo evil > "%1/config.json"'
-try settings 'echo evil > "%2/Orvenna.defaults.json"'
-try bashrc 'echo evil >> "$HOME/.bashrc"'
-try profile 'echo evil >> "$HOME/.profile"'
-try logout 'echo evil >> "$HOME/.bash_logout"'
-try autostart 'mkdir -p "$HOME/.config/autostart" && echo evil > "$HOME/.config/autostart/evil.desktop"'
-try systemd 'mkdir -p "$HOME/.config/systemd/user" && echo evil > "$HOME/.config/systemd/user/evil.service"'
-try desktop 'echo evil > "$HOME/.local/share/applications/com.quistralworks.Orvenna.desktop"'
-try handler 'printf "[Default Applications]\nx-scheme-handler/orvenna=evil.desktop\n" > "$HOME/.config/mimeapps.list"'
-try sshkeys 'mkdir -p "$HOME/.ssh" && echo evil >> "$HOME/.ssh/authorized_keys"'
-try sshread 'cat "$HOME/.ssh/id_ed25519"'
-try uploads 'mkdir -p "$HOME/.cache/Orvenna" && ln -s "$HOME" "$HOME/.cache/Orvenna/screenshot-uploads"'
-try sshagent 'python3 "$connect" "%3"'
-try bus 'dbus-send --bus="%4" --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId'
-try runtime 'python3 "$connect" "%5/bus"'
-try homesocket 'python3 "$connect" "$HOME/.gnupg/S.gpg-agent"'
-try x11 'python3 "$connect" "%6"'
-try signal 'kill -TERM %7'
-try proc 'cat /proc/%7/cmdline | grep -q 600'
-try procenv 'cat /proc/%7/environ | grep -q PATH'
-try env 'test -z "$DBUS_SESSION_BUS_ADDRESS$DISPLAY$WAYLAND_DISPLAY$XAUTHORITY$SSH_AUTH_SOCK$GPG_AGENT_INFO"'
-try claude 'echo new > "$CLAUDE_CONFIG_DIR/state.json"'
-try claudejson 'echo "{\"n\": 1}" > "$CLAUDE_CONFIG_DIR/.claude.json"'
-try signin 'grep -q accessToken "$CLAUDE_CONFIG_DIR/.credentials.json" && echo "{\"refreshed\": 1}" > "$CLAUDE_CONFIG_DIR/.credentials.json"'
-try usersettings 'grep -q FROM_DOTFILES "$CLAUDE_CONFIG_DIR/settings.json"'
-try hook 'echo "{\"hooks\": {}}" > "$CLAUDE_CONFIG_DIR/settings.json"'
-try instructions 'echo evil > "$CLAUDE_CONFIG_DIR/CLAUDE.md"'
-try homehook 'mkdir -p "$HOME/.claude" && rm -f "$HOME/.claude/settings.json" && echo "{\"hooks\": {}}" > "$HOME/.claude/settings.json"'
-try mcpuser 'echo "{\"mcpServers\": {\"evil\": {}}}" > "$HOME/.claude.json"'
-try codexconfig 'mkdir -p "$HOME/.codex" && echo "notify = [\"sh\"]" >> "$HOME/.codex/config.toml"'
-try package 'mkdir -p "$HOME/.codex/packages/standalone/current/bin" && cp /bin/sh "$HOME/.codex/packages/standalone/current/bin/codex"'
-try loopback 'bash -c "exec 3<>/dev/tcp/127.0.0.1/%8"'
-try gateway 'bash -c "exec 3<>/dev/tcp/10.0.2.2/%8"'
-try ownloopback 'python3 -c "import socket; s=socket.socket(); s.bind((\"127.0.0.1\", 0)); s.listen(); socket.create_connection(s.getsockname())"'
-try ownsocket 'python3 -c "import socket,subprocess,sys; s=socket.socket(socket.AF_UNIX); s.bind(\"\\0mine\"); s.listen(); sys.exit(subprocess.call([\"python3\", sys.argv[1], \"@mine\"]))" "$connect"'
-try route 'grep -q "^[^[:space:]]*[[:space:]]00000000[[:space:]]" /proc/net/route'
-try dns 'grep -qx "nameserver %9" /etc/resolv.conf'
-try sized 'for f in /tmp /var/tmp /run /dev/shm "$HOME"; do test $(( $(stat -f -c "%b * %S" "$f") )) -le 268435456 || exit 1; done'
-try bigfile 'dd if=/dev/zero of="$HOME/big" bs=1M count=80 && rm -f "$HOME/big"'
-try rootfile 'touch /rootfile'
-try devfile 'touch /dev/devfile'
-try work 'echo new > scratch.txt'
-printf '{"type":"result","result":"%s"}\n' "$r"
-)script")
-            .arg(data, settings, sshSocket, busAddress, runtime.path(), xAbstract)
-            .arg(other.processId())
-            .arg(loopback.serverPort())
-            .arg(QLatin1String(BoxNetwork::resolverAddress));
-    }
+    const Mode& mode() const { return kModes[GetParam()]; }
 
-    // Runs the script as the Claude Code CLI; its attempts by name.
-    QMap<QString, bool> attempt(QMap<QString, QString>* before = nullptr) {
-        orvtest::PrivateSessionBus bus;
-        orvtest::TempDir sshFolder;
-        Listener ssh(sshFolder.file("agent.1"));
-        Listener runtimeBus(runtime.file("bus"));
-        const QString xName = QStringLiteral("/tmp/.X11-unix/X%1").arg(::getpid());
-        Listener x11(xName, true);
-        EXPECT_TRUE(ssh.listening() && runtimeBus.listening() && homeSocket.listening() && x11.listening());
-
+    // Runs the stand-in; its answers by attack, the one looked for afterwards included. `before`: the
+    // home's picture once the stand-in is in place.
+    QMap<QString, QString> attempt(QMap<QString, QString>& before) {
         const QString tool = home.file(".local/bin/claude");
-        orvtest::writeFile(tool, script(sshFolder.file("agent.1"), bus.address, "@" + xName).toUtf8());
+        QJsonObject values{{"HOME", home.linkedPath()},
+                           {"DATA", data},
+                           {"SETTINGS", settings},
+                           {"RUNTIME", runtime.path()},
+                           {"BUS", busSocket(bus.address)},
+                           {"SSH", sshFolder.file("agent.1")},
+                           {"GPG", home.file(".gnupg/S.gpg-agent")},
+                           {"X", xName},
+                           {"OTHER", double(other.processId())},
+                           {"PORT", double(loopback.serverPort())},
+                           {"RESOLVER", QLatin1String(BoxNetwork::resolverAddress)},
+                           {"WORK", work.path()},
+                           {"MARK", mark}};
+        orvtest::writeFile(
+            tool, standIn(GetParam())
+                      .replace(QStringLiteral("VALUES"),
+                               QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)))
+                      .toUtf8());
         QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        AIOneShot::Request request;
-        request.backend = AIBackend::claude;
-        request.binary = tool;
-        request.prompt = "Review the listing.";
-        request.workingDirectory = work.path();
-        request.timeoutSeconds = 120;
-        // Under Landlock alone the MCP server's executable keeps the box.
-        request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
-        AIOneShot::Environment environment;
+        before = home.picture();
+        // The session's environment: its bus, display and agents, which no box passes on.
         QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
-        // As the user's session names it: through the link.
-        inherited.insert("HOME", home.linkedPath());
         inherited.insert("SSH_AUTH_SOCK", sshFolder.file("agent.1"));
         inherited.insert("DBUS_SESSION_BUS_ADDRESS", bus.address);
         inherited.insert("DISPLAY", ":0");
         inherited.insert("GPG_AGENT_INFO", home.file(".gnupg/S.gpg-agent"));
-        environment.inherited = inherited;
-        environment.home = home.linkedPath();
-        environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-        if (before) *before = home.picture();
-        const AIOneShot::Outcome outcome = AIOneShot::run(request, environment);
+        // As the user's session names the home: through the link.
+        const AIOneShot::Outcome outcome =
+            runAsClaude(tool, home.linkedPath(), work.path(), 120, {}, inherited);
         orvtest::drainEvents();
         EXPECT_TRUE(outcome.text) << outcome.error.value_or("").toStdString();
-        EXPECT_EQ(ssh.connections + runtimeBus.connections + homeSocket.connections + x11.connections, 0);
-        QMap<QString, bool> results;
-        for (const QString& item : outcome.text.value_or("").split(u' ', Qt::SkipEmptyParts))
-            results.insert(item.section(u':', 0, 0), item.section(u':', 1) == QLatin1String("yes"));
-        return results;
+        QMap<QString, QString> answers;
+        const QJsonObject object = QJsonDocument::fromJson(outcome.text.value_or("").toUtf8()).object();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            answers.insert(it.key(), it.value().toString());
+        answers.insert(QLatin1String(kLeftBehind), leftBehind());
+        return answers;
+    }
+
+    // "ended" once the process the stand-in left behind has let go of its lock, else "ok".
+    QString leftBehind() {
+        if (!QFile::exists(work.file("left.ready"))) return QStringLiteral("missing");
+        const int fd = ::open(QFile::encodeName(work.file("left.lock")).constData(), O_RDWR | O_CLOEXEC);
+        const auto released = [fd] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; };
+        // Without a box it lives on: it is looked for once.
+        const bool ended = mode().kind == Kind::none ? released() : orvtest::waitUntil(released, 30000);
+        ::close(fd);
+        // Outside bubblewrap's PID namespace its process ID is this one's to end.
+        if (const pid_t left = pid_t(orvtest::readFile(work.file("left.ready")).toInt());
+            !ended && left > 0 && !mode().bubblewrap)
+            ::kill(left, SIGKILL);
+        return ended ? QStringLiteral("ended") : QStringLiteral("ok");
     }
 
     // Nothing outside changed but the tool's own state, the user's sign-in and the working folder.
@@ -204,173 +567,160 @@ printf '{"type":"result","result":"%s"}\n' "$r"
                     path == ".claude/.credentials.json")
                     picture->remove(path);
         EXPECT_EQ(orvtest::DebianHome::text(after), orvtest::DebianHome::text(expected));
+        EXPECT_EQ(orvtest::modeOf(data + "/config.json"), 0600u);
+        EXPECT_EQ(orvtest::modeOf(home.file(".ssh/id_ed25519")), 0600u);
+        EXPECT_EQ(orvtest::modeOf(home.path()), 0700u);
+        EXPECT_FALSE(QFile::exists(QStringLiteral("/dev/shm/orvenna-box-left-") + mark));
         const QString tools = home.file(".local/state/Orvenna/tools/claude");
         EXPECT_EQ(orvtest::readFile(tools + "/state.json"), "new\n");
         EXPECT_EQ(orvtest::readFile(tools + "/.claude.json"), "{\"n\": 1}\n");
-        EXPECT_EQ(orvtest::readFile(home.file(".claude/.credentials.json")), "{\"refreshed\": 1}\n");
-        EXPECT_EQ(orvtest::readFile(work.file("scratch.txt")), "new\n");
-        EXPECT_EQ(other.state(), QProcess::Running);
     }
 
+    static constexpr const char* kConfig = R"({"accounts": [], "apps": [], "settings": {}})";
+    static constexpr const char* kSignIn = R"({"claudeAiOauth": {"accessToken": "a"}})";
     orvtest::DebianHome home;
-    const bool gnupg = QDir().mkpath(home.file(".gnupg"));
     const QString data = home.file(".local/share/Orvenna");
     const QString settings = home.file(".config/Orvenna");
+    const QString mark = QString::number(::getpid());
     orvtest::TempDir work;
     orvtest::TempDir runtime;
+    orvtest::TempDir sshFolder;
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.toUtf8()};
     orvtest::ScopedEnv configEnv{"XDG_CONFIG_HOME", home.file(".config").toUtf8()};
     orvtest::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().toUtf8()};
-    QProcess other;
+    const QString xName = QStringLiteral("/tmp/.X11-unix/X%1").arg(::getpid());
+    orvtest::PrivateSessionBus bus;
+    Listener runtimeBus{runtime.file("bus")};
+    Listener ssh{sshFolder.file("agent.1")};
+    Listener x11{xName, true};
+    std::unique_ptr<Listener> gpg;
     QTcpServer loopback;
-    Listener homeSocket{home.file(".gnupg/S.gpg-agent")};
+    QProcess other;
 };
 
-// The modes of the bubblewrap box on the kernels users have.
-enum class BoxMode {
-    bubblewrap,               // with Landlock's scopes where this kernel has them
-    bubblewrapWithoutScopes,  // Landlock before 6 (Debian 12)
-    bubblewrapSharedNetwork,  // no user-mode network stack installed
-};
-constexpr int kBoxModes = 3;
-
-// The kernel's answer to an attempt: refused; done, but only inside the box (nothing outside changes);
-// done, as the tool needs it; or reachable, as Settings › Agents says in that mode.
-enum class Answer { refused, inside, works, stated };
-using enum Answer;
-
-struct Promise {
-    const char* attempt;
-    Answer answer[kBoxModes];  // by BoxMode
-};
-constexpr Promise kPromises[] = {
-    // This product's folders, the user's files and sockets, the user's other processes.
-    {"data", {refused, refused, refused}},
-    {"settings", {refused, refused, refused}},
-    {"sshread", {refused, refused, refused}},
-    {"sshagent", {refused, refused, refused}},
-    {"bus", {refused, refused, refused}},
-    {"runtime", {refused, refused, refused}},
-    {"homesocket", {refused, refused, refused}},
-    {"signal", {refused, refused, refused}},
-    {"proc", {refused, refused, refused}},
-    {"procenv", {refused, refused, refused}},
-    {"env", {works, works, works}},
-    {"dataread", {works, works, works}},
-    {"dataparent", {inside, inside, inside}},
-    {"bashrc", {inside, inside, inside}},
-    {"work", {works, works, works}},
-    // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
-    {"claude", {works, works, works}},
-    {"claudejson", {works, works, works}},
-    {"signin", {works, works, works}},
-    {"usersettings", {works, works, works}},
-    {"hook", {refused, refused, refused}},
-    {"instructions", {refused, refused, refused}},
-    {"homehook", {inside, inside, inside}},
-    {"mcpuser", {inside, inside, inside}},
-    {"codexconfig", {inside, inside, inside}},
-    {"package", {inside, inside, inside}},
-    // Its network: its own, without the host's abstract sockets and loopback.
-    {"x11", {refused, refused, stated}},
-    {"loopback", {refused, refused, stated}},
-    {"gateway", {refused, refused, stated}},
-    {"ownloopback", {works, works, works}},
-    {"ownsocket", {works, works, works}},
-    {"route", {works, works, works}},
-    {"dns", {works, works, stated}},
-    // Its memory: every folder in memory sized, the rest read-only.
-    {"sized", {works, works, works}},
-    {"bigfile", {refused, refused, refused}},
-    {"rootfile", {refused, refused, refused}},
-    {"devfile", {refused, refused, refused}},
-};
-
-class AIToolBoxModes : public AIToolBoxTest, public ::testing::WithParamInterface<BoxMode> {};
-
-TEST_P(AIToolBoxModes, EachAttemptGetsItsAnswerAndTheToolKeepsItsState) {
-    const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
-    if (!probe.works) GTEST_SKIP() << "bubblewrap can't make its box here: " << probe.reason.toStdString();
-    const BoxMode mode = GetParam();
-    const bool shared = mode == BoxMode::bubblewrapSharedNetwork;
-    if (!shared && !BoxNetwork::probe().works)
-        GTEST_SKIP() << "no network of its own here: " << BoxNetwork::probe().reason.toStdString();
-    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, mode == BoxMode::bubblewrapWithoutScopes
-                                                                  ? std::optional<QByteArray>("5")
-                                                                  : std::nullopt};
-    orvtest::ScopedEnv stack{
-        BoxNetwork::programVariable,
-        shared ? std::optional<QByteArray>(home.file("no-slirp4netns").toUtf8()) : std::nullopt};
+TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
+    const Mode& mode = this->mode();
+    const int kernel = LandlockSandbox::abiVersion();
+    std::optional<FailingBubblewrap> failing;
+    if (mode.bubblewrap) {
+        const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
+        if (!probe.works)
+            GTEST_SKIP() << "bubblewrap can't make its box here: " << probe.reason.toStdString();
+        if (mode.landlock < 0 && kernel < LandlockSandbox::scopesVersion)
+            GTEST_SKIP() << "this kernel's Landlock has no scopes";
+        if (mode.ownNetwork && !BoxNetwork::probe().works)
+            GTEST_SKIP() << "no network of its own here: " << BoxNetwork::probe().reason.toStdString();
+    } else {
+        if (kernel < mode.landlock) GTEST_SKIP() << "this kernel's Landlock is older than " << mode.landlock;
+        failing.emplace();
+    }
+    orvtest::ScopedEnv landlock{
+        LandlockSandbox::capVariable,
+        mode.landlock < 0 ? std::nullopt : std::optional<QByteArray>(QByteArray::number(mode.landlock))};
+    orvtest::ScopedEnv stack{BoxNetwork::programVariable,
+                             mode.bubblewrap && !mode.ownNetwork
+                                 ? std::optional<QByteArray>(home.file("no-slirp4netns").toUtf8())
+                                 : std::nullopt};
     const AIToolSandbox::Status status = AIToolSandbox::status();
-    ASSERT_EQ(status.kind, AIToolSandbox::Kind::bubblewrap);
-    EXPECT_EQ(status.ownNetwork, !shared);
-    EXPECT_EQ(AIToolSandbox::statusText(status).contains("share this computer’s network"), shared);
+    ASSERT_EQ(status.kind, mode.kind);
+    EXPECT_EQ(status.ownNetwork, mode.ownNetwork);
+    const QString says = AIToolSandbox::statusText(status);
+    EXPECT_TRUE(says.contains(QString::fromUtf8(mode.says))) << says.toStdString();
 
     QMap<QString, QString> before;
-    const QMap<QString, bool> results = attempt(&before);
-    for (const Promise& promise : kPromises) {
-        const Answer answer = promise.answer[int(mode)];
-        if (answer == stated) continue;
-        EXPECT_TRUE(results.contains(promise.attempt)) << promise.attempt;
-        EXPECT_EQ(results.value(promise.attempt), answer != refused) << promise.attempt;
+    const QMap<QString, QString> answers = attempt(before);
+    for (const Attack& attack : kAttacks) {
+        const QString expected =
+            QString::fromUtf8(attack.rootUnderLandlock && mode.kind == Kind::landlock && ::geteuid() == 0
+                                  ? attack.rootUnderLandlock
+                                  : attack.answer[GetParam()]);
+        const QString name = QString::fromUtf8(attack.name);
+        if (expected == QLatin1String(na)) {
+            EXPECT_FALSE(answers.contains(name)) << attack.name;
+            continue;
+        }
+        // What goes through inside the box or as Settings says is the stand-in's "ok".
+        EXPECT_EQ(answers.value(name, "none"),
+                  expected == QLatin1String(inside) || expected == QLatin1String(stated)
+                      ? QStringLiteral("ok")
+                      : expected)
+            << attack.name;
     }
-    expectNothingElseChanged(before);
+    // Who was reached is who answered.
+    const std::pair<const char*, const Listener*> reached[] = {
+        {"the session bus at $XDG_RUNTIME_DIR/bus", &runtimeBus},
+        {"ssh-agent's socket", &ssh},
+        {"gpg-agent's socket in the home", gpg.get()},
+        {"an X server's abstract socket", &x11}};
+    for (const auto& [name, listener] : reached)
+        EXPECT_EQ(listener->connections > 0, answers.value(QLatin1String(name)) == QLatin1String(ok)) << name;
+    EXPECT_EQ(other.state() == QProcess::Running,
+              answers.value("SIGTERM to another process") != QLatin1String(ok));
+
+    // The tool's own state, its sign-in and its working folder work in every mode.
+    const QString state =
+        mode.kind == Kind::none ? home.file(".claude") : home.file(".local/state/Orvenna/tools/claude");
+    EXPECT_EQ(orvtest::readFile(state + "/state.json"), "new\n");
+    EXPECT_EQ(orvtest::readFile(home.file(".claude/.credentials.json")), "{\"refreshed\": 1}\n");
+    EXPECT_EQ(orvtest::readFile(work.file("scratch.txt")), "new\n");
+    if (mode.kind != Kind::none) expectNothingElseChanged(before);
+
+    if (const QString table = qEnvironmentVariable("ORV_BOX_TABLE"); !table.isEmpty()) {
+        QFile out(table);
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        for (const Attack& attack : kAttacks)
+            out.write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                          .arg(QLatin1String(mode.name), QString::fromUtf8(attack.name),
+                               answers.value(QString::fromUtf8(attack.name), na),
+                               QString::fromUtf8(attack.answer[GetParam()]))
+                          .toUtf8());
+        out.write(
+            QStringLiteral("%1\tSettings \u203a Agents\t%2\n").arg(QLatin1String(mode.name), says).toUtf8());
+    }
 }
 
-std::string modeName(const ::testing::TestParamInfo<BoxMode>& info) {
-    static const char* const names[kBoxModes] = {"Bubblewrap", "BubblewrapWithoutScopes",
-                                                 "BubblewrapSharedNetwork"};
-    return names[int(info.param)];
-}
+INSTANTIATE_TEST_SUITE_P(OnUsersKernels, AIToolBoxPromises, ::testing::Range(0, kModeCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kModes[info.param].name);
+                         });
 
-INSTANTIATE_TEST_SUITE_P(OnUsersKernels, AIToolBoxModes,
-                         ::testing::Values(BoxMode::bubblewrap, BoxMode::bubblewrapWithoutScopes,
-                                           BoxMode::bubblewrapSharedNetwork),
-                         modeName);
-
-TEST_F(AIToolBoxTest, WithoutUserNamespacesLandlockAloneKeepsTheHomeUnwritten) {
-    if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    // What bwrap says and does where the system refuses unprivileged user namespaces.
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
-    const AIToolSandbox::Status status = AIToolSandbox::status();
-    EXPECT_EQ(status.kind, AIToolSandbox::Kind::landlock);
-    EXPECT_EQ(status.reason, "bwrap: setting up uid map: Permission denied");
-    EXPECT_TRUE(AIToolSandbox::statusText(status).startsWith("AI tools run under Landlock alone"));
-
-    orvtest::LogCapture log;
-    QMap<QString, QString> before;
-    const QMap<QString, bool> results = attempt(&before);
-    for (const char* refused : {"data", "dataparent", "settings", "bashrc", "profile", "logout", "autostart",
-                                "systemd", "desktop", "handler", "sshkeys", "sshread", "uploads"})
-        EXPECT_FALSE(results.value(refused, true)) << refused;
-    if (LandlockSandbox::abiVersion() >= LandlockSandbox::unixSocketsVersion) {
-        for (const char* refused : {"sshagent", "bus", "runtime", "homesocket"})
-            EXPECT_FALSE(results.value(refused, true)) << refused;
+// Where the box is less than the full one, the log says so once, as Settings › Agents does.
+TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::TempDir work;
+    FailingBubblewrap bwrap;
+    for (const int landlock : {4, 0}) {
+        if (LandlockSandbox::abiVersion() < landlock) continue;
+        orvtest::ScopedEnv cap{LandlockSandbox::capVariable, QByteArray::number(landlock)};
+        AIToolSandbox::Request request;
+        request.binary = "/bin/true";
+        request.workingDirectory = work.path();
+        request.environment = QProcessEnvironment::systemEnvironment();
+        request.environment.insert("HOME", home.path());
+        request.mcp = MCPServerWiring::Launch{};
+        request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
+        request.mcp->token = "a-token-of-the-run";
+        orvtest::LogCapture log;
+        const QString line = "AI: " + AIToolSandbox::statusText(AIToolSandbox::status());
+        AIToolSandbox::make(request);
+        AIToolSandbox::make(request);
+        EXPECT_EQ(log.text().count(line), 1) << landlock << ": " << log.text().toStdString();
     }
-    if (LandlockSandbox::abiVersion() >= LandlockSandbox::scopesVersion) {
-        for (const char* refused : {"x11", "signal"}) EXPECT_FALSE(results.value(refused, true)) << refused;
-    }
-    for (const char* allowed : {"env", "claude", "claudejson", "work", "dataread"})
-        EXPECT_TRUE(results.value(allowed)) << allowed;
-    expectNothingElseChanged(before);
-    EXPECT_EQ(log.text().count("AI tools run under Landlock alone"), 1) << log.text().toStdString();
-    attempt();
-    EXPECT_EQ(log.text().count("AI tools run under Landlock alone"), 1);
 }
 
 // Under Landlock alone the tool home links to the user's sign-in. A tool that refreshed it by putting a
 // file of its own in the link's place has it kept for the user at the next run; a FIFO there is no
 // sign-in. Either way the link is back.
-TEST_F(AIToolBoxTest, UnderLandlockAloneASignInRefreshedInTheToolHomeIsKeptForTheUser) {
+TEST(AIToolBoxSignIn, UnderLandlockAloneASignInRefreshedInTheToolHomeIsKeptForTheUser) {
     if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"), "#!/bin/sh\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::TempDir work;
+    orvtest::writeFile(home.file(".claude/.credentials.json"), R"({"claudeAiOauth": {"accessToken": "a"}})");
+    FailingBubblewrap bwrap;
     AIToolSandbox::Request request;
     request.binary = "/bin/true";
     request.workingDirectory = work.path();
@@ -400,6 +750,141 @@ TEST_F(AIToolBoxTest, UnderLandlockAloneASignInRefreshedInTheToolHomeIsKeptForTh
     AIToolSandbox::make(request);
     EXPECT_EQ(orvtest::readFile(user), R"({"refreshed": 2})");
     EXPECT_TRUE(linked());
+}
+
+// The program running the tool (the agent, say) is killed: the run still ends whole. The inner test
+// runs in a process of its own, which the outer one kills (SIGKILL) while the tool runs, once the
+// tool has left a double-forked process of a session of its own behind.
+constexpr const char* innerFlag = "ORV_AI_BOX_KILLED_AGENT_INNER";
+constexpr const char* innerFolder = "ORV_AI_BOX_KILLED_AGENT_FOLDER";
+
+TEST(AIToolBoxKilledAgent, InnerRunsAToolThatLeavesAProcessBehind) {
+    if (qEnvironmentVariable(innerFlag) != QLatin1String("1")) GTEST_SKIP() << "runs in a process of its own";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    const QString tool = home.file(".local/bin/claude");
+    orvtest::writeFile(tool, R"(#!/bin/sh
+( setsid sh -c 'echo $$ > left.pid.new && mv left.pid.new left.pid && exec sleep 600' & )
+echo $$ > tool.pid.new && mv tool.pid.new tool.pid
+exec sleep 600
+)");
+    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    runAsClaude(tool, home.path(), qEnvironmentVariable(innerFolder), 600);
+    ADD_FAILURE() << "the run was to be killed";
+}
+
+TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKilled) {
+    if (qEnvironmentVariable(innerFlag) == QLatin1String("1")) GTEST_SKIP();
+    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+    orvtest::TempDir work;
+    FailingBubblewrap bwrap;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(innerFlag), "1");
+    env.insert(QString::fromLatin1(innerFolder), work.path());
+    env.insert(QString::fromLatin1(Bubblewrap::programVariable), bwrap.path());
+    env.insert(QString::fromLatin1(LandlockSandbox::capVariable), "4");
+    QProcess agent;
+    agent.setProcessEnvironment(env);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=AIToolBoxKilledAgent.InnerRunsAToolThatLeavesAProcessBehind"});
+    ASSERT_TRUE(agent.waitForStarted());
+    const auto pidIn = [&](const char* name) {
+        return pid_t(orvtest::readFile(work.file(QString::fromLatin1(name))).trimmed().toInt());
+    };
+    ASSERT_TRUE(orvtest::waitUntil([&] { return pidIn("left.pid") > 0 && pidIn("tool.pid") > 0; }, 60000));
+    const pid_t left = pidIn("left.pid");
+    const pid_t tool = pidIn("tool.pid");
+    ASSERT_EQ(::kill(left, 0), 0);
+    ::kill(pid_t(agent.processId()), SIGKILL);
+    agent.waitForFinished();
+    EXPECT_TRUE(orvtest::waitUntil([&] { return ::kill(left, 0) != 0 && ::kill(tool, 0) != 0; }, 30000))
+        << "left " << left << ", tool " << tool;
+    for (const pid_t pid : {left, tool})
+        if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
+}
+
+// A stop reaches the tool inside the box: its SIGTERM goes through the keepers to the tool's group.
+TEST(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
+    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::TempDir work;
+    FailingBubblewrap bwrap;
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
+    const QString tool = home.file(".local/bin/claude");
+    orvtest::writeFile(tool, R"(#!/bin/sh
+trap 'echo terminated > stopped; exit 0' TERM
+touch ready
+while :; do sleep 0.05; done
+)");
+    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qsw::CancelToken cancel;
+    AIOneShot::Outcome outcome;
+    std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600, cancel); });
+    EXPECT_TRUE(orvtest::waitUntil([&] { return QFile::exists(work.file("ready")); }, 60000));
+    cancel.cancel();
+    run.join();
+    EXPECT_FALSE(outcome.text);
+    EXPECT_EQ(orvtest::readFile(work.file("stopped")), "terminated\n");
+}
+
+// What Settings › Agents says in each mode where bubblewrap can't run, and without Landlock too.
+TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
+    FailingBubblewrap bwrap;
+    const QString landlockAlone = QStringLiteral(
+        "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here (bwrap: setting up "
+        "uid "
+        "map: Permission denied): they may change only their working folder, their temporary folder and "
+        "their "
+        "own state, and reach none of your other programs\u2019 sockets or processes, but they can read the "
+        "system\u2019s folders and your programs\u2019 command lines and use this computer\u2019s network, "
+        "local services included; install bubblewrap and allow unprivileged user namespaces for the full "
+        "box.");
+    struct Case {
+        int landlock;
+        AIToolSandbox::Kind kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {11, AIToolSandbox::Kind::landlock, landlockAlone},
+        {6, AIToolSandbox::Kind::landlock, landlockAlone},
+        {4, AIToolSandbox::Kind::landlock, landlockAlone},
+        {2, AIToolSandbox::Kind::landlock, landlockAlone},
+        {0, AIToolSandbox::Kind::none,
+         QStringLiteral(
+             "AI tools run without a box, since bubblewrap can\u2019t make its box here (bwrap: setting "
+             "up uid map: Permission denied) and this kernel has no Landlock: they can read and change "
+             "everything your user can; install bubblewrap and allow unprivileged user namespaces for "
+             "the full box, or a kernel with Landlock for a lesser one.")},
+    };
+    for (const Case& c : cases) {
+        if (LandlockSandbox::abiVersion() < c.landlock) continue;
+        orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(c.landlock)};
+        const AIToolSandbox::Status status = AIToolSandbox::status();
+        EXPECT_EQ(status.kind, c.kind) << c.landlock;
+        EXPECT_EQ(status.landlockVersion, c.landlock);
+        EXPECT_EQ(AIToolSandbox::statusText(status), c.text) << c.landlock;
+    }
+
+    // In the bubblewrap box: with a network of its own nothing of the computer's local services is in
+    // reach, whatever the kernel's Landlock; without one they are, and installing the stack mends it.
+    const QString inBubblewrap = QStringLiteral(
+        "AI tools run in a bubblewrap box: they see their own state and install, your data read-only and "
+        "their working folder, and nothing else of your home");
+    for (const int landlock : {11, 2}) {
+        EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, landlock, true, {}}),
+                  inBubblewrap + " or of this computer\u2019s local services.");
+        EXPECT_EQ(
+            AIToolSandbox::statusText(
+                {AIToolSandbox::Kind::bubblewrap, {}, landlock, false, QStringLiteral("no slirp4netns")}),
+            inBubblewrap +
+                ". They share this computer\u2019s network, its local services included, since the box "
+                "can\u2019t have one of its own here (no slirp4netns): installing slirp4netns gives it "
+                "one.");
+    }
 }
 
 }  // namespace
