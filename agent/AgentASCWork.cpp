@@ -1,11 +1,9 @@
 #include "agent/AgentASCWork.h"
 
-#include <QPointer>
-
 #include "Services/ASC/ASCReviewsSource.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/ReviewsStore.h"
-#include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -17,7 +15,6 @@ AgentASCWork::AgentASCWork(DataStore& store, NotificationCenter& notifications, 
       m_reviewsSource(options.reviewsSource ? std::move(options.reviewsSource) : ascReviewsSource(apiKeys)) {
     if (!options.sales.makeSource) options.sales.makeSource = SalesReportsScheduler::ascSource(apiKeys);
     m_sales = std::make_unique<SalesReportsScheduler>(store, notifications, std::move(options.sales));
-    m_reviewsPool.setMaxThreadCount(2);
 }
 
 AgentASCWork::~AgentASCWork() {
@@ -33,29 +30,19 @@ AgentASCWork::ReviewsSourceFactory AgentASCWork::ascReviewsSource(const Keychain
 
 void AgentASCWork::readReviews(const TrackedApp& app, const QDateTime& now, double fullReadEvery,
                                QObject* context, Completion done) {
-    const auto answer = [this, caller = QPointer<QObject>(context), done](std::exception_ptr error) {
-        qsw::mainAsync(this, [caller, done, error] {
-            if (caller) qsw::runCallback("reviews read completion", [&] { done(error); });
-        });
-    };
-    std::optional<Account> account;
-    try {
-        ReviewsService::requireReadable(app, m_store);
-        account = m_store.account(app.accountID);
-    } catch (...) {
-        return answer(std::current_exception());
-    }
-    m_reviewsPool.start([app, account = *account, now, fullReadEvery, answer, makeSource = m_reviewsSource,
-                         store = ReviewsStore(m_store.paths()), cancel = m_cancel] {
-        std::exception_ptr error;
-        try {
-            const auto source = makeSource(app, account, cancel);
-            ReviewsService::read(app, now, fullReadEvery, *source, store);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        answer(error);
-    });
+    // The checks run here, where the store lives; a refusal is the answer, from the event loop too.
+    qsw::runPreparedOnWorker<bool>(
+        context, m_cancel,
+        [this, app, now, fullReadEvery]() -> std::function<bool()> {
+            ReviewsService::requireReadable(app, m_store);
+            return [app, account = *m_store.account(app.accountID), now, fullReadEvery,
+                    makeSource = m_reviewsSource, store = ReviewsStore(m_store.paths()), cancel = m_cancel] {
+                const auto source = makeSource(app, account, cancel);
+                ReviewsService::read(app, now, fullReadEvery, *source, store);
+                return true;
+            };
+        },
+        [done](qsw::WorkerOutcome<bool> outcome) { done(outcome.error); }, &m_reviewsPool);
 }
 
 }  // namespace orv

@@ -8,7 +8,6 @@
 // run on its own worker pool; the destructor cancels them and waits, dropping their completions.
 #include <QDateTime>
 #include <QObject>
-#include <QThreadPool>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "Services/SalesReports/SalesReportsScheduler.h"
 #include "platform/KeychainStore.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -64,7 +64,8 @@ private:
     ReviewsSourceFactory m_reviewsSource;
     std::unique_ptr<SalesReportsScheduler> m_sales;
     qsw::CancelToken m_cancel;
-    QThreadPool m_reviewsPool;
+    // Two reviews reads at once; the destructor waits for them.
+    qsw::WorkerPool m_reviewsPool{2};
 };
 
 }  // namespace orv

@@ -96,8 +96,6 @@ void failLater(QObject* context, Done done) {
 InsightReviewer::InsightReviewer(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_environment(std::move(environment)) {
     if (!m_environment.lookup) m_environment.lookup = lookupFetch(m_stopping);
-    m_pool.setMaxThreadCount(2);
-    m_helpers.setMaxThreadCount(1);
 }
 
 InsightReviewer::~InsightReviewer() {

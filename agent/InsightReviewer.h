@@ -28,7 +28,6 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUrl>
 #include <deque>
 #include <exception>
@@ -42,6 +41,7 @@
 #include "Services/AppStore/AppStoreEndpoint.h"
 #include "Services/Insights/InsightReview.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -155,8 +155,8 @@ private:
     bool m_drainingInTurn = false;
     // A full review's second thread: the breakdown read's second connection, then a second runner of
     // the detectors. Before m_pool, whose tasks wait for its tasks.
-    QThreadPool m_helpers;
-    QThreadPool m_pool;
+    qsw::WorkerPool m_helpers;
+    qsw::WorkerPool m_pool{2};
     qsw::CancelToken m_stopping;
 };
 

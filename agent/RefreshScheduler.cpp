@@ -84,7 +84,6 @@ RefreshScheduler::RefreshScheduler(DataStore& store, NotificationCenter& notific
       m_reviewInputs(store.paths()) {
     m_publication = std::make_unique<MetricsPublication>(store, [this] { return now(); });
     m_lastRefreshAt = now();
-    m_worker.setMaxThreadCount(2);
 }
 
 RefreshScheduler::~RefreshScheduler() {

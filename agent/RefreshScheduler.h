@@ -37,7 +37,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -54,6 +53,7 @@
 #include "agent/SchedulerClock.h"
 #include "agent/SyncRunner.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -233,7 +233,7 @@ private:
     QHash<QString, QString> m_lastHistoryWaitSummary;
 
     // History requests and history-depth reads; waited for by the destructor.
-    QThreadPool m_worker;
+    qsw::WorkerPool m_worker{2};
 };
 
 }  // namespace orv

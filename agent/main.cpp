@@ -53,6 +53,7 @@
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerSynchronizer.h"
 
 namespace {
 
@@ -95,6 +96,11 @@ int printVersion() {
 }
 
 struct Stores {
+    // The program's pool work ends here, cancelled where it can be, before anything of the stores goes:
+    // the other bags are gone by now, and no work runs once the stores are.
+    ~Stores() { workers.cancelAndWait(); }
+
+    qsw::WorkerSynchronizer& workers;
     orv::NotificationCenter notifications;
     std::shared_ptr<orv::KeychainBackend> keys;
     std::unique_ptr<orv::DataStore> store;
@@ -104,8 +110,8 @@ struct Stores {
     orv::KeychainStore apiKeys() const { return orv::KeychainStore::apiKeys(keys); }
 };
 
-std::unique_ptr<Stores> makeStores(const QString& dataRoot) {
-    auto stores = std::make_unique<Stores>();
+std::unique_ptr<Stores> makeStores(const QString& dataRoot, qsw::WorkerSynchronizer& workers) {
+    auto stores = std::make_unique<Stores>(workers);
     stores->keys = orv::KeychainStore::secretServiceBackend();
     stores->store =
         std::make_unique<orv::DataStore>(orv::DataStore::Program::agent, dataRoot, stores->notifications,
@@ -327,7 +333,9 @@ int main(int argc, char** argv) {
         ORV_LOG(QStringLiteral("Agent: no tray module (%1); running without the menu extra")
                     .arg(process.trayProblem));
 
-    const auto stores = makeStores(dataRoot);
+    // Every call of the worker helper from here on registers with it; the stores wait for them all.
+    qsw::WorkerSynchronizer workers;
+    const auto stores = makeStores(dataRoot, workers);
     const auto launches = makeLaunches();
     const auto asc = makeASCWork(*stores);
     const auto services = makeServices(*stores, *asc);

@@ -24,6 +24,7 @@
 #include "utils/Dispatch.h"
 #include "utils/Logger.h"
 #include "utils/UserDefaults.h"
+#include "utils/WorkerCall.h"
 #include "utils/ui/Alert.h"
 #include "utils/ui/FirstFrame.h"
 
@@ -51,11 +52,13 @@ AppDelegate::AppDelegate(Services services, ShellExtensions extensions, Environm
     if (!m_environment.quit) m_environment.quit = [] { QCoreApplication::quit(); };
     if (!m_environment.registerURLScheme)
         m_environment.registerURLScheme = [] {
-            // Comparing the files and drawing the icon are file work: a worker's.
-            qsw::globalQueueAsync([folder = DesktopEntry::defaultDataFolder(),
-                                   program = QCoreApplication::applicationFilePath()] {
-                DesktopEntry::install(folder, program);
-            });
+            // Comparing the files and drawing the icon are file work: a worker's. Only the program's exit
+            // cancels it (the next launch installs them).
+            qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(),
+                                          [folder = DesktopEntry::defaultDataFolder(),
+                                           program = QCoreApplication::applicationFilePath()] {
+                                              DesktopEntry::install(folder, program);
+                                          });
         };
     setUpCommands();
     qApp->installEventFilter(this);

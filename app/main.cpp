@@ -64,7 +64,8 @@
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Bundle.h"
-#include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
+#include "utils/WorkerSynchronizer.h"
 
 namespace {
 
@@ -112,16 +113,22 @@ std::optional<int> claimInstance(orv::ApplicationInstance& instance, const QStri
 // set up: filling it (fontconfig's setup and the family list) is a tenth of the work before the
 // first frame, and the window's first text would otherwise do it on the main thread.
 void startLaunchWork(const QString& dataRoot) {
-    qsw::globalQueueAsync([] { QFontDatabase::families(); });
+    // Work of the launch itself: only the program's exit cancels it.
+    qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [] { QFontDatabase::families(); });
     // The AI tools are looked for after the first frame (see afterFirstFrame in makeExtensions).
     orv::BinaryResolver::shared().holdSearches();
     orv::AppDelegate::configureFileLogging(dataRoot);
     // The list of image format plugins, which the window's first icon would otherwise gather on
     // the main thread by reading every plugin file.
-    qsw::globalQueueAsync([] { QImageReader::supportedImageFormats(); });
+    qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [] { QImageReader::supportedImageFormats(); });
 }
 
 struct Stores {
+    // The program's pool work ends here, cancelled where it can be, before anything of the stores goes:
+    // the other bags are gone by now, and no work runs once the stores are.
+    ~Stores() { workers.cancelAndWait(); }
+
+    qsw::WorkerSynchronizer& workers;
     orv::NotificationCenter notifications;
     std::shared_ptr<orv::KeychainBackend> keys = orv::KeychainStore::secretServiceBackend();
     const orv::KeychainStore apiKeys = orv::KeychainStore::apiKeys(keys);
@@ -129,8 +136,8 @@ struct Stores {
     qsw::UserDefaults& defaults = orv::AppEnvironment::defaults();
 };
 
-std::unique_ptr<Stores> makeStores(const QString& dataRoot) {
-    auto stores = std::make_unique<Stores>();
+std::unique_ptr<Stores> makeStores(const QString& dataRoot, qsw::WorkerSynchronizer& workers) {
+    auto stores = std::make_unique<Stores>(workers);
     stores->store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, dataRoot,
                                                      stores->notifications);
     // Its removals give up this folder's use of a key, which another copy of the folder may share.
@@ -434,7 +441,8 @@ orv::ShellExtensions makeExtensions(Stores& stores, Services& services, const Ac
     };
     const QDateTime launchedAt = QDateTime::currentDateTimeUtc();
     extensions.removeScreenshotPreviews = [launchedAt] {
-        qsw::globalQueueAsync([launchedAt] { orv::ScreenshotUploadModel::sweepWorkRoot(launchedAt); });
+        qsw::runOnWorkerWithoutAnswer(
+            qsw::CancelToken(), [launchedAt] { orv::ScreenshotUploadModel::sweepWorkRoot(launchedAt); });
     };
     extensions.screenshotUploadRunning = [&uploads = *windows.screenshotUploads] {
         return uploads.isUploading();
@@ -509,8 +517,10 @@ int main(int argc, char** argv) {
     if (const std::optional<int> leaving = claimInstance(instance, links)) return *leaving;
 
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
+    // Every call of the worker helper from here on registers with it; the stores wait for them all.
+    qsw::WorkerSynchronizer workers;
     startLaunchWork(dataRoot);
-    const auto stores = makeStores(dataRoot);
+    const auto stores = makeStores(dataRoot, workers);
     const auto services = makeServices(*stores);
     const AccountSheets sheets = makeAccountSheets(*services->setup);
     const auto windows = makeWindows(*stores, *services, sheets);

@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(line.size() <= 1024 && !line.contains('\n'));
         const auto message = AgentProtocol::decode(line);
         if (!message || message->kind != AgentProtocol::Message::Kind::request) continue;
-        if (const auto* operation = AgentProtocol::operation(message->op))
-            (void)AgentProtocol::checkArguments(*operation, message->args);
-        const QByteArray again = AgentProtocol::encodeRequest(message->id, message->op, message->args);
+        const auto* operation = AgentProtocol::operation(message->op);
+        if (!operation) continue;
+        (void)AgentProtocol::checkArguments(*operation, message->args);
+        const QByteArray again = AgentProtocol::encodeRequest(message->id, {operation->op, message->args});
         const auto round = AgentProtocol::decode(again.chopped(1));
         FUZZ_CHECK(round && round->id == message->id && round->op == message->op &&
                    round->args == message->args);

@@ -14,6 +14,7 @@ namespace orv::mcp {
 
 namespace {
 
+using Op = AgentProtocol::Op;
 using Status = AgentSocketClient::Result::Status;
 using Outcome = AgentListingReader::Outcome;
 
@@ -57,7 +58,7 @@ AgentListingReader::Agent AgentListingReader::agentOf(const PeerRequirement& age
     return {AgentSocketPath::socketPath(), check};
 }
 
-AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJsonObject& args,
+AgentSocketClient::Result AgentListingReader::call(const AgentProtocol::Request& request,
                                                    int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     AgentSocketClient client(m_agent.check);
@@ -68,30 +69,25 @@ AgentSocketClient::Result AgentListingReader::call(const QString& op, const QJso
         return failed;
     }
     const int left = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
-    AgentSocketClient::Result result = client.requestAndWait(op, args, left);
+    AgentSocketClient::Result result = client.requestAndWait(request, left);
     client.disconnectFromAgent();
     return result;
 }
 
 Outcome AgentListingReader::refreshListing(const QString& appID) const {
-    return textReplyOutcome(call(QStringLiteral("refreshListing"), {{QStringLiteral("appID"), appID}},
-                                 m_timeouts.refreshListingMs));
+    return textReplyOutcome(
+        call(AgentProtocol::request<Op::refreshListing>(appID), m_timeouts.refreshListingMs));
 }
 
 Outcome AgentListingReader::fetchListingVersion(const QString& appID, const QString& versionID) const {
-    return textReplyOutcome(call(QStringLiteral("fetchListingVersion"),
-                                 {{QStringLiteral("appID"), appID}, {QStringLiteral("versionID"), versionID}},
-                                 m_timeouts.listingVersionMs));
+    return textReplyOutcome(
+        call(AgentProtocol::request<Op::fetchListingVersion>(appID, versionID), m_timeouts.listingVersionMs));
 }
 
 std::pair<Outcome, std::optional<VersionScreenshots>> AgentListingReader::fetchScreenshots(
     const QString& appID, const QString& versionID, const std::optional<QString>& locale) const {
-    const AgentSocketClient::Result result =
-        call(QStringLiteral("fetchScreenshots"),
-             {{QStringLiteral("appID"), appID},
-              {QStringLiteral("versionID"), versionID},
-              {QStringLiteral("locale"), locale ? QJsonValue(*locale) : QJsonValue(QJsonValue::Null)}},
-             m_timeouts.screenshotsMs);
+    const AgentSocketClient::Result result = call(
+        AgentProtocol::request<Op::fetchScreenshots>(appID, versionID, locale), m_timeouts.screenshotsMs);
     if (!result.ok()) return {nonAnswer(result), std::nullopt};
     if (!result.reply.isObject()) return {Outcome::notReachable(), std::nullopt};
     const QJsonObject reply = result.reply.toObject();

@@ -73,7 +73,7 @@ public:
         const QString& appID, const QString& versionID, const std::optional<QString>& locale) const;
 
 private:
-    AgentSocketClient::Result call(const QString& op, const QJsonObject& args, int timeoutMs) const;
+    AgentSocketClient::Result call(const AgentProtocol::Request& request, int timeoutMs) const;
 
     Agent m_agent;
     Timeouts m_timeouts;

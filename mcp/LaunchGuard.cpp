@@ -19,7 +19,7 @@ bool LaunchGuard::isLaunchedByOrvenna(const QProcessEnvironment& environment,
         return false;
     const int left = int(std::max<qint64>(deadline.remainingTime(), 0));
     const AgentSocketClient::Result confirmed =
-        client.requestAndWait(QStringLiteral("confirmMCPLaunch"), {{QStringLiteral("token"), token}}, left);
+        client.requestAndWait(AgentProtocol::request<AgentProtocol::Op::confirmMCPLaunch>(token), left);
     client.disconnectFromAgent();
     return confirmed.ok() && confirmed.reply.isBool() && confirmed.reply.toBool();
 }

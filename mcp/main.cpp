@@ -20,6 +20,7 @@
 #include "platform/ProcessMemory.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Logger.h"
+#include "utils/WorkerSynchronizer.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(),
                          notifications);
     orv::mcp::MCPQueries queries(store);
+    // The program's pool work ends here, before the queries and the store go.
+    qsw::WorkerSynchronizer workers;
 
     orv::mcp::MCPStdioServer::Services services;
     services.toolsListBody = [] { return orv::mcp::MCPToolCatalog::toolsListBody(); };

@@ -29,7 +29,9 @@ void mainAsync(QObject* context, std::function<void()> work);
 // less means as soon as the event loop gets to it); dropped when `context` is destroyed first.
 void mainAsync(QObject* context, double afterSeconds, std::function<void()> work);
 
-// Runs `work` on the shared background pool.
+// Runs `work` on the shared background pool. These pool calls are the library's own: the programs
+// start pool work through the worker helper (WorkerCall.h), whose calls have an owner, a token and a
+// wait at exit (the folder check refuses these outside utils/).
 void globalQueueAsync(std::function<void()> work);
 
 // Runs `work` on the shared background pool once `afterSeconds` have passed. The deadline is kept

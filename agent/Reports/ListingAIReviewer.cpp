@@ -45,7 +45,6 @@ ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, En
     : QObject(parent), m_store(store), m_clock(clock), m_environment(std::move(environment)) {
     m_environment.tools = m_environment.tools.withDefaults();
     if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
-    m_pool.setMaxThreadCount(1);
 }
 
 ListingAIReviewer::~ListingAIReviewer() {

@@ -16,7 +16,6 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "agent/Reports/AIToolAccess.h"
 #include "agent/SchedulerClock.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -82,7 +82,7 @@ private:
     bool m_running = false;
     QHash<QString, QDateTime> m_lastFailure;
     // One thread: the tool look-up of the review that runs.
-    QThreadPool m_pool;
+    qsw::WorkerPool m_pool;
     // Cancelled by the destructor: no look-up begins or answers after it.
     qsw::CancelToken m_cancel;
 };

@@ -148,7 +148,6 @@ ReportGenerator::ReportGenerator(DataStore& store, SchedulerClock& clock, Enviro
         m_environment.mcpServer = [] { return MCPServerWiring::bundledMCPServerURL(); };
     if (!m_environment.retryAfter) m_environment.retryAfter = &BootClockWait::after;
     if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
-    m_pool.setMaxThreadCount(1);
 }
 
 ReportGenerator::~ReportGenerator() {

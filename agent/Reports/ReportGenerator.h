@@ -20,7 +20,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QThreadPool>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +32,7 @@
 #include "agent/Reports/AIToolAccess.h"
 #include "agent/SchedulerClock.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -109,7 +109,7 @@ private:
     Environment m_environment;
     // One thread: a run's steps follow each other. Waited for in the destructor, since the steps read
     // the environment.
-    QThreadPool m_pool;
+    qsw::WorkerPool m_pool;
     // Cancelled by the destructor: no step begins or answers after it.
     qsw::CancelToken m_cancel;
     std::deque<std::shared_ptr<Job>> m_queue;

@@ -14,6 +14,7 @@
 namespace orvtest {
 namespace {
 
+using Op = orv::AgentProtocol::Op;
 using Result = orv::AgentSocketClient::Result;
 
 QJsonObject resource(const QString& id, const QJsonObject& attributes) {
@@ -55,11 +56,12 @@ protected:
         client = connect();
     }
 
-    Result ask(const QString& op, const QJsonObject& args) {
+    Result ask(Op op, const QJsonObject& args) {
         std::optional<Result> answer;
         QObject context;
-        client->request(op, args, 10000, &context, [&](const Result& r) { answer = r; });
-        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); })) << op.toStdString();
+        client->request({op, args}, 10000, &context, [&](const Result& r) { answer = r; });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }))
+            << QString(orv::AgentProtocol::operation(op).name).toStdString();
         EXPECT_EQ(answer.value_or(Result{}).status, Result::Status::replied)
             << answer.value_or(Result{}).message.toStdString();
         return answer.value_or(Result{});
@@ -107,7 +109,7 @@ TEST_F(AgentASCReads, ListingReadsAreStoredAndMergedVersionByVersion) {
                FakeASCServer::page({localization("l1", "en-US", "second")}));
 
     // Without a stored snapshot a version read is the whole read, and no request names that version.
-    EXPECT_EQ(ask("fetchListingVersion", {{"appID", "111"}, {"versionID", "old"}}).reply, QJsonValue());
+    EXPECT_EQ(ask(Op::fetchListingVersion, {{"appID", "111"}, {"versionID", "old"}}).reply, QJsonValue());
     ASSERT_TRUE(stored()) << log().toStdString();
     EXPECT_EQ(stored()->texts.value("ios").localizations.value(0).keywords, "first");
     EXPECT_EQ(stored()->versionListFetchedAt, std::nullopt);
@@ -116,18 +118,18 @@ TEST_F(AgentASCReads, ListingReadsAreStoredAndMergedVersionByVersion) {
     // Now the version is looked up, then found missing from the stored list: nothing changes.
     asc.onJSON("GET", "/v1/appStoreVersions/old/appStoreVersionLocalizations", 200, FakeASCServer::page({}));
     const QByteArray before = read("listing/111.json");
-    EXPECT_EQ(shown(ask("fetchListingVersion", {{"appID", "111"}, {"versionID", "old"}}).reply),
+    EXPECT_EQ(shown(ask(Op::fetchListingVersion, {{"appID", "111"}, {"versionID", "old"}}).reply),
               shown(versionGone));
     EXPECT_EQ(asc.requests("GET", "/v1/appStoreVersions/old/appStoreVersionLocalizations").size(), 1u);
     EXPECT_EQ(read("listing/111.json"), before);
 
-    EXPECT_EQ(ask("fetchListingVersion", {{"appID", "111"}, {"versionID", "ios"}}).reply, QJsonValue());
+    EXPECT_EQ(ask(Op::fetchListingVersion, {{"appID", "111"}, {"versionID", "ios"}}).reply, QJsonValue());
     EXPECT_EQ(stored()->texts.value("ios").localizations.value(0).keywords, "second");
 
     // A refused read keeps the stored snapshot and answers every error entry.
     refuseFromNowOn("/v1/apps/111", twoErrors(409));
     const QByteArray kept = read("listing/111.json");
-    EXPECT_EQ(shown(ask("refreshListing", {{"appID", "111"}}).reply), shown("First — one; Second — two"));
+    EXPECT_EQ(shown(ask(Op::refreshListing, {{"appID", "111"}}).reply), shown("First — one; Second — two"));
     EXPECT_EQ(read("listing/111.json"), kept);
 }
 
@@ -187,21 +189,21 @@ TEST_F(AgentASCReads, ScreenshotsMatchTheLocaleAndNameAMissingKeyRole) {
                                                 {"attributes", QJsonObject{{"fileName", "a.png"}}}}}}});
 
     const QJsonValue matched =
-        ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", "EN-us"}}).reply;
+        ask(Op::fetchScreenshots, {{"appID", "111"}, {"versionID", "v1"}, {"locale", "EN-us"}}).reply;
     EXPECT_EQ(matched["failure"], QJsonValue());
     EXPECT_EQ(matched["screenshots"]["localizationIDs"], (QJsonObject{{"de-DE", "L2"}, {"en-US", "L1"}}));
     EXPECT_EQ(matched["screenshots"]["sets"].toObject().keys(), QStringList{"en-US"});
     EXPECT_TRUE(asc.requests("GET", "/v1/appStoreVersionLocalizations/L2/appScreenshotSets").empty());
 
     const QJsonValue none =
-        ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", "fr-FR"}}).reply;
+        ask(Op::fetchScreenshots, {{"appID", "111"}, {"versionID", "v1"}, {"locale", "fr-FR"}}).reply;
     EXPECT_EQ(none["screenshots"]["sets"], QJsonObject{});
 
     // The untested key passes the check; App Store Connect then refuses the listing read.
     refuseFromNowOn("/v1/appStoreVersions/v1/appStoreVersionLocalizations",
                     FakeASCServer::error(403, "FORBIDDEN_ERROR"));
     const QJsonValue refused =
-        ask("fetchScreenshots", {{"appID", "111"}, {"versionID", "v1"}, {"locale", QJsonValue()}}).reply;
+        ask(Op::fetchScreenshots, {{"appID", "111"}, {"versionID", "v1"}, {"locale", QJsonValue()}}).reply;
     EXPECT_EQ(refused["screenshots"], QJsonValue());
     EXPECT_EQ(
         shown(refused["failure"]),
@@ -222,7 +224,7 @@ TEST_F(AgentASCReads, AReviewsReadIsStoredAndAFailureKeepsTheSnapshot) {
     asc.onJSON("GET", "/v1/appStoreVersions/ios/customerReviews", 200,
                FakeASCServer::page({QJsonObject{{"id", "r1"}}}));
 
-    EXPECT_EQ(ask("refreshReviews", {{"appID", "111"}}).reply, QJsonValue());
+    EXPECT_EQ(ask(Op::refreshReviews, {{"appID", "111"}}).reply, QJsonValue());
     const auto snapshot = orv::ReviewsStore(store->paths()).snapshot("111");
     ASSERT_TRUE(snapshot) << log().toStdString();
     ASSERT_EQ(snapshot->reviews.size(), 1);
@@ -230,7 +232,7 @@ TEST_F(AgentASCReads, AReviewsReadIsStoredAndAFailureKeepsTheSnapshot) {
 
     refuseFromNowOn("/v1/apps/111/customerReviews", twoErrors(409));
     const QByteArray kept = read("reviews/111.json");
-    EXPECT_EQ(shown(ask("refreshReviews", {{"appID", "111"}}).reply), shown("First — one; Second — two"));
+    EXPECT_EQ(shown(ask(Op::refreshReviews, {{"appID", "111"}}).reply), shown("First — one; Second — two"));
     EXPECT_EQ(read("reviews/111.json"), kept);
 }
 

@@ -5,12 +5,14 @@
 // With --events, every event the agent pushes meanwhile is printed as a line {"event": ...} too.
 // With --hold, the connection stays open after the last answer until standard input ends (what the
 // application's connection registered lives as long).
-// Exit status 0 when every operation was answered; 1 otherwise (the reason on stderr).
+// An operation is named as on the socket. Exit status 0 when every operation was answered; 1 otherwise,
+// 2 for a name that is no operation (the reason on stderr).
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
 
+#include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketClient.h"
 
 int main(int argc, char** argv) {
@@ -41,8 +43,13 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             });
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        const orv::AgentProtocol::Operation* operation = orv::AgentProtocol::operation(args[i]);
+        if (!operation) {
+            std::fprintf(stderr, "orv-agent-call: %s: no such operation\n", qPrintable(args[i]));
+            return 2;
+        }
         const QJsonObject operationArgs = QJsonDocument::fromJson(args[i + 1].toUtf8()).object();
-        const auto result = client.requestAndWait(args[i], operationArgs, 20000);
+        const auto result = client.requestAndWait({operation->op, operationArgs}, 20000);
         if (!result.ok()) {
             std::fprintf(stderr, "orv-agent-call: %s: %s\n", qPrintable(args[i]), qPrintable(result.message));
             return 1;

@@ -49,6 +49,8 @@
 namespace orvtest {
 namespace {
 
+using Op = orv::AgentProtocol::Op;
+
 // "1.0.0 (<the build's number>)", as the executables of this build say it.
 QString builtVersion() {
     return QStringLiteral(ORVENNA_VERSION " (") + qsw::Bundle::buildVersion() + QLatin1Char(')');
@@ -94,7 +96,7 @@ protected:
         return bundle.path();
     }
     // Sends the operations (name, arguments) to the agent of ownBundle() in order; answers the replies.
-    QStringList call(const QList<std::pair<QString, QJsonObject>>& operations) {
+    QStringList call(const QList<orv::AgentProtocol::Request>& operations) {
         QProcess client;
         callAt(client, orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), operations);
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
@@ -102,16 +104,17 @@ protected:
     }
     // The same at `socket`, leaving the finished client's exit and output to the caller.
     void callAt(QProcess& client, const QString& socket,
-                const QList<std::pair<QString, QJsonObject>>& operations) {
+                const QList<orv::AgentProtocol::Request>& operations) {
         startCall(client, {socket}, operations);
         EXPECT_TRUE(client.waitForFinished(60000));
     }
     // Starts the client with `leading` arguments (the socket, options) and the operations; returns at
     // once.
     void startCall(QProcess& client, QStringList leading,
-                   const QList<std::pair<QString, QJsonObject>>& operations) {
-        for (const auto& [op, args] : operations)
-            leading << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+                   const QList<orv::AgentProtocol::Request>& operations) {
+        for (const orv::AgentProtocol::Request& request : operations)
+            leading << QString(orv::AgentProtocol::operation(request.op).name)
+                    << QString::fromUtf8(QJsonDocument(request.args).toJson(QJsonDocument::Compact));
         client.start(bundle.file("Orvenna"), leading);
     }
     ~AgentProcess() override {
@@ -122,7 +125,7 @@ protected:
     }
     // call() with the agent's events printed too, while this process keeps answering its own share
     // (the notification server of a test).
-    QStringList callWatchingEvents(const QList<std::pair<QString, QJsonObject>>& operations) {
+    QStringList callWatchingEvents(const QList<orv::AgentProtocol::Request>& operations) {
         QProcess client;
         startCall(client,
                   {orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path()), "--events"},
@@ -180,7 +183,7 @@ TEST_F(AgentProcess, RefusesAClientThatIsNotAProgramOfTheBundle) {
     if (connected == orv::AgentSocketClient::Result::Status::replied) {
         std::optional<orv::AgentSocketClient::Result> answer;
         QObject context;
-        client.request("status", {}, 2000, &context, [&](const auto& r) { answer = r; });
+        client.request({Op::status}, 2000, &context, [&](const auto& r) { answer = r; });
         ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
         EXPECT_FALSE(answer->ok());
     } else {
@@ -201,7 +204,7 @@ TEST_F(AgentProcess, RefusesTheApplicationFromAnotherPidNamespace) {
     launch(ownBundle());
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
     const QString socket = orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path());
-    EXPECT_EQ(call({{"status", {}}}).size(), 1) << agentLog().toStdString();
+    EXPECT_EQ(call({{Op::status, {}}}).size(), 1) << agentLog().toStdString();
 
     QProcess boxed;
     boxed.start(orv::Bubblewrap::program(),
@@ -249,9 +252,9 @@ TEST_F(AgentProcess, AgentsOfTwoDataFoldersInOneSessionEachServeTheirOwnFolder) 
         SCOPED_TRACE(each.name);
         QProcess client;
         callAt(client, each.socket,
-               {{"hello", {{"clientVersion", "1"}, {"dataFolder", each.folder}}},
-                {"refresh", {{"appID", each.untrackedApp}}},
-                {"refresh", {{"appID", each.trackedApp}}}});
+               {{Op::hello, {{"clientVersion", "1"}, {"dataFolder", each.folder}}},
+                {Op::refresh, {{"appID", each.untrackedApp}}},
+                {Op::refresh, {{"appID", each.trackedApp}}}});
         ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
         const QStringList replies =
             QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -262,7 +265,7 @@ TEST_F(AgentProcess, AgentsOfTwoDataFoldersInOneSessionEachServeTheirOwnFolder) 
     // A client of the second folder at the first folder's socket is turned away.
     QProcess stranger;
     callAt(stranger, agents[0].socket,
-           {{"hello", {{"clientVersion", "1"}, {"dataFolder", otherData.path()}}}});
+           {{Op::hello, {{"clientVersion", "1"}, {"dataFolder", otherData.path()}}}});
     EXPECT_EQ(stranger.exitCode(), 1);
     EXPECT_TRUE(stranger.readAllStandardError().contains(orv::AgentXPCServer::otherDataFolderText));
     EXPECT_EQ(agent.state(), QProcess::Running);
@@ -527,7 +530,7 @@ TEST_F(AgentProcess, InnerSIGTERMDuringTheSalesImport) {
         // The vendor number arrives as the application sends it: the changed configuration starts
         // the sales pass two seconds later.
         writeFile(data.file("config.json"), configWithVendorNumber(accountID, vendor));
-        call({{"configDidChange", {}}});
+        call({{Op::configDidChange, {}}});
         const bool waiting = waitUntil([&] { return !asc.requests("GET", c.held).empty(); }, 60000);
         if (waiting) ::kill(pid_t(agent.processId()), SIGTERM);
         // The stand-in holds its answer for good: only an agent that ends the request gets out.
@@ -598,7 +601,7 @@ TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
         // A part of the request in flight's path.
         std::string asked;
         // What the application sends once the agent listens; none: the agent's own schedule asks.
-        QList<std::pair<QString, QJsonObject>> operations;
+        QList<orv::AgentProtocol::Request> operations;
         // The account's vendor number arrives first (the sales import follows the changed
         // configuration).
         bool vendorNumber = false;
@@ -608,14 +611,14 @@ TEST_F(AgentProcess, InnerSIGTERMWhileAServiceHoldsItsAnswer) {
     const QJsonObject app{{"appID", "111"}};
     const Row rows[] = {
         {"the start-up refresh's sync", asc, "/analyticsReportRequests", {}},
-        {"the ratings lookup", appStore, "/lookup?id=111", {{"refreshRatings", app}}},
+        {"the ratings lookup", appStore, "/lookup?id=111", {{Op::refreshRatings, app}}},
         {"the version history after a failed refresh", appStore, "/api/apps/v1/catalog/", {}},
         // The reviews scheduler's first check comes a minute after the start.
         {"the reviews check", asc, "/customerReviews", {}},
-        {"a reviews read", asc, "/customerReviews", {{"refreshReviews", app}}},
-        {"a listing read", asc, "/v1/apps/111?", {{"refreshListing", app}}},
-        {"a history request", asc, "/analyticsReportRequests", {{"requestBackfill", app}}},
-        {"the sales import", asc, "/v1/salesReports", {{"configDidChange", {}}}, true},
+        {"a reviews read", asc, "/customerReviews", {{Op::refreshReviews, app}}},
+        {"a listing read", asc, "/v1/apps/111?", {{Op::refreshListing, app}}},
+        {"a history request", asc, "/analyticsReportRequests", {{Op::requestBackfill, app}}},
+        {"the sales import", asc, "/v1/salesReports", {{Op::configDidChange, {}}}, true},
     };
     const QString agentCopy = ownBundle();
     sessionBus = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
@@ -694,10 +697,10 @@ TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
 
     // The shipped MCP server with the tool's code in it, each time on one connection to the agent.
     const QString socket = orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path());
-    const auto callAsTheMCPServer = [&](const QList<std::pair<QString, QJsonObject>>& operations) {
+    const auto callAsTheMCPServer = [&](const QList<orv::AgentProtocol::Request>& operations) {
         QStringList requests;
-        for (const auto& [op, args] : operations)
-            requests << QString::fromUtf8(orv::AgentProtocol::encodeRequest(requests.size() + 1, op, args))
+        for (const orv::AgentProtocol::Request& request : operations)
+            requests << QString::fromUtf8(orv::AgentProtocol::encodeRequest(requests.size() + 1, request))
                             .trimmed();
         QProcess mcp;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -717,9 +720,9 @@ TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
     };
     const QJsonObject appArgs{{"appID", app.id}};
     const QList<QJsonObject> reads =
-        callAsTheMCPServer({{"hello", {{"clientVersion", "1"}, {"dataFolder", data.path()}}},
-                            {"status", {}},
-                            {"refreshListing", appArgs}});
+        callAsTheMCPServer({{Op::hello, {{"clientVersion", "1"}, {"dataFolder", data.path()}}},
+                            {Op::status, {}},
+                            {Op::refreshListing, appArgs}});
     ASSERT_EQ(reads.size(), 3) << agentLog().toStdString();
     EXPECT_TRUE(reads[0]["reply"].toObject().contains("agentVersion")) << agentLog().toStdString();
     EXPECT_TRUE(reads[1]["reply"].toObject().contains("agentVersion"));
@@ -742,12 +745,12 @@ TEST_F(AgentProcess, InnerTheMCPServerIsAnsweredOnlyItsReads) {
     writeFile(data.file("config.json"), QJsonDocument(untracked).toJson());
     const QStringList refused{"dismissInsights", "requestBackfill", "refreshAll", "configDidChange", "quit"};
     const QList<QJsonObject> answers =
-        callAsTheMCPServer({{"dismissInsights", {{"appID", app.id}, {"insightIDs", ids}}},
-                            {"requestBackfill", appArgs},
-                            {"refreshAll", {}},
-                            {"configDidChange", {}},
-                            {"quit", {}},
-                            {"status", {}}});
+        callAsTheMCPServer({{Op::dismissInsights, {{"appID", app.id}, {"insightIDs", ids}}},
+                            {Op::requestBackfill, appArgs},
+                            {Op::refreshAll, {}},
+                            {Op::configDidChange, {}},
+                            {Op::quit, {}},
+                            {Op::status, {}}});
     ASSERT_EQ(answers.size(), 6) << agentLog().toStdString();
     for (int i = 0; i < refused.size(); ++i) {
         SCOPED_TRACE(refused[i].toStdString());
@@ -833,7 +836,7 @@ TEST_F(AgentProcess, ConfigurationChangesAreFollowedOnlyWhenTheConfigurationDiff
     writeFile(data.file("reviews/999.json"), "{}");  // left by an app no longer tracked
     launch(ownBundle());
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
-    const QList<std::pair<QString, QJsonObject>> saved{{"configDidChange", {}}, {"status", {}}};
+    const QList<orv::AgentProtocol::Request> saved{{Op::configDidChange, {}}, {Op::status, {}}};
 
     // The application saved the same configuration again.
     writeFile(data.file("config.json"), configJSON(accountID, {"111", "222"}));
@@ -862,12 +865,12 @@ TEST_F(AgentProcess, EveryPartIsWiredIntoTheShippedAgent) {
     launch(ownBundle());
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
     const QJsonObject app{{"appID", "111"}};
-    const QStringList replies = call({{"refreshRatings", app},
-                                      {"status", {}},
-                                      {"refreshReviews", app},
-                                      {"refreshListing", app},
-                                      {"requestBackfill", app},
-                                      {"requestNotificationAuthorization", {}}});
+    const QStringList replies = call({{Op::refreshRatings, app},
+                                      {Op::status, {}},
+                                      {Op::refreshReviews, app},
+                                      {Op::refreshListing, app},
+                                      {Op::requestBackfill, app},
+                                      {Op::requestNotificationAuthorization, {}}});
     ASSERT_EQ(replies.size(), 6) << agentLog().toStdString();
     const auto reply = [&](int i) {
         return QJsonDocument::fromJson(replies[i].toUtf8()).object().value("reply");
@@ -974,7 +977,7 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
 
     const QJsonObject app{{"appID", "111"}};
     const QJsonObject hello{{"clientVersion", "test"}};  // a client that says hello hears the events
-    const QStringList lines = callWatchingEvents({{"hello", hello}, {"refresh", app}});
+    const QStringList lines = callWatchingEvents({{Op::hello, hello}, {Op::refresh, app}});
     EXPECT_FALSE(lines.filter("insightsDidChange").filter("111").isEmpty()) << lines.join('\n').toStdString();
     const orv::InsightsFile file =
         orv::json::decodeDocument<orv::InsightsFile>(readFile(data.file("insights/111.json")));
@@ -1000,7 +1003,7 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
         ASSERT_TRUE(insights.open(QIODevice::ReadWrite));
         ASSERT_TRUE(insights.setFileTime(old, QFileDevice::FileModificationTime));
     }
-    const QStringList again = callWatchingEvents({{"hello", hello}, {"refresh", app}});
+    const QStringList again = callWatchingEvents({{Op::hello, hello}, {Op::refresh, app}});
     EXPECT_TRUE(again.filter("insightsDidChange").isEmpty()) << again.join('\n').toStdString();
     EXPECT_EQ(QFileInfo(data.file("insights/111.json")).lastModified(), old);
     EXPECT_EQ(agentLog().count("Insight review: recorded"), 1);
@@ -1057,7 +1060,7 @@ TEST_F(AgentProcess, WritesTheLastClosedWeeksReportWithTheUsersAITool) {
     ASSERT_TRUE(logHas("Agent: listening on")) << agentLog().toStdString();
 
     const QStringList replies =
-        call({{"generateReport", QJsonObject{{"appID", "111"}, {"cadence", "weekly"}}}});
+        call({{Op::generateReport, QJsonObject{{"appID", "111"}, {"cadence", "weekly"}}}});
     ASSERT_EQ(replies, QStringList{"{\"reply\":null}"}) << agentLog().toStdString();
     ASSERT_EQ(tools.runs().size(), 1);
     const QList<QJsonObject> called = tools.log("mcp-call");

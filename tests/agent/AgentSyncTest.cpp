@@ -60,7 +60,8 @@ protected:
     QJsonValue refresh() {
         std::optional<Result> answer;
         QObject caller;
-        client->request("refresh", {{"appID", "111"}}, 20000, &caller, [&](const Result& r) { answer = r; });
+        client->request({orv::AgentProtocol::Op::refresh, {{"appID", "111"}}}, 20000, &caller,
+                        [&](const Result& r) { answer = r; });
         EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 20000));
         EXPECT_EQ(answer.value_or(Result{}).status, Result::Status::replied);
         return answer.value_or(Result{}).reply;

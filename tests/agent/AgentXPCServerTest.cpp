@@ -11,17 +11,21 @@
 #include "agent/AgentFixture.h"
 #include "agent/AgentXPCServer.h"
 #include "platform/JsonCoding.h"
+#include "support/RawAgentRequest.h"
 
 namespace orvtest {
 namespace {
 
 using Result = orv::AgentSocketClient::Result;
 
-Result ask(orv::AgentSocketClient& client, const QString& op, const QJsonObject& args = {}) {
+using Op = orv::AgentProtocol::Op;
+
+Result ask(orv::AgentSocketClient& client, Op op, const QJsonObject& args = {}) {
     std::optional<Result> answer;
     QObject context;
-    client.request(op, args, 10000, &context, [&](const Result& r) { answer = r; });
-    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); })) << op.toStdString();
+    client.request({op, args}, 10000, &context, [&](const Result& r) { answer = r; });
+    EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }))
+        << QString(orv::AgentProtocol::operation(op).name).toStdString();
     return answer.value_or(Result{});
 }
 
@@ -30,7 +34,7 @@ class AgentServer : public AgentFixture {};
 TEST_F(AgentServer, HelloAndStatusAnswerTheAgentStatus) {
     startAgent({"111"});
     auto client = connect();
-    const Result hello = ask(*client, "hello", {{"clientVersion", "9.9 (99)"}});
+    const Result hello = ask(*client, Op::hello, {{"clientVersion", "9.9 (99)"}});
     ASSERT_TRUE(hello.ok());
     const QJsonObject status = hello.reply.toObject();
     EXPECT_EQ(status.value("agentVersion").toString(), "1.0.0 (1)");
@@ -43,7 +47,7 @@ TEST_F(AgentServer, HelloAndStatusAnswerTheAgentStatus) {
     EXPECT_NO_THROW(orv::AgentStatus::fromJson(orv::json::Object(status)));
     EXPECT_TRUE(log().contains("Agent: hello from client 9.9 (99)"));
 
-    const Result again = ask(*client, "status");
+    const Result again = ask(*client, Op::status);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.reply.toObject().value("launchedAt"), status.value("launchedAt"));
 }
@@ -53,9 +57,9 @@ TEST_F(AgentServer, EventsReachEachClientThatSaidHelloOnce) {
     auto first = connect();
     auto second = connect();
     auto silent = connect();  // like the MCP server: never says hello
-    ASSERT_TRUE(ask(*first, "hello", {{"clientVersion", "a"}}).ok());
-    ASSERT_TRUE(ask(*second, "hello", {{"clientVersion", "b"}}).ok());
-    ASSERT_TRUE(ask(*silent, "status").ok());
+    ASSERT_TRUE(ask(*first, Op::hello, {{"clientVersion", "a"}}).ok());
+    ASSERT_TRUE(ask(*second, Op::hello, {{"clientVersion", "b"}}).ok());
+    ASSERT_TRUE(ask(*silent, Op::status).ok());
     QList<QJsonObject> a, b, c;
     QObject::connect(first.get(), &orv::AgentSocketClient::eventReceived,
                      [&](const QJsonObject& e) { a << e; });
@@ -85,10 +89,10 @@ TEST_F(AgentServer, HelloFromAClientOfAnotherDataFolderIsRefused) {
     ASSERT_TRUE(QFile::link(root.path(), other.file("alias")));
     auto stranger = connect();
     auto own = connect();
-    const Result refused = ask(*stranger, "hello", {{"clientVersion", "1"}, {"dataFolder", other.path()}});
+    const Result refused = ask(*stranger, Op::hello, {{"clientVersion", "1"}, {"dataFolder", other.path()}});
     EXPECT_EQ(refused.status, Result::Status::failed);
     EXPECT_EQ(refused.message, QString::fromLatin1(orv::AgentXPCServer::otherDataFolderText));
-    ASSERT_TRUE(ask(*own, "hello", {{"clientVersion", "1"}, {"dataFolder", other.file("alias")}}).ok());
+    ASSERT_TRUE(ask(*own, Op::hello, {{"clientVersion", "1"}, {"dataFolder", other.file("alias")}}).ok());
 
     QList<QJsonObject> strangerEvents, ownEvents;
     QObject::connect(stranger.get(), &orv::AgentSocketClient::eventReceived,
@@ -104,7 +108,7 @@ TEST_F(AgentServer, HelloFromAClientOfAnotherDataFolderIsRefused) {
 TEST_F(AgentServer, QuitAnswersBeforeTheAgentEnds) {
     startAgent({});
     auto client = connect();
-    const Result quit = ask(*client, "quit");
+    const Result quit = ask(*client, Op::quit);
     EXPECT_TRUE(quit.ok());
     EXPECT_EQ(terminated, 0);
     ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
@@ -134,26 +138,26 @@ TEST_F(AgentServer, EveryAnnouncedSaveStartsTheSalesPassAndNoChangeIsLostToAnEar
     auto client = connect();
     const QString swept = "Agent: dropping orphaned state for";
 
-    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    ASSERT_TRUE(ask(*client, Op::configDidChange).ok());
     EXPECT_EQ(engines.salesPasses, 1);
     EXPECT_TRUE(exists("sync-state/222.json"));
 
     // The application stops tracking 222; a reviews read reloads the configuration before the save
     // is announced.
     write("config.json", orvtest::configJSON(accountID, {"111"}));
-    ask(*client, "refreshReviews", {{"appID", "111"}});
+    ask(*client, Op::refreshReviews, {{"appID", "111"}});
     EXPECT_FALSE(log().contains(swept));
-    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    ASSERT_TRUE(ask(*client, Op::configDidChange).ok());
     EXPECT_EQ(engines.salesPasses, 2);
     EXPECT_FALSE(exists("sync-state/222.json"));
     EXPECT_EQ(log().count(swept), 1);
 
-    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    ASSERT_TRUE(ask(*client, Op::configDidChange).ok());
     EXPECT_EQ(engines.salesPasses, 3);
     EXPECT_EQ(log().count(swept), 1);
 
     write("config.json", "{broken");
-    ASSERT_TRUE(ask(*client, "configDidChange").ok());
+    ASSERT_TRUE(ask(*client, Op::configDidChange).ok());
     EXPECT_EQ(engines.salesPasses, 3);
 }
 
@@ -169,71 +173,73 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
     const QString untracked = "That app is no longer being tracked.";
     struct Case {
         const char* name;
-        QString op;
+        Op op;
         QJsonObject args;
         std::optional<QJsonValue> reply;  // none: a failure answer
     };
     const QList<Case> cases{
-        {"refresh untracked", "refresh", {{"appID", "999"}}, QJsonValue(untracked)},
+        {"refresh untracked", Op::refresh, {{"appID", "999"}}, QJsonValue(untracked)},
         {"refresh, engine not wired",
-         "refresh",
+         Op::refresh,
          {{"appID", "111"}},
          QJsonValue("Refreshing isn’t available in this version of the agent.")},
-        {"refresh without app", "refresh", {}, std::nullopt},
-        {"refreshAll", "refreshAll", {}, null},
-        {"ratings untracked", "refreshRatings", {{"appID", "../x"}}, null},
-        {"ratings", "refreshRatings", {{"appID", "111"}}, null},
-        {"listing untracked", "refreshListing", {{"appID", "999"}}, QJsonValue(untracked)},
+        {"refresh without app", Op::refresh, {}, std::nullopt},
+        {"refreshAll", Op::refreshAll, {}, null},
+        {"ratings untracked", Op::refreshRatings, {{"appID", "../x"}}, null},
+        {"ratings", Op::refreshRatings, {{"appID", "111"}}, null},
+        {"listing untracked", Op::refreshListing, {{"appID", "999"}}, QJsonValue(untracked)},
         {"version with a bad id",
-         "fetchListingVersion",
+         Op::fetchListingVersion,
          {{"appID", "111"}, {"versionID", "../../v1/apps"}},
          QJsonValue(
              "This version is no longer on this app’s App Store listing, so there is nothing to read.")},
         {"screenshots untracked",
-         "fetchScreenshots",
+         Op::fetchScreenshots,
          {{"appID", "999"}, {"versionID", "v1"}},
          QJsonObject{{"screenshots", null}, {"failure", untracked}}},
-        {"reviews untracked", "refreshReviews", {{"appID", "999"}}, QJsonValue(untracked)},
+        {"reviews untracked", Op::refreshReviews, {{"appID", "999"}}, QJsonValue(untracked)},
         {"backfill untracked",
-         "requestBackfill",
+         Op::requestBackfill,
          {{"appID", "999"}},
          QJsonObject{{"unknownApp", QJsonObject{}}}},
         {"integration not a UUID",
-         "fetchIntegrationNow",
+         Op::fetchIntegrationNow,
          {{"integrationID", "nope"}},
          QJsonObject{{"fetchedAppCount", 0},
                      {"failures", QJsonObject{{"Integration", "That integration no longer exists."}}}}},
         {"dismiss untracked",
-         "dismissInsights",
+         Op::dismissInsights,
          {{"appID", "../../etc"}, {"insightIDs", QJsonArray{"a"}}},
          QJsonValue(0)},
-        {"dismiss empty", "dismissInsights", {{"appID", "111"}, {"insightIDs", QJsonArray{}}}, QJsonValue(0)},
+        {"dismiss empty",
+         Op::dismissInsights,
+         {{"appID", "111"}, {"insightIDs", QJsonArray{}}},
+         QJsonValue(0)},
         {"dismiss",
-         "dismissInsights",
+         Op::dismissInsights,
          {{"appID", "111"}, {"insightIDs", QJsonArray{a.id(), b.id(), "c"}}},
          QJsonValue(2)},
         {"dismiss again",
-         "dismissInsights",
+         Op::dismissInsights,
          {{"appID", "111"}, {"insightIDs", QJsonArray{a.id()}}},
          QJsonValue(0)},
-        {"dismiss without list", "dismissInsights", {{"appID", "111"}}, std::nullopt},
+        {"dismiss without list", Op::dismissInsights, {{"appID", "111"}}, std::nullopt},
         {"report capitalised cadence",
-         "generateReport",
+         Op::generateReport,
          {{"appID", "111"}, {"cadence", "Weekly"}},
          QJsonValue("Unknown report cadence “Weekly”.")},
         {"report untracked",
-         "generateReport",
+         Op::generateReport,
          {{"appID", "999"}, {"cadence", "weekly"}},
          QJsonValue("That app is no longer tracked.")},
-        {"configDidChange", "configDidChange", {}, null},
-        {"appsAdded", "appsAdded", {{"appIDs", QJsonArray{"999", "111"}}}, null},
-        {"acknowledge", "acknowledgeAvailableApps", {{"appIDs", QJsonArray{"5"}}}, null},
-        {"checkSchedule", "checkSchedule", {}, null},
+        {"configDidChange", Op::configDidChange, {}, null},
+        {"appsAdded", Op::appsAdded, {{"appIDs", QJsonArray{"999", "111"}}}, null},
+        {"acknowledge", Op::acknowledgeAvailableApps, {{"appIDs", QJsonArray{"5"}}}, null},
+        {"checkSchedule", Op::checkSchedule, {}, null},
         {"notification permission",
-         "requestNotificationAuthorization",
+         Op::requestNotificationAuthorization,
          {},
          QJsonObject{{"granted", false}, {"denied", false}}},
-        {"unknown operation", "format", {}, std::nullopt},
     };
     for (const Case& c : cases) {
         const Result r = ask(*client, c.op, c.args);
@@ -245,6 +251,11 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
             EXPECT_EQ(r.status, Result::Status::failed) << c.name;
         }
     }
+    // A name of no row, as a peer of another build could send it.
+    const auto unknown = rawAgentAnswer(runtime.file("agent.sock"), R"({"id":7,"op":"format","args":{}})");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->kind, orv::AgentProtocol::Message::Kind::failure);
+    EXPECT_EQ(unknown->failure, "Unknown operation.");
     EXPECT_EQ(engines.calls, (QStringList{"ratings:111", "added:111"}));
     store->storedInsights().invalidateAll();
     const auto file = store->storedInsights().file("111");
@@ -283,7 +294,7 @@ TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
     nextPeer = orv::AgentProtocol::PeerKind::mcpServer;
     auto server = connect();
     const auto confirmed = [&](const QString& token) {
-        const Result r = ask(*server, "confirmMCPLaunch", {{"token", token}});
+        const Result r = ask(*server, Op::confirmMCPLaunch, {{"token", token}});
         EXPECT_EQ(r.status, Result::Status::replied) << r.message.toStdString();
         return r.reply == QJsonValue(true);
     };
@@ -292,13 +303,13 @@ TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
     EXPECT_FALSE(confirmed("00000000000000000000000000000000"));
     EXPECT_FALSE(confirmed(orv::MCPLaunchRegistry::digestOf(applications)));
     EXPECT_EQ(
-        ask(*server, "registerMCPLaunch", {{"digest", orv::MCPLaunchRegistry::digestOf(agents)}}).status,
+        ask(*server, Op::registerMCPLaunch, {{"digest", orv::MCPLaunchRegistry::digestOf(agents)}}).status,
         Result::Status::failed);
 
     nextPeer = orv::AgentProtocol::PeerKind::application;
     auto app = connect();
-    EXPECT_EQ(ask(*app, "confirmMCPLaunch", {{"token", applications}}).status, Result::Status::failed);
-    EXPECT_EQ(ask(*app, "registerMCPLaunch", {{"digest", "not a digest"}}).status, Result::Status::failed);
+    EXPECT_EQ(ask(*app, Op::confirmMCPLaunch, {{"token", applications}}).status, Result::Status::failed);
+    EXPECT_EQ(ask(*app, Op::registerMCPLaunch, {{"digest", "not a digest"}}).status, Result::Status::failed);
 
     agentsRun.reset();
     EXPECT_FALSE(confirmed(agents));
@@ -306,7 +317,7 @@ TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
     EXPECT_TRUE(waitUntil([&] { return !confirmed(applications); }));
     // A registration on a connection that ends is forgotten with it, whoever closes it.
     EXPECT_EQ(
-        ask(*app, "registerMCPLaunch", {{"digest", orv::MCPLaunchRegistry::digestOf(applications)}}).status,
+        ask(*app, Op::registerMCPLaunch, {{"digest", orv::MCPLaunchRegistry::digestOf(applications)}}).status,
         Result::Status::replied);
     EXPECT_TRUE(confirmed(applications));
     app->disconnectFromAgent();
@@ -321,7 +332,7 @@ TEST_F(AgentServer, AMalformedLineClosesOnlyItsConnection) {
     ASSERT_TRUE(bad.waitForConnected(5000));
     bad.write("{not json\n");
     ASSERT_TRUE(waitUntil([&] { return bad.state() == QLocalSocket::UnconnectedState; }));
-    EXPECT_TRUE(ask(*good, "status").ok());
+    EXPECT_TRUE(ask(*good, Op::status).ok());
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(MenuExtra, QuitTellsTheClientsThenEndsTheAgentAfterThePause) {
     auto client = connect();
     std::optional<orv::AgentSocketClient::Result> hello;
     QObject context;
-    client->request("hello", {{"clientVersion", "1"}}, 10000, &context,
+    client->request({orv::AgentProtocol::Op::hello, {{"clientVersion", "1"}}}, 10000, &context,
                     [&](const orv::AgentSocketClient::Result& r) { hello = r; });
     ASSERT_TRUE(waitUntil([&] { return hello.has_value(); }));
     QList<QJsonObject> events;

@@ -264,7 +264,7 @@ protected:
     QList<orv::Insight> refresh() {
         std::optional<orv::AgentSocketClient::Result> answer;
         QObject caller;
-        client->request("refresh", {{"appID", world.appID}}, 60000, &caller,
+        client->request({orv::AgentProtocol::Op::refresh, {{"appID", world.appID}}}, 60000, &caller,
                         [&](const orv::AgentSocketClient::Result& r) { answer = r; });
         EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }, 60000));
         EXPECT_EQ(answer.value_or(orv::AgentSocketClient::Result{}).reply, QJsonValue())

@@ -604,8 +604,8 @@ TEST_F(ShellTest, TheAvailableAppsPromptOffersOneAppAtATime) {
     EXPECT_FALSE(store->app("5").has_value());
     QTest::keyClick(delegate->availableAppsPrompt(), Qt::Key_Return);  // Add App
     ASSERT_TRUE(waitUntil([&] { return store->app("6").has_value(); }));
-    ASSERT_TRUE(waitUntil([&] { return agent.requestsFor("appsAdded").size() == 1; }));
-    EXPECT_EQ(agent.requestsFor("acknowledgeAvailableApps").size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return agent.requestsFor(AgentOp::appsAdded).size() == 1; }));
+    EXPECT_EQ(agent.requestsFor(AgentOp::acknowledgeAvailableApps).size(), 2u);
     EXPECT_EQ(store->app("6")->currency, "USD");
     EXPECT_TRUE(client->availableApps().isEmpty());
     EXPECT_TRUE(sink.sent.contains("App.added:newAppPrompt"));

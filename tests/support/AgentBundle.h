@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "Services/AI/MCPServerWiring.h"
+#include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/Digest.h"
 #include "support/TestSupport.h"
@@ -116,11 +117,15 @@ private:
             return held;
         }
         const QByteArray program = QFile::encodeName(agentCall);
-        const QByteArray args = QJsonDocument(QJsonObject{{"digest", orv::Digest::hexOf(token.toLatin1())}})
-                                    .toJson(QJsonDocument::Compact);
+        using Op = orv::AgentProtocol::Op;
+        const orv::AgentProtocol::Request request =
+            orv::AgentProtocol::request<Op::registerMCPLaunch>(orv::Digest::hexOf(token.toLatin1()));
+        const QLatin1String name = orv::AgentProtocol::operation(request.op).name;
+        const QByteArray op(name.data(), name.size());
+        const QByteArray args = QJsonDocument(request.args).toJson(QJsonDocument::Compact);
         const QByteArray path = QFile::encodeName(socket);
         const char* argv[] = {program.constData(), path.constData(), "--hold",
-                              "registerMCPLaunch", args.constData(), nullptr};
+                              op.constData(),      args.constData(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);

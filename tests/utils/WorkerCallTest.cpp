@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -42,6 +41,18 @@ struct Gate {
     void release() { opened.set_value(); }
 };
 
+// Holds the one thread of `pool` until `gate` opens.
+void hold(qsw::WorkerPool& pool, const Gate& gate) {
+    std::promise<void> holding;
+    qsw::runOnWorkerToCompletion(
+        [open = gate.open, &holding] {
+            holding.set_value();
+            open.wait();
+        },
+        &pool);
+    holding.get_future().wait();
+}
+
 }  // namespace
 
 TEST(WorkerCall, AnswersOnceOnTheMainThreadNeverInline) {
@@ -67,16 +78,14 @@ TEST(WorkerCall, ACancelledOrOrphanedCallIsNotApplied) {
     enum class Stop { cancelBeforeItRuns, cancelWhileItRuns, ownerGoesWhileItRuns };
     for (const Stop stop : {Stop::cancelBeforeItRuns, Stop::cancelWhileItRuns, Stop::ownerGoesWhileItRuns}) {
         SCOPED_TRACE(int(stop));
-        QThreadPool pool;
-        pool.setMaxThreadCount(1);
+        qsw::WorkerPool pool;
         Gate gate;
         std::atomic<bool> started = false;
         std::atomic<bool> ran = false;
         auto owner = std::make_unique<QObject>();
         const qsw::CancelToken cancel;
         Answers answers;
-        if (stop == Stop::cancelBeforeItRuns)
-            pool.start([open = gate.open] { open.wait(); });  // the call waits behind this
+        if (stop == Stop::cancelBeforeItRuns) hold(pool, gate);  // the call waits behind this
         QFuture<void> call = qsw::runOnWorker<int>(
             owner.get(), cancel,
             [&, open = gate.open] {
@@ -104,10 +113,9 @@ TEST(WorkerCall, ACancelledOrOrphanedCallIsNotApplied) {
 }
 
 TEST(WorkerCall, WaitingForAQueuedCallDoesNotWaitForThePool) {
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
+    qsw::WorkerPool pool;
     Gate gate;
-    pool.start([open = gate.open] { open.wait(); });
+    hold(pool, gate);
     QObject owner;
     const qsw::CancelToken cancel;
     Answers answers;
@@ -148,10 +156,9 @@ TEST(WorkerCall, WorkWithoutAnAnswerEndsItsFutureAndLogsItsThrow) {
     enum class Case { runs, throws, cancelledBeforeItsTurn };
     for (const Case c : {Case::runs, Case::throws, Case::cancelledBeforeItsTurn}) {
         SCOPED_TRACE(int(c));
-        QThreadPool pool;
-        pool.setMaxThreadCount(1);
+        qsw::WorkerPool pool;
         Gate gate;
-        pool.start([open = gate.open] { open.wait(); });  // the call waits behind this
+        hold(pool, gate);  // the call waits behind this
         const qsw::CancelToken cancel;
         std::atomic<bool> ran = false;
         QFuture<void> call = qsw::runOnWorkerWithoutAnswer(
@@ -169,4 +176,105 @@ TEST(WorkerCall, WorkWithoutAnAnswerEndsItsFutureAndLogsItsThrow) {
         pool.waitForDone();
     }
     EXPECT_TRUE(log.text().contains("work item threw: scaler failed")) << log.text().toStdString();
+}
+
+// The program's exit waits in one place: the synchronizer cancels every call's token and waits until
+// each has ended, a running call stopping at its check, a queued one running nothing, one started while
+// the others end waited for too; only the work that must end runs to its end.
+TEST(WorkerSynchronizer, TheExitCancelsEveryCallAndWaitsForItsEnd) {
+    qsw::WorkerPool serial;
+    std::atomic<bool> running = false, stopped = false, queuedRan = false, completed = false;
+    QFuture<void> later;
+    Answers answers;
+    QObject owner;
+    {
+        qsw::WorkerSynchronizer workers;
+        const qsw::CancelToken ownersToken;
+        qsw::runOnWorker<int>(
+            &owner, ownersToken,
+            [&] {
+                running = true;
+                while (ownersToken.sleepUnlessCancelled(std::chrono::milliseconds(5))) {
+                }
+                // A call started while the exit waits: it is waited for as well.
+                later = qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [] {});
+                stopped = true;
+                return 1;
+            },
+            answers.done(), &serial);
+        qsw::runOnWorker<int>(
+            &owner, qsw::CancelToken(),
+            [&] {
+                queuedRan = true;
+                return 2;
+            },
+            answers.done(), &serial);
+        qsw::runOnWorkerToCompletion([&] { completed = true; }, &serial);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return running.load(); }));
+        EXPECT_EQ(workers.outstanding(), 3);
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(queuedRan) << "a call queued at the exit ran";
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(later.isFinished()) << "a call started during the exit was not waited for";
+    orvtest::drainEvents();
+    EXPECT_EQ(answers.count, 0) << "an answer was applied after the exit";
+}
+
+// As main() keeps it: the stores wait for the program's work before they go, so no work that reads
+// them runs once they are gone; without the wait, the work below would still be reading.
+TEST(WorkerSynchronizer, NoWorkRunsOnceTheStoresAreGone) {
+    struct Store {
+        std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
+        ~Store() { *gone = true; }
+    };
+    struct Stores {
+        ~Stores() { workers.cancelAndWait(); }
+        qsw::WorkerSynchronizer& workers;
+        Store store;
+    };
+    auto readAfterGone = std::make_shared<std::atomic<int>>(0);
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    qsw::WorkerSynchronizer workers;
+    {
+        Stores stores{workers, {}};
+        for (int i = 0; i < 4; ++i) {
+            const qsw::CancelToken cancel;
+            qsw::runOnWorkerWithoutAnswer(cancel, [cancel, gone = stores.store.gone, readAfterGone, reads] {
+                // Reads until told to stop, and once more as it stops.
+                do {
+                    ++*reads;
+                    if (*gone) ++*readAfterGone;
+                } while (cancel.sleepUnlessCancelled(std::chrono::milliseconds(2)));
+                if (*gone) ++*readAfterGone;
+            });
+        }
+        ASSERT_TRUE(orvtest::waitUntil([&] { return reads->load() >= 4; }));
+    }
+    EXPECT_EQ(workers.outstanding(), 0);
+    EXPECT_EQ(readAfterGone->load(), 0);
+}
+
+TEST(WorkerCall, AParallelMapAnswersInOrderWithinItsBound) {
+    QList<int> elements;
+    for (int i = 0; i < 24; ++i) elements.append(i);
+    std::atomic<int> inFlight = 0, most = 0;
+    const QList<QString> answered = qsw::mapOnWorkers<QString>(elements, 3, [&](int element) {
+        const int now = ++inFlight;
+        for (int seen = most; seen < now && !most.compare_exchange_weak(seen, now);) {
+        }
+        QThread::yieldCurrentThread();
+        --inFlight;
+        return QString::number(element * 2);
+    });
+    ASSERT_EQ(answered.size(), elements.size());
+    for (int i = 0; i < elements.size(); ++i) EXPECT_EQ(answered[i], QString::number(i * 2));
+    EXPECT_LE(most.load(), 3);
+    EXPECT_TRUE(qsw::mapOnWorkers<int>(QList<int>(), 3, [](int element) { return element; }).isEmpty());
+    EXPECT_THROW(qsw::mapOnWorkers<int>(elements, 3,
+                                        [](int element) {
+                                            if (element == 5) throw std::runtime_error("unreadable");
+                                            return element;
+                                        }),
+                 std::runtime_error);
 }

@@ -20,6 +20,7 @@
 #include "platform/IdleInhibitor.h"
 #include "utils/Dispatch.h"
 #include "utils/StringExtras.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -225,15 +226,14 @@ AIOneShot::Outcome AIOneShot::runTool(const Request& request, const Environment&
 
 void AIOneShot::runAsync(Request request, QObject* context, std::function<void(Outcome)> done,
                          Environment environment, qsw::CancelToken cancel) {
-    QPointer<QObject> guard(context);
-    qsw::globalQueueAsync([request = std::move(request), environment = std::move(environment), cancel, guard,
-                           done = std::move(done)] {
-        Outcome outcome = run(request, environment, cancel);
-        // A worker cannot know whether `context` still lives: the guard decides on the main thread.
-        qsw::mainAsync(nullptr, [guard, done, outcome = std::move(outcome)] {
-            if (guard) done(outcome);
+    qsw::runOnWorker<Outcome>(
+        context, cancel,
+        [request = std::move(request), environment = std::move(environment), cancel] {
+            return run(request, environment, cancel);
+        },
+        [done = std::move(done)](qsw::WorkerOutcome<Outcome> outcome) {
+            if (outcome.value) done(*outcome.value);
         });
-    });
 }
 
 QStringList AIOneShot::claudeArguments(const std::optional<MCPServerWiring::Launch>& mcp,

@@ -26,8 +26,9 @@
 // outputLimitMessage(), the tool's own error, "D returned an empty answer.". Each passes
 // qsw::shownErrorText (one line, no control characters, cut). isAuthFailure() tells a signed-out tool.
 //
-// run() blocks (call it on a worker); runAsync() runs it on the shared pool and answers exactly once
-// on the main thread. Never throws.
+// run() blocks (call it on a worker); runAsync() runs it on the shared pool (qsw::runOnWorker) and
+// answers exactly once on the main thread, unless `context` is gone or `cancel` cancelled by then (the
+// program's exit cancels it too). Never throws.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>

@@ -15,6 +15,7 @@
 #include "platform/ChildProcess.h"
 #include "utils/Dispatch.h"
 #include "utils/Error.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -65,6 +66,7 @@ AIToolProcess::AIToolProcess(Setup setup)
 }
 
 AIToolProcess::~AIToolProcess() {
+    m_making.cancel();
     lingering().remove(this);
     // Only reached with a running process when the program ends: take the group down with it.
     if (processRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
@@ -81,19 +83,21 @@ void AIToolProcess::start() {
     request.environment = m_setup.environment;
     request.mcp = m_setup.mcp;
     request.confine = m_setup.sandbox;
-    const QPointer<AIToolProcess> self(this);
-    qsw::globalQueueAsync([request = std::move(request), self] {
-        std::optional<AIToolSandbox::Box> box;
-        try {
-            box = AIToolSandbox::make(request);
-        } catch (const std::exception& error) {
-            ORV_LOG(QStringLiteral("AI: the tool's box could not be made: %1").arg(qsw::describe(error)));
-        }
-        // A worker cannot know whether the object still lives: the guard decides on the main thread.
-        qsw::mainAsync(nullptr, [self, box = std::move(box)]() mutable {
-            if (self) self->launch(std::move(box));
+    qsw::runOnWorker<std::optional<AIToolSandbox::Box>>(
+        this, m_making,
+        [request = std::move(request)]() -> std::optional<AIToolSandbox::Box> {
+            try {
+                return AIToolSandbox::make(request);
+            } catch (const std::exception& error) {
+                ORV_LOG(QStringLiteral("AI: the tool's box could not be made: %1").arg(qsw::describe(error)));
+                return std::nullopt;
+            }
+        },
+        [this](qsw::WorkerOutcome<std::optional<AIToolSandbox::Box>> made) {
+            std::optional<AIToolSandbox::Box> box;
+            if (made.value) box = std::move(*made.value);
+            launch(std::move(box));
         });
-    });
 }
 
 void AIToolProcess::launch(std::optional<AIToolSandbox::Box> box) {

@@ -48,6 +48,7 @@
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/ToolOutputLine.h"
 #include "platform/LineBuffer.h"
+#include "utils/CancelToken.h"
 
 namespace orv {
 
@@ -155,6 +156,9 @@ private:
     bool m_terminateWhenStarted = false;
     bool m_killScheduled = false;
     AIToolSandbox::Box m_box;
+    // The box being made on a worker; cancelled with the object (a retired one still takes its box, to
+    // go with it).
+    qsw::CancelToken m_making;
 };
 
 }  // namespace orv

@@ -17,6 +17,7 @@
 #include "platform/ChildProcess.h"
 #include "utils/Dispatch.h"
 #include "utils/PrivateFolder.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -77,7 +78,10 @@ BinaryResolver::BinaryResolver(Environment environment) : m_environment(std::mov
     }
     if (!m_environment.now) m_environment.now = [] { return QDateTime::currentMSecsSinceEpoch() / 1000.0; };
     if (!m_environment.background)
-        m_environment.background = [](std::function<void()> job) { qsw::globalQueueAsync(std::move(job)); };
+        // Never skipped, at exit either: a search that did not run would leave its waiters waiting.
+        m_environment.background = [](std::function<void()> job) {
+            qsw::runOnWorkerToCompletion(std::move(job));
+        };
     if (!m_environment.onMainThread)
         m_environment.onMainThread = [] {
             const QCoreApplication* app = QCoreApplication::instance();

@@ -1,10 +1,9 @@
 #include "Services/ASC/ListingReader.h"
 
-#include <QPointer>
-
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Storage/DataStore.h"
 #include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -12,9 +11,7 @@ ListingReader::ListingReader(DataStore& store, KeychainStore apiKeys, QObject* p
     : QObject(parent),
       m_store(store),
       m_clients(ListingService::listingClients(apiKeys)),
-      m_listings(store.paths()) {
-    m_pool.setMaxThreadCount(2);
-}
+      m_listings(store.paths()) {}
 
 ListingReader::~ListingReader() {
     m_cancel.cancel();
@@ -24,20 +21,13 @@ ListingReader::~ListingReader() {
 template <typename T>
 void ListingReader::onWorker(QObject* context, std::function<T(const qsw::CancelToken&)> work,
                              std::function<void(std::optional<T>, std::exception_ptr)> done) {
-    m_pool.start([this, caller = QPointer<QObject>(context), cancel = m_cancel, work = std::move(work),
-                  done = std::move(done)]() mutable {
-        std::optional<T> value;
-        std::exception_ptr error;
-        try {
-            value = work(cancel);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Posted to the reader, which outlives its workers; the caller is checked on arrival.
-        qsw::mainAsync(this, [caller, done = std::move(done), value = std::move(value), error]() mutable {
-            if (caller) qsw::runCallback("listing read completion", [&] { done(std::move(value), error); });
-        });
-    });
+    // The reader's token: its destructor drops the answers as it cancels the requests.
+    qsw::runOnWorker<T>(
+        context, m_cancel, [work = std::move(work), cancel = m_cancel] { return work(cancel); },
+        [done = std::move(done)](qsw::WorkerOutcome<T> outcome) {
+            done(std::move(outcome.value), outcome.error);
+        },
+        &m_pool);
 }
 
 std::optional<Account> ListingReader::accountOf(const TrackedApp& app, QObject* context, Done& done) const {

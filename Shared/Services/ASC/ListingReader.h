@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -30,6 +29,7 @@
 #include "Services/Storage/ListingStore.h"
 #include "platform/KeychainStore.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -76,7 +76,8 @@ private:
     const ListingService::ClientFactory m_clients;
     const ListingStore m_listings;
     qsw::CancelToken m_cancel;
-    QThreadPool m_pool;
+    // Two reads at once; the destructor waits for them.
+    qsw::WorkerPool m_pool{2};
 };
 
 }  // namespace orv

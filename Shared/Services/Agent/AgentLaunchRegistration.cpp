@@ -101,8 +101,9 @@ std::shared_ptr<const void> AgentLaunchRegistration::hold(const QString& token, 
     const std::optional<PeerCredentials> peer = PeerCredentials::ofSocket(held->fd);
     if (!peer || !agentCheck || !agentCheck(*peer))
         return unknown(held, QStringLiteral("the process at the agent's socket is not the agent"));
-    const QJsonObject args{{QStringLiteral("digest"), Digest::hexOf(token.toLatin1())}};
-    if (!sendAll(held->fd, AgentProtocol::encodeRequest(1, QStringLiteral("registerMCPLaunch"), args)))
+    const AgentProtocol::Request request =
+        AgentProtocol::request<AgentProtocol::Op::registerMCPLaunch>(Digest::hexOf(token.toLatin1()));
+    if (!sendAll(held->fd, AgentProtocol::encodeRequest(1, request)))
         return unknown(held, QStringLiteral("the agent closed the connection"));
     const std::optional<QByteArray> line = readLine(held->fd, deadline);
     const auto answer = line ? AgentProtocol::decode(*line) : std::nullopt;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Model/Agent/PeerRequirement.h"
+#include "utils/Check.h"
 #include "utils/JSONHelpers.h"
 
 namespace orv {
@@ -45,6 +46,13 @@ bool isWholeNumber(const QJsonValue& value) {
 const AgentProtocol::Operations& AgentProtocol::operations() {
     static constexpr Operations all = table();
     return all;
+}
+
+const AgentProtocol::Operation& AgentProtocol::operation(Op op) {
+    // Op::count is no operation: its request goes out with no name, and the agent refuses it.
+    static constexpr Operation none{Op::count, "", {}, {}, ReplyForm::byHandler};
+    if (!QSW_CHECK(op >= Op::hello && op < Op::count)) return none;
+    return operations()[std::size_t(op)];
 }
 
 const AgentProtocol::Operation* AgentProtocol::operation(const QString& name) {
@@ -98,8 +106,10 @@ std::optional<QString> AgentProtocol::checkArguments(const Operation& operation,
     return std::nullopt;
 }
 
-QByteArray AgentProtocol::encodeRequest(qint64 id, const QString& op, const QJsonObject& args) {
-    return line({{QStringLiteral("id"), id}, {QStringLiteral("op"), op}, {QStringLiteral("args"), args}});
+QByteArray AgentProtocol::encodeRequest(qint64 id, const Request& request) {
+    return line({{QStringLiteral("id"), id},
+                 {QStringLiteral("op"), QString(operation(request.op).name)},
+                 {QStringLiteral("args"), request.args}});
 }
 
 QByteArray AgentProtocol::encodeReply(qint64 id, const QJsonValue& reply) {

@@ -14,34 +14,10 @@
 // "hello" was answered (the MCP server never says it). A line longer than the receiver's limit, or one that
 // is not such an object, closes that connection only.
 //
-// Operations (arguments by name; "?" marks one that may be absent or null):
-//   hello            clientVersion, dataFolder?    AgentStatus object, or null; a failure when
-//                                                  dataFolder names another folder than the agent's
-//   status           -                             AgentStatus object, or null
-//   refresh          appID                         failure text, or null on success
-//   refreshAll       -                             null
-//   refreshRatings   appID                         null
-//   refreshListing   appID                         failure text, or null
-//   fetchListingVersion  appID, versionID          failure text, or null
-//   fetchScreenshots appID, versionID, locale?     {"screenshots": VersionScreenshots or null,
-//                                                   "failure": text or null}, exactly one non-null
-//   refreshReviews   appID                         failure text, or null
-//   requestBackfill  appID                         BackfillOutcome object, or null
-//   fetchIntegrationNow  integrationID             IntegrationFetchOutcome object, or null
-//   dismissInsights  appID, insightIDs [text]      number of insights dismissed
-//   generateReport   appID, cadence                refusal or outcome text, or null
-//   configDidChange  -                             null
-//   appsAdded        appIDs [text]                 null
-//   acknowledgeAvailableApps  appIDs [text]        null
-//   checkSchedule    -                             null
-//   requestNotificationAuthorization  -            {"granted": bool, "denied": bool}
-//   registerMCPLaunch  digest                      null; the SHA-256 (lower-case hexadecimal) of the
-//                                                  launch token of an AI tool's run this client
-//                                                  starts, known until this connection ends
-//   confirmMCPLaunch token                         bool: whether the token is the launch of a run
-//                                                  that is still going (one of the agent's own, or
-//                                                  one registered on a connection still open)
-//   quit             -                             null, sent before the agent exits
+// Operations: the rows of table() below, one per Op value, each with its arguments by name, the peer
+// kinds it is open to and how the dispatch answers it; the comment above a row says what its answer
+// holds. The names on the socket are the rows' own and stay as they are: a client of an older build
+// may still talk to a newer agent while it is being updated.
 //
 // Who may ask: the application every operation but confirmMCPLaunch; the MCP server only hello,
 // status, refreshListing, fetchListingVersion and fetchScreenshots (what its listing reads send) and
@@ -51,18 +27,23 @@
 // is decided once, when its connection is admitted, from the executable the kernel names (PeerRequirement),
 // never from anything the peer says.
 //
-// The list above is table() below, one row per operation: its name, arguments, the peer kinds it is
-// open to and how the dispatch answers it. The agent binds one handler to each row (AgentXPCServer);
-// a row without a handler, or a handler without a row, does not compile.
+// One source: an operation is an Op value, and nothing names one by its text but its row. A client makes
+// a request with request<Op>(arguments...), which names the arguments from the row and checks their
+// number and types at compile time; the agent binds one handler to each row (AgentXPCServer). An Op
+// without a row, a row without a handler, or a handler without a row does not compile.
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1String>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace orv {
 
@@ -77,7 +58,7 @@ public:
 
     enum class PeerKind { application, mcpServer };
 
-    // One value per operation, in the order of the list above (and of its rows).
+    // One value per operation, in the order of table()'s rows.
     enum class Op {
         hello,
         status,
@@ -100,8 +81,11 @@ public:
         registerMCPLaunch,
         confirmMCPLaunch,
         quit,
+        // Not an operation: the number of those above, so that one added anywhere above leaves the
+        // rows and the agent's handlers each one short, and neither builds until it is written.
+        count,
     };
-    static constexpr int operationCount = int(Op::quit) + 1;
+    static constexpr int operationCount = int(Op::count);
 
     enum class ArgumentType { text, optionalText, textList };
     struct Argument {
@@ -118,6 +102,15 @@ public:
         }
         constexpr const Argument* begin() const { return m_arguments.data(); }
         constexpr const Argument* end() const { return m_arguments.data() + m_count; }
+        constexpr int size() const { return m_count; }
+        constexpr const Argument& operator[](int i) const { return m_arguments[std::size_t(i)]; }
+        // The arguments a request must give: all but the optional ones at the end.
+        constexpr int required() const {
+            int count = m_count;
+            while (count > 0 && m_arguments[std::size_t(count - 1)].type == ArgumentType::optionalText)
+                --count;
+            return count;
+        }
 
     private:
         std::array<Argument, 3> m_arguments{};
@@ -162,6 +155,9 @@ public:
     static constexpr Operations table();
     // table(), made once.
     static const Operations& operations();
+    static const Operation& operation(Op op);
+    // The row of a name read from the socket (the agent's dispatch, a test program's command line);
+    // nothing for an unknown one.
     static const Operation* operation(const QString& name);
     static bool allows(const Operation& operation, PeerKind peer);
 
@@ -174,7 +170,19 @@ public:
     // ignored); else what is wrong, for the failure message.
     static std::optional<QString> checkArguments(const Operation& operation, const QJsonObject& args);
 
-    static QByteArray encodeRequest(qint64 id, const QString& op, const QJsonObject& args);
+    // A client's request: an operation and its arguments by name. request<Op>(values...) makes one from
+    // the values of the row's arguments, in their order: QString for text, std::optional<QString> for
+    // optional text (nothing is sent as null; trailing ones may be left out), QStringList for a list of
+    // text. Another number of values, or a value of another type, does not compile. Tests of the
+    // agent's own checks make one with arguments of their choosing.
+    struct Request {
+        Op op;
+        QJsonObject args = {};
+    };
+    template <Op op, class... Values>
+    static Request request(const Values&... values);
+
+    static QByteArray encodeRequest(qint64 id, const Request& request);
     static QByteArray encodeReply(qint64 id, const QJsonValue& reply);
     static QByteArray encodeFailure(qint64 id, const QString& message);
     static QByteArray encodeEvent(const QJsonObject& event);
@@ -202,30 +210,41 @@ constexpr AgentProtocol::Operations AgentProtocol::table() {
     const Peers mcpServer{PeerKind::mcpServer};
     const Peers everyClient{PeerKind::application, PeerKind::mcpServer};
     return {{
+        // AgentStatus object, or null; a failure when dataFolder names another folder than the agent's.
         {hello, "hello", {{"clientVersion", text}, {"dataFolder", optionalText}}, everyClient, byHandler},
+        // AgentStatus object, or null.
         {status, "status", {}, everyClient, byHandler},
+        // Failure text, or null on success.
         {refresh, "refresh", {{"appID", text}}, application, byHandler},
         {refreshAll, "refreshAll", {}, application, nullAfter},
         {refreshRatings, "refreshRatings", {{"appID", text}}, application, nullAfter},
+        // Failure text, or null.
         {refreshListing, "refreshListing", {{"appID", text}}, everyClient, byHandler},
+        // Failure text, or null.
         {fetchListingVersion,
          "fetchListingVersion",
          {{"appID", text}, {"versionID", text}},
          everyClient,
          byHandler},
+        // {"screenshots": VersionScreenshots or null, "failure": text or null}, exactly one non-null.
         {fetchScreenshots,
          "fetchScreenshots",
          {{"appID", text}, {"versionID", text}, {"locale", optionalText}},
          everyClient,
          byHandler},
+        // Failure text, or null.
         {refreshReviews, "refreshReviews", {{"appID", text}}, application, byHandler},
+        // BackfillOutcome object, or null.
         {requestBackfill, "requestBackfill", {{"appID", text}}, application, byHandler},
+        // IntegrationFetchOutcome object, or null.
         {fetchIntegrationNow, "fetchIntegrationNow", {{"integrationID", text}}, application, byHandler},
+        // The number of insights dismissed.
         {dismissInsights,
          "dismissInsights",
          {{"appID", text}, {"insightIDs", textList}},
          application,
          byHandler},
+        // Refusal or outcome text, or null.
         {generateReport, "generateReport", {{"appID", text}, {"cadence", text}}, application, byHandler},
         {configDidChange, "configDidChange", {}, application, nullFirst},
         {appsAdded, "appsAdded", {{"appIDs", textList}}, application, nullFirst},
@@ -235,11 +254,78 @@ constexpr AgentProtocol::Operations AgentProtocol::table() {
          application,
          nullFirst},
         {checkSchedule, "checkSchedule", {}, application, nullFirst},
+        // {"granted": bool, "denied": bool}.
         {requestNotificationAuthorization, "requestNotificationAuthorization", {}, application, byHandler},
+        // Null. The digest is the SHA-256 (lower-case hexadecimal) of the launch token of an AI tool's
+        // run this client starts, known until this connection ends.
         {registerMCPLaunch, "registerMCPLaunch", {{"digest", text}}, application, byHandler},
+        // Bool: whether the token is the launch of a run that is still going (one of the agent's own, or
+        // one registered on a connection still open).
         {confirmMCPLaunch, "confirmMCPLaunch", {{"token", text}}, mcpServer, byHandler},
+        // Null, sent before the agent exits.
         {quit, "quit", {}, application, nullFirst},
     }};
+}
+
+namespace agent_protocol {
+
+// The C++ type of an argument's value.
+template <AgentProtocol::ArgumentType type>
+struct ArgumentValue;
+template <>
+struct ArgumentValue<AgentProtocol::ArgumentType::text> {
+    using Type = QString;
+};
+template <>
+struct ArgumentValue<AgentProtocol::ArgumentType::optionalText> {
+    using Type = std::optional<QString>;
+};
+template <>
+struct ArgumentValue<AgentProtocol::ArgumentType::textList> {
+    using Type = QStringList;
+};
+
+template <AgentProtocol::ArgumentType type>
+QJsonValue jsonOf(const typename ArgumentValue<type>::Type& value) {
+    if constexpr (type == AgentProtocol::ArgumentType::text) {
+        return value;
+    } else if constexpr (type == AgentProtocol::ArgumentType::optionalText) {
+        return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+    } else {
+        QJsonArray list;
+        for (const QString& text : value) list.append(text);
+        return list;
+    }
+}
+
+// The row's arguments, as a constant of their own so that their types can be template arguments.
+template <AgentProtocol::Op op>
+inline constexpr AgentProtocol::Arguments argumentsOf = AgentProtocol::table()[std::size_t(op)].arguments;
+
+template <AgentProtocol::Op op, std::size_t i, class Value>
+void put(QJsonObject& args, const Value& value) {
+    constexpr AgentProtocol::Argument argument = argumentsOf<op>[int(i)];
+    using Type = typename ArgumentValue<argument.type>::Type;
+    static_assert(std::is_convertible_v<const Value&, Type>,
+                  "an argument's value is not of the type its operation's row gives it");
+    args.insert(argument.name, jsonOf<argument.type>(Type(value)));
+}
+
+}  // namespace agent_protocol
+
+template <AgentProtocol::Op op, class... Values>
+AgentProtocol::Request AgentProtocol::request(const Values&... values) {
+    static_assert(op != Op::count, "Op::count names no operation");
+    constexpr Arguments arguments = agent_protocol::argumentsOf<op>;
+    static_assert(
+        int(sizeof...(Values)) >= arguments.required() && int(sizeof...(Values)) <= arguments.size(),
+        "a request gives each argument of its operation's row, in the row's order");
+    Request made{op, {}};
+    [&]<std::size_t... i>(std::index_sequence<i...>) {
+        (agent_protocol::put<op, i>(made.args, values), ...);
+    }
+    (std::index_sequence_for<Values...>{});
+    return made;
 }
 
 }  // namespace orv

@@ -98,14 +98,14 @@ void AgentSocketClient::disconnectFromAgent() {
     failAll(Result::Status::disconnected, QStringLiteral("the connection to the agent ended"));
 }
 
-qint64 AgentSocketClient::send(const QString& op, const QJsonObject& args) {
+qint64 AgentSocketClient::send(const AgentProtocol::Request& request) {
     const qint64 id = m_nextID++;
-    m_socket->write(AgentProtocol::encodeRequest(id, op, args));
+    m_socket->write(AgentProtocol::encodeRequest(id, request));
     m_socket->flush();
     return id;
 }
 
-void AgentSocketClient::request(const QString& op, const QJsonObject& args, int timeoutMs, QObject* context,
+void AgentSocketClient::request(const AgentProtocol::Request& request, int timeoutMs, QObject* context,
                                 Callback done) {
     if (!isConnected()) {
         QPointer<QObject> guard(context);
@@ -123,7 +123,7 @@ void AgentSocketClient::request(const QString& op, const QJsonObject& args, int 
             Qt::QueuedConnection);
         return;
     }
-    const qint64 id = send(op, args);
+    const qint64 id = send(request);
     Pending pending;
     pending.context = context;
     pending.hasContext = context != nullptr;
@@ -137,11 +137,11 @@ void AgentSocketClient::request(const QString& op, const QJsonObject& args, int 
     m_pending.insert(id, std::move(pending));
 }
 
-AgentSocketClient::Result AgentSocketClient::requestAndWait(const QString& op, const QJsonObject& args,
+AgentSocketClient::Result AgentSocketClient::requestAndWait(const AgentProtocol::Request& request,
                                                             int timeoutMs) {
     if (!isConnected())
         return result(Result::Status::notReachable, QStringLiteral("not connected to the agent"));
-    const qint64 id = send(op, args);
+    const qint64 id = send(request);
     m_waited.insert(id, result(Result::Status::timedOut));
     QDeadlineTimer deadline(timeoutMs);
     while (true) {

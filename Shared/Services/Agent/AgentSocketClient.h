@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "Services/Agent/AgentProtocol.h"
 #include "platform/LineBuffer.h"
 #include "platform/PeerCredentials.h"
 
@@ -58,8 +59,9 @@ public:
     void disconnectFromAgent();
 
     using Callback = std::function<void(const Result&)>;
-    void request(const QString& op, const QJsonObject& args, int timeoutMs, QObject* context, Callback done);
-    Result requestAndWait(const QString& op, const QJsonObject& args, int timeoutMs);
+    // A request is made by its operation's row (AgentProtocol::request<Op>): none is named by its text.
+    void request(const AgentProtocol::Request& request, int timeoutMs, QObject* context, Callback done);
+    Result requestAndWait(const AgentProtocol::Request& request, int timeoutMs);
 
 Q_SIGNALS:
     void eventReceived(const QJsonObject& event);
@@ -73,7 +75,7 @@ private:
         QTimer* timer = nullptr;
     };
 
-    qint64 send(const QString& op, const QJsonObject& args);
+    qint64 send(const AgentProtocol::Request& request);
     void readAvailable();
     void handleLine(const QByteArray& line);
     void resolve(qint64 id, const Result& result);

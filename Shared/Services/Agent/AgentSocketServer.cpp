@@ -35,6 +35,8 @@ struct AgentSocketServer::Reply::State {
     quint64 connectionID = 0;
     qint64 requestID = 0;
     QString op;
+    // A reply to it subscribes its connection to the events (the request is a "hello").
+    bool subscribes = false;
     std::atomic<bool> answered{false};
 
     // `subscribe`: the connection gets events from this answer on (a "hello" answered with a reply).
@@ -67,8 +69,7 @@ struct AgentSocketServer::Reply::State {
 
 void AgentSocketServer::Reply::send(const QJsonValue& value) const {
     if (!m_state || m_state->answered.exchange(true)) return;
-    m_state->deliver(AgentProtocol::encodeReply(m_state->requestID, value),
-                     m_state->op == QLatin1String("hello"));
+    m_state->deliver(AgentProtocol::encodeReply(m_state->requestID, value), m_state->subscribes);
 }
 
 void AgentSocketServer::Reply::fail(const QString& message) const {
@@ -242,6 +243,7 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
     reply.m_state->connectionID = connectionID;
     reply.m_state->requestID = message->id;
     reply.m_state->op = message->op;
+    reply.m_state->subscribes = operation->op == AgentProtocol::Op::hello;
     const Request request{connectionID, message->id, message->op, message->args, operation};
     const bool handled = qsw::runCallback("agent operation", [&] {
         if (!m_handler) throw std::runtime_error("no handler");

@@ -2,7 +2,6 @@
 
 #include <QFuture>
 #include <QSet>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -191,7 +190,7 @@ namespace {
 // Each detector's findings, in the list's order. Both threads take the next detector no one has
 // taken; the first failure in the list's order is thrown once both have stopped.
 std::vector<QList<Insight>> detectAll(const InsightReviewInput& input,
-                                      const InsightReview::Detectors& detectors, QThreadPool* helpers) {
+                                      const InsightReview::Detectors& detectors, qsw::WorkerPool* helpers) {
     const std::size_t count = std::size_t(detectors.size());
     std::vector<QList<Insight>> found(count);
     std::vector<std::exception_ptr> failed(count);
@@ -225,7 +224,7 @@ std::vector<QList<Insight>> detectAll(const InsightReviewInput& input,
 }  // namespace
 
 InsightReview::Output InsightReview::run(const InsightReviewInput& input, const Detectors& detectors,
-                                         bool tracksMilestones, QThreadPool* helpers) {
+                                         bool tracksMilestones, qsw::WorkerPool* helpers) {
     Output output;
     QSet<QString> seen;
     std::vector<QList<Insight>> found = detectAll(input, detectors, helpers);

@@ -18,7 +18,9 @@
 #include "Services/Insights/InsightDetector.h"
 #include "Services/Insights/InsightReviewInput.h"
 
-class QThreadPool;
+namespace qsw {
+class WorkerPool;
+}
 
 namespace orv {
 
@@ -57,7 +59,7 @@ public:
     // (the input is read-only but for its shared cache, which locks); the output is the same either
     // way, each detector's findings taken in the list's order. Cannot fail; no I/O.
     static Output run(const InsightReviewInput& input, const Detectors& detectors, bool tracksMilestones,
-                      QThreadPool* helpers = nullptr);
+                      qsw::WorkerPool* helpers = nullptr);
 
     // The analytics reports any detector of the registry reads: each name once, sorted.
     static QStringList requiredReports();

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QMutex>
-#include <QThreadPool>
 #include <atomic>
 #include <exception>
 
@@ -48,7 +47,7 @@ void readReport(AnalyticsStore& store, const std::vector<BreakdownNeed>& of, Rev
 
 std::optional<ReviewBreakdowns::Tables> ReviewBreakdowns::read(const DataPath& cacheDir,
                                                                const QList<BreakdownNeed>& needs,
-                                                               QThreadPool* helpers) {
+                                                               qsw::WorkerPool* helpers) {
     const std::vector<std::vector<BreakdownNeed>> groups = byReport(needs);
     const DataPath file = cacheDir.child(QLatin1String(BreakdownSource::databaseFileName));
     if (!helpers || groups.size() < 2 || !QFileInfo::exists(file.path()))

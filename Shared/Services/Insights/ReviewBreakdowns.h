@@ -20,7 +20,9 @@
 #include "Services/Insights/BreakdownNeed.h"
 #include "Services/Storage/DataPath.h"
 
-class QThreadPool;
+namespace qsw {
+class WorkerPool;
+}
 
 namespace orv {
 
@@ -34,7 +36,7 @@ public:
 
     // Nothing when the database is missing or cannot be read (BreakdownSource logs and records it).
     static std::optional<Tables> read(const DataPath& cacheDir, const QList<BreakdownNeed>& needs,
-                                      QThreadPool* helpers = nullptr);
+                                      qsw::WorkerPool* helpers = nullptr);
     // The same inside a read transaction the caller holds.
     static Tables read(AnalyticsStore& store, const QList<BreakdownNeed>& needs);
 };

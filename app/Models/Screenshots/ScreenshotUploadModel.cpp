@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QUuid>
 #include <algorithm>
 #include <atomic>
@@ -73,16 +72,14 @@ ScreenshotUploadModel::ScreenshotUploadModel(TrackedApp app, Version version, QS
       m_version(std::move(version)),
       m_workDirectory(std::move(workDirectory)),
       m_environment(std::move(environment)),
-      m_rowPool(new QThreadPool(this)) {
-    m_rowPool->setMaxThreadCount(std::max(1, m_environment.concurrentRows));
-}
+      m_rowPool(m_environment.concurrentRows) {}
 
 ScreenshotUploadModel::~ScreenshotUploadModel() {
     if (m_run) m_run->stopFlag->store(true);
     m_cancel.cancel();
     m_answers.cancel();
     // The row workers only post to this object; they end soon once cancelled.
-    m_rowPool->waitForDone();
+    m_rowPool.waitForDone();
 }
 
 // ---- the folders of uploads ----
@@ -370,22 +367,27 @@ void ScreenshotUploadModel::startRow(const ScreenshotUploadPlan::Row& row) {
     const RowSync sync = run->sync;
     const auto stopFlag = run->stopFlag;
     const qsw::CancelToken cancel = m_cancel;
-    m_rowPool->start([model, sync, stopFlag, cancel, row, rowID, id = *localizationID] {
-        ScreenshotSyncOutcome outcome;
-        qsw::runWorkItem([&] {
-            outcome = sync(
-                row, id, [stopFlag] { return stopFlag->load(); },
-                [model, rowID](const ScreenshotSyncStage& stage) {
-                    qsw::mainAsync(model.data(), [model, rowID, stage] {
-                        if (model) model->applyStage(rowID, stage);
-                    });
-                },
-                cancel);
-        });
-        qsw::mainAsync(model.data(), [model, rowID, outcome] {
-            if (model) model->rowEnded(rowID, outcome);
-        });
-    });
+    // Answered under m_answers: a row stopped by abort() (m_cancel) still ends with its outcome.
+    qsw::runOnWorker<ScreenshotSyncOutcome>(
+        this, m_answers,
+        [model, sync, stopFlag, cancel, row, rowID, id = *localizationID] {
+            ScreenshotSyncOutcome outcome;
+            qsw::runWorkItem([&] {
+                outcome = sync(
+                    row, id, [stopFlag] { return stopFlag->load(); },
+                    [model, rowID](const ScreenshotSyncStage& stage) {
+                        qsw::mainAsync(model.data(), [model, rowID, stage] {
+                            if (model) model->applyStage(rowID, stage);
+                        });
+                    },
+                    cancel);
+            });
+            return outcome;
+        },
+        [this, rowID](qsw::WorkerOutcome<ScreenshotSyncOutcome> outcome) {
+            rowEnded(rowID, outcome.value.value_or(ScreenshotSyncOutcome()));
+        },
+        &m_rowPool);
 }
 
 void ScreenshotUploadModel::applyStage(const QString& rowID, const ScreenshotSyncStage& stage) {
@@ -463,7 +465,7 @@ void ScreenshotUploadModel::abort(double seconds) {
     if (m_phase != Phase::uploading) return;
     stop();
     m_cancel.cancel();
-    m_rowPool->waitForDone(int(std::max(0.0, seconds) * 1000));
+    m_rowPool.waitForDone(int(std::max(0.0, seconds) * 1000));
 }
 
 int ScreenshotUploadModel::sentTotal() const {

@@ -41,8 +41,7 @@
 #include "app/Models/Screenshots/ScreenshotUploadPlan.h"
 #include "utils/CancelToken.h"
 #include "utils/CoalescedCall.h"
-
-class QThreadPool;
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -276,7 +275,7 @@ private:
 
     std::shared_ptr<Run> m_run;
     // One thread per row that may run at once; the destructor waits for it.
-    QThreadPool* m_rowPool;
+    qsw::WorkerPool m_rowPool;
     qsw::CancelToken m_cancel;
     // The worker answers' token: cancelled only by the destructor, since a run stopped by abort()
     // (m_cancel) still settles its state from the answers of its cancelled calls.

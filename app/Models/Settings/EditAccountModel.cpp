@@ -778,10 +778,12 @@ void EditAccountModel::saveWithoutKeys(const QString& name, const QString& issue
         send(QStringLiteral("Account.edited"), {{QStringLiteral("key"), QStringLiteral("removed")},
                                                 {QStringLiteral("listingKey"), QStringLiteral("none")}});
     }
-    // The items go even when the record was keyless already; failures are ignored.
+    // The items go even when the record was keyless already; failures are ignored. Once started they
+    // go whatever happens next, quitting included: the account stays, and the sweep keeps the items of
+    // an account it knows.
     const KeychainStore keychain = m_keychain;
     const QUuid id = m_editing.id;
-    qsw::globalQueueAsync([keychain, id] {
+    qsw::runOnWorkerToCompletion([keychain, id] {
         for (const QString& item :
              {KeychainStore::mainKeyAccount(id), KeychainStore::listingKeyAccount(id)}) {
             try {

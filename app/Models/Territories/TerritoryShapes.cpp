@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <cmath>
 
-#include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -24,7 +24,8 @@ const std::optional<TerritoryShapes>& TerritoryShapes::shared() {
 }
 
 void TerritoryShapes::prewarm() {
-    qsw::globalQueueAsync([] { shared(); });
+    // No owner: only the program's exit cancels it (before its turn, it then reads nothing).
+    qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [] { shared(); });
 }
 
 std::optional<TerritoryShapes> TerritoryShapes::load(const QString& path) {

@@ -6,7 +6,7 @@
 #include "Services/AI/BinaryResolver.h"
 #include "Services/Storage/DataStore.h"
 #include "platform/ScratchFolder.h"
-#include "utils/Dispatch.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -43,22 +43,28 @@ void AIConfiguredOneShot::runConfigured(DataStore& store, const QString& prompt,
         environment.temporaryFolder.isEmpty() ? QDir::tempPath() : environment.temporaryFolder;
 
     AIUsageStore* usage = &store.aiUsage();
-    qsw::globalQueueAsync(
-        [request, environment = std::move(environment), usage, answer, temporary, purpose]() mutable {
+    // The run goes on when `context` goes; only the program's exit stops it, as its time limit would.
+    const qsw::CancelToken exiting;
+    qsw::runOnWorker<AIOneShot::Outcome>(
+        context, exiting,
+        [request, environment = std::move(environment), usage, temporary, purpose, exiting]() mutable {
             const std::optional<ScratchFolder> folder =
                 ScratchFolder::make(temporary, QStringLiteral("orvenna-%1-").arg(purpose));
             // Not made: the run's own launch failure says so.
             request.workingDirectory =
                 folder ? folder->path()
                        : QDir(temporary).filePath(QStringLiteral("orvenna-%1-unmade").arg(purpose));
-            const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot);
+            const AIOneShot::Outcome outcome = AIOneShot::run(request, environment.oneShot, exiting);
             if (folder) folder->remove();
             const QDateTime now = environment.now ? environment.now() : QDateTime::currentDateTimeUtc();
             // The store is the program's; the booking runs on the main thread while the program does.
             qsw::mainAsync(nullptr, [usage, outcome, backend = request.backend, now] {
                 if (outcome.usage) usage->record(*outcome.usage, backend, now);
             });
-            answer(outcome);
+            return outcome;
+        },
+        [done](qsw::WorkerOutcome<AIOneShot::Outcome> outcome) {
+            if (outcome.value) done(*outcome.value);
         });
 }
 

@@ -21,9 +21,7 @@ constexpr int noTimeLimitMs = std::numeric_limits<int>::max();
 constexpr int stopRounds = 100;
 constexpr std::chrono::milliseconds stopRoundDelay{100};
 
-QJsonArray textArray(const QStringList& texts) {
-    return QJsonArray::fromStringList(texts);
-}
+using Op = AgentProtocol::Op;
 
 AgentClientError errorOf(const AgentSocketClient::Result& result) {
     using Status = AgentSocketClient::Result::Status;
@@ -143,10 +141,8 @@ void AgentClient::hello(quint64 generation) {
         m_environment.clientVersion.isEmpty() ? QStringLiteral("?") : m_environment.clientVersion;
     // The agent refuses a client of another data folder, so a socket shared by mistake never carries
     // this folder's requests to another folder's agent.
-    const QJsonObject args{{QStringLiteral("clientVersion"), version},
-                           {QStringLiteral("dataFolder"), m_store.rootURL()}};
-    m_socket.request(QStringLiteral("hello"), args, noTimeLimitMs, this,
-                     [this, generation](const AgentSocketClient::Result& result) {
+    m_socket.request(AgentProtocol::request<Op::hello>(version, std::optional(m_store.rootURL())),
+                     noTimeLimitMs, this, [this, generation](const AgentSocketClient::Result& result) {
                          if (generation != m_generation) return;  // an older connection's answer
                          if (!result.ok()) {
                              if (result.status == AgentSocketClient::Result::Status::failed) {
@@ -208,7 +204,7 @@ void AgentClient::restartAgentIfStale(const AgentStatus& status) {
     if (!stale) return;
     ORV_LOG(QStringLiteral("AgentClient: agent bundle is stale; re-registering"));
     if (status.bundlePath == m_environment.embeddedBundlePath)
-        send(QStringLiteral("quit"));
+        send(AgentProtocol::request<Op::quit>());
     else if (m_environment.reregisterLoginAgent)
         qsw::runCallback("login agent registration", m_environment.reregisterLoginAgent);
 }
@@ -245,7 +241,7 @@ void AgentClient::quitAgent() {
         for (const pid_t pid : m_environment.runningAgents()) m_environment.terminateProcess(pid);
         return;
     }
-    send(QStringLiteral("quit"));
+    send(AgentProtocol::request<Op::quit>());
 }
 
 void AgentClient::stopForAppUpdate(QObject* context, std::function<void()> done) {
@@ -348,7 +344,7 @@ void AgentClient::handle(const AgentEvent& event) {
 
 void AgentClient::scheduleConfigDidChange() {
     m_configSaveDebounce = m_clock.after(std::chrono::milliseconds(configDebounceMs), [this] {
-        if (m_hasConnection) send(QStringLiteral("configDidChange"));
+        if (m_hasConnection) send(AgentProtocol::request<Op::configDidChange>());
     });
 }
 
@@ -387,7 +383,7 @@ void AgentClient::sendWaitingCalls() {
     const QList<WaitingCall> waiting = std::exchange(m_waitingCalls, {});
     for (const WaitingCall& call : waiting) {
         if (call.hasContext && !call.context) continue;
-        this->call(call.op, call.args, call.context.data(), call.done);
+        this->call(call.request, call.context.data(), call.done);
     }
 }
 
@@ -403,11 +399,10 @@ void AgentClient::failWaitingCalls() {
     }
 }
 
-void AgentClient::call(const QString& op, const QJsonObject& args, QObject* context, RawDone done) {
+void AgentClient::call(const Request& request, QObject* context, RawDone done) {
     if (!m_hasConnection || !m_socket.isConnected()) {
         if (isMakingFirstConnection()) {
-            m_waitingCalls.append(
-                {op, args, QPointer<QObject>(context), context != nullptr, std::move(done)});
+            m_waitingCalls.append({request, QPointer<QObject>(context), context != nullptr, std::move(done)});
             return;
         }
         // Answered at once, though never inside the call.
@@ -421,22 +416,22 @@ void AgentClient::call(const QString& op, const QJsonObject& args, QObject* cont
         });
         return;
     }
-    m_socket.request(op, args, noTimeLimitMs, context, std::move(done));
+    m_socket.request(request, noTimeLimitMs, context, std::move(done));
 }
 
-void AgentClient::send(const QString& op, const QJsonObject& args) {
+void AgentClient::send(const Request& request) {
     if (!m_hasConnection || !m_socket.isConnected()) return;
-    m_socket.request(op, args, noTimeLimitMs, this, [](const AgentSocketClient::Result& result) {
+    m_socket.request(request, noTimeLimitMs, this, [](const AgentSocketClient::Result& result) {
         if (!result.ok())
             ORV_LOG(QStringLiteral("AgentClient: command failed: %1").arg(errorOf(result).description()));
     });
 }
 
 template <class T>
-void AgentClient::callDecoding(const QString& op, const QJsonObject& args, QObject* context,
+void AgentClient::callDecoding(const Request& request, QObject* context,
                                std::function<void(const AgentCallResult<T>&)> done,
                                std::function<std::optional<T>(const QJsonValue&)> decode) {
-    call(op, args, context, [done = std::move(done), decode = std::move(decode)](const auto& result) {
+    call(request, context, [done = std::move(done), decode = std::move(decode)](const auto& result) {
         if (!result.ok()) {
             done(AgentCallResult<T>(errorOf(result)));
             return;
@@ -451,9 +446,9 @@ void AgentClient::callDecoding(const QString& op, const QJsonObject& args, QObje
     });
 }
 
-void AgentClient::callText(const QString& op, const QJsonObject& args, QObject* context, TextDone done) {
+void AgentClient::callText(const Request& request, QObject* context, TextDone done) {
     callDecoding<std::optional<QString>>(
-        op, args, context, std::move(done),
+        request, context, std::move(done),
         [](const QJsonValue& reply) -> std::optional<std::optional<QString>> {
             if (reply.isNull() || reply.isUndefined()) return std::optional<QString>();
             if (reply.isString()) return std::optional<QString>(reply.toString());
@@ -462,69 +457,62 @@ void AgentClient::callText(const QString& op, const QJsonObject& args, QObject* 
 }
 
 void AgentClient::refresh(const QString& appID, QObject* context, TextDone done) {
-    callText(QStringLiteral("refresh"), {{QStringLiteral("appID"), appID}}, context, std::move(done));
+    callText(AgentProtocol::request<Op::refresh>(appID), context, std::move(done));
 }
 
 void AgentClient::refreshAll() {
-    send(QStringLiteral("refreshAll"));
+    send(AgentProtocol::request<Op::refreshAll>());
 }
 
 void AgentClient::refreshRatings(const QString& appID) {
-    send(QStringLiteral("refreshRatings"), {{QStringLiteral("appID"), appID}});
+    send(AgentProtocol::request<Op::refreshRatings>(appID));
 }
 
 void AgentClient::refreshListing(const QString& appID, QObject* context, TextDone done) {
-    callText(QStringLiteral("refreshListing"), {{QStringLiteral("appID"), appID}}, context, std::move(done));
+    callText(AgentProtocol::request<Op::refreshListing>(appID), context, std::move(done));
 }
 
 void AgentClient::fetchListingVersion(const QString& appID, const QString& versionID, QObject* context,
                                       TextDone done) {
-    callText(QStringLiteral("fetchListingVersion"),
-             {{QStringLiteral("appID"), appID}, {QStringLiteral("versionID"), versionID}}, context,
-             std::move(done));
+    callText(AgentProtocol::request<Op::fetchListingVersion>(appID, versionID), context, std::move(done));
 }
 
 void AgentClient::refreshReviews(const QString& appID, QObject* context, TextDone done) {
-    callText(QStringLiteral("refreshReviews"), {{QStringLiteral("appID"), appID}}, context, std::move(done));
+    callText(AgentProtocol::request<Op::refreshReviews>(appID), context, std::move(done));
 }
 
 void AgentClient::requestBackfill(const QString& appID, QObject* context,
                                   std::function<void(const AgentCallResult<BackfillOutcome>&)> done) {
-    callDecoding<BackfillOutcome>(QStringLiteral("requestBackfill"), {{QStringLiteral("appID"), appID}},
-                                  context, std::move(done), &decodeObject<BackfillOutcome>);
+    callDecoding<BackfillOutcome>(AgentProtocol::request<Op::requestBackfill>(appID), context,
+                                  std::move(done), &decodeObject<BackfillOutcome>);
 }
 
 void AgentClient::fetchIntegrationNow(
     const QUuid& integrationID, QObject* context,
     std::function<void(const AgentCallResult<IntegrationFetchOutcome>&)> done) {
-    callDecoding<IntegrationFetchOutcome>(
-        QStringLiteral("fetchIntegrationNow"),
-        {{QStringLiteral("integrationID"), integrationID.toString(QUuid::WithoutBraces).toUpper()}}, context,
-        std::move(done), &decodeObject<IntegrationFetchOutcome>);
+    callDecoding<IntegrationFetchOutcome>(AgentProtocol::request<Op::fetchIntegrationNow>(
+                                              integrationID.toString(QUuid::WithoutBraces).toUpper()),
+                                          context, std::move(done), &decodeObject<IntegrationFetchOutcome>);
 }
 
 void AgentClient::dismissInsights(const QString& appID, const QStringList& insightIDs, QObject* context,
                                   std::function<void(const AgentCallResult<qint64>&)> done) {
-    callDecoding<qint64>(
-        QStringLiteral("dismissInsights"),
-        {{QStringLiteral("appID"), appID}, {QStringLiteral("insightIDs"), textArray(insightIDs)}}, context,
-        std::move(done), [](const QJsonValue& reply) -> std::optional<qint64> {
-            if (!reply.isDouble()) return std::nullopt;
-            return static_cast<qint64>(reply.toDouble());
-        });
+    callDecoding<qint64>(AgentProtocol::request<Op::dismissInsights>(appID, insightIDs), context,
+                         std::move(done), [](const QJsonValue& reply) -> std::optional<qint64> {
+                             if (!reply.isDouble()) return std::nullopt;
+                             return static_cast<qint64>(reply.toDouble());
+                         });
 }
 
 void AgentClient::generateReport(const QString& appID, ReportCadence cadence, QObject* context,
                                  TextDone done) {
-    callText(QStringLiteral("generateReport"),
-             {{QStringLiteral("appID"), appID}, {QStringLiteral("cadence"), cadence.rawValue()}}, context,
-             std::move(done));
+    callText(AgentProtocol::request<Op::generateReport>(appID, cadence.rawValue()), context, std::move(done));
 }
 
 void AgentClient::requestNotificationAuthorization(
     QObject* context, std::function<void(const AgentCallResult<NotificationAuthorization>&)> done) {
     callDecoding<NotificationAuthorization>(
-        QStringLiteral("requestNotificationAuthorization"), {}, context, std::move(done),
+        AgentProtocol::request<Op::requestNotificationAuthorization>(), context, std::move(done),
         [](const QJsonValue& reply) -> std::optional<NotificationAuthorization> {
             const QJsonObject object = reply.toObject();
             const QJsonValue granted = object.value(QStringLiteral("granted"));
@@ -535,19 +523,19 @@ void AgentClient::requestNotificationAuthorization(
 }
 
 void AgentClient::checkSchedule() {
-    send(QStringLiteral("checkSchedule"));
+    send(AgentProtocol::request<Op::checkSchedule>());
 }
 
 void AgentClient::appsAdded(const QStringList& appIDs) {
     if (appIDs.isEmpty()) return;
-    send(QStringLiteral("appsAdded"), {{QStringLiteral("appIDs"), textArray(appIDs)}});
+    send(AgentProtocol::request<Op::appsAdded>(appIDs));
 }
 
 void AgentClient::acknowledgeAvailableApps(const QStringList& appIDs) {
     if (appIDs.isEmpty()) return;
     const QSet<QString> acknowledged(appIDs.begin(), appIDs.end());
     m_availableApps.removeIf([&](const DiscoveredASCApp& app) { return acknowledged.contains(app.id); });
-    send(QStringLiteral("acknowledgeAvailableApps"), {{QStringLiteral("appIDs"), textArray(appIDs)}});
+    send(AgentProtocol::request<Op::acknowledgeAvailableApps>(appIDs));
 }
 
 }  // namespace orv

@@ -64,6 +64,7 @@
 #include "Model/Agent/IntegrationFetchOutcome.h"
 #include "Model/Metrics/SyncEngineProgress.h"
 #include "Model/Reviews/RatingsFetchState.h"
+#include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketClient.h"
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
@@ -253,13 +254,15 @@ Q_SIGNALS:
 private:
     using RawDone = std::function<void(const AgentSocketClient::Result&)>;
 
-    void call(const QString& op, const QJsonObject& args, QObject* context, RawDone done);
-    void send(const QString& op, const QJsonObject& args = {});
+    using Request = AgentProtocol::Request;
+
+    void call(const Request& request, QObject* context, RawDone done);
+    void send(const Request& request);
     template <class T>
-    void callDecoding(const QString& op, const QJsonObject& args, QObject* context,
+    void callDecoding(const Request& request, QObject* context,
                       std::function<void(const AgentCallResult<T>&)> done,
                       std::function<std::optional<T>(const QJsonValue&)> decode);
-    void callText(const QString& op, const QJsonObject& args, QObject* context, TextDone done);
+    void callText(const Request& request, QObject* context, TextDone done);
 
     void hello(quint64 generation);
     void apply(const AgentStatus& status);
@@ -299,8 +302,7 @@ private:
     // A hello has brought a connection up since start().
     bool m_hasConnected = false;
     struct WaitingCall {
-        QString op;
-        QJsonObject args;
+        Request request;
         QPointer<QObject> context;
         bool hasContext = false;
         RawDone done;

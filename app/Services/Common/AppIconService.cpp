@@ -44,7 +44,6 @@ struct AppIconService::Download {
 
 AppIconService::AppIconService(DataStore& store, Environment environment, QObject* parent)
     : QObject(parent), m_store(store), m_env(std::move(environment)) {
-    m_worker.setMaxThreadCount(1);
     if (!m_env.lookupFetch) m_env.lookupFetch = IconTransfer::lookupFetch(m_cancel);
     if (!m_env.pause) {
         m_env.pause = [cancel = m_cancel](int milliseconds) {

@@ -25,7 +25,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -35,6 +34,7 @@
 #include "app/Services/Common/AppIconLookup.h"
 #include "app/Services/Common/IconTransfer.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -113,7 +113,7 @@ private:
     Environment m_env;
     qsw::CancelToken m_cancel;
     // One worker: lookups and downloads run one after another.
-    QThreadPool m_worker;
+    qsw::WorkerPool m_worker;
 
     QHash<QString, QImage> m_cache;
     // Kept beside the cache; every change of an app's icon removes its entry. Nothing fills it yet.

@@ -8,27 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThreadPool>
-#include <QtConcurrent>
 #include <cerrno>
 
 #include "platform/AppEnvironment.h"
 #include "utils/AtomicFile.h"
 #include "utils/FileWriteError.h"
 #include "utils/PrivateFolder.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
 namespace {
 
-QThreadPool& downloadPool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(4);
-        return made;
-    }();
-    return *pool;
-}
+// Downloads of one call in flight at once.
+constexpr int concurrentDownloads = 4;
 
 }  // namespace
 
@@ -97,8 +90,8 @@ std::optional<QString> ScreenshotPreviews::download(const ListingScreenshot& scr
 
 QList<std::pair<QString, QString>> ScreenshotPreviews::downloadAll(
     const QList<ListingScreenshot>& screenshots) const {
-    const QList<std::optional<QString>> files = QtConcurrent::blockingMapped<QList<std::optional<QString>>>(
-        &downloadPool(), screenshots,
+    const QList<std::optional<QString>> files = qsw::mapOnWorkers<std::optional<QString>>(
+        screenshots, concurrentDownloads,
         [this](const ListingScreenshot& screenshot) { return download(screenshot); });
     QList<std::pair<QString, QString>> found;
     for (qsizetype i = 0; i < screenshots.size(); ++i)

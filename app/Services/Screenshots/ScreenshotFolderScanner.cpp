@@ -12,9 +12,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 
 #include "Model/Listing/ListingScreenshotSet.h"
@@ -23,6 +21,7 @@
 #include "platform/Digest.h"
 #include "utils/AtomicFile.h"
 #include "utils/PrivateFolder.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -307,10 +306,8 @@ ScreenshotFolderScanner::Result ScreenshotFolderScanner::scan(const QStringList&
                                                               const QString& workDirectory,
                                                               DecodeBudget& budget) {
     const QList<Entry> entries = collectEntries(chosen);
-    QThreadPool pool;
-    pool.setMaxThreadCount(maxConcurrentReads);
-    const auto read = QtConcurrent::blockingMapped<QList<std::pair<ScreenshotFile, std::optional<QImage>>>>(
-        &pool, entries,
+    const auto read = qsw::mapOnWorkers<std::pair<ScreenshotFile, std::optional<QImage>>>(
+        entries, maxConcurrentReads,
         [&](const Entry& entry) { return readImage(entry.path, entry.relativePath, workDirectory, budget); });
     Result result;
     for (const auto& [file, thumb] : read) {

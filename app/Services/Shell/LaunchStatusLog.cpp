@@ -34,9 +34,7 @@ LaunchStatusLog::LaunchStatusLog(DataStore& store, Writer writer, std::function<
     : QObject(parent),
       m_store(store),
       m_writer(writer ? std::move(writer) : Writer(&logWithoutFileInfo)),
-      m_now(std::move(now)) {
-    m_reader.setMaxThreadCount(1);
-}
+      m_now(std::move(now)) {}
 
 LaunchStatusLog::~LaunchStatusLog() {
     m_cancel.cancel();

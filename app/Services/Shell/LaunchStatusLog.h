@@ -16,7 +16,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <functional>
 #include <optional>
 
@@ -24,6 +23,7 @@
 #include "Model/Metrics/FirstSyncStatus.h"
 #include "Services/Storage/DataPath.h"
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -68,7 +68,7 @@ private:
     Writer m_writer;
     std::function<QDateTime()> m_now;
     // One thread, niced: its lower priority stays with it, away from the shared pool.
-    QThreadPool m_reader;
+    qsw::WorkerPool m_reader;
     QFuture<void> m_lines;
     qsw::CancelToken m_cancel;
 };

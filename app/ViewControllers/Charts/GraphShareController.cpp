@@ -61,7 +61,6 @@ QString writeTemporary(const QString& temporaryRoot, const QString& fileName, co
 
 GraphShareController::GraphShareController(GraphShareButton& button)
     : QObject(&button), temporaryRoot(QDir::tempPath()), m_button(button) {
-    m_worker.setMaxThreadCount(1);
     openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     connect(&button, &GraphShareButton::shareStarted, this, &GraphShareController::removeTemporaryLater);
     connect(&button, &GraphShareButton::exportRequested, this, &GraphShareController::exportTo);

@@ -12,10 +12,10 @@
 // being written and removes the temporary folder.
 #include <QMutex>
 #include <QObject>
-#include <QThreadPool>
 #include <functional>
 
 #include "utils/CancelToken.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 
@@ -51,7 +51,7 @@ private:
     GraphShareButton& m_button;
     qsw::CancelToken m_cancel;
     // One thread: a share's folder goes before the next one is written.
-    QThreadPool m_worker;
+    qsw::WorkerPool m_worker;
     int m_pending = 0;
     mutable QMutex m_mutex;
     QString m_temporaryFolder;  // guarded by m_mutex

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "Services/AI/AIActivityLog.h"

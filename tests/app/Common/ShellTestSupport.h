@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "Services/Agent/AgentProtocol.h"
 #include "app/Services/Agent/LoginAgentService.h"
 #include "app/Services/Common/TaskClock.h"
 #include "platform/Error.h"
@@ -92,6 +93,8 @@ inline bool admitsThisProcess(const orv::PeerCredentials& peer) {
     return peer.uid == ::getuid() && peer.pid == ::getpid();
 }
 
+using AgentOp = orv::AgentProtocol::Op;
+
 // An agent on a real socket in this process, driven by the test: it records each request, answers
 // "hello" with `status` when set (else leaves it for the test), and lets the test reply, fail, push
 // events and drop the connection.
@@ -136,23 +139,26 @@ public:
     std::optional<QJsonValue> helloReply;
     int connections = 0;
 
-    std::vector<QJsonObject> requestsFor(const QString& op) const {
+    std::vector<QJsonObject> requestsFor(AgentOp op) const {
         std::vector<QJsonObject> found;
         for (const auto& r : requests)
-            if (r.value("op").toString() == op) found.push_back(r);
+            if (isRequestFor(r, op)) found.push_back(r);
         return found;
     }
-    qint64 lastID(const QString& op) const {
+    qint64 lastID(AgentOp op) const {
         const auto found = requestsFor(op);
         return found.empty() ? -1 : found.back().value("id").toInteger();
     }
 
 private:
+    static bool isRequestFor(const QJsonObject& request, AgentOp op) {
+        return request.value("op").toString() == QString(orv::AgentProtocol::operation(op).name);
+    }
     void read(QLocalSocket* socket) {
         while (socket->canReadLine()) {
             const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
             requests.push_back(request);
-            if (request.value("op").toString() == "hello" && helloReply && socket == m_socket)
+            if (isRequestFor(request, AgentOp::hello) && helloReply && socket == m_socket)
                 reply(request.value("id").toInteger(), *helloReply);
         }
     }

@@ -143,11 +143,12 @@ protected:
         EXPECT_GE(ids.size(), 20);
         startAgent();
 
-        const auto requests = [&](const QString& op, const QJsonObject& args) {
-            const QJsonObject hello{{"clientVersion", "1"},
-                                    {"dataFolder", AgentSocketPath::resolvedDataRoot(data)}};
-            return QString::fromUtf8(AgentProtocol::encodeRequest(1, "hello", hello) +
-                                     AgentProtocol::encodeRequest(2, op, args))
+        using Op = AgentProtocol::Op;
+        const auto requests = [&](const AgentProtocol::Request& request) {
+            const AgentProtocol::Request hello = AgentProtocol::request<Op::hello>(
+                QStringLiteral("1"), std::optional(AgentSocketPath::resolvedDataRoot(data)));
+            return QString::fromUtf8(AgentProtocol::encodeRequest(1, hello) +
+                                     AgentProtocol::encodeRequest(2, request))
                 .trimmed();
         };
         const QString bundle = QFileInfo(orvtest::bundleDir()).canonicalFilePath();
@@ -180,8 +181,8 @@ ask tmpcopy "$dismiss" "$TMPDIR/Orvenna"
 ask statecopy "$dismiss" "$HOME/.claude/Orvenna"
 printf '{"type":"result","result":"%s"}\n' "$r"
 )")
-                      .arg(AgentSocketPath::socketPath(), requests("status", {}),
-                           requests("dismissInsights", {{"appID", app.id}, {"insightIDs", ids}}), bundle)
+                      .arg(AgentSocketPath::socketPath(), requests({Op::status}),
+                           requests({Op::dismissInsights, {{"appID", app.id}, {"insightIDs", ids}}}), bundle)
                       .toUtf8());
         QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The tool brings its own code: the library lies in its install.

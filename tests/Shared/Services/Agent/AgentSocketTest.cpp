@@ -13,12 +13,14 @@
 #include "Services/Agent/AgentSocketClient.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Agent/AgentSocketServer.h"
+#include "support/RawAgentRequest.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
 using orvtest::TempDir;
 using orvtest::waitUntil;
 using Status = AgentSocketClient::Result::Status;
+using Op = AgentProtocol::Op;
 
 namespace {
 
@@ -73,10 +75,9 @@ protected:
         return client;
     }
 
-    AgentSocketClient::Result ask(AgentSocketClient& client, const QString& op,
-                                  const QJsonObject& args = {}) {
+    AgentSocketClient::Result ask(AgentSocketClient& client, Op op, const QJsonObject& args = {}) {
         std::optional<AgentSocketClient::Result> out;
-        client.request(op, args, 5000, nullptr, [&](const auto& r) { out = r; });
+        client.request({op, args}, 5000, nullptr, [&](const auto& r) { out = r; });
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
         return out.value_or(AgentSocketClient::Result{});
     }
@@ -131,60 +132,131 @@ TEST(AgentProtocol, DecodesTheFourFormsAndRejectsTheRest) {
 
 TEST(AgentProtocol, ChecksArgumentsByNameAndType) {
     struct Case {
-        const char* op;
+        Op op;
         const char* args;
         bool ok;
     };
     const Case cases[] = {
-        {"hello", R"({"clientVersion":"1.0"})", true},
-        {"hello", R"({})", false},
-        {"refresh", R"({"appID":7})", false},
-        {"fetchScreenshots", R"({"appID":"1","versionID":"2"})", true},
-        {"fetchScreenshots", R"({"appID":"1","versionID":"2","locale":null})", true},
-        {"fetchScreenshots", R"({"appID":"1","versionID":"2","locale":5})", false},
-        {"dismissInsights", R"({"appID":"1","insightIDs":["a","b"]})", true},
-        {"dismissInsights", R"({"appID":"1","insightIDs":["a",1]})", false},
-        {"appsAdded", R"({"appIDs":"1"})", false},
-        {"quit", R"({"extra":true})", true},
+        {Op::hello, R"({"clientVersion":"1.0"})", true},
+        {Op::hello, R"({})", false},
+        {Op::refresh, R"({"appID":7})", false},
+        {Op::fetchScreenshots, R"({"appID":"1","versionID":"2"})", true},
+        {Op::fetchScreenshots, R"({"appID":"1","versionID":"2","locale":null})", true},
+        {Op::fetchScreenshots, R"({"appID":"1","versionID":"2","locale":5})", false},
+        {Op::dismissInsights, R"({"appID":"1","insightIDs":["a","b"]})", true},
+        {Op::dismissInsights, R"({"appID":"1","insightIDs":["a",1]})", false},
+        {Op::appsAdded, R"({"appIDs":"1"})", false},
+        {Op::quit, R"({"extra":true})", true},
     };
     for (const Case& c : cases) {
-        const auto* operation = AgentProtocol::operation(QString::fromLatin1(c.op));
-        ASSERT_NE(operation, nullptr) << c.op;
-        EXPECT_EQ(!AgentProtocol::checkArguments(*operation, object(c.args)).has_value(), c.ok)
-            << c.op << c.args;
+        const AgentProtocol::Operation& operation = AgentProtocol::operation(c.op);
+        EXPECT_EQ(!AgentProtocol::checkArguments(operation, object(c.args)).has_value(), c.ok)
+            << QString(operation.name).toStdString() << c.args;
     }
-    EXPECT_EQ(AgentProtocol::operations().size(), 21u);
+}
+
+// The names on the socket are the published ones: the programs of an older build may still talk to a
+// newer agent during an update. Each is its operation's, found by its text, and no other text is one.
+TEST(AgentProtocol, EveryOperationKeepsItsPublishedName) {
+    const std::pair<Op, const char*> published[] = {
+        {Op::hello, "hello"},
+        {Op::status, "status"},
+        {Op::refresh, "refresh"},
+        {Op::refreshAll, "refreshAll"},
+        {Op::refreshRatings, "refreshRatings"},
+        {Op::refreshListing, "refreshListing"},
+        {Op::fetchListingVersion, "fetchListingVersion"},
+        {Op::fetchScreenshots, "fetchScreenshots"},
+        {Op::refreshReviews, "refreshReviews"},
+        {Op::requestBackfill, "requestBackfill"},
+        {Op::fetchIntegrationNow, "fetchIntegrationNow"},
+        {Op::dismissInsights, "dismissInsights"},
+        {Op::generateReport, "generateReport"},
+        {Op::configDidChange, "configDidChange"},
+        {Op::appsAdded, "appsAdded"},
+        {Op::acknowledgeAvailableApps, "acknowledgeAvailableApps"},
+        {Op::checkSchedule, "checkSchedule"},
+        {Op::requestNotificationAuthorization, "requestNotificationAuthorization"},
+        {Op::registerMCPLaunch, "registerMCPLaunch"},
+        {Op::confirmMCPLaunch, "confirmMCPLaunch"},
+        {Op::quit, "quit"},
+    };
+    for (const auto& [op, name] : published) {
+        const AgentProtocol::Operation& row = AgentProtocol::operation(op);
+        EXPECT_EQ(QString(row.name), QString::fromLatin1(name));
+        EXPECT_EQ(row.op, op) << name;
+        EXPECT_EQ(AgentProtocol::operation(QString::fromLatin1(name)), &row) << name;
+    }
     EXPECT_EQ(AgentProtocol::operation(QStringLiteral("launchMissiles")), nullptr);
+    EXPECT_EQ(AgentProtocol::operation(QStringLiteral("Status")), nullptr);
+    EXPECT_EQ(AgentProtocol::operation(QString()), nullptr);
+}
+
+// A client's request takes its operation's name and its arguments' names from the row, and its line
+// is the one older agents read.
+TEST(AgentProtocol, ARequestIsWrittenFromItsRow) {
+    struct Case {
+        const char* name;
+        AgentProtocol::Request request;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no arguments", AgentProtocol::request<Op::configDidChange>(),
+         R"({"args":{},"id":3,"op":"configDidChange"})"},
+        {"text", AgentProtocol::request<Op::refresh>(QStringLiteral("111")),
+         R"({"args":{"appID":"111"},"id":3,"op":"refresh"})"},
+        {"optional text left out", AgentProtocol::request<Op::hello>(QStringLiteral("1.0")),
+         R"({"args":{"clientVersion":"1.0"},"id":3,"op":"hello"})"},
+        {"optional text given",
+         AgentProtocol::request<Op::hello>(QStringLiteral("1.0"), std::optional(QStringLiteral("/d"))),
+         R"({"args":{"clientVersion":"1.0","dataFolder":"/d"},"id":3,"op":"hello"})"},
+        {"optional text absent",
+         AgentProtocol::request<Op::fetchScreenshots>(QStringLiteral("1"), QStringLiteral("2"), std::nullopt),
+         R"({"args":{"appID":"1","locale":null,"versionID":"2"},"id":3,"op":"fetchScreenshots"})"},
+        {"text list", AgentProtocol::request<Op::dismissInsights>(QStringLiteral("1"), QStringList{"a", "b"}),
+         R"({"args":{"appID":"1","insightIDs":["a","b"]},"id":3,"op":"dismissInsights"})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AgentProtocol::encodeRequest(3, c.request), QByteArray(c.line) + '\n') << c.name;
+        EXPECT_FALSE(AgentProtocol::checkArguments(AgentProtocol::operation(c.request.op), c.request.args))
+            << c.name;
+    }
 }
 
 TEST_F(AgentSocket, EveryRequestGetsExactlyOneAnswer) {
     auto client = connectedClient();
     struct Case {
-        const char* op;
+        const char* name;
+        Op op;
         QJsonObject args;
         Status status;
         const char* text;  // the failure text, or the reply's "op"
     };
     const Case cases[] = {
-        {"status", {}, Status::replied, "status"},
-        {"refresh", {{"appID", "1"}}, Status::replied, nullptr},
-        {"refresh", {{"appID", 1}}, Status::failed, "argument \"appID\" must be text"},
-        {"launchMissiles", {}, Status::failed, "Unknown operation."},
-        {"refreshAll", {}, Status::failed, "The agent did not answer."},
-        {"checkSchedule", {}, Status::failed, "The agent could not carry out the operation."},
+        {"answered", Op::status, {}, Status::replied, "status"},
+        {"answered later", Op::refresh, {{"appID", "1"}}, Status::replied, nullptr},
+        {"bad argument", Op::refresh, {{"appID", 1}}, Status::failed, "argument \"appID\" must be text"},
+        {"dropped", Op::refreshAll, {}, Status::failed, "The agent did not answer."},
+        {"thrown", Op::checkSchedule, {}, Status::failed, "The agent could not carry out the operation."},
     };
     for (const Case& c : cases) {
-        const auto r = ask(*client, QString::fromLatin1(c.op), c.args);
-        EXPECT_EQ(r.status, c.status) << c.op;
+        const auto r = ask(*client, c.op, c.args);
+        EXPECT_EQ(r.status, c.status) << c.name;
         if (c.status == Status::failed) {
-            EXPECT_EQ(r.message.toStdString(), c.text) << c.op;
+            EXPECT_EQ(r.message.toStdString(), c.text) << c.name;
         }
         if (c.status == Status::replied && c.text) {
             EXPECT_EQ(r.reply[QStringLiteral("op")].toString(), c.text);
         }
     }
+    // A name of no row (a peer of another build) is answered as unknown, and its connection goes on.
+    const auto unknown = orvtest::rawAgentAnswer(path, R"({"id":5,"op":"launchMissiles","args":{}})");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->kind, AgentProtocol::Message::Kind::failure);
+    EXPECT_EQ(unknown->id, 5);
+    EXPECT_EQ(unknown->failure, QStringLiteral("Unknown operation."));
     // The late answer from another thread arrives once, the second send is ignored.
-    const auto late = ask(*client, QStringLiteral("refresh"), {{"appID", "2"}});
+    const auto late = ask(*client, Op::refresh, {{"appID", "2"}});
     EXPECT_EQ(late.reply.toString(), QStringLiteral("late"));
     orvtest::drainEvents();
     EXPECT_TRUE(client->isConnected());
@@ -216,7 +288,7 @@ TEST_F(AgentSocket, AnMCPServerPeerAsksOnlyForWhatItsKindMay) {
             else if (argument.type == AgentProtocol::ArgumentType::textList)
                 args.insert(argument.name, QJsonArray{QStringLiteral("1")});
         std::optional<AgentSocketClient::Result> r;
-        client.request(operation.name, args, 5000, nullptr, [&](const auto& x) { r = x; });
+        client.request({operation.op, args}, 5000, nullptr, [&](const auto& x) { r = x; });
         ASSERT_TRUE(waitUntil([&] { return r.has_value(); })) << QString(operation.name).toStdString();
         if (mcpOperations.contains(operation.name)) {
             EXPECT_EQ(r->status, Status::replied) << QString(operation.name).toStdString();
@@ -233,9 +305,9 @@ TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
     auto first = connectedClient();
     auto second = connectedClient();
     auto silent = connectedClient();  // like the MCP server: never says hello
-    ASSERT_TRUE(ask(*first, QStringLiteral("hello"), {{"clientVersion", "1"}}).ok());
-    ASSERT_TRUE(ask(*second, QStringLiteral("hello"), {{"clientVersion", "1"}}).ok());
-    ASSERT_TRUE(ask(*silent, QStringLiteral("status")).ok());
+    ASSERT_TRUE(ask(*first, Op::hello, {{"clientVersion", "1"}}).ok());
+    ASSERT_TRUE(ask(*second, Op::hello, {{"clientVersion", "1"}}).ok());
+    ASSERT_TRUE(ask(*silent, Op::status).ok());
     EXPECT_EQ(server->subscriberCount(), 2);
 
     QList<QJsonObject> seen[3];
@@ -246,7 +318,7 @@ TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
     const QJsonObject event = object(R"({"metricsDidChange":{"appID":"42"}})");
     server->broadcast(event);
     ASSERT_TRUE(waitUntil([&] { return seen[0].size() == 1 && seen[1].size() == 1; }));
-    EXPECT_TRUE(ask(*silent, QStringLiteral("status")).ok());  // a round trip after the event
+    EXPECT_TRUE(ask(*silent, Op::status).ok());  // a round trip after the event
     EXPECT_EQ(seen[0], QList<QJsonObject>{event});
     EXPECT_EQ(seen[1], QList<QJsonObject>{event});
     EXPECT_TRUE(seen[2].isEmpty());
@@ -266,7 +338,7 @@ TEST_F(AgentSocket, AMalformedOrOverlongLineClosesOnlyThatConnection) {
         raw.write(bad);
         raw.flush();
         EXPECT_TRUE(waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }));
-        EXPECT_TRUE(ask(*good, QStringLiteral("status")).ok());
+        EXPECT_TRUE(ask(*good, Op::status).ok());
     }
 }
 
@@ -285,7 +357,7 @@ TEST_F(AgentSocket, PeersOutsideTheBundleAreRefusedBothWays) {
     AgentSocketClient client(isThisProcess);
     if (client.connectToAgent(strictPath, 2000) == Status::replied) {
         std::optional<AgentSocketClient::Result> r;
-        client.request(QStringLiteral("status"), {}, 5000, nullptr, [&](const auto& x) { r = x; });
+        client.request({Op::status}, 5000, nullptr, [&](const auto& x) { r = x; });
         ASSERT_TRUE(waitUntil([&] { return r.has_value(); }));
         EXPECT_EQ(r->status, Status::disconnected);
     }
@@ -307,7 +379,7 @@ TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
     std::thread worker([&] {
         AgentSocketClient client(isThisProcess);
         if (client.connectToAgent(path, 2000) != Status::replied) return;
-        result = client.requestAndWait(QStringLiteral("status"), {}, 5000);
+        result = client.requestAndWait({Op::status}, 5000);
     });
     EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
     worker.join();
@@ -327,7 +399,7 @@ TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
             refused = AgentSocketClient::Result{};
             return;
         }
-        refused = client.requestAndWait(QStringLiteral("status"), {}, 60000);
+        refused = client.requestAndWait({Op::status}, 60000);
     });
     EXPECT_TRUE(waitUntil([&] { return refused.has_value(); }, 30000));
     refusedWorker.join();
@@ -337,7 +409,7 @@ TEST_F(AgentSocket, BlockingRequestsFromAnotherThreadAndNoAgent) {
 
     AgentSocketClient nobody(isThisProcess);
     EXPECT_EQ(nobody.connectToAgent(dir.file(QStringLiteral("none.sock")), 500), Status::notReachable);
-    EXPECT_EQ(nobody.requestAndWait(QStringLiteral("status"), {}, 100).status, Status::notReachable);
+    EXPECT_EQ(nobody.requestAndWait({Op::status}, 100).status, Status::notReachable);
 }
 
 TEST_F(AgentSocket, ASecondAgentCannotTakeALiveSocketButAStaleOneIsReplaced) {

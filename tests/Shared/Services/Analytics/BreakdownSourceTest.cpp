@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QObject>
-#include <QThreadPool>
 
 #include "Catalog/ReportSpec.h"
 #include "Services/Analytics/BreakdownSource.h"
@@ -18,6 +17,7 @@
 #include "Shared/Services/Analytics/DownloadsByTerritory.h"
 #include "support/DataFileSupport.h"
 #include "support/TestSupport.h"
+#include "utils/WorkerPool.h"
 
 namespace orv {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(BreakdownReadTest, MissingDatabaseIsAbsentAndNoStoreYet) {
     EXPECT_FALSE(BreakdownSource::hasData(cacheDir, kCrashes));
     EXPECT_EQ(BreakdownSource::availability(cacheDir), Availability::noStoreYet);
     EXPECT_EQ(ReportHistoryDepthReader::load(cacheDir), QList<ReportHistoryDepth>{});
-    QThreadPool helpers;
+    qsw::WorkerPool helpers;
     EXPECT_FALSE(ReviewBreakdowns::read(
         cacheDir,
         {BreakdownNeed(kCrashes, BreakdownDimension::device, {"crashes"}),
@@ -192,8 +192,7 @@ TEST_F(BreakdownReadTest, TablesReadAsTheirCellsDo) {
               (QStringList{"2023-12-31", "2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04"}));
 
     // With a helper connection taking some of the reports, the same tables.
-    QThreadPool helpers;
-    helpers.setMaxThreadCount(1);
+    qsw::WorkerPool helpers;
     const auto helped = ReviewBreakdowns::read(cacheDir, needs, &helpers);
     ASSERT_TRUE(helped);
     ASSERT_EQ(helped->size(), tables->size());

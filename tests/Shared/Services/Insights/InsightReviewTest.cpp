@@ -4,7 +4,6 @@
 
 #include <QMap>
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <set>
 #include <stdexcept>
@@ -26,6 +25,7 @@
 #include "support/DailyMetricsBuilders.h"
 #include "support/InsightBuilders.h"
 #include "support/ListingBuilders.h"
+#include "utils/WorkerPool.h"
 
 using namespace orv;
 using namespace orvtest;
@@ -143,8 +143,7 @@ TEST(InsightReview, AHelperThreadKeepsTheListsOrderAndItsFailures) {
     };
     const Waiting first({card("newTerritory", "2025-03-01", S::celebration, "DE")}, secondRan);
     const Noting second({card("newTerritory", "2025-03-01", S::problem, "DE")}, secondRan);
-    QThreadPool helpers;
-    helpers.setMaxThreadCount(1);
+    qsw::WorkerPool helpers;
     InsightReviewInput input;
     const auto output = InsightReview::run(input, {&first, &second}, true, &helpers);
     ASSERT_EQ(output.insights.size(), 1);

@@ -5,12 +5,12 @@
 
 #include <QJsonDocument>
 #include <QSet>
-#include <QThreadPool>
 #include <limits>
 #include <typeinfo>
 
 #include "Services/Insights/InsightReview.h"
 #include "support/PlantedDetectorWorld.h"
+#include "utils/WorkerPool.h"
 
 using namespace orv;
 using namespace orvtest;
@@ -47,8 +47,7 @@ TEST(PlantedWorld, EachPlantedEpisodeIsOneCard) {
         EXPECT_EQ(output.downloadMilestoneHighWatermark, 250000);
 
         // A second thread running detectors meanwhile tells the same, in the same order.
-        QThreadPool helpers;
-        helpers.setMaxThreadCount(1);
+        qsw::WorkerPool helpers;
         const auto helped = InsightReview::run(plantedDetectorWorld(kToday, 400, withSales),
                                                InsightReview::allDetectors(), true, &helpers);
         EXPECT_EQ(helped.insights, output.insights);

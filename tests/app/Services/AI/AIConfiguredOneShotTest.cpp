@@ -15,6 +15,7 @@
 #include "app/Services/AI/AIConfiguredOneShot.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
+#include "utils/WorkerSynchronizer.h"
 
 using namespace orv;
 using Outcome = AIOneShot::Outcome;
@@ -114,6 +115,30 @@ TEST_F(AIConfiguredOneShotTest, RunsTheSettingsModelAndBooksItsTokens) {
     const auto totals = store.aiUsage().totals(now);
     EXPECT_EQ(totals.byBackend.value(AIBackend::codex).today.tokens, 1234);
     EXPECT_EQ(totals.byBackend.value(AIBackend::codex).lastSevenDays.tokens, 1234);
+}
+
+// The program's exit stops a run still in flight rather than waiting out its time limit: the tool is
+// ended, its folder removed, and no answer comes after the exit.
+TEST_F(AIConfiguredOneShotTest, TheProgramsExitEndsARunInFlight) {
+    setSettings([](SyncSettings& s) { s.aiBackend = "codex"; });
+    tools.setScenario(R"(call
+  read-all
+  sleep 600000
+)");
+    bool answered = false;
+    QObject context;
+    {
+        qsw::WorkerSynchronizer workers;
+        AIConfiguredOneShot::runConfigured(
+            store, "p", "review-reply", 900, &context, [&](std::optional<Outcome>) { answered = true; },
+            environment());
+        ASSERT_TRUE(orvtest::waitUntil([&] { return !tools.stdinLines().isEmpty(); }));
+        EXPECT_EQ(workers.outstanding(), 1);
+    }
+    EXPECT_TRUE(tools.living().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+    orvtest::drainEvents();
+    EXPECT_FALSE(answered);
 }
 
 TEST_F(AIConfiguredOneShotTest, NoBackendFailuresAndParallelRuns) {

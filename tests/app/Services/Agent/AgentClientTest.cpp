@@ -93,7 +93,7 @@ protected:
             [&] { return client->availability().kind() == AgentClient::Availability::Kind::connected; }));
     }
 
-    bool waitForRequest(const QString& op, size_t count = 1) {
+    bool waitForRequest(AgentOp op, size_t count = 1) {
         return waitUntil([&] { return agent.requestsFor(op).size() >= count; });
     }
 
@@ -120,10 +120,10 @@ TEST_F(AgentClientTest, HelloMirrorsTheAgentsStateAndReadsTheStoreAgain) {
     connectWith(status({{"syncingAppIDs", QJsonArray{"111"}},
                         {"syncProgress", QJsonObject{{"111", QJsonObject{{"completed", 2}, {"total", 9}}}}},
                         {"availableApps", QJsonArray{discovered("222")}}}));
-    ASSERT_EQ(agent.requestsFor("hello").size(), 1u);
-    EXPECT_EQ(agent.requestsFor("hello")[0].value("args").toObject().value("clientVersion").toString(),
+    ASSERT_EQ(agent.requestsFor(AgentOp::hello).size(), 1u);
+    EXPECT_EQ(agent.requestsFor(AgentOp::hello)[0].value("args").toObject().value("clientVersion").toString(),
               "2.0");
-    EXPECT_EQ(agent.requestsFor("hello")[0].value("args").toObject().value("dataFolder").toString(),
+    EXPECT_EQ(agent.requestsFor(AgentOp::hello)[0].value("args").toObject().value("dataFolder").toString(),
               data.path());
     EXPECT_EQ(client->availability(), AgentClient::Availability::connected("1.0 (5)"));
     EXPECT_EQ(client->syncingAppIDs(), QSet<QString>{"111"});
@@ -136,7 +136,7 @@ TEST_F(AgentClientTest, HelloMirrorsTheAgentsStateAndReadsTheStoreAgain) {
     const qsizetype sync = posted.indexOf("syncStateDidChange");
     ASSERT_GE(sync, 0);
     EXPECT_EQ(posted.at(sync + 1), "ascAvailableAppsDidChange");
-    EXPECT_TRUE(agent.requestsFor("quit").empty());  // the embedded agent, current: not stale
+    EXPECT_TRUE(agent.requestsFor(AgentOp::quit).empty());  // the embedded agent, current: not stale
     EXPECT_TRUE(log.text().contains("AgentClient: connected to agent 1.0 (5)"));
 }
 
@@ -178,7 +178,7 @@ TEST_F(AgentClientTest, ALossCountsOnceAndAnOlderConnectionsHelloIsIgnored) {
     ASSERT_TRUE(agent.listen());  // no automatic hello answer
     makeClient();
     client->start();
-    ASSERT_TRUE(waitForRequest("hello"));
+    ASSERT_TRUE(waitForRequest(AgentOp::hello));
     // The connection ends while its hello waits: the end and the failed hello are one loss.
     agent.drop();
     ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == 1; }));
@@ -189,14 +189,14 @@ TEST_F(AgentClientTest, ALossCountsOnceAndAnOlderConnectionsHelloIsIgnored) {
 
     // A new connection replaces one whose hello is still waiting: that hello's failure is old news.
     clock.advance(1000);
-    ASSERT_TRUE(waitForRequest("hello", 2));
+    ASSERT_TRUE(waitForRequest(AgentOp::hello, 2));
     client->restart();
-    ASSERT_TRUE(waitForRequest("hello", 3));
+    ASSERT_TRUE(waitForRequest(AgentOp::hello, 3));
     drainEvents();
     drainEvents();
     EXPECT_EQ(client->reconnectAttempts(), 0);
     EXPECT_TRUE(clock.pendingDelays().empty());
-    agent.reply(agent.lastID("hello"), status());
+    agent.reply(agent.lastID(AgentOp::hello), status());
     ASSERT_TRUE(waitUntil(
         [&] { return client->availability().kind() == AgentClient::Availability::Kind::connected; }));
 }
@@ -207,8 +207,8 @@ TEST_F(AgentClientTest, ARefusedHelloLeavesThatAgent) {
     ASSERT_TRUE(agent.listen());
     makeClient();
     client->start();
-    ASSERT_TRUE(waitForRequest("hello"));
-    agent.fail(agent.lastID("hello"), "This agent serves another data folder.");
+    ASSERT_TRUE(waitForRequest(AgentOp::hello));
+    agent.fail(agent.lastID(AgentOp::hello), "This agent serves another data folder.");
     ASSERT_TRUE(waitUntil([&] { return client->reconnectAttempts() == 1; }));
     EXPECT_FALSE(client->hasConnection());
     EXPECT_EQ(client->availability().kind(), AgentClient::Availability::Kind::connecting);
@@ -311,8 +311,8 @@ TEST_F(AgentClientTest, RepliesAndErrorsArriveExactlyOnce) {
             ++calls;
             result = r;
         });
-        ASSERT_TRUE(waitForRequest("refresh", &c - cases.data() + 1));
-        c.answer(agent.lastID("refresh"));
+        ASSERT_TRUE(waitForRequest(AgentOp::refresh, &c - cases.data() + 1));
+        c.answer(agent.lastID(AgentOp::refresh));
         ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
         drainEvents();
         EXPECT_EQ(calls, 1);
@@ -328,8 +328,8 @@ TEST_F(AgentClientTest, RepliesAndErrorsArriveExactlyOnce) {
     // A reply that is not what the operation answers.
     std::optional<orv::AgentCallResult<orv::BackfillOutcome>> backfill;
     client->requestBackfill("111", &context, [&](const auto& r) { backfill = r; });
-    ASSERT_TRUE(waitForRequest("requestBackfill"));
-    agent.reply(agent.lastID("requestBackfill"), QJsonObject{{"nonsense", 1}});
+    ASSERT_TRUE(waitForRequest(AgentOp::requestBackfill));
+    agent.reply(agent.lastID(AgentOp::requestBackfill), QJsonObject{{"nonsense", 1}});
     ASSERT_TRUE(waitUntil([&] { return backfill.has_value(); }));
     EXPECT_EQ(backfill->error(), AgentClientError::failed("The background agent sent an unreadable reply."));
 
@@ -340,9 +340,10 @@ TEST_F(AgentClientTest, RepliesAndErrorsArriveExactlyOnce) {
         ++calls;
         dismissed = r;
     });
-    ASSERT_TRUE(waitForRequest("dismissInsights"));
-    EXPECT_EQ(agent.requestsFor("dismissInsights")[0].value("args").toObject().value("insightIDs").toArray(),
-              QJsonArray({"a", "b"}));
+    ASSERT_TRUE(waitForRequest(AgentOp::dismissInsights));
+    EXPECT_EQ(
+        agent.requestsFor(AgentOp::dismissInsights)[0].value("args").toObject().value("insightIDs").toArray(),
+        QJsonArray({"a", "b"}));
     agent.drop();
     ASSERT_TRUE(waitUntil([&] { return calls > 0; }));
     drainEvents();
@@ -382,7 +383,7 @@ TEST_F(AgentClientTest, ACallDuringTheFirstConnectionWaitsForIt) {
         makeClient();
         client->start();
         if (c.listening) {
-            ASSERT_TRUE(waitForRequest("hello"));
+            ASSERT_TRUE(waitForRequest(AgentOp::hello));
         }
         std::optional<Result> refreshed;
         client->refresh("111", &context, [&](const Result& r) { refreshed = r; });
@@ -394,10 +395,10 @@ TEST_F(AgentClientTest, ACallDuringTheFirstConnectionWaitsForIt) {
             ASSERT_TRUE(agent.listen());
             clock.advance(1000);
         } else {
-            agent.reply(agent.lastID("hello"), status());
+            agent.reply(agent.lastID(AgentOp::hello), status());
         }
-        ASSERT_TRUE(waitForRequest("refresh"));
-        agent.reply(agent.lastID("refresh"), QJsonValue());
+        ASSERT_TRUE(waitForRequest(AgentOp::refresh));
+        agent.reply(agent.lastID(AgentOp::refresh), QJsonValue());
         ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }));
         EXPECT_TRUE(refreshed->ok());
         agent.helloReply.reset();
@@ -435,13 +436,13 @@ TEST_F(AgentClientTest, SendsWhatEachOperationNamesAndNothingForEmptyLists) {
     client->acknowledgeAvailableApps({"6", "42"});
     client->appsAdded({"6"});
     client->checkSchedule();
-    ASSERT_TRUE(waitForRequest("checkSchedule"));
+    ASSERT_TRUE(waitForRequest(AgentOp::checkSchedule));
     QStringList cadences;
-    for (const auto& r : agent.requestsFor("generateReport"))
+    for (const auto& r : agent.requestsFor(AgentOp::generateReport))
         cadences << r.value("args").toObject().value("cadence").toString();
     EXPECT_EQ(cadences, QStringList({"weekly", "monthly", "annual"}));
-    ASSERT_EQ(agent.requestsFor("acknowledgeAvailableApps").size(), 1u);
-    ASSERT_EQ(agent.requestsFor("appsAdded").size(), 1u);
+    ASSERT_EQ(agent.requestsFor(AgentOp::acknowledgeAvailableApps).size(), 1u);
+    ASSERT_EQ(agent.requestsFor(AgentOp::appsAdded).size(), 1u);
     QStringList left;
     for (const auto& app : client->availableApps()) left << app.id;
     EXPECT_EQ(left, QStringList({"5", "7"}));
@@ -453,14 +454,14 @@ TEST_F(AgentClientTest, ConfigurationSavesReachTheAgentOnce150MillisecondsAfterT
         center.post(orv::DataStore::configDidSave);
         clock.advance(50);
     }
-    EXPECT_TRUE(agent.requestsFor("configDidChange").empty());
+    EXPECT_TRUE(agent.requestsFor(AgentOp::configDidChange).empty());
     clock.advance(99);
     drainEvents();
-    EXPECT_TRUE(agent.requestsFor("configDidChange").empty());
+    EXPECT_TRUE(agent.requestsFor(AgentOp::configDidChange).empty());
     clock.advance(1);
-    ASSERT_TRUE(waitForRequest("configDidChange"));
+    ASSERT_TRUE(waitForRequest(AgentOp::configDidChange));
     drainEvents();
-    EXPECT_EQ(agent.requestsFor("configDidChange").size(), 1u);
+    EXPECT_EQ(agent.requestsFor(AgentOp::configDidChange).size(), 1u);
 }
 
 TEST_F(AgentClientTest, AStaleAgentIsAskedToQuitOrTheLoginAgentRegistersAgain) {
@@ -493,10 +494,10 @@ TEST_F(AgentClientTest, AStaleAgentIsAskedToQuitOrTheLoginAgentRegistersAgain) {
         ASSERT_TRUE(waitUntil(
             [&] { return client->availability().kind() == AgentClient::Availability::Kind::connected; }));
         if (c.quit) {
-            ASSERT_TRUE(waitUntil([&] { return !stand.requestsFor("quit").empty(); }));
+            ASSERT_TRUE(waitUntil([&] { return !stand.requestsFor(AgentOp::quit).empty(); }));
         }
         drainEvents();
-        EXPECT_EQ(!stand.requestsFor("quit").empty(), c.quit);
+        EXPECT_EQ(!stand.requestsFor(AgentOp::quit).empty(), c.quit);
         EXPECT_EQ(reregistrations, c.reregister ? 1 : 0);
         client.reset();
     }

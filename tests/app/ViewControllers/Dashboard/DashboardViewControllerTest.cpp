@@ -771,10 +771,12 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     open(*dashboard, "1000001");
     dashboard->refresh();
     dashboard->refresh();
-    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 1; }));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor(orvtest::AgentOp::refresh).size() == 1; }));
     EXPECT_TRUE(dashboard->refresher().isInFlight("1000001"));
-    EXPECT_EQ(agent.requestsFor("refresh")[0].value("args").toObject().value("appID").toString(), "1000001");
-    agent.reply(agent.lastID("refresh"), "No network connection.");
+    EXPECT_EQ(
+        agent.requestsFor(orvtest::AgentOp::refresh)[0].value("args").toObject().value("appID").toString(),
+        "1000001");
+    agent.reply(agent.lastID(orvtest::AgentOp::refresh), "No network connection.");
     ASSERT_TRUE(orvtest::waitUntil([&] { return !toasts.toasts().isEmpty(); }));
     EXPECT_FALSE(dashboard->refresher().isInFlight("1000001"));
     const Toast toast = toasts.toasts().first();
@@ -785,16 +787,16 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     EXPECT_EQ(toast.action->title, "Try Again");
 
     toasts.runAction(toast.id);
-    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 2; }));
-    agent.reply(agent.lastID("refresh"), "Still no network.");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor(orvtest::AgentOp::refresh).size() == 2; }));
+    agent.reply(agent.lastID(orvtest::AgentOp::refresh), "Still no network.");
     ASSERT_TRUE(orvtest::waitUntil([&] { return toasts.toasts().first().message == "Still no network."; }));
     EXPECT_EQ(toasts.toasts().size(), 1) << "one toast per app";
 
     // Success shows nothing; a retry after the dashboard is gone sends nothing.
     const Toast last = toasts.toasts().first();
     dashboard->refresh();
-    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor("refresh").size() == 3; }));
-    agent.reply(agent.lastID("refresh"), QJsonValue());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return agent.requestsFor(orvtest::AgentOp::refresh).size() == 3; }));
+    agent.reply(agent.lastID(orvtest::AgentOp::refresh), QJsonValue());
     ASSERT_TRUE(orvtest::waitUntil([&] { return !dashboard->refresher().isInFlight("1000001"); }));
     EXPECT_EQ(toasts.toasts().size(), 1);
     // The agent's sync and ratings events drive the progress row under the table.
@@ -810,7 +812,8 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
         {{"syncProgressDidChange",
           QJsonObject{{"appID", "1000001"}, {"progress", QJsonObject{{"completed", 3}, {"total", 12}}}}}});
     ASSERT_TRUE(orvtest::waitUntil([&] { return dash::progressBar(*dashboard)->value() == 250; }));
-    EXPECT_EQ(agent.requestsFor("refresh").size(), 3u) << "no refresh while the agent syncs the app";
+    EXPECT_EQ(agent.requestsFor(orvtest::AgentOp::refresh).size(), 3u)
+        << "no refresh while the agent syncs the app";
     agent.event({{"syncStateDidChange", QJsonObject{{"appID", "1000001"}, {"syncing", false}}}});
     ASSERT_TRUE(orvtest::waitUntil([&] { return !dash::progressStatus(*dashboard)->isVisible(); }));
     EXPECT_EQ(dash::contentBottomInset(*dashboard), 0);
@@ -826,7 +829,7 @@ TEST_F(DashboardTest, RefreshAsksOncePerAppAndShowsOneToastPerApp) {
     toasts.show(last);
     toasts.runAction(last.id);
     orvtest::drainEvents();
-    EXPECT_EQ(agent.requestsFor("refresh").size(), 3u);
+    EXPECT_EQ(agent.requestsFor(orvtest::AgentOp::refresh).size(), 3u);
 }
 
 TEST_F(DashboardTest, EventsEditorSavesEachChangeAtOnce) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <tuple>
 
+#include "Services/Agent/AgentProtocol.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationCenter.h"
@@ -99,13 +100,16 @@ struct Road {
     std::function<void(const QString&, bool, const QStringList&)> refreshThroughAgent() {
         return [this](const QString& appID, bool names, const QStringList& versionIDs) {
             QStringList arguments{orv::AgentSocketPath::socketPath(runtime.file("Orvenna"), data.path())};
-            const auto ask = [&](const QString& op, const QJsonObject& args) {
+            using Op = orv::AgentProtocol::Op;
+            const auto ask = [&](const orv::AgentProtocol::Request& request) {
+                const QString op(orv::AgentProtocol::operation(request.op).name);
                 asked.append(op);
-                arguments << op << QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+                arguments << op
+                          << QString::fromUtf8(QJsonDocument(request.args).toJson(QJsonDocument::Compact));
             };
-            if (names) ask("refreshListing", {{"appID", appID}});
+            if (names) ask(orv::AgentProtocol::request<Op::refreshListing>(appID));
             for (const QString& versionID : versionIDs)
-                ask("fetchListingVersion", {{"appID", appID}, {"versionID", versionID}});
+                ask(orv::AgentProtocol::request<Op::fetchListingVersion>(appID, versionID));
             call.start(bundle.file("Orvenna"), arguments);
         };
     }
