@@ -131,9 +131,27 @@ BreakdownAsk breakdownAsk(const QJsonObject& arguments, TrackedApp app) {
     return ask;
 }
 
+// The app's days a breakdown of `ask` lays over its stored days. A short range takes the days of its
+// range and those outside the store's extent of the report: the others of the range lie within that
+// extent, which the answer's extent holds already, and no other day counts. Any other range takes
+// them all.
+DailyMetricsByDay breakdownDays(DataStore& store, BreakdownKeeper& breakdowns, const DataPath& cacheFolder,
+                                const BreakdownAsk& ask, bool longRange) {
+    if (longRange) return store.dailyMetrics(ask.app.id, true);
+    const auto extent = breakdowns.extent(cacheFolder, ask.metric.reportName);
+    if (!extent || !*extent) return store.dailyMetrics(ask.app.id, true);
+    return store.dailyMetricsOfDays(
+        ask.app.id, [from = ask.start, through = ask.end, stored = **extent](const QString& day) {
+            return (day >= from && day <= through) || day < stored.first || day > stored.last;
+        });
+}
+
 BreakdownKeeper::Outcome readBreakdownTotals(DataStore& store, BreakdownKeeper& breakdowns,
                                              const DataPath& cacheFolder, const BreakdownAsk& ask) {
-    const BreakdownTotals::Inputs inputs{cacheFolder, store.dailyMetrics(ask.app.id, true), {}};
+    const bool longRange =
+        DayMath::dayNumber(ask.end) - DayMath::dayNumber(ask.start) + 1 > keptBreakdownDays;
+    const BreakdownTotals::Inputs inputs{
+        cacheFolder, breakdownDays(store, breakdowns, cacheFolder, ask, longRange), {}};
     const BreakdownTotals::Metric split{ask.metric.columns, ask.metric.reportName, ask.snapshot()};
     const auto days = ask.includeDaily ? BreakdownTotals::Days::listed : BreakdownTotals::Days::counted;
     // Of the sales days only those laid over the stored breakdown count, and only those outside the
@@ -157,8 +175,6 @@ BreakdownKeeper::Outcome readBreakdownTotals(DataStore& store, BreakdownKeeper& 
     if (auto summed =
             breakdowns.summed(inputs, sales, split, ask.dimension, ask.start, ask.end, days, sums.get()))
         return std::move(*summed);
-    const bool longRange =
-        DayMath::dayNumber(ask.end) - DayMath::dayNumber(ask.start) + 1 > keptBreakdownDays;
     const auto kept =
         breakdowns.read(inputs.cacheDir, ask.metric.reportName, ask.metric.columns, ask.dimension, longRange);
     BreakdownKeeper::Outcome outcome =

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/ChildProcess.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -120,7 +121,14 @@ struct Holder {
 }  // namespace
 
 BoxNetwork::~BoxNetwork() {
-    m_stack.reset();
+    if (m_stack) {
+        // The stack ends now; its exit takes the kernel tens of milliseconds (its device goes with
+        // it), which the thread letting go of the box (a chat's, the main one) does not wait for: the
+        // stack is reaped on a worker.
+        m_stack->signalGroup(SIGKILL);
+        const std::shared_ptr<ChildProcess> stack(std::move(m_stack));
+        qsw::runOnWorkerWithoutAnswer({}, [stack] { stack->finish(); });
+    }
     if (m_user >= 0) ::close(m_user);
     if (m_net >= 0) ::close(m_net);
 }

@@ -11,8 +11,10 @@
 // The program that makes the box (bwrap) joins the namespaces between fork and exec (joinInChild) and
 // makes its own user namespace inside, so the box's other namespaces are made as before.
 //
-// One per run: the stack ends when the object goes (and when this process ends, whatever its fate:
-// its input is the stack's exit descriptor). Immutable once made; joinInChild() is async-signal-safe.
+// One per run: the stack is killed when the object goes, and reaped on a worker, so the thread letting
+// go does not wait for the kernel to take its device down (and it ends when this process ends,
+// whatever its fate: its input is the stack's exit descriptor). Immutable once made; joinInChild() is
+// async-signal-safe.
 // make() and probe() block (up to 5 seconds) and run on any thread but the main one.
 #include <QByteArray>
 #include <QString>

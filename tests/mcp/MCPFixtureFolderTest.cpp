@@ -1,12 +1,14 @@
 // The shared fixture data folder (tests/support/fixture) read back through the MCP tools: what the
 // writer puts in the metrics files, analytics databases and sales files adds up, every metric tool
-// finds its data, and list_apps gives each app's first and last day as its day map has them.
+// finds its data, list_apps gives each app's first and last day as its day map has them, and a short
+// breakdown read from its range's days answers as one read from the whole day map.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "Services/Storage/AppFileCopies.h"
+#include "Services/Storage/CompactCopy.h"
 #include "Services/Storage/SalesMetricsStore.h"
 #include "mcp/MCPQueries.h"
 #include "platform/DayMath.h"
@@ -127,6 +129,70 @@ TEST_F(MCPFixtureFolderTest, ListAppsGivesTheFirstAndLastDaysOfEachAppsDayMap) {
     }
     EXPECT_EQ(answered, (QStringList{"2024-12-20..2025-03-04", "2025-02-05..2025-03-01",
                                      "2025-01-31..2025-03-01", "2025-01-01..2025-03-01"}));
+}
+
+TEST_F(MCPFixtureFolderTest, AShortBreakdownAnswersAsTheWholeDayMapDoes) {
+    // Five years of analytics whose newest 4 days only the sales file reaches, and sales from before
+    // the analytics' first day: days taken from the sales on both sides of the store's extent.
+    QString error;
+    const auto options = FixtureWriter::Options::parse(
+        {"--apps", "1", "--days", "1826", "--analytics-lag", "4", "--breakdowns", "--territories", "6",
+         "--sales", "--sales-days", "1850"},
+        error);
+    ASSERT_TRUE(options) << error.toStdString();
+    FixtureWriter::write(root.path(), *options);
+    // The copies stand for their files on the files' identity alone once the files have settled.
+    ASSERT_TRUE(orvtest::waitUntil([&] {
+        for (const char* file : {"metrics/1000001.json", "sales-metrics/1000001.json"}) {
+            const auto identity = orv::CompactCopy::Identity::ofFile(path(file));
+            if (!identity || !identity->settled()) return false;
+        }
+        return true;
+    }));
+    struct Case {
+        const char* metric;
+        const char* dimension;
+        qint64 endBack;  // days before the last
+        qint64 days;
+        bool daily;
+    } cases[] = {
+        {"totalDownloads", "territory", 0, 30, false},    // reaches the days only the sales have
+        {"totalDownloads", "territory", 400, 30, false},  // inside the store's extent
+        {"totalDownloads", "territory", 400, 30, true},
+        {"totalDownloads", "device", 1830, 20, false},  // before the analytics' first day
+        {"sales", "territory", 10, 60, false},
+        {"totalDownloads", "territory", 700, 1, false},
+    };
+    const auto queries = [](orv::DataStore& store) {
+        orv::mcp::MCPQueries::Hooks hooks;
+        hooks.now = [] { return QDateTime(QDate(2025, 3, 2), QTime(9, 0), Qt::UTC); };
+        return std::make_unique<orv::mcp::MCPQueries>(store, hooks);
+    };
+    const qint64 last = orv::DayMath::dayNumber("2025-03-01");
+    for (const Case& c : cases) {
+        const QJsonObject asked{{"appId", "1000001"},
+                                {"metric", c.metric},
+                                {"dimension", c.dimension},
+                                {"start", orv::DayMath::dayString(last - c.endBack - c.days + 1)},
+                                {"end", orv::DayMath::dayString(last - c.endBack)},
+                                {"includeDaily", c.daily}};
+        const std::string label = QJsonDocument(asked).toJson(QJsonDocument::Compact).toStdString();
+        // A new server's first call, and one whose store holds the decoded files (the whole map).
+        auto fresh = makeStore(orv::DataStore::Program::mcpServer);
+        const QVariantMap first = queries(*fresh)->dispatchTool("breakdown", asked);
+        const qint64 keptByFirst = fresh->cacheBudget().used();
+        auto warm = makeStore(orv::DataStore::Program::mcpServer);
+        auto warmQueries = queries(*warm);
+        warmQueries->dispatchTool("daily_metrics", {{"appId", "1000001"},
+                                                    {"start", "2025-02-01"},
+                                                    {"end", "2025-03-01"},
+                                                    {"columns", QJsonArray{"sales"}}});
+        const QVariantMap whole = warmQueries->dispatchTool("breakdown", asked);
+        EXPECT_TRUE(first.value("available").toBool()) << label;
+        EXPECT_EQ(QJsonObject::fromVariantMap(first), QJsonObject::fromVariantMap(whole)) << label;
+        // The first call decoded the days it needed, not the files whole.
+        EXPECT_LT(keptByFirst * 4, warm->cacheBudget().used()) << label;
+    }
 }
 
 TEST(FixtureWriterOptions, ReadsTheCommandLine) {

@@ -1,13 +1,19 @@
 // A box's network of its own: the resolver file it is given, why a stack that can't be had is not
-// there, and what a child that joined it finds (a route out, its own loopback, not the host's).
+// there, what a child that joined it finds (a route out, its own loopback, not the host's), and that
+// letting go of it does not wait for the stack's end.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTcpServer>
+#include <QThreadPool>
 
 #include "platform/BoxNetwork.h"
 #include "platform/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "utils/WorkerCall.h"
 
 using namespace orv;
 
@@ -76,6 +82,39 @@ TEST(BoxNetwork, AChildThatJoinedItHasARouteOutAndNotTheHostsLoopback) {
     ASSERT_TRUE(child.waitForExit(60000));
     EXPECT_EQ(output, "1\nno-host\n");
     EXPECT_FALSE(host.hasPendingConnections());
+}
+
+TEST(BoxNetwork, LettingGoKillsTheStackAndLeavesItsReapToAWorker) {
+    if (const BoxNetwork::Probe probe = BoxNetwork::probe(); !probe.works)
+        GTEST_SKIP() << "no network of its own here: " << probe.reason.toStdString();
+    // The real stack, saying where it runs.
+    orvtest::TempDir bin;
+    const QString pidFile = bin.file("stack.pid");
+    orvtest::writeFile(bin.file("stack"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec %2 \"$@\"\n")
+                                              .arg(pidFile, BoxNetwork::program())
+                                              .toUtf8());
+    QFile(bin.file("stack")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    orvtest::ScopedEnv program{BoxNetwork::programVariable, bin.file("stack").toUtf8()};
+    QString reason;
+    std::shared_ptr<const BoxNetwork> network = BoxNetwork::make(reason);
+    ASSERT_TRUE(network) << reason.toStdString();
+    const pid_t stack = pid_t(orvtest::readFile(pidFile).trimmed().toInt());
+    ASSERT_GT(stack, 0);
+    // Every worker busy: a reap the going waited for would still be done by now.
+    QSemaphore release;
+    const int workers = QThreadPool::globalInstance()->maxThreadCount();
+    for (int i = 0; i < workers; ++i) qsw::runOnWorkerWithoutAnswer({}, [&release] { release.acquire(); });
+    network.reset();
+    // Killed, and not reaped yet: still this process's child.
+    siginfo_t info{};
+    EXPECT_TRUE(orvtest::waitUntil([&] {
+        info = {};
+        return ::waitid(P_PID, id_t(stack), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == stack;
+    }));
+    EXPECT_EQ(info.si_code, CLD_KILLED);
+    release.release(workers);
+    EXPECT_TRUE(orvtest::waitUntil(
+        [&] { return ::waitid(P_PID, id_t(stack), &info, WEXITED | WNOHANG | WNOWAIT) != 0; }));
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ QByteArray AppMetricsCompact::encode(AppMetricsFile file) {
     return out.take();
 }
 
-std::optional<AppMetricsFile> AppMetricsCompact::decode(const QByteArray& body) {
+std::optional<AppMetricsFile> AppMetricsCompact::decode(const QByteArray& body, const DayFilter& only) {
     ByteReader in(body);
     if (in.u32() != bodyVersion) return std::nullopt;
     const QByteArrayView head = in.sized();
@@ -163,8 +163,11 @@ std::optional<AppMetricsFile> AppMetricsCompact::decode(const QByteArray& body) 
     std::vector<std::optional<QSet<QString>>> sets(size_t(lists.size()));
     const std::uint32_t dayCount = in.u32();
     if (qsizetype(dayCount) > in.remaining() / 7) return std::nullopt;
+    QString previous;
     for (std::uint32_t i = 0; i < dayCount && in.ok(); ++i) {
         QString date = in.text();
+        if (i > 0 && !(previous < date)) return std::nullopt;
+        previous = date;
         const std::uint8_t flags = in.u8();
         if (flags > 31) return std::nullopt;
         DailyMetrics day;
@@ -185,13 +188,17 @@ std::optional<AppMetricsFile> AppMetricsCompact::decode(const QByteArray& body) 
             day.salesReportMetrics = set;
         }
         const std::uint16_t valueCount = in.u16();
+        if (only && !only(date)) {
+            // A column's index and value each.
+            in.raw(qsizetype(valueCount) * 10);
+            continue;
+        }
         for (std::uint16_t j = 0; j < valueCount && in.ok(); ++j) {
             const std::uint16_t column = in.u16();
             const double value = in.f64();
             if (column >= columns.size()) return std::nullopt;
             day.setValue(value, columns[column]);
         }
-        if (!file.daily.empty() && !(file.daily.rbegin()->first < date)) return std::nullopt;
         file.daily.emplace_hint(file.daily.end(), std::move(date), std::move(day));
     }
     if (!in.ok() || !in.atEnd()) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Model/Metrics/AppMetricsFile.h"
+#include "Model/Metrics/DayFilter.h"
 
 namespace orv {
 
@@ -26,7 +27,8 @@ public:
     static constexpr std::uint32_t extentSection = 2;
 
     static QByteArray encode(AppMetricsFile file);
-    static std::optional<AppMetricsFile> decode(const QByteArray& body);
+    // With `only`, the days it does not take are passed over (read, not built).
+    static std::optional<AppMetricsFile> decode(const QByteArray& body, const DayFilter& only = {});
 };
 
 }  // namespace orv

@@ -92,7 +92,7 @@ QList<std::pair<std::uint32_t, QByteArray>> SalesMetricsCompact::encode(SalesMet
 
 std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(const QByteArray& section,
                                                                                bool locateSplits,
-                                                                               const QSet<QString>* only) {
+                                                                               const DayFilter& only) {
     ByteReader in(section);
     if (in.u32() != bodyVersion) return std::nullopt;
     const QByteArrayView head = in.sized();
@@ -125,7 +125,7 @@ std::optional<SalesMetricsCompact::Figures> SalesMetricsCompact::decodeFigures(c
         if (flags > hasEvents) return std::nullopt;
         SalesReportDay day;
         const std::uint16_t count = in.u16();
-        if (only && !only->contains(date)) {
+        if (only && !only(date)) {
             // A metric's index and value each, then the splits' place.
             in.raw(qsizetype(count) * 10 + 16);
             if (i > 0 && !(previous < date)) return std::nullopt;

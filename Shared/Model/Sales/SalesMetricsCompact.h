@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "Model/Metrics/DayFilter.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Model/Sales/SubscriptionEventDays.h"
 
@@ -46,9 +47,9 @@ public:
         std::vector<BreakdownDimension> dimensions;
     };
     // Without `locateSplits`, splitsAt stays empty (for a reader of the figures alone). With `only`,
-    // the days outside it are passed over (a reader of a few days' splits builds none of the others).
+    // the days it does not take are passed over (a reader of a few days builds none of the others).
     static std::optional<Figures> decodeFigures(const QByteArray& section, bool locateSplits = true,
-                                                const QSet<QString>* only = nullptr);
+                                                const DayFilter& only = {});
     // A day's splits block into `day`; false for a block that does not read.
     static bool decodeSplits(const QByteArray& block, const Figures& figures, SalesReportDay& day);
     static std::optional<SubscriptionEventDays> decodeEvents(const QByteArray& section);

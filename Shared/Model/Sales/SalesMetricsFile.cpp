@@ -68,7 +68,11 @@ SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sa
             if (!start || day < *start) start = day;
             break;
         }
+    return mergeDaily(std::move(daily), sales, start);
+}
 
+SalesMetricsFile::Daily SalesMetricsFile::mergeDaily(Daily daily, const Days& sales,
+                                                     const std::optional<QString>& start) {
     QStringList pending = breakdownReports();
     pending.sort();
 

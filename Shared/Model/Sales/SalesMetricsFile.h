@@ -53,6 +53,10 @@ struct SalesMetricsFile {
     // all pending. Sales-only columns always take the sales value; a report column takes it only where
     // its report does not cover the day, and is then listed in the day's `salesReportMetrics`.
     static Daily mergeDaily(Daily daily, const Days& sales);
+    // The same over some of the map's days and of the sales days, from the day the whole merge starts
+    // at (mergeExtent's firstReportDay for the whole files' extents): each day it answers is that day
+    // of the whole merge.
+    static Daily mergeDaily(Daily daily, const Days& sales, const std::optional<QString>& start);
     // The first and last of the sales days, and as its first report day the first day with a sale.
     static DayExtent extent(const Days& sales);
     // DayExtent::of(mergeDaily(daily, sales)) from DayExtent::of(daily) and extent(sales).

@@ -175,6 +175,14 @@ std::optional<BreakdownKeeper::Kept> BreakdownKeeper::read(const DataPath& cache
     });
 }
 
+std::optional<std::optional<AnalyticsStore::Extent>> BreakdownKeeper::extent(const DataPath& cacheDir,
+                                                                             const QString& report) {
+    using Extent = std::optional<AnalyticsStore::Extent>;
+    return withStore<Extent>(cacheDir, true, [&](Database& database) {
+        return std::optional<Extent>(database.store->extent(report));
+    });
+}
+
 std::optional<BreakdownKeeper::Outcome> BreakdownKeeper::summed(
     const BreakdownTotals::Inputs& inputs, const SalesMetricsFile::Days& sales,
     const BreakdownTotals::Metric& metric, BreakdownDimension dimension, const QString& from,

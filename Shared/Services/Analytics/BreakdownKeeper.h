@@ -65,6 +65,11 @@ public:
                                   const QString& from, const QString& through, BreakdownTotals::Days days,
                                   const SalesMonthSums* sums = nullptr);
 
+    // The store's extent of the report on the app's connection (absent for a report without days);
+    // nothing when the database cannot be read.
+    std::optional<std::optional<AnalyticsStore::Extent>> extent(const DataPath& cacheDir,
+                                                                const QString& report);
+
     // How many breakdowns are kept now, and how many connections are open.
     int size() const;
     int connections() const { return int(m_databases.size()); }

@@ -41,7 +41,7 @@ std::optional<CompactCopy> openCopy(const DataPath& copy, const QByteArray& kind
 }
 
 std::optional<SalesMetricsCompact::Figures> figuresOf(const CompactCopy& copy, bool locateSplits,
-                                                      const QSet<QString>* only = nullptr) {
+                                                      const DayFilter& only = {}) {
     const auto section = copy.section(SalesMetricsCompact::figures);
     return section ? SalesMetricsCompact::decodeFigures(*section, locateSplits, only) : std::nullopt;
 }
@@ -135,17 +135,19 @@ int AppFileCopies::repair(const DataPaths& paths, const QString& appID) {
 
 std::optional<AppMetricsFile> AppFileCopies::metrics(const DataPaths& paths, const QString& appID,
                                                      const CompactCopy::Identity& identity,
-                                                     const std::optional<QByteArray>& digest) {
+                                                     const std::optional<QByteArray>& digest,
+                                                     const DayFilter& only) {
     const auto copy = openCopy(metricsCopy(paths, appID), AppMetricsCompact::kind(), identity, digest);
     const auto section = copy ? copy->section(AppMetricsCompact::section) : std::nullopt;
-    return section ? AppMetricsCompact::decode(*section) : std::nullopt;
+    return section ? AppMetricsCompact::decode(*section, only) : std::nullopt;
 }
 
 std::optional<SalesMetricsFile> AppFileCopies::salesFigures(const DataPaths& paths, const QString& appID,
                                                             const CompactCopy::Identity& identity,
-                                                            const std::optional<QByteArray>& digest) {
+                                                            const std::optional<QByteArray>& digest,
+                                                            const DayFilter& only) {
     const auto copy = openCopy(salesCopy(paths, appID), SalesMetricsCompact::kind(), identity, digest);
-    auto figures = copy ? figuresOf(*copy, false) : std::nullopt;
+    auto figures = copy ? figuresOf(*copy, false, only) : std::nullopt;
     if (!figures) return std::nullopt;
     return std::move(figures->file);
 }
@@ -155,7 +157,8 @@ std::optional<SalesMetricsFile> AppFileCopies::salesSplits(const DataPaths& path
                                                            const CompactCopy::Identity& identity,
                                                            const std::optional<QByteArray>& digest) {
     const auto copy = openCopy(salesCopy(paths, appID), SalesMetricsCompact::kind(), identity, digest);
-    auto figures = copy ? figuresOf(*copy, true, &days) : std::nullopt;
+    auto figures = copy ? figuresOf(*copy, true, [&days](const QString& day) { return days.contains(day); })
+                        : std::nullopt;
     if (!figures) return std::nullopt;
     SalesMetricsFile file;
     file.generatedAt = figures->file.generatedAt;

@@ -18,6 +18,7 @@
 
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DayExtent.h"
+#include "Model/Metrics/DayFilter.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Model/Sales/SalesMonthSums.h"
 #include "Model/Sales/SubscriptionEventDays.h"
@@ -46,13 +47,16 @@ public:
     // many.
     static int repair(const DataPaths& paths, const QString& appID);
 
-    // The readers' forms from the app's copies, for its file of `identity` (`digest` as CompactCopy::open).
+    // The readers' forms from the app's copies, for its file of `identity` (`digest` as CompactCopy::open);
+    // with `only`, of the days it takes alone.
     static std::optional<AppMetricsFile> metrics(const DataPaths& paths, const QString& appID,
                                                  const CompactCopy::Identity& identity,
-                                                 const std::optional<QByteArray>& digest);
+                                                 const std::optional<QByteArray>& digest,
+                                                 const DayFilter& only = {});
     static std::optional<SalesMetricsFile> salesFigures(const DataPaths& paths, const QString& appID,
                                                         const CompactCopy::Identity& identity,
-                                                        const std::optional<QByteArray>& digest);
+                                                        const std::optional<QByteArray>& digest,
+                                                        const DayFilter& only = {});
     // The days of `days` the file has, with their splits and without subscription events.
     static std::optional<SalesMetricsFile> salesSplits(const DataPaths& paths, const QString& appID,
                                                        const QSet<QString>& days,

@@ -43,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "Model/Accounts/Account.h"
 #include "Model/Accounts/Integration.h"
@@ -52,6 +53,7 @@
 #include "Model/Metrics/AppMetricsFile.h"
 #include "Model/Metrics/DailyMetrics.h"
 #include "Model/Metrics/DayExtent.h"
+#include "Model/Metrics/DayFilter.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Model/Notices/Notice.h"
 #include "Model/Sales/SalesMetricsFile.h"
@@ -270,6 +272,12 @@ public:
     // then the rows of each offered integration's file (metricIntegrations order). A later source
     // replaces what an earlier one set for the same column of the same day.
     DailyMetricsByDay dailyMetrics(const QString& appID, bool includingSales);
+    // The days of dailyMetrics(appID, true) that `only` takes, each with its report data and its
+    // columns from the sales days as there (the merge starts where the whole one does): what a
+    // breakdown lays over its stored days. Without the rating counts and integration rows, which take
+    // no column from the sales days. Made from those days of the files' compact copies alone where
+    // both files are settled and neither is held decoded; from the whole map otherwise.
+    DailyMetricsByDay dailyMetricsOfDays(const QString& appID, const DayFilter& only);
     // The same map (with the sales figures) and the metric file, for a read off the main thread: the
     // offered integrations are taken now, the files read by the value's read(), which holds nothing
     // of this store's (AppDailyRead).
@@ -351,6 +359,9 @@ private:
     };
     // Nothing when the figures are held already, or the file is missing or not settled.
     std::optional<SalesFiguresAhead> decodeSalesFiguresAhead(const QString& appID);
+    // The extents of the app's metrics file and sales file (null for one missing), kept by file identity.
+    std::pair<std::shared_ptr<const DayExtent>, std::shared_ptr<const DayExtent>> fileExtents(
+        const QString& appID);
     std::shared_ptr<const SalesMetricsFile> salesFigures(const QString& appID, SalesFiguresAhead* ahead);
     struct LoadedConfig;
     std::optional<LoadedConfig> readConfig();

@@ -289,7 +289,39 @@ AppDailyRead DataStore::dailyRead(const QString& appID) const {
     return AppDailyRead(m_paths, appID, providers);
 }
 
-DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
+DailyMetricsByDay DataStore::dailyMetricsOfDays(const QString& appID, const DayFilter& only) {
+    const auto whole = [&] {
+        DailyMetricsByDay daily = dailyMetrics(appID, true);
+        if (only) std::erase_if(daily, [&](const auto& day) { return !only(day.first); });
+        return daily;
+    };
+    std::optional<CompactCopy::Identity> metricsIdentity, salesIdentity;
+    try {
+        metricsIdentity = CompactCopy::Identity::ofFile(
+            m_paths.appFile(metricsFolder, appID, QStringLiteral(".json")).path());
+        salesIdentity = CompactCopy::Identity::ofFile(m_salesMetrics.fileURL(appID).path());
+    } catch (const DataPathError&) {
+        return whole();
+    }
+    // A file not settled is taken from its copy only on its digest, which takes reading it whole; one
+    // held decoded is read already.
+    if (!metricsIdentity || !metricsIdentity->settled() || !salesIdentity || !salesIdentity->settled() ||
+        m_decodedMetrics.holds(appID, *metricsIdentity) || m_decodedSalesFigures.holds(appID, *salesIdentity))
+        return whole();
+    const auto [metricsExtent, salesExtent] = fileExtents(appID);
+    if (!metricsExtent || !salesExtent) return whole();
+    std::optional<AppMetricsFile> metrics =
+        AppFileCopies::metrics(m_paths, appID, *metricsIdentity, std::nullopt, only);
+    const std::optional<SalesMetricsFile> sales =
+        AppFileCopies::salesFigures(m_paths, appID, *salesIdentity, std::nullopt, only);
+    if (!metrics || !sales) return whole();
+    return SalesMetricsFile::mergeDaily(
+        std::move(metrics->daily), sales->days,
+        SalesMetricsFile::mergeExtent(*metricsExtent, *salesExtent).firstReportDay);
+}
+
+std::pair<std::shared_ptr<const DayExtent>, std::shared_ptr<const DayExtent>> DataStore::fileExtents(
+    const QString& appID) {
     // A file without a copy to take the extent from (one an earlier build wrote, until the agent's
     // launch repair) is decoded as dailyMetrics decodes it.
     bool decoded = false;
@@ -318,6 +350,11 @@ DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
         // No file can exist under a name the builder refuses.
     }
     if (decoded) ProcessMemory::releaseFreeHeap();
+    return {metrics, sales};
+}
+
+DayExtent DataStore::dailyMetricsExtent(const QString& appID) {
+    const auto [metrics, sales] = fileExtents(appID);
     DayExtent extent = metrics ? *metrics : DayExtent();
     const RatingsStore::Counts counts = m_ratings.counts(appID);
     if (!counts.isEmpty()) {
