@@ -849,12 +849,13 @@ TEST_F(AgentProcess, ConfigurationChangesAreFollowedOnlyWhenTheConfigurationDiff
     writeFile(data.file("config.json"), configJSON(accountID, {"111"}));
     ASSERT_EQ(call(saved).size(), 2);
     EXPECT_FALSE(exists("reviews/999.json")) << agentLog().toStdString();
-    const qsizetype swept = agentLog().count("Agent: dropping orphaned state for app-");
-    EXPECT_GE(swept, 1);
+    EXPECT_TRUE(logHas("Agent: dropping orphaned state for app-")) << agentLog().toStdString();
     EXPECT_FALSE(agentLog().contains("operation configDidChange failed")) << agentLog().toStdString();
-    // And a repeated save of that configuration changes nothing again.
+    // And a repeated save of that configuration changes nothing again: what an untracked app left
+    // since stays. (The sweep runs before the reply; its log lines are written behind it.)
+    writeFile(data.file("reviews/888.json"), "{}");
     ASSERT_EQ(call(saved).size(), 2);
-    EXPECT_EQ(agentLog().count("Agent: dropping orphaned state for app-"), swept);
+    EXPECT_TRUE(exists("reviews/888.json"));
 }
 
 // Every part main() builds is given to the program: the schedulers, the App Store Connect work, the
