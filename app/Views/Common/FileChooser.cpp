@@ -29,7 +29,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_dialog && event->type() == QEvent::Show)
+        // The type first: the dialog's own teardown sends its last events (a child removed) from its
+        // QWidget part, when it is no longer a QFileDialog to compare with.
+        if (event->type() == QEvent::Show && watched == m_dialog.data())
             qsw::mainAsync(this, [this] {
                 if (m_dialog) fit(*m_dialog);
             });
