@@ -9,6 +9,8 @@
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <atomic>
+#include <memory>
 
 #include "platform/BoxNetwork.h"
 #include "platform/ChildProcess.h"
@@ -100,10 +102,23 @@ TEST(BoxNetwork, LettingGoKillsTheStackAndLeavesItsReapToAWorker) {
     ASSERT_TRUE(network) << reason.toStdString();
     const pid_t stack = pid_t(orvtest::readFile(pidFile).trimmed().toInt());
     ASSERT_GT(stack, 0);
-    // Every worker busy: a reap the going waited for would still be done by now.
-    QSemaphore release;
+    // Every worker busy: a reap the going waited for would still be done by now. The workers hold
+    // what they share, since the last of them may end after this test has.
+    struct Blocked {
+        QSemaphore release;
+        std::atomic<int> running{0};
+    };
+    const auto blocked = std::make_shared<Blocked>();
     const int workers = QThreadPool::globalInstance()->maxThreadCount();
-    for (int i = 0; i < workers; ++i) qsw::runOnWorkerWithoutAnswer({}, [&release] { release.acquire(); });
+    for (int i = 0; i < workers; ++i)
+        qsw::runOnWorkerWithoutAnswer({}, [blocked] {
+            ++blocked->running;
+            blocked->release.acquire();
+        });
+    if (!orvtest::waitUntil([&] { return blocked->running == workers; })) {
+        blocked->release.release(workers);
+        FAIL() << "the workers did not all start";
+    }
     network.reset();
     // Killed, and not reaped yet: still this process's child.
     siginfo_t info{};
@@ -112,7 +127,7 @@ TEST(BoxNetwork, LettingGoKillsTheStackAndLeavesItsReapToAWorker) {
         return ::waitid(P_PID, id_t(stack), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == stack;
     }));
     EXPECT_EQ(info.si_code, CLD_KILLED);
-    release.release(workers);
+    blocked->release.release(workers);
     EXPECT_TRUE(orvtest::waitUntil(
         [&] { return ::waitid(P_PID, id_t(stack), &info, WEXITED | WNOHANG | WNOWAIT) != 0; }));
 }
