@@ -23,8 +23,9 @@ TEST(LockHolder, TheHoldersProcessWhileItHoldsTheLock) {
     EXPECT_FALSE(LockHolder::of(file).held);
     // The look took nothing: another process locks the file at once.
     QProcess holder;
-    // flock(1) holds the lock until the command it runs (cat, until its input ends) is done.
-    holder.start("flock", {"--exclusive", "--nonblock", "--close", file, "cat"});
+    // flock(1) holds the lock until the command it runs (cat, until its input ends) is done. It waits
+    // for the lock: the looks below may hold a shared one for a moment while it is not yet taken.
+    holder.start("flock", {"--exclusive", "--close", file, "cat"});
     ASSERT_TRUE(holder.waitForStarted());
     ASSERT_TRUE(orvtest::waitUntil([&] { return LockHolder::of(file).held; }));
     EXPECT_EQ(LockHolder::of(file).pid, pid_t(holder.processId()));
