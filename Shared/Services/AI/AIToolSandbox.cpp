@@ -25,6 +25,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/ProgramBundle.h"
 #include "platform/ScratchFolder.h"
+#include "utils/AtomicFile.h"
 #include "utils/BoundedFile.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
@@ -305,10 +306,13 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
             opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
             newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
             const QByteArray bytes = refreshed.read(kMaxSignInBytes);
-            QFile target(*file);
-            if (QJsonDocument::fromJson(bytes).isObject() &&
-                target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                target.write(bytes);
+            // Whole or not at all: a cut write would sign the user out of their own tool.
+            if (QJsonDocument::fromJson(bytes).isObject()) try {
+                    qsw::AtomicFile::write(*file, bytes);
+                } catch (const qsw::FileWriteError& e) {
+                    ORV_LOG(QStringLiteral("%1: could not keep a refreshed sign-in: %2")
+                                .arg(kLogPrefix, e.reason()));
+                }
         }
         if (fd >= 0) ::close(fd);
         if (present) ::unlink(encoded(entry.path).constData());
@@ -339,12 +343,11 @@ std::optional<QString> resolverFile() {
 // Writes `bytes` to a new file `name` in `folder`; its path, or nothing.
 std::optional<QString> writeRunFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(folder).filePath(name);
-    const int fd =
-        ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
-    ::close(fd);
-    if (!written) return std::nullopt;
+    try {
+        qsw::AtomicFile::write(path, bytes, {0600, folder});
+    } catch (const qsw::FileWriteError&) {
+        return std::nullopt;
+    }
     return path;
 }
 
