@@ -123,7 +123,8 @@ QStringList moduleFiles(const QString& modules, QString& error) {
     return ordered;
 }
 
-// The guest's user: this process's where it is not root, else one no account of this machine has.
+// The guest's user: this process's where it is not root, else one no account of this machine has (its
+// group of the same number).
 uid_t guestUser() {
     if (::getuid() != 0) return ::getuid();
     QSet<uint> taken;
@@ -220,16 +221,15 @@ QString DebianGuest::release() {
     return kernels.size() == 1 ? kernels.first().mid(8) : QString();
 }
 
-QString DebianGuest::unavailable() {
+QString DebianGuest::unavailable(const QString& program) {
     if (qemu().isEmpty())
         return QStringLiteral("qemu-system-x86_64 is not installed (scripts/setup installs qemu-system-x86)");
     if (release().isEmpty() || !QFileInfo(folder() + "/lib/modules/" + release()).isDir())
         return "Debian 12's kernel is not unpacked in " + folder() + " (scripts/setup unpacks it)";
     if (!QFileInfo(folder() + "/bin/busybox").isExecutable())
         return "busybox-static is not unpacked in " + folder() + " (scripts/setup unpacks it)";
-    if (::getuid() == 0 && !othersReach(QStringLiteral(ORV_GUEST_INIT)))
-        return QStringLiteral("the guest's user, who is not root, can't reach the build (" ORV_GUEST_INIT
-                              ")");
+    if (::getuid() == 0 && !othersReach(program))
+        return "the guest's user, who is not root, can't reach " + program;
     return {};
 }
 
@@ -256,6 +256,7 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
         initramfs.file("modules/" + names.last(), readFile(path), 0644);
     }
     const uid_t uid = guestUser();
+    const gid_t gid = ::getuid() != 0 ? ::getgid() : gid_t(uid);
     const QString home = QStringLiteral("/home/orvtest");
     QStringList environment = {
         "HOME=" + home, QStringLiteral("USER=orvtest"), QStringLiteral("LOGNAME=orvtest"),
@@ -268,7 +269,7 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
                        .replace(QStringLiteral("@USER_NAMESPACES@"),
                                 run.userNamespaces ? QStringLiteral("allowed") : QStringLiteral("refused"))
                        .replace(QStringLiteral("@UID@"), QString::number(uid))
-                       .replace(QStringLiteral("@GID@"), QString::number(uid))
+                       .replace(QStringLiteral("@GID@"), QString::number(gid))
                        .replace(QStringLiteral("@HOME@"), home)
                        .replace(QStringLiteral("@ENVIRONMENT@"), quoted(environment))
                        .replace(QStringLiteral("@INIT@"), quoted(QStringLiteral(ORV_GUEST_INIT)))
@@ -306,8 +307,7 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
                              "-virtfs",
                              "local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap",
                              "-virtfs",
-                             "local,path=" + optionValue(result) +
-                                 ",mount_tag=result,security_model=none,multidevs=remap"});
+                             "local,path=" + optionValue(result) + ",mount_tag=result,security_model=none"});
         guest.closeWriteChannel();
         ++outcome.boots;
         outcome.accelerator = kvm ? QStringLiteral("kvm") : QStringLiteral("tcg");
@@ -342,21 +342,23 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
         outcome.console = console.text;
         if (how == Boot::failed)
             outcome.error =
-                QStringLiteral("qemu ended (exit %1) before the guest ran the program").arg(guest.exitCode());
+                "qemu ended before the guest ran the program: " +
+                (guest.error() == QProcess::FailedToStart ? guest.errorString()
+                                                          : "exit " + QString::number(guest.exitCode()));
         return how;
     };
 
-    Boot how = Boot::silent;
-    if (kvmMayBoot) {
-        const int kvm = ::open("/dev/kvm", O_RDWR | O_CLOEXEC);
-        if (kvm >= 0) {
-            ::close(kvm);
-            how = boot(true);
-            if (how == Boot::silent) kvmMayBoot = false;
-        }
+    bool kvm = false;
+    if (const int device = kvmMayBoot ? ::open("/dev/kvm", O_RDWR | O_CLOEXEC) : -1; device >= 0) {
+        ::close(device);
+        kvm = true;
     }
-    if (how == Boot::silent) how = boot(false);
-    if (how == Boot::hung) how = boot(false);
+    Boot how = boot(kvm);
+    if (how == Boot::silent) {
+        kvmMayBoot = kvm = false;
+        how = boot(false);
+    }
+    if (how == Boot::hung) how = boot(kvm);
     if (how == Boot::hung) {
         outcome.error =
             QStringLiteral("the guest's boot hung twice (no program within %1 s)").arg(kBootLimitMs / 1000);

@@ -23,8 +23,8 @@ public:
     // In the guest: the folder whose files come back, the user's.
     static constexpr const char* outFolder = "/run/orv-guest/out";
 
-    // Empty where a guest can boot here; else why not, and what would install it.
-    static QString unavailable();
+    // Empty where a guest can boot here and run `program`; else why not, and what would install it.
+    static QString unavailable(const QString& program);
     // The unpacked kernel's release ("6.1.0-59-amd64").
     static QString release();
 

@@ -79,12 +79,13 @@ std::string programOutput(const QByteArray& console) {
 }
 
 void play(bool userNamespaces) {
-    if (const QString why = DebianGuest::unavailable(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QString promises = QStringLiteral(ORV_PROMISES_TESTS);
+    if (const QString why = DebianGuest::unavailable(promises); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString kernel = "Debian " + DebianGuest::release() +
                            (userNamespaces ? QString() : QStringLiteral(" without user namespaces"));
     DebianGuest::Run run;
-    run.command = {QStringLiteral(ORV_PROMISES_TESTS),
-                   QStringLiteral("--gtest_filter=*/AIToolBoxPromises.*")};
+    run.command = {promises, QStringLiteral("--gtest_filter=*/AIToolBoxPromises.*")};
     run.environment = {QStringLiteral("ORV_BOX_TABLE=%1/table").arg(QLatin1String(DebianGuest::outFolder)),
                        QStringLiteral("ORV_BOX_REAL_KERNEL=1"), QStringLiteral("ORV_TESTING=1"),
                        QStringLiteral("QT_QPA_PLATFORM=offscreen")};
