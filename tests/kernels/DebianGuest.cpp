@@ -26,8 +26,7 @@ constexpr qint64 kFileBytes = 4 * 1024 * 1024;
 // Under KVM the kernel prints its first line within a second; a KVM that boots no such guest (as this
 // machine's, which boots only paravirtual ones) prints nothing at all.
 constexpr int kKvmFirstWordMs = 8000;
-// A boot takes 12-27 s under TCG on an idle machine; the limit leaves room for a loaded one with two
-// cores.
+// A boot takes 10-27 s under TCG; the limit leaves room for a loaded machine with two cores.
 constexpr int kBootLimitMs = 180000;
 constexpr int kRunLimitMs = 600000;
 constexpr const char* kBooted = "orv-guest: running ";
@@ -195,6 +194,25 @@ QString optionValue(QString text) {
     return text.replace(u',', QStringLiteral(",,"));
 }
 
+// qemu's arguments for a boot of the unpacked kernel with `initramfs`, `result` as the result's share.
+QStringList qemuArguments(bool kvm, const QString& initramfs, const QString& result) {
+    QStringList arguments = {"-nodefaults", "-no-user-config", "-display",  "none",
+                             "-serial",     "stdio",           "-no-reboot"};
+    arguments << "-accel" << (kvm ? "kvm" : "tcg") << "-cpu" << (kvm ? "host" : "max");
+    arguments << "-smp" << QString::number(qBound(1, QThread::idealThreadCount(), 4)) << "-m"
+              << "1600";
+    arguments << "-kernel" << folder() + "/boot/vmlinuz-" + DebianGuest::release() << "-initrd" << initramfs
+              << "-append"
+              << "console=ttyS0 rdinit=/init panic=-1";
+    // This machine's root spans several file systems (/proc, /dev, ...): their inode numbers are remapped
+    // so that none stands for two files in the guest.
+    arguments << "-virtfs"
+              << "local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap";
+    arguments << "-virtfs"
+              << "local,path=" + optionValue(result) + ",mount_tag=result,security_model=none";
+    return arguments;
+}
+
 bool kvmMayBoot = true;  // until a KVM boot here has shown nothing
 
 enum class Boot { ran, silent, hung, failed };
@@ -283,31 +301,7 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
         QDir().mkpath(result);
         QProcess guest;
         guest.setProcessChannelMode(QProcess::MergedChannels);
-        guest.start(qemu(), {"-nodefaults",
-                             "-no-user-config",
-                             "-display",
-                             "none",
-                             "-serial",
-                             "stdio",
-                             "-no-reboot",
-                             "-accel",
-                             kvm ? "kvm" : "tcg",
-                             "-cpu",
-                             kvm ? "host" : "max",
-                             "-smp",
-                             QString::number(qBound(1, QThread::idealThreadCount(), 4)),
-                             "-m",
-                             "1600",
-                             "-kernel",
-                             folder() + "/boot/vmlinuz-" + release(),
-                             "-initrd",
-                             work.file("initramfs"),
-                             "-append",
-                             "console=ttyS0 rdinit=/init panic=-1",
-                             "-virtfs",
-                             "local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap",
-                             "-virtfs",
-                             "local,path=" + optionValue(result) + ",mount_tag=result,security_model=none"});
+        guest.start(qemu(), qemuArguments(kvm, work.file("initramfs"), result));
         guest.closeWriteChannel();
         ++outcome.boots;
         outcome.accelerator = kvm ? QStringLiteral("kvm") : QStringLiteral("tcg");
