@@ -135,14 +135,15 @@ uid_t guestUser() {
     return uid;
 }
 
-// Whether a user who is neither owner nor in the group reaches `path` (each folder above it searchable,
-// the file itself readable and runnable): the guest's user, where this process is root.
-bool othersReach(const QString& path) {
-    QFileInfo info(path);
-    if (!(info.permissions() & QFile::ReadOther) || !(info.permissions() & QFile::ExeOther)) return false;
-    for (QDir dir = info.absoluteDir(); !dir.isRoot(); dir.cdUp())
-        if (!(QFileInfo(dir.absolutePath()).permissions() & QFile::ExeOther)) return false;
-    return true;
+// The folders above `path` that a user who is neither owner nor in the group can't search: where this
+// process is root, the guest's user is such a user, and a checkout in a private folder (mktemp -d's) is
+// made searchable in the guest's layer (never on the host).
+QStringList closedFolders(const QString& path) {
+    QStringList closed;
+    for (QDir dir = QFileInfo(path).absoluteDir(); !dir.isRoot(); dir.cdUp())
+        if (!(QFileInfo(dir.absolutePath()).permissions() & QFile::ExeOther))
+            closed.append(dir.absolutePath());
+    return closed;
 }
 
 // The first stage: /init of the initramfs, run by busybox's shell.
@@ -174,6 +175,9 @@ $b ln -s /proc/self/fd $g/dev/fd && $b ln -s /proc/self/fd/0 $g/dev/stdin &&
     $b ln -s /proc/self/fd/1 $g/dev/stdout && $b ln -s /proc/self/fd/2 $g/dev/stderr &&
     $b chmod 0666 $g/dev/net/tun || stop "can't make /dev's links and /dev/net/tun"
 $b ip link set lo up || stop "no loopback"
+for folder in @CLOSED_FOLDERS@; do
+    $b chmod o+x "$g$folder" || stop "can't open $folder to the tests' user"
+done
 if [ @USER_NAMESPACES@ = refused ]; then
     echo 0 > $g/proc/sys/user/max_user_namespaces || stop "can't refuse user namespaces"
 fi
@@ -246,8 +250,9 @@ QString DebianGuest::unavailable(const QString& program) {
         return "Debian 12's kernel is not unpacked in " + folder() + " (scripts/setup unpacks it)";
     if (!QFileInfo(folder() + "/bin/busybox").isExecutable())
         return "busybox-static is not unpacked in " + folder() + " (scripts/setup unpacks it)";
-    if (::getuid() == 0 && !othersReach(program))
-        return "the guest's user, who is not root, can't reach " + program;
+    if (const QFile::Permissions others = QFile::ReadOther | QFile::ExeOther;
+        ::getuid() == 0 && (QFileInfo(program).permissions() & others) != others)
+        return "the guest's user, who is not root, can't read and run " + program;
     return {};
 }
 
@@ -284,6 +289,8 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
     initramfs.file(QStringLiteral("init"),
                    QString::fromLatin1(kFirstStage)
                        .replace(QStringLiteral("@MODULES@"), quoted(names))
+                       .replace(QStringLiteral("@CLOSED_FOLDERS@"),
+                                quoted(::getuid() == 0 ? closedFolders(run.command.value(0)) : QStringList()))
                        .replace(QStringLiteral("@USER_NAMESPACES@"),
                                 run.userNamespaces ? QStringLiteral("allowed") : QStringLiteral("refused"))
                        .replace(QStringLiteral("@UID@"), QString::number(uid))
