@@ -519,6 +519,7 @@ int main(int argc, char** argv) {
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     // Every call of the worker helper from here on registers with it; the stores wait for them all.
     qsw::WorkerSynchronizer workers;
+    app.setWorkers(&workers);
     startLaunchWork(dataRoot);
     const auto stores = makeStores(dataRoot, workers);
     const auto services = makeServices(*stores);
