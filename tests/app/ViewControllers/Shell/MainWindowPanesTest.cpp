@@ -546,7 +546,16 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
     contents.clear();
     windows.clear();
     MainSplitViewController& again = open();
+    // The tabs just read are not written back: the state's file stays the one written before.
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(defaults.filePath()).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    ASSERT_TRUE(defaults.flush());
+    const ino_t written = inode();
     again.restoreTabs();
+    ASSERT_TRUE(defaults.flush());
+    EXPECT_EQ(inode(), written);
     EXPECT_EQ(again.selectedApp()->id, "103");
     EXPECT_EQ(openedTabs(again.navigationOrder()), QStringList({"t1", "t2"}));
     EXPECT_EQ(again.sidebarViewController()->collapsedGroups(), QSet<QString>({"comparisons"}));
