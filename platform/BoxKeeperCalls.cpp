@@ -272,6 +272,26 @@ constexpr Kept kTable[] = {
 };
 // clang-format on
 
+// Each call is sent on one rule, and each row carries what its answer reads.
+constexpr bool wellFormed() {
+    for (size_t i = 0; i < std::size(kTable); ++i) {
+        const Kept& row = kTable[i];
+        if ((row.answer == Answer::change) != (row.shape.change != Change::none)) return false;
+        if ((row.answer == Answer::change || row.answer == Answer::reach) && row.shape.value < 0)
+            return false;
+        if ((row.answer == Answer::makeFolder || row.answer == Answer::removeFolder) && row.shape.path < 0)
+            return false;
+        for (size_t j = i + 1; j < std::size(kTable); ++j) {
+            const Kept& other = kTable[j];
+            if (row.number >= 0 && row.number == other.number && row.argument == other.argument &&
+                row.mask == other.mask && row.value == other.value)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(wellFormed());
+
 bool sentFor(const Kept& kept, const seccomp_data& data) {
     return kept.argument < 0 || (uint32_t(data.args[kept.argument]) & kept.mask) == kept.value;
 }
