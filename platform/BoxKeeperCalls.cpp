@@ -356,6 +356,13 @@ bool BoxKeeperCalls::answerOne() {
 }
 
 void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
+    // A call that names the caller's own thread or thread group by its first argument goes on.
+    const auto onlyTo = [&call](pid_t own) {
+        if (call.intArgument(0) == own)
+            call.proceed = true;
+        else
+            call.fail(EPERM);
+    };
     switch (kept.answer) {
         case Answer::change:
             return changeCall(call, kept.shape);
@@ -365,18 +372,10 @@ void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
             return killCall(call);
         case Answer::ownThread:
             // Its own thread only: another thread's number may be reused by then.
-            if (call.intArgument(0) == call.thread)
-                call.proceed = true;
-            else
-                call.fail(EPERM);
-            return;
+            return onlyTo(call.thread);
         case Answer::ownProcess:
             // Within its own thread group, which lives while it calls.
-            if (call.intArgument(0) == call.process)
-                call.proceed = true;
-            else
-                call.fail(EPERM);
-            return;
+            return onlyTo(call.process);
         case Answer::pidfd:
             return pidfdCall(call);
         case Answer::reach:

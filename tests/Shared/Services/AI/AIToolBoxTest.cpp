@@ -1003,24 +1003,37 @@ TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKill
         if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
 }
 
-// The keeper that answers the tool's calls is killed from outside (the tool cannot signal it): every
-// process of the run still ends, a double-forked one of a session of its own included.
-TEST(AIToolBoxKilledKeeper, EveryProcessOfTheRunEndsWhenTheKeeperIsKilled) {
-    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+// A run under Landlock alone (at 4, as Ubuntu 24.04 has it) of a tool made of a shell script.
+class UnderLandlockAlone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+        ASSERT_TRUE(home.isValid());
+    }
+    QString writeTool(const char* script) {
+        const QString tool = home.file(".local/bin/claude");
+        orvtest::writeFile(tool, script);
+        QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return tool;
+    }
     orvtest::DebianHome home;
-    ASSERT_TRUE(home.isValid());
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
     orvtest::TempDir work;
     FailingBubblewrap bwrap;
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
-    const QString tool = home.file(".local/bin/claude");
-    orvtest::writeFile(tool, R"(#!/bin/sh
+};
+using AIToolBoxKilledKeeper = UnderLandlockAlone;
+using AIToolBoxStop = UnderLandlockAlone;
+
+// The keeper that answers the tool's calls is killed from outside (the tool cannot signal it): every
+// process of the run still ends, a double-forked one of a session of its own included.
+TEST_F(AIToolBoxKilledKeeper, EveryProcessOfTheRunEndsWhenTheKeeperIsKilled) {
+    const QString tool = writeTool(R"(#!/bin/sh
 ( setsid sh -c 'echo $$ > left.pid.new && mv left.pid.new left.pid && exec sleep 600' & )
 echo $PPID > keeper.pid.new && mv keeper.pid.new keeper.pid
 echo $$ > tool.pid.new && mv tool.pid.new tool.pid
 exec sleep 600
 )");
-    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     AIOneShot::Outcome outcome;
     std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600); });
     const auto pidIn = [&](const char* name) {
@@ -1046,21 +1059,12 @@ exec sleep 600
 }
 
 // A stop reaches the tool inside the box: its SIGTERM goes through the keepers to the tool's group.
-TEST(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
-    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
-    orvtest::DebianHome home;
-    ASSERT_TRUE(home.isValid());
-    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
-    orvtest::TempDir work;
-    FailingBubblewrap bwrap;
-    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
-    const QString tool = home.file(".local/bin/claude");
-    orvtest::writeFile(tool, R"(#!/bin/sh
+TEST_F(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
+    const QString tool = writeTool(R"(#!/bin/sh
 trap 'echo terminated > stopped; exit 0' TERM
 touch ready
 while :; do sleep 0.05; done
 )");
-    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qsw::CancelToken cancel;
     AIOneShot::Outcome outcome;
     std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600, cancel); });
