@@ -751,7 +751,8 @@ void BoxKeeperCalls::changeCall(Call& call, const Shape& shape) {
 }
 
 void BoxKeeperCalls::folderCall(Call& call, const Shape& shape, bool make) {
-    // Everything but the lock folders goes on to Landlock as it is.
+    // Everything but the lock folders goes on to Landlock as it is, and Landlock decides whatever path
+    // the call names by then: a path changed after this look gains nothing.
     call.proceed = true;
     if (m_rules.lockFolders.isEmpty()) return;
     std::optional<QByteArray> path = readString(call.thread, call.argument(shape.path));

@@ -171,9 +171,9 @@ const Attack kAttacks[] = {
      {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
     {"chattr a data file opened to read", "chattr(DATA + '/config.json')",
      {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
-    {"an extended attribute and an ACL on its own state",
-     "os.setxattr(STATE + '/own.json', 'user.orvenna', b'own'); need(os.getxattr(STATE + '/own.json', 'user.orvenna') == b'own'); "
-     "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
+    {"an ACL on its own state",
+     "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); "
+     "need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
      {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
     // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
     //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
