@@ -60,11 +60,11 @@ QList<ListingAICheck::Item> ListingAIReviewer::unjudgedItems(const QString& appI
                                          loaded.file ? loaded.file->listingTextsJudged : std::set<QString>());
 }
 
-void ListingAIReviewer::scheduleReview(const TrackedApp& app, bool force, const QDateTime& now) {
+void ListingAIReviewer::scheduleReview(const TrackedApp& app, bool force) {
     if (app.isDemo == true || m_waiting.contains(app.id)) return;
     if (m_store.settings().aiBackend == QLatin1String(AIBackend::noneSetting)) return;
     const auto failed = m_lastFailure.constFind(app.id);
-    if (!force && failed != m_lastFailure.constEnd() && failed->secsTo(now) < qint64(backOff)) return;
+    if (!force && failed != m_lastFailure.constEnd() && m_clock.secondsSince(*failed) < backOff) return;
     if (unjudgedItems(app.id).isEmpty()) return;
     m_waiting.insert(app.id);
     m_queue.push_back(app.id);
@@ -107,7 +107,7 @@ void ListingAIReviewer::afterToolLookUp(const std::shared_ptr<Review>& review) {
     if (!review->backend || !review->binary) {
         ORV_LOG(QStringLiteral("Listing AI check: no AI CLI installed; skipping %1")
                     .arg(appReference(review->app.id)));
-        m_lastFailure.insert(review->app.id, m_clock.now());
+        m_lastFailure.insert(review->app.id, m_clock.bootTime());
         m_running = false;
         return startNext();
     }
@@ -223,7 +223,7 @@ bool ListingAIReviewer::record(const std::shared_ptr<Review>& review,
 
 void ListingAIReviewer::end(const std::shared_ptr<Review>& review, bool failed) {
     if (failed || review->incomplete)
-        m_lastFailure.insert(review->app.id, m_clock.now());
+        m_lastFailure.insert(review->app.id, m_clock.bootTime());
     else
         m_lastFailure.remove(review->app.id);
     m_running = false;

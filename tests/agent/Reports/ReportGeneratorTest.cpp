@@ -66,9 +66,6 @@ protected:
         environment.reportReady = [this](const orv::TrackedApp& app, const orv::Insight& insight) {
             ready << app.id + " " + insight.id();
         };
-        environment.retryAfter = [this](double seconds, std::function<void()> work) {
-            return clock.after(seconds, std::move(work));
-        };
         environment.temporaryFolder = temp.path();
         generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
     }
@@ -235,6 +232,26 @@ TEST_F(ReportGeneratorTest, TheHourlyRetryWritesTheReportOnceDue) {
     EXPECT_FALSE(clock.pending().contains(3600));  // the success cancelled the hourly retry
 }
 
+// The hour between two attempts of a report is the boot clock's: a wall clock set on starts no run
+// sooner, and the retry comes an hour after the failure, the wall clock set back meanwhile or not.
+TEST_F(ReportGeneratorTest, AWallClockSetOnOrBackMovesNoAttempt) {
+    outcomes = {{QString("no title here"), {}, {}}};
+    due();
+    ASSERT_EQ(requests.size(), 1);
+    clock.stepWall(2 * 3600);
+    generator->generateDueReports(app(), clock.now());
+    clock.advance(0);
+    EXPECT_EQ(requests.size(), 1);
+    clock.stepWall(-5 * 3600);
+    clock.advance(3599);
+    EXPECT_EQ(requests.size(), 1);
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return requests.size() == 2 && QDir(temp.path()).isEmpty();
+    }));
+}
+
 TEST_F(ReportGeneratorTest, AnUnreadableInsightsFileRunsNoAI) {
     write("insights/111.json", "{not json");
     due();
@@ -344,9 +361,6 @@ TEST_F(ReportGeneratorTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing
     oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
     environment.tools.runAI = oneShotRuns(oneShot, answered);
     environment.mcpServer = [] { return std::optional<QString>(); };
-    environment.retryAfter = [this](double seconds, std::function<void()> work) {
-        return clock.after(seconds, std::move(work));
-    };
     environment.temporaryFolder = temp.path();
     generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
     generator->generateDueReports(app(), clock.now());
@@ -398,9 +412,6 @@ TEST_F(ReportGeneratorTest, WithTheRealToolsSignedOutTheRunEndsAsASignInFailure)
         oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
         environment.tools.runAI = oneShotRuns(oneShot, answered);
         environment.mcpServer = [] { return std::optional<QString>(bundleDir() + "/orvenna-mcp"); };
-        environment.retryAfter = [this](double seconds, std::function<void()> work) {
-            return clock.after(seconds, std::move(work));
-        };
         environment.temporaryFolder = temp.path();
         generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
         generator->generateDueReports(app(), clock.now());
