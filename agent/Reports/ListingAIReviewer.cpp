@@ -36,7 +36,6 @@ struct ListingAIReviewer::Review {
     std::optional<QString> binary;
     QList<QList<ListingAICheck::Item>> batches;
     qsizetype next = 0;
-    std::optional<ScratchFolder> workFolder;
     bool incomplete = false;
 };
 
@@ -50,6 +49,13 @@ ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, En
 ListingAIReviewer::~ListingAIReviewer() {
     m_cancel.cancel();
     m_pool.waitForDone();
+    // A batch cut short by the agent's end never comes back to remove its folder.
+    removeWorkFolder();
+}
+
+void ListingAIReviewer::removeWorkFolder() {
+    if (m_workFolder) m_workFolder->remove();
+    m_workFolder.reset();
 }
 
 QList<ListingAICheck::Item> ListingAIReviewer::unjudgedItems(const QString& appID) {
@@ -116,9 +122,9 @@ void ListingAIReviewer::afterToolLookUp(const std::shared_ptr<Review>& review) {
 
 void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
-    const std::optional<ScratchFolder> folder =
+    m_workFolder =
         AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-listing-"));
-    review->workFolder = folder;
+    const std::optional<ScratchFolder>& folder = m_workFolder;
     if (!folder) {
         ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
                     .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
@@ -148,8 +154,7 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
 void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
     const QString reference = appReference(review->app.id);
-    if (review->workFolder) review->workFolder->remove();
-    review->workFolder.reset();
+    removeWorkFolder();
     if (outcome.usage && outcome.usage->tokens > 0) {
         AIUsageStore& usage = m_store.aiUsage();
         QList<AIUsageStore::Record> records = usage.read(AIUsageStore::Writer::agent);

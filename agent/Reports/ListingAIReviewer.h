@@ -73,6 +73,7 @@ private:
     bool record(const std::shared_ptr<Review>& review, const QList<ListingAICheck::Finding>& findings,
                 const QStringList& judged);
     void end(const std::shared_ptr<Review>& review, bool failed);
+    void removeWorkFolder();
 
     DataStore& m_store;
     SchedulerClock& m_clock;
@@ -82,6 +83,8 @@ private:
     bool m_running = false;
     // Per app, when its last review failed.
     QHash<QString, SchedulerClock::Instant> m_lastFailure;
+    // The folder the running batch's tool works in; removed when the batch ends, or with the reviewer.
+    std::optional<ScratchFolder> m_workFolder;
     // One thread: the tool look-up of the review that runs.
     qsw::WorkerPool m_pool;
     // Cancelled by the destructor: no look-up begins or answers after it.

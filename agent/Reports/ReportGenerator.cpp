@@ -150,8 +150,12 @@ ReportGenerator::ReportGenerator(DataStore& store, SchedulerClock& clock, Enviro
 
 ReportGenerator::~ReportGenerator() {
     m_cancel.cancel();
+    // A run cut short by the agent's end never comes back to remove its folder: it goes once the
+    // steps that may write in it have ended.
+    const std::optional<ScratchFolder> folder = m_running ? m_running->workFolder : std::nullopt;
     m_running.reset();
     m_pool.waitForDone();
+    if (folder) folder->remove();
 }
 
 QString ReportGenerator::key(const QString& appID, ReportCadence cadence) {

@@ -47,6 +47,7 @@ protected:
         environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
                                          std::function<void(AIOneShot::Outcome)> done) {
             requests.append(request);
+            if (holdAnswers) return;
             const AIOneShot::Outcome outcome = answers.isEmpty()
                                                    ? AIOneShot::Outcome{QString("{\"items\":[]}"), {}, {}}
                                                    : answers.takeFirst();
@@ -75,9 +76,25 @@ protected:
     TempDir temp;
     QList<AIOneShot::Outcome> answers;
     QList<AIOneShot::Request> requests;
+    // The tool never answers (an agent stopped while it works).
+    bool holdAnswers = false;
     QStringList told;
     std::unique_ptr<ListingAIReviewer> reviewer;
 };
+
+// An agent stopped while a batch is with the tool leaves no work folder behind.
+TEST_F(ListingAIReviewerTest, AReviewerThatGoesMidBatchTakesItsWorkFolderWithIt) {
+    holdAnswers = true;
+    reviewer->scheduleReview(*store->app("111"), false);
+    ASSERT_TRUE(waitUntil([&] { return !requests.isEmpty(); }));
+    const QStringList folders = QDir(temp.path()).entryList({"orvenna-listing-*"}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(QDir(requests[0].workingDirectory).dirName(), folders[0]);
+    orvtest::writeFile(requests[0].workingDirectory + "/scratch.txt", "what the tool left");
+    reviewer.reset();
+    EXPECT_TRUE(
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
 
 TEST_F(ListingAIReviewerTest, BatchesRunOnAndTheSkippedTextStaysUnjudged) {
     ASSERT_EQ(reviewer->unjudgedItems("111").size(), 5);

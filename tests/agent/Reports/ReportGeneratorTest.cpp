@@ -59,6 +59,7 @@ protected:
                                          std::function<void(AIOneShot::Outcome)> done) {
             requests.append(request);
             EXPECT_TRUE(QDir(request.workingDirectory).exists());
+            if (holdAnswers) return;
             const AIOneShot::Outcome outcome =
                 outcomes.isEmpty() ? AIOneShot::Outcome{kAnswer, {}, {}} : outcomes.takeFirst();
             qsw::mainAsync(context, [done, outcome] { done(outcome); });
@@ -100,6 +101,8 @@ protected:
     std::optional<QString> mcp;
     QList<AIOneShot::Outcome> outcomes;
     QList<AIOneShot::Request> requests;
+    // The tool never answers (an agent stopped while it works).
+    bool holdAnswers = false;
     QStringList ready;
     std::unique_ptr<ReportGenerator> generator;
 
@@ -157,6 +160,20 @@ TEST_F(ReportGeneratorTest, WritesTheDueWeeklyReport) {
     generator->generateDueReports(app(), clock.now());
     clock.advance(1);
     EXPECT_EQ(requests.size(), 1);
+}
+
+// An agent stopped while the tool writes a report leaves no work folder behind.
+TEST_F(ReportGeneratorTest, AGeneratorThatGoesMidRunTakesItsWorkFolderWithIt) {
+    holdAnswers = true;
+    generator->generateDueReports(app(), clock.now());
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return !requests.isEmpty();
+    }));
+    ASSERT_EQ(QDir(temp.path()).entryList({"orvenna-report-*"}, QDir::Dirs).size(), 1);
+    generator.reset();
+    EXPECT_TRUE(
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ReportGeneratorTest, FailuresStoreTheirStatusAndRetryWhenWorthIt) {
