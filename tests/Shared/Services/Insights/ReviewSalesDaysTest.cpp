@@ -96,8 +96,11 @@ protected:
     SalesMetricsFile::Days whole;
 };
 
-TEST_F(ReviewSalesDaysTest, TheReviewInputMergesAsWithTheWholeFile) {
+// The review's read gives the input the whole file gives; a view's read (the daily map merged already,
+// with or without the days of a range alone) gives the same days, from the copy and from the file.
+TEST_F(ReviewSalesDaysTest, TheReviewInputMergesAsWithTheWholeFileAndAViewReadsItsRangeAlone) {
     const DailyMetricsByDay daily = analyticsDays();
+    const DayFilter range = [](const QString& day) { return day >= dayAt(1) && day <= dayAt(5); };
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -120,6 +123,12 @@ TEST_F(ReviewSalesDaysTest, TheReviewInputMergesAsWithTheWholeFile) {
         step.arrange();
         const SalesMetricsFile::Days read = ReviewSalesDays::read(*paths, kApp, daily);
         EXPECT_EQ(read, ReviewSalesDays::fromWhole(whole, daily)) << step.name;
+        const DailyMetricsByDay merged = SalesMetricsFile::mergeDaily(daily, whole);
+        EXPECT_EQ(ReviewSalesDays::readForMerged(*paths, kApp, merged), read) << step.name;
+        SalesMetricsFile::Days inRange = read;
+        std::erase_if(inRange, [&](const auto& day) { return !range(day.first); });
+        EXPECT_EQ(inRange.size(), 5u) << step.name;
+        EXPECT_EQ(ReviewSalesDays::readForMerged(*paths, kApp, merged, range), inRange) << step.name;
 
         const InsightReviewInput before = inputWith(whole);
         const InsightReviewInput after = inputWith(read);
@@ -151,32 +160,6 @@ TEST_F(ReviewSalesDaysTest, OnlyTheDaysTheSalesReportsStandInForKeepSplitsOfThei
                                                         : QStringList{};
         split.sort();
         EXPECT_EQ(split, expected) << qPrintable(date);
-    }
-}
-
-// A view's read (the daily map merged already, the days of its range alone) gives those days of what
-// the review's read gives, from the copy and from the file alike.
-TEST_F(ReviewSalesDaysTest, AViewsReadOfARangeTakesThatRangesDaysAlone) {
-    const DailyMetricsByDay daily = analyticsDays();
-    const DailyMetricsByDay merged = SalesMetricsFile::mergeDaily(daily, whole);
-    const DayFilter range = [](const QString& day) { return day >= dayAt(1) && day <= dayAt(5); };
-    SalesMetricsFile::Days expected = ReviewSalesDays::fromWhole(whole, daily);
-    std::erase_if(expected, [&](const auto& day) { return !range(day.first); });
-    ASSERT_EQ(expected.size(), 5u);
-    const struct {
-        const char* name;
-        std::function<void()> arrange;
-    } cases[] = {
-        {"from the compact copy", [] {}},
-        {"from the file, without a copy",
-         [&] { ASSERT_TRUE(QFile::remove(AppFileCopies::salesCopy(*paths, kApp).path())); }},
-    };
-    for (const auto& step : cases) {
-        step.arrange();
-        EXPECT_EQ(ReviewSalesDays::readForMerged(*paths, kApp, merged, range), expected) << step.name;
-        EXPECT_EQ(ReviewSalesDays::readForMerged(*paths, kApp, merged),
-                  ReviewSalesDays::fromWhole(whole, daily))
-            << step.name;
     }
 }
 
