@@ -1,8 +1,8 @@
 #pragma once
 // A home folder laid out as Debian makes one for a new user (the files of /etc/skel: .bashrc, .profile,
-// .bash_logout), outside the temporary folders: in the cache folder of the home the tests run with
-// ("~/.cache/orvenna-test-homes/home-XXXXXX"), removed with the object. The AI tools' tests run there, so
-// that no rule on /tmp or /var/tmp can make them pass. Also a picture of everything in it, to compare
+// .bash_logout), outside the temporary folders: in the build tree ("<build>/test-homes/home-XXXXXX"),
+// never in the home of whoever runs the tests, removed with the object. The AI tools' tests run there,
+// so that no rule on /tmp or /var/tmp can make them pass. Also a picture of everything in it, to compare
 // before and after a run, and the home's path through a link (linkedPath(): a folder above it reached by
 // a link, as a linked /home or a home moved to another disk is).
 #include <QDir>
@@ -17,11 +17,7 @@ namespace orvtest {
 
 class DebianHome {
 public:
-    // `userHome`: the home whose cache folder holds it (default: $HOME's).
-    explicit DebianHome(const QString& userHome = qEnvironmentVariable("HOME", QDir::homePath()))
-        : m_dir(QDir(userHome + "/.cache/orvenna-test-homes").mkpath(".")
-                    ? userHome + "/.cache/orvenna-test-homes/home-XXXXXX"
-                    : QString()) {
+    DebianHome() : m_dir(QDir(homesFolder()).mkpath(".") ? homesFolder() + "/home-XXXXXX" : QString()) {
         const QByteArray skel[][2] = {{".bashrc", "# ~/.bashrc: executed by bash(1) for non-login shells.\n"},
                                       {".profile", "# ~/.profile: executed by the command interpreter.\n"},
                                       {".bash_logout", "# ~/.bash_logout: executed by bash(1) on exit.\n"}};
@@ -77,6 +73,8 @@ public:
     }
 
 private:
+    static QString homesFolder() { return QDir::cleanPath(bundleDir() + "/../test-homes"); }
+
     QTemporaryDir m_dir;
     QString m_link;
 };
