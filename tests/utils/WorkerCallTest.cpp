@@ -257,14 +257,14 @@ TEST(WorkerSynchronizer, NoWorkRunsOnceTheStoresAreGone) {
     };
     auto readAfterGone = std::make_shared<std::atomic<int>>(0);
     auto reads = std::make_shared<std::atomic<int>>(0);
-    auto cancelled = std::make_shared<std::atomic<int>>(0);
+    auto uncancelled = std::make_shared<std::atomic<int>>(0);
     qsw::WorkerSynchronizer workers;
     {
         Stores stores{workers, {}};
         for (int i = 0; i < 4; ++i) {
             const qsw::CancelToken cancel;
             qsw::runOnWorkerWithoutAnswer(cancel, [cancel, gone = stores.store.gone, readAfterGone, reads,
-                                                   cancelled] {
+                                                   uncancelled] {
                 // Reads until told to stop, and once more as it stops.
                 const QDeadlineTimer bound(kCancelBound);
                 do {
@@ -272,13 +272,13 @@ TEST(WorkerSynchronizer, NoWorkRunsOnceTheStoresAreGone) {
                     if (*gone) ++*readAfterGone;
                 } while (cancel.sleepUnlessCancelled(std::chrono::milliseconds(2)) && !bound.hasExpired());
                 if (*gone) ++*readAfterGone;
-                if (cancel.isCancelled()) ++*cancelled;
+                if (!cancel.isCancelled()) ++*uncancelled;
             });
         }
         ASSERT_TRUE(orvtest::waitUntil([&] { return reads->load() >= 4; }));
     }
     EXPECT_EQ(workers.outstanding(), 0);
-    EXPECT_EQ(cancelled->load(), 4) << "the stores' wait did not cancel the work";
+    EXPECT_EQ(uncancelled->load(), 0) << "the stores' wait did not cancel the work";
     EXPECT_EQ(readAfterGone->load(), 0);
 }
 
