@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Services/Storage/DataStore.h"
+#include "app/Common/ReplySheetOverWindow.h"
 #include "app/Common/WindowPictures.h"
 #include "app/Models/AI/AIChat.h"
 #include "app/Models/Common/ScrollMemory.h"
@@ -217,28 +218,9 @@ void openWideTranscript(PanesWindow& panes) {
 
 // The reply sheet of a long French review over the window: reply-over-window`look`.png.
 void pictureReplyOverWindow(PanesWindow& panes, const QString& look) {
-    orvtest::FakeTranslator translator;
-    orv::ReviewTranslations translations({"en"}, &translator);
-    const orv::CustomerReview review =
-        orvtest::ReviewBuilder("r", 2)
-            .title("Se ferme au démarrage")
-            .body(QStringLiteral("Application très pratique, mais depuis la dernière mise à jour elle se "
-                                 "ferme toute seule au démarrage. ")
-                      .repeated(4)
-                      .trimmed());
-    translations.sourceLanguage(review);
-    orvtest::drainEvents();
-    orv::TrackedApp app;
-    app.id = QStringLiteral("demo-reply");
-    app.name = QStringLiteral("Crumb & Timer");
-    app.isDemo = true;
-    auto* model = new orv::ReviewReplyModel(app, review, &translations, {}, true, {});
-    QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
-    sheet->present(&panes.window, orv::ReviewReplyView::preferredHeight);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    (void)orvtest::waitUntil([&] { return sheet->pageScrollArea()->verticalScrollBar()->maximum() == 0; });
-    orvtest::saveWindowPicture(sheet, QStringLiteral("reply-over-window") + look);
-    delete sheet;
+    orvtest::ReplySheetOverWindow reply(&panes.window, 4);
+    ASSERT_TRUE(reply.settle());
+    orvtest::saveWindowPicture(reply.sheet(), QStringLiteral("reply-over-window") + look);
 }
 
 // The demo app's proceeds of six weeks as a graph opened from the Sales tab (its way back, the range
