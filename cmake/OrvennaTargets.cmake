@@ -97,11 +97,12 @@ function(orv_join_test_run)
   endforeach()
 endfunction()
 
-# orv_test(<target> LINK <libs>... [GUI] [SCREEN <width>x<height>])
+# orv_test(<target> LINK <libs>... [GUI] [SCREEN <width>x<height>] [PROPERTIES <name> <value>...])
 # One test executable per library; its folder adds the sources with target_sources(). GUI suites get
 # a QApplication on the offscreen platform, whose one screen is 800 by 800 unless SCREEN names a size.
+# PROPERTIES are set on each of its tests.
 function(orv_test target)
-  cmake_parse_arguments(ARG "GUI" "SCREEN" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SCREEN" "LINK;PROPERTIES" ${ARGN})
   set(platform offscreen)
   if(ARG_SCREEN)
     string(REPLACE "x" ";" size ${ARG_SCREEN})
@@ -127,7 +128,10 @@ function(orv_test target)
   # texts shows them in every suite alike.
   orv_shared_pch(${target} tests ${ORV_PCH_HEADERS} <gtest/gtest.h>
                  ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${ARG_PROPERTIES}
+    DISCOVERY_TIMEOUT 60)
   # The tests the discovery finds join the test run in a script of their own, read by CTest after the
   # discovery's: a discovered test's properties pass through list expansions that split an
   # environment of several entries into properties of their own.
