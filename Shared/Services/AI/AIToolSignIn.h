@@ -1,0 +1,81 @@
+#pragma once
+// The user's sign-in as a boxed run of an AI tool uses it. The sign-in is the user's: the box works on
+// a copy of it, a plain file in the product's tool home (so that the tool's own temporary file and
+// rename, and its lock beside the file, work in every box), and the two are kept in step:
+//   - a change made in the box (a refresh: the copy changed while the user's file is still what the
+//     two last agreed on) goes to the user's file, whole and atomically, under the tool's own lock
+//     there, only when it reads as that tool's sign-in and names the same account as the user's; what
+//     names another account, or is no sign-in, never reaches it (logged), and the copy is given the
+//     user's again;
+//   - a change made outside (the user's own tool refreshed, signed in again or out) goes to the copy,
+//     under the tool's lock in the tool home, so that the tool in the box goes on from it; it wins over
+//     one the box made at the same time, which would be older to the user's own tool. A sign-in the
+//     box makes where the user has none stays in the box.
+// What the two last agreed on is recorded outside the tool's reach (a digest, never the sign-in), so
+// that a refresh a run could not give back (the program ended first) goes back when the next run of
+// that tool starts; without a record (a tool home of an earlier version), a copy newer than the
+// user's file that names the same account is taken for such a refresh.
+//
+// The tools' own locks, as the pinned versions take them: Codex flock()s "auth.json.lock" beside its
+// auth.json; Claude Code makes the folder ".storage-write.lock" beside its .credentials.json and takes
+// one over that is older than 10 seconds. Both are held only for the moment of a comparison and a
+// write; a lock held past about 12 seconds puts the step off to the next one.
+// The account: Codex's auth.json names it (the ChatGPT account of its tokens, or the API key itself);
+// Claude Code's .credentials.json names none, its account is the "oauthAccount" of the .claude.json
+// kept beside the tool's state (the tool home's in the box, the user's own outside): two that name
+// different accounts are another account.
+//
+// The tool may leave anything at the copy's place (a link, a FIFO, a folder, a file past 1 MB): every
+// file is read through qsw::BoundedFile, and such a copy is no sign-in. The user's file may be a link
+// (dotfiles): it is read and written at the link's end. Writes go through qsw::AtomicFile (mode 0600),
+// so no reader ever sees a cut file.
+//
+// sync() blocks (file reads, the locks, a write and its flush) and may run on any thread but the main
+// one. keep() makes the copy at once (a sync) and from then on looks at both files twice a second on
+// one thread of its own for every run of the process, syncing when either changed; once its value goes
+// (after the tool has ended), a last sync follows on that thread, never on the thread letting it go.
+// At the program's exit (its WorkerSynchronizer) the copies still kept get their last sync then.
+#include <QString>
+#include <memory>
+
+#include "Services/AI/AIToolSandbox.h"
+
+namespace orv {
+
+class AIToolSignIn {
+public:
+    AIToolSignIn() = delete;
+
+    struct Files {
+        AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
+        // The user's sign-in as the tool names it (its lock is beside it, at this path's folder).
+        QString user;
+        // Its copy in the product's tool home.
+        QString copy;
+        // Where what both last held is recorded: outside the tool's reach.
+        QString record;
+        // Claude Code: the .claude.json beside the user's state and the tool home's. Empty for Codex.
+        QString userAccount;
+        QString copyAccount;
+    };
+
+    enum class Step {
+        none,     // both held the same
+        toUser,   // the box's change reached the user's file
+        toCopy,   // the user's file (or its absence) reached the copy
+        refused,  // the box's change named another account or was no sign-in: the copy is the user's
+        putOff,   // a lock stayed held, or a file could not be read or written: nothing changed
+    };
+    static Step sync(const Files& files);
+
+    // Syncs, then keeps both in step while the value lives (see above).
+    static std::shared_ptr<const void> keep(const Files& files);
+
+    // The account a sign-in names (`account`: the .claude.json beside it, for Claude Code), or empty
+    // when it names none or is no sign-in of that tool.
+    static QString accountOf(AIToolSandbox::Tool tool, const QByteArray& signIn, const QByteArray& account);
+    // Whether `signIn` reads as a sign-in of `tool`.
+    static bool isSignIn(AIToolSandbox::Tool tool, const QByteArray& signIn);
+};
+
+}  // namespace orv
