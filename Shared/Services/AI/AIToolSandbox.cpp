@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <span>
 
+#include "Services/AI/AIToolSignIn.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
@@ -271,45 +272,48 @@ QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
 }
 
 // Under Landlock alone nothing can be shown in place: the product's tool home links to the user's
-// files. A sign-in the tool refreshed by replacing the link with a file of its own is first kept in
-// the user's file (what the tool may write there is a sign-in, never a program).
+// settings and instructions, read-only (the sign-in is a copy of its own: keepSignIns).
 void linkUserState(const AIToolSandbox::ToolState& state) {
-    constexpr qint64 kMaxSignInBytes = 1 << 20;
-    const auto newer = [](const struct stat& a, const struct stat& b) {
-        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                    : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-    };
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry)) continue;
+        if (ownFolder(entry) || entry.writable) continue;
         const std::optional<QString> file = userFile(entry);
         struct stat at {};
         const bool present = lstatOf(entry.path, at);
         if (present && S_ISDIR(at.st_mode)) continue;
-        // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
-        // never waiting on a FIFO put in its place.
-        const int fd =
-            present && entry.writable && file
-                ? ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                : -1;
-        struct stat opened {};
-        struct stat user {};
-        QFile refreshed;
-        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
-            newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
-            const QByteArray bytes = refreshed.read(kMaxSignInBytes);
-            // Whole or not at all: a cut write would sign the user out of their own tool.
-            if (QJsonDocument::fromJson(bytes).isObject()) try {
-                    qsw::AtomicFile::write(*file, bytes);
-                } catch (const qsw::FileWriteError& e) {
-                    ORV_LOG(QStringLiteral("%1: could not keep a refreshed sign-in: %2")
-                                .arg(kLogPrefix, e.reason()));
-                }
-        }
-        if (fd >= 0) ::close(fd);
         if (present) ::unlink(encoded(entry.path).constData());
         if (file) QFile::link(*file, entry.path);
     }
+}
+
+// The user's sign-in in the tool home: a plain file of the tool's own there, kept in step with the
+// user's (AIToolSignIn), so that the tool's temporary file and rename and its lock beside the file work
+// in either box. What the two last agreed on is recorded beside the tool homes' folder, where no box
+// shows it.
+QList<std::shared_ptr<const void>> keepSignIns(AIToolSandbox::Tool tool,
+                                               const AIToolSandbox::ToolState& state,
+                                               const QProcessEnvironment& environment) {
+    QList<std::shared_ptr<const void>> kept;
+    const QString homes = QFileInfo(state.home).absolutePath();
+    for (const AIToolSandbox::StateEntry& entry : state.entries) {
+        if (ownFolder(entry) || !entry.writable) continue;
+        AIToolSignIn::Files files;
+        files.tool = tool;
+        files.user = entry.source;
+        files.copy = entry.path;
+        files.record = QDir::cleanPath(homes + QStringLiteral("/../sign-in/") +
+                                       QFileInfo(state.home).fileName() + QStringLiteral(".json"));
+        if (tool == AIToolSandbox::Tool::claude) {
+            // Claude Code keeps its account in its global configuration: beside its state folder when
+            // that is named to it, else in the home.
+            const QString named = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            files.userAccount = QDir::isAbsolutePath(named)
+                                    ? QDir(named).filePath(QStringLiteral(".claude.json"))
+                                    : homeOf(environment) + QStringLiteral("/.claude.json");
+            files.copyAccount = QDir(state.home).filePath(QStringLiteral(".claude.json"));
+        }
+        kept.append(AIToolSignIn::keep(files));
+    }
+    return kept;
 }
 
 // In the bubblewrap box the user's files are mounted at their places in the tool home, which a mount
@@ -317,7 +321,7 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
 void unlinkUserState(const AIToolSandbox::ToolState& state) {
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
         struct stat info {};
-        if (!ownFolder(entry) && lstatOf(entry.path, info) && S_ISLNK(info.st_mode))
+        if (!ownFolder(entry) && !entry.writable && lstatOf(entry.path, info) && S_ISLNK(info.st_mode))
             ::unlink(encoded(entry.path).constData());
     }
 }
@@ -329,6 +333,8 @@ struct Held {
     std::shared_ptr<const void> launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
+    // The user's sign-in kept in step with its copy in the tool home, once more when the tool has ended.
+    QList<std::shared_ptr<const void>> signIns;
     ~Held() {
         if (folder) folder->remove();
     }
@@ -483,24 +489,21 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
     // Read-write first: what is read-only may lie inside and must stay on top.
     const QStringList own = writableState(state, home, product);
     for (const QString& folder : own) show(folder, Access::write, false);
-    // The user's sign-in, read-write, and the settings and instructions the tool reads, read-only, in
-    // the product's tool home. In the bubblewrap box a setting the user does not have is an empty one,
-    // so that nothing the tool writes there is read by a later run; under Landlock the tool home,
-    // shared by the runs, cannot hold a run's own file: such a setting is absent, and what the tool
-    // writes in its place goes at the next run (linkUserState).
+    // The settings and instructions the tool reads, read-only, in the product's tool home (the user's
+    // sign-in is a file of the tool home's own there, kept in step with the user's: keepSignIns). In
+    // the bubblewrap box a setting the user does not have is an empty one, so that nothing the tool
+    // writes there is read by a later run; under Landlock the tool home, shared by the runs, cannot
+    // hold a run's own file: such a setting is absent, and what the tool writes in its place goes at
+    // the next run (linkUserState).
     const QString toolHome = QFileInfo(state.home).canonicalFilePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
+        if (ownFolder(entry) || entry.writable || toolHome.isEmpty() || !own.contains(toolHome)) continue;
         const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
         struct stat info {};
         if (lstatOf(at, info) && S_ISDIR(info.st_mode)) continue;
-        const std::optional<QString> file = userFile(entry);
-        if (file) {
-            add({.kind = Kind::shown,
-                 .path = at,
-                 .source = *file,
-                 .access = entry.writable ? Access::write : Access::read});
-        } else if (!entry.writable) {
+        if (const std::optional<QString> file = userFile(entry)) {
+            add({.kind = Kind::shown, .path = at, .source = *file});
+        } else {
             const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
             if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
                 add({.kind = Kind::shown, .path = at, .source = *blank, .only = Only::bubblewrap});
@@ -578,16 +581,6 @@ std::optional<QString> keeperProgram(const std::optional<MCPServerWiring::Launch
     const QFileInfo named(mcp ? mcp->server : QString());
     if (named.isFile() && named.isExecutable()) return named.canonicalFilePath();
     return std::nullopt;
-}
-
-// The lock folder ("<file>.lock") a tool makes beside each of the user's files it may write, at the
-// file's resolved path: what the product's tool home links to under Landlock alone.
-QStringList lockFolders(const AIToolSandbox::ToolState& state) {
-    QStringList folders;
-    for (const AIToolSandbox::StateEntry& entry : state.entries)
-        if (const auto file = ownFolder(entry) || !entry.writable ? std::nullopt : userFile(entry))
-            addTo(folders, *file + QStringLiteral(".lock"));
-    return folders;
 }
 
 }  // namespace
@@ -781,6 +774,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.arguments = box.info->options();
         box.arguments += Bubblewrap::namespaceOptions();
         unlinkUserState(state);
+        held->signIns = keepSignIns(request.tool, state, box.environment);
         box.policy =
             policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
         box.arguments += box.policy.bubblewrapOptions();
@@ -816,6 +810,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         }
         makeState(state);
         linkUserState(state);
+        held->signIns = keepSignIns(request.tool, state, box.environment);
         const Install install = installPaths(request.binary, box.environment);
         box.policy = policyOf(request, box.environment, state, install, held->folder->path(), false);
         const LandlockSandbox::Rules rules = box.policy.landlockRules();
@@ -834,7 +829,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         }
         for (const QString& path : rules.writable)
             if (!boxDevices().contains(path)) keeping.writable.append(path);
-        keeping.lockFolders = lockFolders(state);
         keeping.program = request.binary;
         keeping.arguments = request.arguments;
         box.kind = Kind::landlock;

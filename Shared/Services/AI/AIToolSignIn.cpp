@@ -264,6 +264,9 @@ std::optional<Record> readRecord(const AIToolSignIn::Files& files) {
 }
 
 void writeRecord(const AIToolSignIn::Files& files, const QString& state) {
+    // Only what it does not say yet: no sign-in on either side needs no record.
+    const std::optional<Record> known = readRecord(files);
+    if (known ? known->digest.value_or(QString()) == state : state.isEmpty()) return;
     QJsonObject object{{QStringLiteral("user"), files.user}};
     if (!state.isEmpty()) object.insert(QStringLiteral("digest"), state);
     try {
@@ -400,6 +403,11 @@ public:
             m_exit, [this] { loop(); }, &m_pool);
     }
 
+    bool settled() {
+        const QMutexLocker lock(&m_mutex);
+        return m_kept.isEmpty();
+    }
+
     void end(const std::shared_ptr<Kept>& kept) {
         {
             const QMutexLocker lock(&m_mutex);
@@ -503,10 +511,6 @@ AIToolSignIn::Step AIToolSignIn::sync(const Files& files) {
         userChanged = false;
     }
     if (copyChanged && !userChanged) {
-        if (user.kind == Seen::Kind::absent && copy.kind == Seen::Kind::file) {
-            // A sign-in of the box's own where the user has none: it never becomes the user's.
-            return Step::none;
-        }
         if (copy.kind == Seen::Kind::file && user.kind == Seen::Kind::file &&
             sameAccount(files, copy.bytes, user.bytes)) {
             if (!putUser(files.user, copy.bytes)) return Step::putOff;
@@ -533,6 +537,10 @@ std::shared_ptr<const void> AIToolSignIn::keep(const Files& files) {
     kept->sync();
     Keeper::shared().add(kept);
     return std::shared_ptr<const void>(nullptr, [kept](const void*) { Keeper::shared().end(kept); });
+}
+
+bool AIToolSignIn::settled() {
+    return Keeper::shared().settled();
 }
 
 }  // namespace orv

@@ -9,8 +9,8 @@
 //     user's again;
 //   - a change made outside (the user's own tool refreshed, signed in again or out) goes to the copy,
 //     under the tool's lock in the tool home, so that the tool in the box goes on from it; it wins over
-//     one the box made at the same time, which would be older to the user's own tool. A sign-in the
-//     box makes where the user has none stays in the box.
+//     one the box made at the same time, which would be older to the user's own tool. Nor does the box
+//     keep a sign-in of its own where the user has none.
 // What the two last agreed on is recorded outside the tool's reach (a digest, never the sign-in), so
 // that a refresh a run could not give back (the program ended first) goes back when the next run of
 // that tool starts; without a record (a tool home of an earlier version), a copy newer than the
@@ -70,6 +70,8 @@ public:
 
     // Syncs, then keeps both in step while the value lives (see above).
     static std::shared_ptr<const void> keep(const Files& files);
+    // Whether no copy is kept in step any more, nor waits for its last step.
+    static bool settled();
 
     // The account a sign-in names (`account`: the .claude.json beside it, for Claude Code), or empty
     // when it names none or is no sign-in of that tool.

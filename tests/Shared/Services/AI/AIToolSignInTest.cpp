@@ -137,8 +137,10 @@ TEST(AIToolSignIn, EachChangeGoesTheWayItMayAndTheUserKeepsTheirs) {
         {"the user signed out outside: the copy goes", first, std::nullopt, first, Step::toCopy, std::nullopt,
          std::nullopt},
         {"the user signed in outside", std::nullopt, first, std::nullopt, Step::toCopy, first, first},
-        {"a sign-in of the box's own where the user has none stays in the box", std::nullopt, std::nullopt,
-         first, Step::none, std::nullopt, first},
+        {"the box keeps no sign-in of its own where the user has none", std::nullopt, std::nullopt, first,
+         Step::toCopy, std::nullopt, std::nullopt},
+        {"nor where the user signed out since", first, std::nullopt, refreshed, Step::toCopy, std::nullopt,
+         std::nullopt},
         {"a changed API key is another sign-in", codexKey("sk-1"), codexKey("sk-1"), codexKey("sk-2"),
          Step::refused, codexKey("sk-1"), codexKey("sk-1")},
     };
