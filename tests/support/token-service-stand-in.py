@@ -4,12 +4,12 @@
 #
 #   token-service-stand-in.py FOLDER
 #
-# Listens on 127.0.0.1 (a port of the system's choice) and prints "port N" on its first line. Plain
-# HTTP is Codex's: its token endpoint (CODEX_REFRESH_TOKEN_URL_OVERRIDE=http://127.0.0.1:N/oauth/token)
-# and its ChatGPT API (chatgpt_base_url = "http://127.0.0.1:N/backend-api"). Claude Code reaches its
-# hosts through the stand-in as its HTTPS proxy (HTTPS_PROXY=http://127.0.0.1:N), which answers them
-# itself with a certificate of its own authority, FOLDER/ca.pem (NODE_EXTRA_CA_CERTS); a CONNECT to a
-# host of neither tool is refused, so nothing reaches the internet.
+# Listens on 127.0.0.1 (a port of the system's choice) and prints {"port": N} on its first line. Plain
+# HTTP is Codex's token endpoint (CODEX_REFRESH_TOKEN_URL_OVERRIDE=http://127.0.0.1:N/oauth/token).
+# Everything else the tools ask for goes through the stand-in as their HTTPS proxy
+# (HTTPS_PROXY=http://127.0.0.1:N), which answers the tools' hosts itself, with a certificate of an
+# authority of its own, FOLDER/ca.pem (Claude Code's NODE_EXTRA_CA_CERTS, Codex's SSL_CERT_FILE); a
+# CONNECT to any other host is refused, so nothing reaches the internet.
 #
 # A refresh answers new tokens (Codex: a JSON web token naming the account "acct-1"; refresh tokens
 # "rt-<n>" and "sk-ant-ort01-<n>", numbered in the order they are issued) once for each refresh token,
@@ -31,7 +31,7 @@ import time
 
 FOLDER = sys.argv[1]
 TOOL_HOSTS = ('.anthropic.com', '.claude.com', '.claude.ai', 'anthropic.com', 'claude.com', 'claude.ai',
-              'chatgpt.com', '.chatgpt.com', 'auth.openai.com')
+              'chatgpt.com', '.chatgpt.com', 'auth.openai.com', 'api.openai.com')
 
 lock = threading.Condition()
 used = set()
@@ -143,15 +143,15 @@ def serve(stream, tool, first=None):
         if not request:
             return
         (method, path, *_), headers, body = request
-        sys.stderr.write('%s %s %s\n' % (tool, method, path))
-        sys.stderr.flush()
         if method == 'POST' and path.split('?')[0].endswith('/oauth/token'):
             status, obj = refresh(tool, body)
             answer(stream, status, obj)
             continue
+        # The sign-in's own requests (Claude Code's profile) are answered: the tool takes them while
+        # it holds its refresh lock.
         bearer = headers.get('authorization', '').partition(' ')[2]
         with lock:
-            while bearer in held_tokens:
+            while bearer in held_tokens and '/oauth/' not in path:
                 lock.wait()
         if tool == 'codex':
             answer(stream, 400, {'error': {'message': 'stand-in', 'type': 'invalid_request_error'}}, close=True)
@@ -170,8 +170,6 @@ def handle(connection, context):
             serve(stream, 'codex', request)
             return
         host = target.rpartition(':')[0]
-        sys.stderr.write('CONNECT %s\n' % host)
-        sys.stderr.flush()
         if not any(host == h or (h.startswith('.') and host.endswith(h)) for h in TOOL_HOSTS):
             stream.write(b'HTTP/1.1 403 Stand-in\r\nContent-Length: 0\r\n\r\n')
             stream.flush()
@@ -179,7 +177,8 @@ def handle(connection, context):
         stream.write(b'HTTP/1.1 200 Connection established\r\n\r\n')
         stream.flush()
         secure = context.wrap_socket(connection, server_side=True)
-        serve(secure.makefile('rwb'), 'claude')
+        serve(secure.makefile('rwb'), 'codex' if host.endswith('chatgpt.com') or host.endswith('openai.com')
+              else 'claude')
     except (OSError, ValueError, ssl.SSLError):
         pass
     finally:
