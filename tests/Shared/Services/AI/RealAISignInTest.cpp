@@ -8,7 +8,8 @@
 //   - while a run lasts (the service holds the box's requests), the user's own tool refreshes with the
 //     box's refresh token, which reached the user's file already, and again after the run with its own,
 //     which the run's end never put back to the box's older one.
-// Where a refresh token is used twice the service refuses it, as the real services do.
+// Where a refresh token is used twice the service refuses it, as the real services do. And Codex
+// signed in with an API key, in its file and in a real keyring, as its status shows it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,12 +23,16 @@
 
 #include "Model/AI/AIBackend.h"
 #include "Services/AI/AIOneShot.h"
+#include "Services/AI/AISignIn.h"
+#include "Services/AI/AIToolEnvironment.h"
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/AIToolSignIn.h"
+#include "Services/AI/BinaryResolver.h"
 #include "platform/BoxNetwork.h"
 #include "platform/Bubblewrap.h"
 #include "platform/LandlockSandbox.h"
 #include "support/DebianHome.h"
+#include "support/KeyringSession.h"
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
 #include "support/TokenServiceStandIn.h"
@@ -264,6 +269,65 @@ TEST_P(RealAISignInTest, TheUsersOwnToolRefreshingDuringARunKeepsItsSignIn) {
                                << ": the user's own tool refreshed with a refresh token used already\n"
                                << standIn.history();
     }
+}
+
+// A Codex signed in with an API key, kept in its file or in the keyring (a real gnome-keyring in a
+// private session): the status reads signed in, and for the keyring, which the box's runs (with
+// --ignore-user-config and no session bus) can't reach, says what to change.
+constexpr const char* keyringFlag = "ORV_REAL_AI_SIGN_IN_KEYRING_SESSION";
+// The home the outer run has, outside the temporary folders (the session's own is in one).
+constexpr const char* outerHome = "ORV_REAL_AI_SIGN_IN_OUTER_HOME";
+
+TEST(RealAISignInKeyring, InnerCodexWithAnAPIKeyInItsFileOrTheKeyring) {
+    if (!orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
+    if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    for (const bool keyring : {false, true}) {
+        orvtest::DebianHome home(qEnvironmentVariable(outerHome));
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+        user.insert("HOME", home.path());
+        user.remove("CODEX_HOME");
+        if (keyring)
+            orvtest::writeFile(home.file(".codex/config.toml"), "cli_auth_credentials_store = \"keyring\"\n");
+        QProcess login;
+        login.setProcessEnvironment(user);
+        login.start(orvtest::RealAITools::codex(), {"login", "--with-api-key"});
+        login.write("sk-test-orvenna-0123456789\n");
+        login.closeWriteChannel();
+        ASSERT_TRUE(login.waitForFinished(60000));
+        ASSERT_EQ(login.exitCode(), 0) << login.readAllStandardError().constData();
+        EXPECT_EQ(QFile::exists(home.file(".codex/auth.json")), !keyring);
+
+        BinaryResolver::Environment found;
+        found.home = home.path();
+        found.searchPath = QFileInfo(orvtest::RealAITools::codex()).absolutePath();
+        found.shell = QString("");
+        found.systemRoot = home.file("no-system");
+        found.onMainThread = [] { return false; };
+        found.codexApplicationCopies = {};
+        BinaryResolver resolver(found);
+        AISignIn::Environment environment;
+        environment.resolver = &resolver;
+        environment.environment = [&](const QString& binary) {
+            return AIToolEnvironment::make(std::nullopt, binary, user, home.path(), std::nullopt);
+        };
+        const std::optional<AISignIn::Status> status = AISignIn::status(AIBackend::codex, environment);
+        ASSERT_TRUE(status) << "keyring " << keyring;
+        EXPECT_TRUE(status->signedIn) << "keyring " << keyring;
+        EXPECT_EQ(status->accountSummary, "API key configured") << "keyring " << keyring;
+        EXPECT_EQ(status->note,
+                  keyring ? std::optional(AISignIn::keyringNote("~/.codex/config.toml")) : std::nullopt)
+            << "keyring " << keyring;
+    }
+}
+
+TEST(RealAISignInKeyring, CodexWithAnAPIKeyInAPrivateSession) {
+    if (orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP();
+    const orvtest::ScopedEnv home{outerHome, QDir::homePath().toUtf8()};
+    orvtest::KeyringSession::run(
+        keyringFlag, {QStringLiteral("RealAISignInKeyring.InnerCodexWithAnAPIKeyInItsFileOrTheKeyring")},
+        180000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, RealAISignInTest, ::testing::ValuesIn(kModes),
