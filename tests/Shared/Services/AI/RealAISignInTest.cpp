@@ -129,6 +129,11 @@ protected:
     QString signInFile(AIBackend backend) const {
         return home.file(backend == AIBackend::claude ? ".claude/.credentials.json" : ".codex/auth.json");
     }
+    // The box's copy of it, in the product's tool home.
+    QString copyIn(AIBackend backend) const {
+        return home.file(backend == AIBackend::claude ? ".local/state/Orvenna/tools/claude/.credentials.json"
+                                                      : ".local/state/Orvenna/tools/codex/auth.json");
+    }
     QString binary(AIBackend backend) const {
         return backend == AIBackend::claude ? orvtest::RealAITools::claude() : orvtest::RealAITools::codex();
     }
