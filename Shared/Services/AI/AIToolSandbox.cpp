@@ -287,21 +287,19 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
 
 // The user's sign-in in the tool home: a plain file of the tool's own there, kept in step with the
 // user's (AIToolSignIn), so that the tool's temporary file and rename and its lock beside the file work
-// in either box. What the two last agreed on is recorded beside the tool homes' folder, where no box
-// shows it.
+// in either box. A copy an earlier run left there that is newer than the user's file, of the same
+// account, is a refresh that never went back (the program ended first): it goes back at the first step.
 QList<std::shared_ptr<const void>> keepSignIns(AIToolSandbox::Tool tool,
                                                const AIToolSandbox::ToolState& state,
                                                const QProcessEnvironment& environment) {
     QList<std::shared_ptr<const void>> kept;
-    const QString homes = QFileInfo(state.home).absolutePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
         if (ownFolder(entry) || !entry.writable) continue;
         AIToolSignIn::Files files;
         files.tool = tool;
         files.user = entry.source;
         files.copy = entry.path;
-        files.record = QDir::cleanPath(homes + QStringLiteral("/../sign-in/") +
-                                       QFileInfo(state.home).fileName() + QStringLiteral(".json"));
+        files.earlier = entry.path;
         if (tool == AIToolSandbox::Tool::claude) {
             // Claude Code keeps its account in its global configuration: beside its state folder when
             // that is named to it, else in the home.

@@ -24,7 +24,6 @@
 #include "platform/JsonCoding.h"
 #include "utils/AtomicFile.h"
 #include "utils/BoundedFile.h"
-#include "utils/PrivateFolder.h"
 #include "utils/WorkerCall.h"
 #include "utils/WorkerPool.h"
 
@@ -140,7 +139,7 @@ struct Seen {
     qint64 modifiedNs = 0;
 
     bool operator==(const Seen& other) const { return kind == other.kind && bytes == other.bytes; }
-    // What the record keeps of it: nothing for no file, the digest of a file's bytes.
+    // What `agreed` keeps of it: nothing for no file, the digest of a file's bytes.
     QString state() const {
         switch (kind) {
             case Kind::absent:
@@ -243,41 +242,6 @@ bool sameAccount(const AIToolSignIn::Files& files, const QByteArray& copy, const
     return !boxed.isEmpty() && boxed == own;
 }
 
-struct Record {
-    QString user;
-    std::optional<QString> digest;
-};
-
-std::optional<Record> readRecord(const AIToolSignIn::Files& files) {
-    const std::optional<QByteArray> bytes = qsw::BoundedFile::bytes(files.record, 64 * 1024);
-    if (!bytes) return std::nullopt;
-    try {
-        const json::Object object = json::Object::parse(*bytes);
-        Record record{object.get<QString>(QStringLiteral("user")),
-                      object.getOptional<QString>(QStringLiteral("digest"))};
-        // A record of another file (the tool's state named elsewhere since) says nothing of this one.
-        if (record.user != files.user) return std::nullopt;
-        return record;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-void writeRecord(const AIToolSignIn::Files& files, const QString& state) {
-    // Only what it does not say yet: no sign-in on either side needs no record.
-    const std::optional<Record> known = readRecord(files);
-    if (known ? known->digest.value_or(QString()) == state : state.isEmpty()) return;
-    QJsonObject object{{QStringLiteral("user"), files.user}};
-    if (!state.isEmpty()) object.insert(QStringLiteral("digest"), state);
-    try {
-        qsw::PrivateFolder::make(folderOf(files.record));
-        qsw::AtomicFile::write(files.record, QJsonDocument(object).toJson(QJsonDocument::Compact),
-                               {0600, folderOf(files.record)});
-    } catch (const qsw::FileWriteError& e) {
-        ORV_LOG(QStringLiteral("%1: could not record the sign-in's state: %2").arg(kSignInLog, e.reason()));
-    }
-}
-
 // The copy's place, resolved, with the tool home as the folder it must stay in.
 struct CopyPlace {
     QString path;
@@ -351,12 +315,15 @@ struct Kept {
     // A step put off is taken again a few looks later; it is logged once.
     int putOffLooks = 0;
     bool loggedPutOff = false;
+    AIToolSignIn::Agreed agreed;
+    // Let go once the last step is done.
+    std::shared_ptr<const void> keepAlive;
     bool ending = false;  // guarded by the keeper's mutex
 
     void sync() {
         const Identity copyBefore = identityOf(files.copy, false);
         const Identity userBefore = identityOf(files.user, true);
-        if (AIToolSignIn::sync(files) == AIToolSignIn::Step::putOff) {
+        if (AIToolSignIn::sync(files, agreed) == AIToolSignIn::Step::putOff) {
             putOffLooks = kPutOffLooks;
             if (!std::exchange(loggedPutOff, true))
                 ORV_LOG(QStringLiteral("%1: the sign-in of %2 stayed locked or unreadable; it is looked at "
@@ -438,6 +405,7 @@ private:
             for (const std::shared_ptr<Kept>& each : std::as_const(ending)) each->sync();
             for (const std::shared_ptr<Kept>& each : std::as_const(kept))
                 if (each->due()) each->sync();
+            for (const std::shared_ptr<Kept>& each : std::as_const(ending)) each->keepAlive.reset();
             const QMutexLocker lock(&m_mutex);
             for (const std::shared_ptr<Kept>& each : std::as_const(ending)) m_kept.removeOne(each);
             if (m_kept.isEmpty() || m_exit.isCancelled()) {
@@ -480,7 +448,27 @@ QString AIToolSignIn::accountOf(SignInTool tool, const QByteArray& signIn, const
     return object ? codexAccount(object->raw()) : QString();
 }
 
-AIToolSignIn::Step AIToolSignIn::sync(const Files& files) {
+namespace {
+
+// The first step's look at a sign-in an earlier run left: a newer one of the same account is the user's
+// refresh that never went back. It goes either way (the step then makes the copy anew).
+void takeEarlier(const AIToolSignIn::Files& files, const Seen& user) {
+    if (files.earlier.isEmpty()) return;
+    const Seen earlier = lookAt(files.earlier, false);
+    if (earlier.kind == Seen::Kind::absent) return;
+    if (earlier.kind == Seen::Kind::file && user.kind == Seen::Kind::file &&
+        earlier.modifiedNs > user.modifiedNs && earlier.bytes != user.bytes &&
+        sameAccount(files, earlier.bytes, user.bytes) && putUser(files.user, earlier.bytes))
+        ORV_LOG(QStringLiteral("%1: a sign-in refreshed in an earlier run's box went back to %2")
+                    .arg(kSignInLog, files.user));
+    struct stat info {};
+    if (::lstat(signInPathName(files.earlier).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+        ::unlink(signInPathName(files.earlier).constData());
+}
+
+}  // namespace
+
+AIToolSignIn::Step AIToolSignIn::sync(const Files& files, Agreed& agreed) {
     const std::optional<CopyPlace> place = copyPlace(files.copy);
     if (!place) return Step::putOff;
     const std::optional<ToolLock> copyLock = ToolLock::take(files.tool, place->home, true);
@@ -490,31 +478,25 @@ AIToolSignIn::Step AIToolSignIn::sync(const Files& files) {
     const std::optional<ToolLock> userLock =
         userFolder ? ToolLock::take(files.tool, folderOf(files.user), false) : std::nullopt;
     if (userFolder && !userLock) return Step::putOff;
-    const Seen copy = lookAt(place->path, false);
-    const Seen user = userFolder ? lookAt(files.user, true) : Seen{};
+    Seen user = userFolder ? lookAt(files.user, true) : Seen{};
     if (user.kind == Seen::Kind::other) return Step::putOff;
+    if (!agreed) {
+        takeEarlier(files, user);
+        user = userFolder ? lookAt(files.user, true) : Seen{};
+    }
+    const Seen copy = lookAt(place->path, false);
     if (copy == user) {
-        writeRecord(files, user.state());
+        agreed = user.state();
         return Step::none;
     }
-    const std::optional<Record> record = readRecord(files);
-    bool copyChanged = false;
-    bool userChanged = true;
-    if (record) {
-        const QString agreed = record->digest.value_or(QString());
-        copyChanged = copy.state() != agreed;
-        userChanged = user.state() != agreed;
-    } else if (copy.kind == Seen::Kind::file && user.kind == Seen::Kind::file &&
-               copy.modifiedNs > user.modifiedNs && sameAccount(files, copy.bytes, user.bytes)) {
-        // A tool home an earlier version kept: its newer copy is a refresh that never went back.
-        copyChanged = true;
-        userChanged = false;
-    }
+    // Before the first step the copy is none of the box's: the user's is taken.
+    const bool copyChanged = agreed && copy.state() != *agreed;
+    const bool userChanged = !agreed || user.state() != *agreed;
     if (copyChanged && !userChanged) {
         if (copy.kind == Seen::Kind::file && user.kind == Seen::Kind::file &&
             sameAccount(files, copy.bytes, user.bytes)) {
             if (!putUser(files.user, copy.bytes)) return Step::putOff;
-            writeRecord(files, copy.state());
+            agreed = copy.state();
             ORV_LOG(QStringLiteral("%1: a sign-in refreshed in the box went back to %2")
                         .arg(kSignInLog, files.user));
             return Step::toUser;
@@ -522,18 +504,19 @@ AIToolSignIn::Step AIToolSignIn::sync(const Files& files) {
         ORV_LOG(QStringLiteral("%1: the box's sign-in names another account or is none; %2 is kept")
                     .arg(kSignInLog, files.user));
         if (!putCopy(*place, user)) return Step::putOff;
-        writeRecord(files, user.state());
+        agreed = user.state();
         return Step::refused;
     }
     // The user's own tool changed it since (or both did): the user's is the newer one.
     if (!putCopy(*place, user)) return Step::putOff;
-    writeRecord(files, user.state());
+    agreed = user.state();
     return Step::toCopy;
 }
 
-std::shared_ptr<const void> AIToolSignIn::keep(const Files& files) {
+std::shared_ptr<const void> AIToolSignIn::keep(const Files& files, std::shared_ptr<const void> keepAlive) {
     auto kept = std::make_shared<Kept>();
     kept->files = files;
+    kept->keepAlive = std::move(keepAlive);
     kept->sync();
     Keeper::shared().add(kept);
     return std::shared_ptr<const void>(nullptr, [kept](const void*) { Keeper::shared().end(kept); });

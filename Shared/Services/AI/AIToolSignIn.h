@@ -11,10 +11,11 @@
 //     under the tool's lock in the tool home, so that the tool in the box goes on from it; it wins over
 //     one the box made at the same time, which would be older to the user's own tool. Nor does the box
 //     keep a sign-in of its own where the user has none.
-// What the two last agreed on is recorded outside the tool's reach (a digest, never the sign-in), so
-// that a refresh a run could not give back (the program ended first) goes back when the next run of
-// that tool starts; without a record (a tool home of an earlier version), a copy newer than the
-// user's file that names the same account is taken for such a refresh.
+// What the two last agreed on is the keeper's to know (a digest, never the sign-in): each copy has its
+// own, so that runs beside each other never give an older one back. A sign-in an earlier run left
+// (`earlier`: the copy's own place where the tool home outlives its runs, or where an earlier version
+// kept it) is taken once at the first step, when it is newer than the user's file and names the same
+// account: a refresh that never went back (the program ended first); then it goes.
 //
 // The tools' own locks, as the pinned versions take them: Codex flock()s "auth.json.lock" beside its
 // auth.json; Claude Code makes the folder ".storage-write.lock" beside its .credentials.json and takes
@@ -33,8 +34,9 @@
 // sync() blocks (file reads, the locks, a write and its flush) and may run on any thread but the main
 // one. keep() makes the copy at once (a sync) and from then on looks at both files twice a second on
 // one thread of its own for every run of the process, syncing when either changed; once its value goes
-// (after the tool has ended), a last sync follows on that thread, never on the thread letting it go.
-// At the program's exit (its WorkerSynchronizer) the copies still kept get their last sync then.
+// (after the tool has ended), a last sync follows on that thread, never on the thread letting it go,
+// and then `keepAlive` (what the copy's place needs until then: the run's folder) is let go there. At
+// the program's exit (its WorkerSynchronizer) the copies still kept get their last sync then.
 #include <QString>
 #include <memory>
 
@@ -50,10 +52,10 @@ public:
         AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
         // The user's sign-in as the tool names it (its lock is beside it, at this path's folder).
         QString user;
-        // Its copy in the product's tool home.
+        // Its copy in the run's tool home.
         QString copy;
-        // Where what both last held is recorded: outside the tool's reach.
-        QString record;
+        // Where an earlier run may have left a copy; empty for none.
+        QString earlier;
         // Claude Code: the .claude.json beside the user's state and the tool home's. Empty for Codex.
         QString userAccount;
         QString copyAccount;
@@ -66,10 +68,13 @@ public:
         refused,  // the box's change named another account or was no sign-in: the copy is the user's
         putOff,   // a lock stayed held, or a file could not be read or written: nothing changed
     };
-    static Step sync(const Files& files);
+    // What both held when they last agreed (a digest; empty for no sign-in); none before the first step.
+    using Agreed = std::optional<QString>;
+    // One step; `agreed` is the copy's own, brought up to date.
+    static Step sync(const Files& files, Agreed& agreed);
 
     // Syncs, then keeps both in step while the value lives (see above).
-    static std::shared_ptr<const void> keep(const Files& files);
+    static std::shared_ptr<const void> keep(const Files& files, std::shared_ptr<const void> keepAlive = {});
     // Whether no copy is kept in step any more, nor waits for its last step.
     static bool settled();
 

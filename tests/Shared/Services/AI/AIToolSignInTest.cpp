@@ -70,14 +70,14 @@ void replace(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData()), 0);
 }
 
-// A tool home, the user's state folder and the record, as the box lays them out.
+// A run's tool home, the user's state folder and the tool's own folder, as the box lays them out.
 struct World {
     explicit World(Tool tool) : tool(tool) {
         const QString name = tool == Tool::claude ? ".credentials.json" : "auth.json";
         files.tool = tool;
         files.user = root.file("home/.tool/" + name);
         files.copy = root.file("state/tools/tool/" + name);
-        files.record = root.file("state/sign-in/tool.json");
+        files.earlier = root.file("state/store/" + name);
         if (tool == Tool::claude) {
             files.userAccount = root.file("home/.claude.json");
             files.copyAccount = root.file("state/tools/tool/.claude.json");
@@ -85,6 +85,7 @@ struct World {
         QDir().mkpath(root.file("home/.tool"));
         QDir().mkpath(root.file("state/tools/tool"));
     }
+    Step sync() { return AIToolSignIn::sync(files, agreed); }
     QByteArray signIn(const QString& account, const QString& refresh) const {
         return tool == Tool::claude ? claudeSignIn(refresh) : codexSignIn(account, refresh);
     }
@@ -94,7 +95,7 @@ struct World {
             QFile::remove(path);
             if (bytes) orvtest::writeFile(path, *bytes);
         }
-        ASSERT_EQ(AIToolSignIn::sync(files), Step::none);
+        ASSERT_EQ(sync(), Step::none);
     }
     std::optional<QByteArray> user() const { return read(files.user); }
     std::optional<QByteArray> copy() const { return read(files.copy); }
@@ -106,6 +107,7 @@ struct World {
     Tool tool;
     orvtest::TempDir root;
     AIToolSignIn::Files files;
+    AIToolSignIn::Agreed agreed;
 };
 
 TEST(AIToolSignIn, EachChangeGoesTheWayItMayAndTheUserKeepsTheirs) {
@@ -138,7 +140,7 @@ TEST(AIToolSignIn, EachChangeGoesTheWayItMayAndTheUserKeepsTheirs) {
          std::nullopt},
         {"the user signed in outside", std::nullopt, first, std::nullopt, Step::toCopy, first, first},
         {"the box keeps no sign-in of its own where the user has none", std::nullopt, std::nullopt, first,
-         Step::toCopy, std::nullopt, std::nullopt},
+         Step::refused, std::nullopt, std::nullopt},
         {"nor where the user signed out since", first, std::nullopt, refreshed, Step::toCopy, std::nullopt,
          std::nullopt},
         {"a changed API key is another sign-in", codexKey("sk-1"), codexKey("sk-1"), codexKey("sk-2"),
@@ -152,7 +154,7 @@ TEST(AIToolSignIn, EachChangeGoesTheWayItMayAndTheUserKeepsTheirs) {
             if (bytes) orvtest::writeFile(path, *bytes);
         }
         orvtest::LogCapture log;
-        EXPECT_EQ(AIToolSignIn::sync(world.files), c.step) << c.name;
+        EXPECT_EQ(world.sync(), c.step) << c.name;
         EXPECT_EQ(world.user(), c.userAfter) << c.name;
         EXPECT_EQ(world.copy(), c.copyAfter) << c.name;
         // What the step wrote is private.
@@ -167,11 +169,10 @@ TEST(AIToolSignIn, EachChangeGoesTheWayItMayAndTheUserKeepsTheirs) {
         }
         // Once done, a step finds both the same.
         if (c.step != Step::none) {
-            EXPECT_EQ(AIToolSignIn::sync(world.files), Step::none) << c.name;
+            EXPECT_EQ(world.sync(), Step::none) << c.name;
         }
-        // No secret reaches the log, nor the record.
+        // No secret reaches the log.
         EXPECT_FALSE(log.text().contains("rt-")) << c.name;
-        EXPECT_FALSE(orvtest::readFile(world.files.record).contains("rt-")) << c.name;
     }
 }
 
@@ -193,7 +194,7 @@ TEST(AIToolSignIn, ClaudeCodesAccountIsTheOneItsConfigurationNames) {
         if (c.boxConfig) orvtest::writeFile(world.files.copyAccount, *c.boxConfig);
         ASSERT_NO_FATAL_FAILURE(world.agree(claudeSignIn("one")));
         orvtest::writeFile(world.files.copy, claudeSignIn("two"));
-        EXPECT_EQ(AIToolSignIn::sync(world.files), c.step) << c.name;
+        EXPECT_EQ(world.sync(), c.step) << c.name;
         EXPECT_EQ(world.user(), c.step == Step::toUser ? claudeSignIn("two") : claudeSignIn("one")) << c.name;
     }
     EXPECT_FALSE(AIToolSignIn::isSignIn(Tool::claude, R"({"claudeAiOauth": {"accessToken": "a"}})"));
@@ -201,29 +202,39 @@ TEST(AIToolSignIn, ClaudeCodesAccountIsTheOneItsConfigurationNames) {
     EXPECT_FALSE(AIToolSignIn::isSignIn(Tool::codex, claudeSignIn("a")));
 }
 
-// A tool home an earlier version kept, with no record: its copy newer than the user's file is a
-// refresh that never went back; an older one, or one of another account, is not.
-TEST(AIToolSignIn, WithoutARecordANewerCopyOfTheSameAccountIsAPendingRefresh) {
+// A sign-in an earlier run left (at the copy's own place, or where an earlier version kept it): one
+// newer than the user's file, of the same account, is a refresh that never went back, and goes back at
+// the first step; an older one, or one of another account, does not. It goes either way.
+TEST(AIToolSignIn, ASignInAnEarlierRunLeftGoesBackOnceWhenItIsANewerRefresh) {
     struct Case {
         const char* name;
-        QByteArray copy;
-        bool copyIsNewer;
-        Step step;
+        QByteArray earlier;
+        bool earlierIsNewer;
+        bool goesBack;
+        bool atTheCopysPlace;
     } cases[] = {
-        {"newer, the same account", codexSignIn("acct-1", "rt-2"), true, Step::toUser},
-        {"older", codexSignIn("acct-1", "rt-2"), false, Step::toCopy},
-        {"newer, another account", codexSignIn("acct-2", "rt-2"), true, Step::toCopy},
+        {"newer, the same account", codexSignIn("acct-1", "rt-2"), true, true, false},
+        {"newer, the same account, at the copy's place", codexSignIn("acct-1", "rt-2"), true, true, true},
+        {"older", codexSignIn("acct-1", "rt-2"), false, false, false},
+        {"older, at the copy's place", codexSignIn("acct-1", "rt-2"), false, false, true},
+        {"newer, another account", codexSignIn("acct-2", "rt-2"), true, false, true},
+        {"newer, no sign-in", "{}", true, false, false},
     };
     for (const Case& c : cases) {
         World world(Tool::codex);
+        if (c.atTheCopysPlace) world.files.earlier = world.files.copy;
         orvtest::writeFile(world.files.user, codexSignIn("acct-1", "rt-1"));
-        orvtest::writeFile(world.files.copy, c.copy);
-        const QString older = c.copyIsNewer ? world.files.user : world.files.copy;
+        orvtest::writeFile(world.files.earlier, c.earlier);
+        const QString older = c.earlierIsNewer ? world.files.user : world.files.earlier;
         struct timespec times[2] = {{1000, 0}, {1000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(older).constData(), times, 0), 0);
-        EXPECT_EQ(AIToolSignIn::sync(world.files), c.step) << c.name;
-        EXPECT_EQ(world.user(), c.step == Step::toUser ? c.copy : codexSignIn("acct-1", "rt-1")) << c.name;
-        EXPECT_EQ(world.copy(), world.user()) << c.name;
+        EXPECT_EQ(world.sync(), Step::toCopy) << c.name;
+        const QByteArray expected = c.goesBack ? c.earlier : codexSignIn("acct-1", "rt-1");
+        EXPECT_EQ(world.user(), expected) << c.name;
+        EXPECT_EQ(world.copy(), expected) << c.name;
+        if (!c.atTheCopysPlace) {
+            EXPECT_FALSE(QFileInfo::exists(world.files.earlier)) << c.name;
+        }
     }
 }
 
@@ -247,12 +258,29 @@ TEST(AIToolSignIn, WhatTheToolLeavesAtTheCopysPlaceIsNoSignInAndNeverBlocks) {
         orvtest::writeFile(elsewhere, codexSignIn("acct-1", "rt-2"));
         QFile::remove(world.files.copy);
         ASSERT_NO_FATAL_FAILURE(c.plant(world.files.copy, elsewhere)) << c.name;
-        EXPECT_EQ(AIToolSignIn::sync(world.files), Step::refused) << c.name;
+        EXPECT_EQ(world.sync(), Step::refused) << c.name;
         EXPECT_EQ(world.user(), codexSignIn("acct-1", "rt-1")) << c.name;
         EXPECT_EQ(world.copy(), codexSignIn("acct-1", "rt-1")) << c.name;
         EXPECT_FALSE(QFileInfo(world.files.copy).isSymLink()) << c.name;
         EXPECT_EQ(orvtest::readFile(elsewhere), codexSignIn("acct-1", "rt-2")) << c.name;
     }
+}
+
+// Two runs beside each other, each with its own copy: one's refresh goes back, and the other's copy,
+// older now, takes it rather than going back over it.
+TEST(AIToolSignIn, RunsBesideEachOtherNeverGiveAnOlderCopyBack) {
+    World first(Tool::codex);
+    ASSERT_NO_FATAL_FAILURE(first.agree(codexSignIn("acct-1", "rt-1")));
+    AIToolSignIn::Files other = first.files;
+    other.copy = first.root.file("state/tools/other/auth.json");
+    QDir().mkpath(first.root.file("state/tools/other"));
+    AIToolSignIn::Agreed otherAgreed;
+    EXPECT_EQ(AIToolSignIn::sync(other, otherAgreed), Step::toCopy);
+    orvtest::writeFile(first.files.copy, codexSignIn("acct-1", "rt-2"));
+    EXPECT_EQ(first.sync(), Step::toUser);
+    EXPECT_EQ(AIToolSignIn::sync(other, otherAgreed), Step::toCopy);
+    EXPECT_EQ(first.user(), codexSignIn("acct-1", "rt-2"));
+    EXPECT_EQ(World::read(other.copy), codexSignIn("acct-1", "rt-2"));
 }
 
 // The user's sign-in kept as a link into a dotfiles folder: read and written at the link's end.
@@ -261,9 +289,9 @@ TEST(AIToolSignIn, AUsersLinkedSignInIsWrittenAtTheLinksEnd) {
     const QString dotfile = world.root.file("dotfiles/codex-auth.json");
     orvtest::writeFile(dotfile, codexSignIn("acct-1", "rt-1"));
     ASSERT_TRUE(QFile::link(dotfile, world.files.user));
-    EXPECT_EQ(AIToolSignIn::sync(world.files), Step::toCopy);
+    EXPECT_EQ(world.sync(), Step::toCopy);
     orvtest::writeFile(world.files.copy, codexSignIn("acct-1", "rt-2"));
-    EXPECT_EQ(AIToolSignIn::sync(world.files), Step::toUser);
+    EXPECT_EQ(world.sync(), Step::toUser);
     EXPECT_TRUE(QFileInfo(world.files.user).isSymLink());
     EXPECT_EQ(orvtest::readFile(dotfile), codexSignIn("acct-1", "rt-2"));
 }
@@ -289,7 +317,7 @@ TEST(AIToolSignIn, TheReturnWaitsForTheToolsOwnLock) {
         std::atomic<bool> done{false};
         Step step = Step::none;
         std::thread syncing([&] {
-            step = AIToolSignIn::sync(world.files);
+            step = world.sync();
             done = true;
         });
         // It holds the tool home's lock and waits for the user's.
@@ -318,7 +346,7 @@ TEST(AIToolSignIn, TheReturnWaitsForTheToolsOwnLock) {
             ASSERT_TRUE(QDir().mkdir(userLock));
             struct timespec times[2] = {{::time(nullptr) - 11, 0}, {::time(nullptr) - 11, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(userLock).constData(), times, 0), 0);
-            EXPECT_EQ(AIToolSignIn::sync(world.files), Step::toUser);
+            EXPECT_EQ(world.sync(), Step::toUser);
             EXPECT_EQ(world.user(), world.signIn("acct-1", "three"));
         }
     }
@@ -344,7 +372,7 @@ TEST(AIToolSignIn, AnOutsideReaderNeverSeesACutSignIn) {
         const bool inTheBox = round % 2 == 1;
         ASSERT_NO_FATAL_FAILURE(replace(inTheBox ? world.files.copy : world.files.user,
                                         claudeSignIn(QString::number(round).repeated(round % 7 + 1))));
-        ASSERT_EQ(AIToolSignIn::sync(world.files), inTheBox ? Step::toUser : Step::toCopy);
+        ASSERT_EQ(world.sync(), inTheBox ? Step::toUser : Step::toCopy);
     }
     EXPECT_TRUE(orvtest::waitUntil([&] { return reads > 100; }));
     stop = true;
@@ -353,19 +381,25 @@ TEST(AIToolSignIn, AnOutsideReaderNeverSeesACutSignIn) {
 }
 
 // While its run lives the copy is kept in step both ways; once the run has gone, its last refresh
-// still goes back, without the thread letting it go waiting for that.
+// still goes back, without the thread letting it go waiting for that, before the run's folder goes.
 TEST(AIToolSignIn, KeptInStepWhileTheRunLivesAndOnceMoreAfter) {
     World world(Tool::codex);
     orvtest::writeFile(world.files.user, codexSignIn("acct-1", "rt-1"));
-    std::shared_ptr<const void> kept = AIToolSignIn::keep(world.files);
+    std::atomic<bool> letGo{false};
+    std::shared_ptr<const void> kept = AIToolSignIn::keep(
+        world.files, std::shared_ptr<const void>(nullptr, [&](const void*) { letGo = true; }));
     EXPECT_EQ(world.copy(), codexSignIn("acct-1", "rt-1"));
     replace(world.files.copy, codexSignIn("acct-1", "rt-2"));
     EXPECT_TRUE(orvtest::waitUntil([&] { return world.user() == codexSignIn("acct-1", "rt-2"); }));
     replace(world.files.user, codexSignIn("acct-1", "rt-3"));
     EXPECT_TRUE(orvtest::waitUntil([&] { return world.copy() == codexSignIn("acct-1", "rt-3"); }));
     replace(world.files.copy, codexSignIn("acct-1", "rt-4"));
+    EXPECT_FALSE(letGo);
     kept.reset();
-    EXPECT_TRUE(orvtest::waitUntil([&] { return world.user() == codexSignIn("acct-1", "rt-4"); }));
+    // What the copy's place needs is let go after the last step only.
+    EXPECT_TRUE(orvtest::waitUntil([&] { return letGo.load(); }));
+    EXPECT_EQ(world.user(), codexSignIn("acct-1", "rt-4"));
+    EXPECT_TRUE(AIToolSignIn::settled());
 }
 
 }  // namespace
