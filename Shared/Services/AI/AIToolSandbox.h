@@ -16,10 +16,14 @@
 //     (toolState(): $XDG_STATE_HOME/Orvenna/tools/claude or .../codex, ~/.local/state by default), named
 //     to the tool in CLAUDE_CONFIG_DIR or CODEX_HOME, holding its sessions; for the Claude Code CLI also
 //     its cache "claude-cli-nodejs" in $XDG_CACHE_HOME (~/.cache) where that folder exists. In that home,
-//     of the user's own state (CLAUDE_CONFIG_DIR or ~/.claude, CODEX_HOME or ~/.codex): the sign-in
-//     (.credentials.json, auth.json) read-write, so that a refreshed one is kept, and the settings and
-//     standing instructions (settings.json and CLAUDE.md, config.toml and AGENTS.md) read-only, empty
-//     ones where the user has none. Nothing else of the user's state is there: what the tool writes in
+//     of the user's own state (CLAUDE_CONFIG_DIR or ~/.claude, CODEX_HOME or ~/.codex): a copy of the
+//     sign-in (.credentials.json, auth.json), a plain file of the tool home's own, so that the tool's
+//     temporary file and rename and its lock beside the file work in either box, kept in step with the
+//     user's while the run lasts and once more when it has ended (AIToolSignIn: a refresh goes back
+//     under the tool's own lock, only over the file it was copied from and only for the same account;
+//     a refresh the user's own tool makes meanwhile comes in), and the settings and standing
+//     instructions (settings.json and CLAUDE.md, config.toml and AGENTS.md) read-only, empty ones where
+//     the user has none. Nothing else of the user's state is there: what the tool writes in
 //     the box (a hook, an MCP server, an instruction, a program) is never read by the user's own tool
 //     nor by this product's unboxed runs (the sign-in and its check, the model lists), and the binary
 //     search never answers a path beneath writablePaths();
@@ -63,24 +67,23 @@
 // folders, of this product's programs only the MCP server, and the system folders (/usr, /lib*, /bin,
 // /sbin, /etc, /nix, the folder of /etc/resolv.conf's file; /proc, the computer's, read-only) and, of
 // /dev, null, zero, full, random, urandom and tty; write only beneath its working folder, its temporary
-// folder, its runtime folder, its own state (its tool home holds links to the user's files the box would
-// show there: the sign-in may be written) and those devices (nothing of /proc, where Landlock cannot tell
-// a process's own entries from another's; not /dev/shm, where a file would outlive the run), execute only
-// beneath its install and the system folders that hold programs (/usr, /lib*, /bin, /sbin, /nix) and,
-// of this product's programs, only the MCP server (the programs' folder gets no execute right even where it
-// lies in one of those folders or is the install's own; of what it can write only an install inside its
-// own state gets one), and (Landlock 9) connect by path only to the agent's socket; the scopes as above.
-// The MCP server's executable keeps that box (BoxKeeper: "orvenna-mcp --keep-box", started in the tool's
-// place, the ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right
-// for (changes of mode, owner, times and extended attributes, ACLs among them, made only on what the tool
-// may write; changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings
-// and System V IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the
-// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3; the lock folder
-// "<file>.lock" beside each user's file its tool home links to, which it may make and remove: all in
-// platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the tool,
-// a stop or the end of the program that started it. Without that executable such runs fail to start.
-// Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
-// get (Settings › Agents shows statusText(): what the tools can reach there, and how to get the full box).
+// folder, its runtime folder, its own state (its tool home holds links to the user's settings the box
+// would show there, and its copy of the sign-in) and those devices (nothing of /proc, where Landlock cannot
+// tell a process's own entries from another's; not /dev/shm, where a file would outlive the run), execute
+// only beneath its install and the system folders that hold programs (/usr, /lib*, /bin, /sbin, /nix) and, of
+// this product's programs, only the MCP server (the programs' folder gets no execute right even where it lies
+// in one of those folders or is the install's own; of what it can write only an install inside its own state
+// gets one), and (Landlock 9) connect by path only to the agent's socket; the scopes as above. The MCP
+// server's executable keeps that box (BoxKeeper: "orvenna-mcp --keep-box", started in the tool's place, the
+// ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right for (changes
+// of mode, owner, times and extended attributes, ACLs among them, made only on what the tool may write;
+// changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings and System V
+// IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the agent; signals out
+// and SIGIO owners before Landlock 6; truncating before Landlock 3: all in platform/SystemCallFilter.h), and
+// as the run's subreaper it ends every process of the run with the tool, a stop or the end of the program
+// that started it. Without that executable such runs fail to start. Without Landlock too, it runs without a
+// box. Either is logged once, and status() says which box runs get (Settings › Agents shows statusText():
+// what the tools can reach there, and how to get the full box).
 //
 // Its environment, whatever the box (environment()): only HOME, PATH, USER, LOGNAME, SHELL, LANG,
 // LANGUAGE, LC_*, TZ, TERM, the XDG base folders (XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
@@ -189,7 +192,8 @@ public:
         QList<StateEntry> entries;
     };
     static ToolState toolState(Tool tool, const QProcessEnvironment& environment);
-    // What a boxed run of either tool may write: the tool homes, the cache, the user's sign-in files.
+    // What a boxed run of either tool may write, or have written for it: the tool homes, the cache, the
+    // user's sign-in files (where its refresh goes back).
     static QStringList writablePaths(const QProcessEnvironment& environment);
     struct Install {
         QString executable;  // the path the tool is started by, its folder resolved
