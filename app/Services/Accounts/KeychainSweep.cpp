@@ -104,32 +104,28 @@ void KeychainSweep::sweepOrphans(const DataStore& store, const KeychainStore& ke
                 context, cancel,
                 [keychain = keychain.withFolder(folder), orphaned, shared, old, alone] {
                     Result result;
-                    for (const QString& name : old) {
-                        try {
-                            keychain.deleteItem(name);
+                    // What fails is counted; the rest goes on.
+                    const auto each = [&result](const QStringList& names, const auto& step) {
+                        for (const QString& name : names) try {
+                                step(name);
+                            } catch (const std::exception&) {
+                                ++result.failed;
+                            }
+                    };
+                    each(old, [&](const QString& name) {
+                        keychain.deleteItem(name);
+                        result.removed.append(name);
+                    });
+                    each(orphaned, [&](const QString& name) {
+                        if (keychain.release(name))
                             result.removed.append(name);
-                        } catch (const std::exception&) {
-                            ++result.failed;
-                        }
-                    }
-                    for (const QString& name : orphaned) {
-                        try {
-                            if (keychain.release(name))
-                                result.removed.append(name);
-                            else
-                                (alone.contains(name) ? result.givenUp : result.released).append(name);
-                        } catch (const std::exception&) {
-                            ++result.failed;
-                        }
-                    }
-                    for (const QString& name : shared) {
-                        try {
-                            keychain.claim(name);
-                            result.claimed.append(name);
-                        } catch (const std::exception&) {
-                            ++result.failed;
-                        }
-                    }
+                        else
+                            (alone.contains(name) ? result.givenUp : result.released).append(name);
+                    });
+                    each(shared, [&](const QString& name) {
+                        keychain.claim(name);
+                        result.claimed.append(name);
+                    });
                     return result;
                 },
                 [report](qsw::WorkerOutcome<Result> removed) {

@@ -20,6 +20,7 @@
 #include "Services/AI/AIToolSignIn.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
+#include "support/UnsignedToken.h"
 
 using namespace orv;
 using Tool = AIToolSandbox::Tool;
@@ -27,22 +28,13 @@ using Step = AIToolSignIn::Step;
 
 namespace {
 
-QByteArray jwt(const QJsonObject& claims) {
-    const auto part = [](const QJsonObject& object) {
-        return QJsonDocument(object)
-            .toJson(QJsonDocument::Compact)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    return part({{"alg", "none"}}) + "." + part(claims) + ".sig";
-}
-
 // Codex's auth.json of a ChatGPT account, as the tool writes it.
 QByteArray codexSignIn(const QString& account, const QString& refresh) {
     const QJsonObject auth{{"chatgpt_account_id", account}};
     const QJsonObject tokens{
-        {"id_token",
-         QString::fromLatin1(jwt({{"email", "u@example.com"}, {"https://api.openai.com/auth", auth}}))},
-        {"access_token", QString::fromLatin1(jwt({{"exp", 1}}))},
+        {"id_token", QString::fromLatin1(orvtest::unsignedToken(
+                         {{"email", "u@example.com"}, {"https://api.openai.com/auth", auth}}))},
+        {"access_token", QString::fromLatin1(orvtest::unsignedToken({{"exp", 1}}))},
         {"refresh_token", refresh},
         {"account_id", account}};
     return QJsonDocument(QJsonObject{{"OPENAI_API_KEY", QJsonValue::Null}, {"tokens", tokens}}).toJson();

@@ -36,19 +36,11 @@
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
 #include "support/TokenServiceStandIn.h"
+#include "support/UnsignedToken.h"
 
 using namespace orv;
 
 namespace {
-
-QByteArray jwt(const QJsonObject& claims) {
-    const auto part = [](const QJsonObject& object) {
-        return QJsonDocument(object)
-            .toJson(QJsonDocument::Compact)
-            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    return part({{"alg", "none"}, {"typ", "JWT"}}) + "." + part(claims) + ".sig";
-}
 
 // A sign-in whose access token is about to expire, with `refresh` as its refresh token, as each tool
 // writes it: the tool refreshes it before its first request.
@@ -66,10 +58,10 @@ QByteArray expiringSignIn(AIBackend backend, const QString& refresh) {
     const QJsonObject auth{{"chatgpt_account_id", "acct-1"}, {"chatgpt_plan_type", "plus"}};
     const QJsonObject tokens{
         {"id_token",
-         QString::fromLatin1(
-             jwt({{"email", "user@example.com"}, {"exp", now - 10}, {"https://api.openai.com/auth", auth}}))},
-        {"access_token",
-         QString::fromLatin1(jwt({{"exp", now - 10}, {"https://api.openai.com/auth", auth}}))},
+         QString::fromLatin1(orvtest::unsignedToken(
+             {{"email", "user@example.com"}, {"exp", now - 10}, {"https://api.openai.com/auth", auth}}))},
+        {"access_token", QString::fromLatin1(orvtest::unsignedToken(
+                             {{"exp", now - 10}, {"https://api.openai.com/auth", auth}}))},
         {"refresh_token", refresh},
         {"account_id", "acct-1"}};
     return QJsonDocument(QJsonObject{{"OPENAI_API_KEY", QJsonValue::Null},
@@ -197,6 +189,18 @@ protected:
         return refresh;
     }
 
+    // Time passes, and the user's own tool refreshes: with a refresh token never used before.
+    std::optional<orvtest::TokenServiceStandIn::Refresh> expectUsersOwnToolRefreshes(AIBackend backend) {
+        const std::string name = backend.displayName().toStdString();
+        [&] { ASSERT_NO_FATAL_FAILURE(expireUsersAccessToken(backend)); }();
+        const auto own = usersOwnToolRefreshes(backend);
+        EXPECT_TRUE(own) << name;
+        EXPECT_TRUE(own && own->ok) << name
+                                    << ": the user's own tool refreshed with a refresh token used already\n"
+                                    << standIn.history();
+        return own;
+    }
+
     orvtest::DebianHome home;
     orvtest::TempDir work;
     orvtest::TempDir bin;
@@ -219,22 +223,15 @@ TEST_P(RealAISignInTest, AfterABoxedRunTheUsersOwnToolStillRefreshes) {
         const auto boxed = standIn.waitForRefresh(backend == AIBackend::claude ? "claude" : "codex", first);
         ASSERT_TRUE(boxed && boxed->ok) << name;
         // (Once the tool in the box has its refresh in its own file, the run may end.)
-        const QString copy =
-            home.file(backend == AIBackend::claude ? ".local/state/Orvenna/tools/claude/.credentials.json"
-                                                   : ".local/state/Orvenna/tools/codex/auth.json");
         EXPECT_TRUE(orvtest::waitUntil(
-            [&] { return refreshTokenOf(backend, orvtest::readFile(copy)) == boxed->issued; }, 60000))
+            [&] { return refreshTokenOf(backend, orvtest::readFile(copyIn(backend))) == boxed->issued; },
+            60000))
             << name;
         cancel.cancel();
         run.join();
         EXPECT_TRUE(orvtest::waitUntil(AIToolSignIn::settled)) << name;
         EXPECT_EQ(refreshTokenNow(backend), boxed->issued) << name;
-
-        ASSERT_NO_FATAL_FAILURE(expireUsersAccessToken(backend));
-        const auto own = usersOwnToolRefreshes(backend);
-        ASSERT_TRUE(own) << name;
-        EXPECT_TRUE(own->ok) << name << ": the user's own tool refreshed with a refresh token used already\n"
-                             << standIn.history();
+        expectUsersOwnToolRefreshes(backend);
     }
 }
 
@@ -253,12 +250,8 @@ TEST_P(RealAISignInTest, TheUsersOwnToolRefreshingDuringARunKeepsItsSignIn) {
         EXPECT_TRUE(orvtest::waitUntil([&] { return refreshTokenNow(backend) == boxed->issued; }, 60000))
             << name;
 
-        ASSERT_NO_FATAL_FAILURE(expireUsersAccessToken(backend));
-        const auto during = usersOwnToolRefreshes(backend);
-        ASSERT_TRUE(during) << name;
-        EXPECT_TRUE(during->ok) << name
-                                << ": the user's own tool refreshed with a refresh token used already\n"
-                                << standIn.history();
+        const auto during = expectUsersOwnToolRefreshes(backend);
+        ASSERT_TRUE(during && during->ok) << name;
 
         // Claude Code's turn ends once its request is answered; Codex retries until it is stopped.
         standIn.release();
@@ -267,12 +260,7 @@ TEST_P(RealAISignInTest, TheUsersOwnToolRefreshingDuringARunKeepsItsSignIn) {
         EXPECT_TRUE(orvtest::waitUntil(AIToolSignIn::settled)) << name;
         // The run's end put no older sign-in back.
         EXPECT_EQ(refreshTokenNow(backend), during->issued) << name;
-        ASSERT_NO_FATAL_FAILURE(expireUsersAccessToken(backend));
-        const auto after = usersOwnToolRefreshes(backend);
-        ASSERT_TRUE(after) << name;
-        EXPECT_TRUE(after->ok) << name
-                               << ": the user's own tool refreshed with a refresh token used already\n"
-                               << standIn.history();
+        expectUsersOwnToolRefreshes(backend);
     }
 }
 
