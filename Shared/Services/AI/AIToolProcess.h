@@ -67,6 +67,8 @@ public:
         AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
         // For the message when the tool goes past the output bound ("Claude Code").
         QString displayName;
+        // The session the run resumes; the box keeps the session of every run for the next turn.
+        std::optional<QString> resumeID;
     };
 
     // The setup of a tool given `mcpServer` (none: without it) with a fresh launch of it, which
@@ -74,6 +76,7 @@ public:
     static Setup launching(
         AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
         QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+        std::optional<QString> resumeID,
         const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments);
 
     explicit AIToolProcess(Setup setup);

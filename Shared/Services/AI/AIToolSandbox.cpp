@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
 #include <span>
 
+#include "Services/AI/AIToolSessions.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
@@ -28,6 +30,7 @@
 #include "platform/ScratchFolder.h"
 #include "utils/AtomicFile.h"
 #include "utils/BoundedFile.h"
+#include "utils/Error.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
@@ -270,27 +273,24 @@ QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
     return links;
 }
 
-// Under Landlock alone nothing can be shown in place: the product's tool home links to the user's
-// files. A sign-in the tool refreshed by replacing the link with a file of its own is first kept in
-// the user's file (what the tool may write there is a sign-in, never a program).
-void linkUserState(const AIToolSandbox::ToolState& state) {
+// Under Landlock alone nothing can be shown in place: the run's tool home links to the user's files. A
+// sign-in the tool refreshed by replacing the link with a file of its own is kept in the user's file
+// at the run's end, before the tool home goes (what the tool may write there is a sign-in, never a
+// program).
+void keepRefreshedSignIn(const AIToolSandbox::ToolState& state) {
     constexpr qint64 kMaxSignInBytes = 1 << 20;
     const auto newer = [](const struct stat& a, const struct stat& b) {
         return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
                                                     : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
     };
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry)) continue;
+        if (ownFolder(entry) || !entry.writable) continue;
         const std::optional<QString> file = userFile(entry);
-        struct stat at {};
-        const bool present = lstatOf(entry.path, at);
-        if (present && S_ISDIR(at.st_mode)) continue;
+        if (!file) continue;
         // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
         // never waiting on a FIFO put in its place.
         const int fd =
-            present && entry.writable && file
-                ? ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                : -1;
+            ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat opened {};
         struct stat user {};
         QFile refreshed;
@@ -307,20 +307,20 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
                 }
         }
         if (fd >= 0) ::close(fd);
-        if (present) ::unlink(encoded(entry.path).constData());
-        if (file) QFile::link(*file, entry.path);
     }
 }
 
-// In the bubblewrap box the user's files are mounted at their places in the tool home, which a mount
-// would follow if a link were there: one left by a run under Landlock alone goes first.
-void unlinkUserState(const AIToolSandbox::ToolState& state) {
-    for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        struct stat info {};
-        if (!ownFolder(entry) && lstatOf(entry.path, info) && S_ISLNK(info.st_mode))
-            ::unlink(encoded(entry.path).constData());
-    }
-}
+// The chats' runs still going, by a number of the run: what each keeps when it ends. A run that
+// resumes a session the store does not have takes it from them first (the same chat's earlier run,
+// which may still be ending or, for Codex, linger after its turn).
+struct KeptRun {
+    AIToolSandbox::Tool tool;
+    AIToolSandbox::ToolState state;
+    std::optional<QString> resumed;
+};
+QMutex g_keptMutex;
+QMap<quint64, KeptRun> g_keptRuns;  // guarded by g_keptMutex
+quint64 g_lastKeptRun = 0;          // guarded by g_keptMutex
 
 // What a run holds until the tool has ended.
 struct Held {
@@ -329,7 +329,23 @@ struct Held {
     std::shared_ptr<const void> launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
+    // The run's tool home, under Landlock alone: a refreshed sign-in may have replaced a link there.
+    std::optional<AIToolSandbox::ToolState> linked;
+    // A chat's run: its number in g_keptRuns.
+    std::optional<quint64> kept;
     ~Held() {
+        try {
+            if (linked) keepRefreshedSignIn(*linked);
+            if (kept) {
+                // Under the lock: a run that resumes the session finds it in the store or here.
+                const QMutexLocker lock(&g_keptMutex);
+                const KeptRun run = g_keptRuns.take(*kept);
+                AIToolSessions::keep(run.tool, run.state.home, run.state.store, run.resumed);
+            }
+        } catch (const std::exception& e) {
+            ORV_LOG(QStringLiteral("%1: the run's state could not be kept: %2")
+                        .arg(kLogPrefix, qsw::describe(e)));
+        }
         if (folder) folder->remove();
     }
 };
@@ -351,6 +367,12 @@ std::optional<QString> writeRunFile(const QString& folder, const QString& name, 
         return std::nullopt;
     }
     return path;
+}
+
+// The tool's temporary and runtime folder under Landlock alone, in the run's folder: the rest of the
+// run's folder (its files made for the box) it may only read.
+QString runTemporary(const QString& run) {
+    return QDir(run).filePath(QStringLiteral("tmp"));
 }
 
 QMutex g_loggedMutex;
@@ -388,11 +410,10 @@ const QStringList& boxDevices() {
     return devices;
 }
 
-// What the tool of `request` may see, for either box. `run` is the run's own folder (the files the
-// box is shown that are made for the run; the tool's temporary and runtime folder under Landlock),
-// `network` whether the bubblewrap box has a network of its own. Under Landlock the tool home must
-// already hold its links to the user's files (linkUserState); in the bubblewrap box, nothing but
-// files at those places.
+// What the tool of `request` may see, for either box. `run` is the run's own folder: the files the box
+// is shown that are made for the run, the run's tool home (state.home) and, under Landlock, the tool's
+// temporary and runtime folder (runTemporary()). `network` whether the bubblewrap box has a network of
+// its own.
 BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
                    const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
                    const QString& run, bool network) {
@@ -447,7 +468,12 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
              .access = Access::write,
              .bytes = folder.bytes,
              .only = Only::bubblewrap});
-    add({.kind = Kind::shown, .path = run, .source = run, .access = Access::write, .only = Only::landlock});
+    const QString temporary = runTemporary(run);
+    add({.kind = Kind::shown,
+         .path = temporary,
+         .source = temporary,
+         .access = Access::write,
+         .only = Only::landlock});
 
     // In a network of its own the stack's forwarder answers DNS: the host's resolver may be on its
     // loopback, which is not there. Otherwise the host's resolver file where it lies outside /etc:
@@ -483,17 +509,21 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
     // Read-write first: what is read-only may lie inside and must stay on top.
     const QStringList own = writableState(state, home, product);
     for (const QString& folder : own) show(folder, Access::write, false);
-    // The user's sign-in, read-write, and the settings and instructions the tool reads, read-only, in
-    // the product's tool home. In the bubblewrap box a setting the user does not have is an empty one,
-    // so that nothing the tool writes there is read by a later run; under Landlock the tool home,
-    // shared by the runs, cannot hold a run's own file: such a setting is absent, and what the tool
-    // writes in its place goes at the next run (linkUserState).
+    // The folder the tests' stand-in tools keep their scenario and log in, where one is named.
+    const QString shared =
+        QFileInfo(environment.value(QLatin1String(AIToolSandbox::sharedFolderVariable))).canonicalFilePath();
+    if (QDir::isAbsolutePath(shared) && isFolder(shared) && mayWrite(shared, home, product))
+        show(shared, Access::write, false);
+    // The run's tool home is made anew for each run and goes with it: nothing one run writes there (an
+    // instruction, a setting, an agent, a skill, a command, a hook, a plugin, a prompt, a server) is
+    // read by a later one. Only the sessions a chat resumes go back to the store and come again
+    // (AIToolSessions). In it, the user's sign-in, read-write, and the settings and instructions the
+    // tool reads, read-only; a setting the user does not have is an empty one. Under Landlock each is a
+    // link to what is shown (made by make()).
     const QString toolHome = QFileInfo(state.home).canonicalFilePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
         if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
         const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
-        struct stat info {};
-        if (lstatOf(at, info) && S_ISDIR(info.st_mode)) continue;
         const std::optional<QString> file = userFile(entry);
         if (file) {
             add({.kind = Kind::shown,
@@ -503,7 +533,7 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
         } else if (!entry.writable) {
             const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
             if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
-                add({.kind = Kind::shown, .path = at, .source = *blank, .only = Only::bubblewrap});
+                add({.kind = Kind::shown, .path = at, .source = *blank});
         }
     }
     // Its working folder, read-write; read-only where it lies in or holds the home or this product's
@@ -618,7 +648,8 @@ QProcessEnvironment AIToolSandbox::environment(const QProcessEnvironment& enviro
     return kept;
 }
 
-AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment) {
+AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment,
+                                                  const QString& runHome) {
     const QString home = homeOf(environment);
     const auto folder = [&](const char* variable, const QString& fallback) {
         const QString named = environment.value(QLatin1String(variable));
@@ -628,8 +659,9 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
     const bool claude = tool == Tool::claude;
     ToolState state;
     state.variable = claude ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
-    state.home = stateHome +
-                 (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.store = stateHome +
+                  (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.home = runHome.isEmpty() ? state.store : clean(runHome);
     state.entries.append({state.home, state.home, true});
     // The user's own state, where the tool keeps it outside the box.
     const QString user = claude ? folder("CLAUDE_CONFIG_DIR", home + QStringLiteral("/.claude"))
@@ -641,7 +673,7 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
     static const Shown claudeFiles[] = {
         {".credentials.json", true}, {"settings.json", false}, {"CLAUDE.md", false}};
     static const Shown codexFiles[] = {{"auth.json", true}, {"config.toml", false}, {"AGENTS.md", false}};
-    if (user != state.home)
+    if (user != state.home && user != state.store)
         for (const Shown& shown :
              claude ? std::span<const Shown>(claudeFiles) : std::span<const Shown>(codexFiles)) {
             const QString name = QLatin1String(shown.name);
@@ -658,9 +690,12 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
 
 QStringList AIToolSandbox::writablePaths(const QProcessEnvironment& environment) {
     QStringList paths;
-    for (const Tool tool : {Tool::claude, Tool::codex})
-        for (const StateEntry& entry : toolState(tool, environment).entries)
+    for (const Tool tool : {Tool::claude, Tool::codex}) {
+        const ToolState state = toolState(tool, environment);
+        addTo(paths, state.store);
+        for (const StateEntry& entry : state.entries)
             if (entry.writable) addTo(paths, entry.source);
+    }
     return paths;
 }
 
@@ -743,6 +778,39 @@ QString AIToolSandbox::statusText(const Status& status) {
         .arg(status.reason, fullBox);
 }
 
+namespace {
+
+// The run's tool home, made anew in the run's folder (with the cache where it is the tool's), and in it
+// the session the run resumes; a chat's run has its sessions kept when it ends.
+AIToolSandbox::ToolState runState(const AIToolSandbox::Request& request,
+                                  const QProcessEnvironment& environment, Held& held) {
+    const bool claude = request.tool == AIToolSandbox::Tool::claude;
+    const AIToolSandbox::ToolState state = AIToolSandbox::toolState(
+        request.tool, environment,
+        QDir(held.folder->path()).filePath(claude ? QStringLiteral("claude") : QStringLiteral("codex")));
+    makeState(state);
+    if (request.resumeID &&
+        !AIToolSessions::copyIn(request.tool, state.store, state.home, *request.resumeID)) {
+        {
+            const QMutexLocker lock(&g_keptMutex);
+            for (const KeptRun& run : std::as_const(g_keptRuns))
+                if (run.tool == request.tool && run.state.store == state.store)
+                    AIToolSessions::keep(run.tool, run.state.home, run.state.store, run.resumed);
+        }
+        if (!AIToolSessions::copyIn(request.tool, state.store, state.home, *request.resumeID))
+            ORV_LOG(
+                QStringLiteral("%1: the session to resume is not kept: the tool finds none").arg(kLogPrefix));
+    }
+    if (request.keepsSession) {
+        const QMutexLocker lock(&g_keptMutex);
+        held.kept = ++g_lastKeptRun;
+        g_keptRuns.insert(*held.kept, {request.tool, state, request.resumeID});
+    }
+    return state;
+}
+
+}  // namespace
+
 AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     // Inside the box a missing tool would only be bwrap's failure to start it.
     if (::access(encoded(request.binary).constData(), X_OK) != 0) throw ChildProcessError(errno);
@@ -760,14 +828,12 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.environment.remove(tokenVariable);
     box.held = held;
     const Status current = request.confine ? status() : Status{};
-    // Boxed runs keep their state in the product's tool home; unboxed ones are the user's own tool.
-    const ToolState state = toolState(request.tool, box.environment);
     if (current.kind == Kind::bubblewrap) {
-        makeState(state);
-        const Install install = installPaths(request.binary, box.environment);
-        // The files the box is shown that are made for the run.
+        // The files the box is shown that are made for the run, and its tool home.
         held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
         if (!held->folder) throw ChildProcessError(errno);
+        const ToolState state = runState(request, box.environment, *held);
+        const Install install = installPaths(request.binary, box.environment);
         QString reason = current.networkReason;
         const std::shared_ptr<const BoxNetwork> network =
             current.ownNetwork ? BoxNetwork::make(reason) : nullptr;
@@ -780,7 +846,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
         box.arguments += Bubblewrap::namespaceOptions();
-        unlinkUserState(state);
         box.policy =
             policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
         box.arguments += box.policy.bubblewrapOptions();
@@ -814,10 +879,16 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
                     .arg(kLogPrefix));
             throw ChildProcessError(ENOENT);
         }
-        makeState(state);
-        linkUserState(state);
+        const ToolState state = runState(request, box.environment, *held);
+        const QString temporary = runTemporary(held->folder->path());
+        if (::mkdir(encoded(temporary).constData(), 0700) != 0) throw ChildProcessError(errno);
+        box.environment.insert(QStringLiteral("TMPDIR"), temporary);
+        box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temporary);
         const Install install = installPaths(request.binary, box.environment);
         box.policy = policyOf(request, box.environment, state, install, held->folder->path(), false);
+        for (const auto& [link, target] : box.policy.linksUnderLandlock())
+            if (!QFile::link(target, link)) throw ChildProcessError(EEXIST);
+        held->linked = state;
         const LandlockSandbox::Rules rules = box.policy.landlockRules();
         held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
         if (!held->ruleset) throw ChildProcessError(EPERM);

@@ -137,6 +137,10 @@ public:
         // The tool's environment as it would be without a box.
         QProcessEnvironment environment;
         std::optional<MCPServerWiring::Launch> mcp;
+        // A chat's run: its session is kept for the chat's next turn, which resumes it by `resumeID`
+        // (AIToolSessions). Other runs keep nothing.
+        bool keepsSession = false;
+        std::optional<QString> resumeID;
         // False: no box, only the environment and folders of one (tests of other parts).
         bool confine = true;
     };
@@ -182,12 +186,20 @@ public:
     };
     struct ToolState {
         QString variable;  // CLAUDE_CONFIG_DIR or CODEX_HOME
-        QString home;      // the product's tool home named in it
+        // The product's store of the tool's sessions: $XDG_STATE_HOME/Orvenna/tools/claude or .../codex.
+        QString store;
+        // The tool home named in `variable`: the run's own, `home` as given (the store without one).
+        QString home;
+        // Its own folders (the tool home, the cache), then the user's files shown in the tool home.
         QList<StateEntry> entries;
     };
-    static ToolState toolState(Tool tool, const QProcessEnvironment& environment);
-    // What a boxed run of either tool may write: the tool homes, the cache, the user's sign-in files.
+    static ToolState toolState(Tool tool, const QProcessEnvironment& environment, const QString& home = {});
+    // What the tools' boxed runs may write, or wrote in a product of old: the stores, the cache, the
+    // user's sign-in files.
     static QStringList writablePaths(const QProcessEnvironment& environment);
+    // A folder (an absolute path) every boxed run sees read-write at its path: the tests' stand-in
+    // tools keep their scenario and log there.
+    static constexpr const char* sharedFolderVariable = "ORVENNA_AI_TOOLS_SHARED_FOLDER";
     struct Install {
         QString executable;  // the path the tool is started by, its folder resolved
         // Links on the way, each with the resolved path of what it leads to.
