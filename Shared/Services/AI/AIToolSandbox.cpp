@@ -736,46 +736,88 @@ AIToolSandbox::Install AIToolSandbox::installPaths(const QString& binary,
 AIToolSandbox::Status AIToolSandbox::status() {
     const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
     const int landlock = LandlockSandbox::abiVersion();
-    if (!probe.works) return {landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+    if (!probe.works) {
+        Status status{landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+        status.bubblewrapInstalled = QFileInfo(Bubblewrap::program()).isExecutable();
+        if (status.bubblewrapInstalled) status.userNamespaceChange = userNamespaceChange();
+        return status;
+    }
     const BoxNetwork::Probe network = BoxNetwork::probe();
     return {Kind::bubblewrap, {}, landlock, network.works, network.reason};
 }
 
+QString AIToolSandbox::userNamespaceChange(const QString& sysctl) {
+    const auto value = [&sysctl](const char* name) {
+        QFile file(QDir(sysctl).filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.read(64)).trimmed() : QString();
+    };
+    // Debian's own switch, Ubuntu's AppArmor rule, then the limit every kernel has.
+    if (value("kernel/unprivileged_userns_clone") == QLatin1String("0"))
+        return QStringLiteral("set kernel.unprivileged_userns_clone to 1");
+    if (value("kernel/apparmor_restrict_unprivileged_userns") == QLatin1String("1"))
+        return QStringLiteral("set kernel.apparmor_restrict_unprivileged_userns to 0");
+    if (value("user/max_user_namespaces") == QLatin1String("0"))
+        return QStringLiteral("set user.max_user_namespaces above 0");
+    return {};
+}
+
+namespace {
+
+// What the box's network lets the tools reach, in the box `status` says.
+QString networkText(const AIToolSandbox::Status& status) {
+    if (status.kind == AIToolSandbox::Kind::bubblewrap && status.ownNetwork)
+        return QStringLiteral("Nothing of this computer\u2019s local services is in their reach.");
+    if (status.kind == AIToolSandbox::Kind::bubblewrap)
+        return QStringLiteral(
+                   "They share this computer\u2019s network, its local services included, since the box "
+                   "can\u2019t have one of its own here (%1). Installing slirp4netns gives it one.")
+            .arg(status.networkReason);
+    return QStringLiteral("They use this computer\u2019s network, local services included.");
+}
+
+// Why bubblewrap can't make its box, and what gives the full one.
+QString bubblewrapCause(const AIToolSandbox::Status& status) {
+    return status.bubblewrapInstalled
+               ? QStringLiteral(
+                     "bubblewrap is installed, but this system refuses it the user namespaces it "
+                     "needs (%1)")
+                     .arg(status.reason)
+               : QStringLiteral("bubblewrap isn\u2019t installed");
+}
+QString fullBoxText(const AIToolSandbox::Status& status) {
+    if (!status.bubblewrapInstalled) return QStringLiteral("For the full box, install bubblewrap.");
+    if (!status.userNamespaceChange.isEmpty())
+        return QStringLiteral("For the full box, allow unprivileged user namespaces: %1.")
+            .arg(status.userNamespaceChange);
+    return QStringLiteral(
+        "For the full box, allow unprivileged user namespaces (on Debian, set "
+        "kernel.unprivileged_userns_clone to 1; on Ubuntu, set kernel.apparmor_restrict_unprivileged_userns "
+        "to 0).");
+}
+
+}  // namespace
+
 QString AIToolSandbox::statusText(const Status& status) {
-    static const QString fullBox =
-        QStringLiteral("install bubblewrap and allow unprivileged user namespaces for the full box");
     switch (status.kind) {
         case Kind::bubblewrap:
-            if (!status.ownNetwork)
-                return QStringLiteral(
-                           "AI tools run in a bubblewrap box: they see their own state and install, your "
-                           "data "
-                           "read-only and their working folder, and nothing else of your home. They share "
-                           "this "
-                           "computer\u2019s network, its local services included, since the box can\u2019t "
-                           "have "
-                           "one of its own here (%1): installing slirp4netns gives it one.")
-                    .arg(status.networkReason);
             return QStringLiteral(
-                "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "
-                "and their working folder, and nothing else of your home or of this computer\u2019s local "
-                "services.");
+                       "AI tools run in a bubblewrap box. They see their own state and install, your data "
+                       "read-only and their working folder, and nothing else of your home. ") +
+                   networkText(status);
         case Kind::landlock:
             return QStringLiteral(
-                       "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here "
-                       "(%1): they may change only their working folder, their temporary folder and their "
-                       "own state, and reach none of your other programs\u2019 sockets or processes, but "
-                       "they can read the system\u2019s folders and your programs\u2019 command lines and "
-                       "use this computer\u2019s network, local services included; %2.")
-                .arg(status.reason, fullBox);
+                       "AI tools run under Landlock alone, since %1. They may change only their working "
+                       "folder, their temporary folder and their own state, and reach none of your other "
+                       "programs\u2019 sockets or processes. They can still read the system\u2019s folders "
+                       "and your programs\u2019 command lines. %2 %3")
+                .arg(bubblewrapCause(status), networkText(status), fullBoxText(status));
         case Kind::none:
             break;
     }
     return QStringLiteral(
-               "AI tools run without a box, since bubblewrap can\u2019t make its box here (%1) and this "
-               "kernel has no Landlock: they can read and change everything your user can; %2, or a kernel "
-               "with Landlock for a lesser one.")
-        .arg(status.reason, fullBox);
+               "AI tools run without a box, since %1 and this kernel has no Landlock. They can read and "
+               "change everything your user can. Choose \u201cNone\u201d under Agent to keep them off. %2")
+        .arg(bubblewrapCause(status), fullBoxText(status));
 }
 
 namespace {

@@ -60,12 +60,12 @@ struct Mode {
     // What Settings › Agents says in that mode, of what the tools can reach there.
     const char* says;
 };
-constexpr const char* inBubblewrap = "nothing else of your home or of this computer\u2019s local services";
+constexpr const char* inBubblewrap = "Nothing of this computer\u2019s local services is in their reach.";
 constexpr const char* sharedNetwork = "They share this computer\u2019s network, its local services included";
 constexpr const char* landlockAlone =
-    "they can read the system\u2019s folders and your programs\u2019 command lines and use this "
-    "computer\u2019s network, local services included";
-constexpr const char* noBox = "they can read and change everything your user can";
+    "They can still read the system\u2019s folders and your programs\u2019 command lines. They use this "
+    "computer\u2019s network, local services included.";
+constexpr const char* noBox = "They can read and change everything your user can.";
 using Kind = AIToolSandbox::Kind;
 constexpr Mode kModes[] = {
     {"Bubblewrap", true, -1, true, Kind::bubblewrap, inBubblewrap},
@@ -1021,60 +1021,104 @@ while :; do sleep 0.05; done
     EXPECT_EQ(orvtest::readFile(work.file("stopped")), "terminated\n");
 }
 
-// What Settings › Agents says in each mode where bubblewrap can't run, and without Landlock too.
+// What Settings › Agents says in each state of the box: what the tools reach, and what gives the full
+// box: the setting to change where bubblewrap is installed but refused, installing it where it is not;
+// without a box, that choosing "None" keeps the tools off.
 TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
-    FailingBubblewrap bwrap;
-    const QString landlockAlone = QStringLiteral(
-        "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here (bwrap: setting up "
-        "uid "
-        "map: Permission denied): they may change only their working folder, their temporary folder and "
+    using Status = AIToolSandbox::Status;
+    const QString refused = "bwrap: setting up uid map: Permission denied";
+    const QString inBox =
+        "AI tools run in a bubblewrap box. They see their own state and install, your data read-only and "
         "their "
-        "own state, and reach none of your other programs\u2019 sockets or processes, but they can read the "
-        "system\u2019s folders and your programs\u2019 command lines and use this computer\u2019s network, "
-        "local services included; install bubblewrap and allow unprivileged user namespaces for the full "
-        "box.");
-    struct Case {
-        int landlock;
-        AIToolSandbox::Kind kind;
-        QString text;
+        "working folder, and nothing else of your home. ";
+    const QString landlockReach =
+        "They may change only their working folder, their temporary folder and their own state, and reach "
+        "none "
+        "of your other programs\u2019 sockets or processes. They can still read the system\u2019s folders "
+        "and "
+        "your programs\u2019 command lines. They use this computer\u2019s network, local services included. ";
+    const QString installedButRefused =
+        "since bubblewrap is installed, but this system refuses it the user namespaces it needs (" + refused +
+        ")";
+    const QString unknownSetting =
+        "For the full box, allow unprivileged user namespaces (on Debian, set "
+        "kernel.unprivileged_userns_clone "
+        "to 1; on Ubuntu, set kernel.apparmor_restrict_unprivileged_userns to 0).";
+    const QString noBoxReach =
+        " and this kernel has no Landlock. They can read and change everything your user can. Choose "
+        "\u201cNone\u201d under Agent to keep them off. ";
+    Status bubblewrap{Kind::bubblewrap, {}, 11, true, {}};
+    Status shared{Kind::bubblewrap, {}, 2, false, "slirp4netns is not installed (/usr/bin/slirp4netns)"};
+    Status debian{Kind::landlock, refused, 2, false, {}, true, "set kernel.unprivileged_userns_clone to 1"};
+    Status refusedUnknown{Kind::landlock, refused, 4, false, {}, true, {}};
+    Status uninstalled{
+        Kind::landlock, "bubblewrap is not installed (/usr/bin/bwrap)", 6, false, {}, false, {}};
+    Status none{
+        Kind::none, refused, 0, false, {}, true, "set kernel.apparmor_restrict_unprivileged_userns to 0"};
+    Status noneUninstalled{Kind::none, "bubblewrap is not installed (/usr/bin/bwrap)", 0, false, {}, false,
+                           {}};
+    const std::pair<Status, QString> cases[] = {
+        {bubblewrap, inBox + "Nothing of this computer\u2019s local services is in their reach."},
+        {shared,
+         inBox + "They share this computer\u2019s network, its local services included, since the box "
+                 "can\u2019t have one of its own here (slirp4netns is not installed (/usr/bin/slirp4netns)). "
+                 "Installing slirp4netns gives it one."},
+        {debian,
+         "AI tools run under Landlock alone, " + installedButRefused + ". " + landlockReach +
+             "For the full box, allow unprivileged user namespaces: set kernel.unprivileged_userns_clone "
+             "to 1."},
+        {refusedUnknown,
+         "AI tools run under Landlock alone, " + installedButRefused + ". " + landlockReach + unknownSetting},
+        {uninstalled, "AI tools run under Landlock alone, since bubblewrap isn\u2019t installed. " +
+                          landlockReach + "For the full box, install bubblewrap."},
+        {none, "AI tools run without a box, " + installedButRefused + noBoxReach +
+                   "For the full box, allow unprivileged user namespaces: set "
+                   "kernel.apparmor_restrict_unprivileged_userns to 0."},
+        {noneUninstalled, "AI tools run without a box, since bubblewrap isn\u2019t installed" + noBoxReach +
+                              "For the full box, install bubblewrap."},
     };
-    const Case cases[] = {
-        {11, AIToolSandbox::Kind::landlock, landlockAlone},
-        {6, AIToolSandbox::Kind::landlock, landlockAlone},
-        {4, AIToolSandbox::Kind::landlock, landlockAlone},
-        {2, AIToolSandbox::Kind::landlock, landlockAlone},
-        {0, AIToolSandbox::Kind::none,
-         QStringLiteral(
-             "AI tools run without a box, since bubblewrap can\u2019t make its box here (bwrap: setting "
-             "up uid map: Permission denied) and this kernel has no Landlock: they can read and change "
-             "everything your user can; install bubblewrap and allow unprivileged user namespaces for "
-             "the full box, or a kernel with Landlock for a lesser one.")},
-    };
-    for (const Case& c : cases) {
-        if (LandlockSandbox::abiVersion() < c.landlock) continue;
-        orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(c.landlock)};
-        const AIToolSandbox::Status status = AIToolSandbox::status();
-        EXPECT_EQ(status.kind, c.kind) << c.landlock;
-        EXPECT_EQ(status.landlockVersion, c.landlock);
-        EXPECT_EQ(AIToolSandbox::statusText(status), c.text) << c.landlock;
+    for (const auto& [status, text] : cases) {
+        EXPECT_EQ(AIToolSandbox::statusText(status), text);
+        // Short sentences.
+        for (const QString& sentence : AIToolSandbox::statusText(status).split(QStringLiteral(". ")))
+            EXPECT_LE(sentence.split(u' ').size(), 40) << sentence.toStdString();
     }
 
-    // In the bubblewrap box: with a network of its own nothing of the computer's local services is in
-    // reach, whatever the kernel's Landlock; without one they are, and installing the stack mends it.
-    const QString inBubblewrap = QStringLiteral(
-        "AI tools run in a bubblewrap box: they see their own state and install, your data read-only and "
-        "their working folder, and nothing else of your home");
-    for (const int landlock : {11, 2}) {
-        EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, landlock, true, {}}),
-                  inBubblewrap + " or of this computer\u2019s local services.");
-        EXPECT_EQ(
-            AIToolSandbox::statusText(
-                {AIToolSandbox::Kind::bubblewrap, {}, landlock, false, QStringLiteral("no slirp4netns")}),
-            inBubblewrap +
-                ". They share this computer\u2019s network, its local services included, since the box "
-                "can\u2019t have one of its own here (no slirp4netns): installing slirp4netns gives it "
-                "one.");
+    // Which setting refuses user namespaces, as the system's settings say.
+    struct Setting {
+        const char* file;
+        const char* value;
+        const char* change;
+    };
+    const Setting settings[] = {
+        {"kernel/unprivileged_userns_clone", "0\n", "set kernel.unprivileged_userns_clone to 1"},
+        {"kernel/unprivileged_userns_clone", "1\n", ""},
+        {"kernel/apparmor_restrict_unprivileged_userns", "1\n",
+         "set kernel.apparmor_restrict_unprivileged_userns to 0"},
+        {"user/max_user_namespaces", "0\n", "set user.max_user_namespaces above 0"},
+        {"user/max_user_namespaces", "63704\n", ""},
+    };
+    for (const Setting& setting : settings) {
+        orvtest::TempDir sysctl;
+        orvtest::writeFile(sysctl.file(QLatin1String(setting.file)), setting.value);
+        EXPECT_EQ(AIToolSandbox::userNamespaceChange(sysctl.path()), QLatin1String(setting.change))
+            << setting.file;
     }
+
+    // As the box is found: a bwrap that is there but fails is installed and refused.
+    FailingBubblewrap bwrap;
+    for (const int landlock : {11, 0}) {
+        if (LandlockSandbox::abiVersion() < landlock) continue;
+        orvtest::ScopedEnv cap{LandlockSandbox::capVariable, QByteArray::number(landlock)};
+        const Status status = AIToolSandbox::status();
+        EXPECT_EQ(status.kind, landlock ? Kind::landlock : Kind::none);
+        EXPECT_EQ(status.landlockVersion, landlock);
+        EXPECT_TRUE(status.bubblewrapInstalled);
+        EXPECT_EQ(status.reason, refused);
+        EXPECT_EQ(status.userNamespaceChange, AIToolSandbox::userNamespaceChange());
+    }
+    orvtest::ScopedEnv missing{Bubblewrap::programVariable, QByteArray("/nonexistent/bwrap")};
+    EXPECT_FALSE(AIToolSandbox::status().bubblewrapInstalled);
 }
 
 }  // namespace
