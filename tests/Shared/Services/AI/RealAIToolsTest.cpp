@@ -1,14 +1,15 @@
 // The real Claude Code and Codex CLIs (as scripts/setup installs them) through the one-shot path in
 // their box, as a user has them: a home laid out as Debian makes it, outside the temporary folders and
 // reached through a link, no sign-in, the default settings (other apps' MCP off), the MCP server and
-// agent from the build. Each starts, writes its state into the product's tool home and nothing else
-// there (no transcript of the one-shot's prompt), and answers that it is not logged in, which the
+// agent from the build. Each starts, writes its state in a tool home of the run's own, of which nothing
+// is left (no transcript of the one-shot's prompt), and answers that it is not logged in, which the
 // product takes for a sign-in failure. Claude Code starts the MCP server before it finds no sign-in:
-// its diagnostics (in its state) show the server answering inside the box, its launch confirmed by the
-// agent. With the user's settings kept as a link into a dotfiles folder, Claude Code in its box reads
-// them, keeps its session and resumes it; what a hook of those settings plants from inside (a hook, a
-// user MCP server, a program where the binary search looks) never runs outside: the real `claude -p`
-// outside runs the hooks it finds.
+// its diagnostics (in its working folder) show the server answering inside the box, its launch
+// confirmed by the agent. With the user's settings kept as a link into a dotfiles folder, Claude Code in
+// its box reads them, its session is kept and it resumes it; what a hook of those settings plants from
+// inside (a hook, a user MCP server, a program where the binary search looks) never runs outside: the
+// real `claude -p` outside runs the hooks it finds. Pointed at a stand-in model service, neither tool
+// sends the model what an earlier run planted in its tool home.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -48,7 +49,10 @@ protected:
             << agent.log().toStdString();
     }
 
-    AIOneShot::Outcome run(AIBackend backend, const QString& binary) {
+    // A report's one-shot run of `binary` as `backend`'s tool; `adjust` changes the run and the session's
+    // environment first.
+    using Adjust = std::function<void(AIOneShot::Request&, AIOneShot::Environment&, QProcessEnvironment&)>;
+    AIOneShot::Outcome run(AIBackend backend, const QString& binary, const Adjust& adjust = {}) {
         AIOneShot::Request request;
         request.backend = backend;
         request.binary = binary;
@@ -62,9 +66,10 @@ protected:
         inherited.insert("HOME", home.linkedPath());
         // Claude Code's own account of its start, in its working folder.
         inherited.insert("CLAUDE_CODE_DIAGNOSTICS_FILE", work.file("diagnostics.jsonl"));
-        environment.inherited = inherited;
         environment.home = home.linkedPath();
         environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        if (adjust) adjust(request, environment, inherited);
+        environment.inherited = inherited;
         return AIOneShot::run(request, environment);
     }
 
@@ -269,29 +274,19 @@ protected:
             GTEST_SKIP() << "that box can't be made here: " << AIToolSandbox::status().reason.toStdString();
     }
 
+    // As the user's session runs it, the tool pointed at the model stand-in.
     AIOneShot::Outcome runWith(AIBackend backend, const QString& binary) {
-        AIOneShot::Request request;
-        request.backend = backend;
-        request.binary = binary;
-        request.modelID = backend == AIBackend::claude ? "claude-opus-5" : "stand-in/model";
-        request.prompt = "Which of my apps grew last week?";
-        request.mcpBinary = agent.mcpServer();
-        request.workingDirectory = work.path();
-        request.timeoutSeconds = 120;
-        request.purpose = "weekly-report";
-        AIOneShot::Environment environment;
-        QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
-        inherited.insert("HOME", home.linkedPath());
-        inherited.remove("CLAUDE_CONFIG_DIR");
-        inherited.remove("CODEX_HOME");
-        inherited.insert("ANTHROPIC_BASE_URL", model.url().toString());
-        inherited.insert("ANTHROPIC_API_KEY", "sk-ant-stand-in");
-        environment.inherited = inherited;
-        environment.home = home.linkedPath();
-        environment.openRouterKey = [] { return std::optional<QString>("sk-or-stand-in"); };
-        environment.openRouterBase = model.url("/api/v1");
-        environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
-        return AIOneShot::run(request, environment);
+        return run(backend, binary,
+                   [&](AIOneShot::Request& request, AIOneShot::Environment& environment,
+                       QProcessEnvironment& inherited) {
+                       request.modelID = backend == AIBackend::claude ? "claude-opus-5" : "stand-in/model";
+                       inherited.remove("CLAUDE_CONFIG_DIR");
+                       inherited.remove("CODEX_HOME");
+                       inherited.insert("ANTHROPIC_BASE_URL", model.url().toString());
+                       inherited.insert("ANTHROPIC_API_KEY", "sk-ant-stand-in");
+                       environment.openRouterKey = [] { return std::optional<QString>("sk-or-stand-in"); };
+                       environment.openRouterBase = model.url("/api/v1");
+                   });
     }
 
     ModelStandIn model;
