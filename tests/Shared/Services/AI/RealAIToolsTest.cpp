@@ -28,6 +28,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/LandlockSandbox.h"
 #include "support/AgentBundle.h"
+#include "support/BoxModes.h"
 #include "support/DebianHome.h"
 #include "support/LocalHTTPServer.h"
 #include "support/RealAITools.h"
@@ -149,12 +150,8 @@ protected:
         RealAIToolsTest::SetUp();
         if (IsSkipped()) return;
         if (LandlockSandbox::abiVersion() < GetParam()) GTEST_SKIP() << "this kernel's Landlock is older";
-        orvtest::writeFile(bin.file("bwrap"),
-                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-        QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    orvtest::TempDir bin;
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::FailingBubblewrap bwrap;
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
 };
 
@@ -163,7 +160,8 @@ TEST_P(RealAIToolsUnderLandlock, EachToolWritesItsStateAndSaysItIsNotSignedIn) {
     expectEachToolStartsInItsBox();
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock, ::testing::Values(11, 6, 4, 2));
+INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock,
+                         ::testing::ValuesIn(orvtest::landlockAloneVersions()));
 
 // A stand-in for the tools' model services on loopback: Anthropic's messages and OpenAI's responses,
 // streamed, with one fixed answer; every request kept.
