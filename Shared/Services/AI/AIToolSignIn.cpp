@@ -450,6 +450,14 @@ QString AIToolSignIn::accountOf(SignInTool tool, const QByteArray& signIn, const
 
 namespace {
 
+// Writes the user's file under the tool's own lock there, taken for the write alone (the tools replace
+// the file whole, so a look needs none): only while the file is still `expected`. False when the lock
+// stayed held, the file changed meanwhile or the write failed: the step is put off.
+bool putUserOver(const AIToolSignIn::Files& files, const Seen& expected, const QByteArray& bytes) {
+    const std::optional<ToolLock> lock = ToolLock::take(files.tool, folderOf(files.user), false);
+    return lock && lookAt(files.user, true) == expected && putUser(files.user, bytes);
+}
+
 // The first step's look at a sign-in an earlier run left: a newer one of the same account is the user's
 // refresh that never went back. It goes either way (the step then makes the copy anew).
 void takeEarlier(const AIToolSignIn::Files& files, const Seen& user) {
@@ -458,7 +466,7 @@ void takeEarlier(const AIToolSignIn::Files& files, const Seen& user) {
     if (earlier.kind == Seen::Kind::absent) return;
     if (earlier.kind == Seen::Kind::file && user.kind == Seen::Kind::file &&
         earlier.modifiedNs > user.modifiedNs && earlier.bytes != user.bytes &&
-        sameAccount(files, earlier.bytes, user.bytes) && putUser(files.user, earlier.bytes))
+        sameAccount(files, earlier.bytes, user.bytes) && putUserOver(files, user, earlier.bytes))
         ORV_LOG(QStringLiteral("%1: a sign-in refreshed in an earlier run's box went back to %2")
                     .arg(kSignInLog, files.user));
     struct stat info {};
@@ -471,13 +479,11 @@ void takeEarlier(const AIToolSignIn::Files& files, const Seen& user) {
 AIToolSignIn::Step AIToolSignIn::sync(const Files& files, Agreed& agreed) {
     const std::optional<CopyPlace> place = copyPlace(files.copy);
     if (!place) return Step::putOff;
+    // The tool home's lock for the whole step: the tool in the box writes its copy under it.
     const std::optional<ToolLock> copyLock = ToolLock::take(files.tool, place->home, true);
     if (!copyLock) return Step::putOff;
-    // Where the user has no folder for the tool's state there is no sign-in to lock or write.
+    // Where the user has no folder for the tool's state there is no sign-in to read or write.
     const bool userFolder = QFileInfo(folderOf(files.user)).isDir();
-    const std::optional<ToolLock> userLock =
-        userFolder ? ToolLock::take(files.tool, folderOf(files.user), false) : std::nullopt;
-    if (userFolder && !userLock) return Step::putOff;
     Seen user = userFolder ? lookAt(files.user, true) : Seen{};
     if (user.kind == Seen::Kind::other) return Step::putOff;
     if (!agreed) {
@@ -495,7 +501,7 @@ AIToolSignIn::Step AIToolSignIn::sync(const Files& files, Agreed& agreed) {
     if (copyChanged && !userChanged) {
         if (copy.kind == Seen::Kind::file && user.kind == Seen::Kind::file &&
             sameAccount(files, copy.bytes, user.bytes)) {
-            if (!putUser(files.user, copy.bytes)) return Step::putOff;
+            if (!putUserOver(files, user, copy.bytes)) return Step::putOff;
             agreed = copy.state();
             ORV_LOG(QStringLiteral("%1: a sign-in refreshed in the box went back to %2")
                         .arg(kSignInLog, files.user));

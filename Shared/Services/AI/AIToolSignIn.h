@@ -19,8 +19,10 @@
 //
 // The tools' own locks, as the pinned versions take them: Codex flock()s "auth.json.lock" beside its
 // auth.json; Claude Code makes the folder ".storage-write.lock" beside its .credentials.json and takes
-// one over that is older than 10 seconds. Both are held only for the moment of a comparison and a
-// write; a lock held past about 12 seconds puts the step off to the next one.
+// one over that is older than 10 seconds. The tool home's lock is held for a step (a look at both files
+// and a write), the one beside the user's file only to write it, once a look under it finds the file
+// still as it was (the tools replace their file whole, so a look needs no lock: nothing is made in
+// the user's folder where nothing is written); a lock held past about 12 seconds puts the step off.
 // The account: Codex's auth.json names it (the ChatGPT account of its tokens, or the API key itself);
 // Claude Code's .credentials.json names none, its account is the "oauthAccount" of the .claude.json
 // kept beside the tool's state (the tool home's in the box, the user's own outside): two that name

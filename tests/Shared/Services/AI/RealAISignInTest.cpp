@@ -121,10 +121,13 @@ protected:
     QString signInFile(AIBackend backend) const {
         return home.file(backend == AIBackend::claude ? ".claude/.credentials.json" : ".codex/auth.json");
     }
-    // The box's copy of it, in the product's tool home.
-    QString copyIn(AIBackend backend) const {
-        return home.file(backend == AIBackend::claude ? ".local/state/Orvenna/tools/claude/.credentials.json"
-                                                      : ".local/state/Orvenna/tools/codex/auth.json");
+    // The box's copy of it, in the tool home of the run going on (its folder in the test's own
+    // temporary folder).
+    QString boxCopy(AIBackend backend) const {
+        const QFileInfoList found = QDir(runs.path()).entryInfoList({"orvenna-*"}, QDir::Dirs);
+        if (found.size() != 1) return {};
+        return found.first().filePath() +
+               (backend == AIBackend::claude ? "/claude/.credentials.json" : "/codex/auth.json");
     }
     QString binary(AIBackend backend) const {
         return backend == AIBackend::claude ? orvtest::RealAITools::claude() : orvtest::RealAITools::codex();
@@ -208,6 +211,9 @@ protected:
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
     // The bubblewrap box shares the computer's network, where the stand-in listens.
     orvtest::ScopedEnv noStack{BoxNetwork::programVariable, QByteArray("/nonexistent/slirp4netns")};
+    // The runs' folders, where the test finds the one going on.
+    orvtest::TempDir runs;
+    orvtest::ScopedEnv runsEnv{"TMPDIR", runs.path().toUtf8()};
     std::optional<orvtest::ScopedEnv> bwrap;
     std::optional<orvtest::ScopedEnv> landlock;
     QProcessEnvironment user;
@@ -224,7 +230,7 @@ TEST_P(RealAISignInTest, AfterABoxedRunTheUsersOwnToolStillRefreshes) {
         ASSERT_TRUE(boxed && boxed->ok) << name;
         // (Once the tool in the box has its refresh in its own file, the run may end.)
         EXPECT_TRUE(orvtest::waitUntil(
-            [&] { return refreshTokenOf(backend, orvtest::readFile(copyIn(backend))) == boxed->issued; },
+            [&] { return refreshTokenOf(backend, orvtest::readFile(boxCopy(backend))) == boxed->issued; },
             60000))
             << name;
         cancel.cancel();
