@@ -17,6 +17,7 @@
 #include <span>
 
 #include "Services/AI/AIToolSessions.h"
+#include "Services/AI/AIToolSignIn.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
@@ -273,41 +274,36 @@ QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
     return links;
 }
 
-// Under Landlock alone nothing can be shown in place: the run's tool home links to the user's files. A
-// sign-in the tool refreshed by replacing the link with a file of its own is kept in the user's file
-// at the run's end, before the tool home goes (what the tool may write there is a sign-in, never a
-// program).
-void keepRefreshedSignIn(const AIToolSandbox::ToolState& state) {
-    constexpr qint64 kMaxSignInBytes = 1 << 20;
-    const auto newer = [](const struct stat& a, const struct stat& b) {
-        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                    : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-    };
+// The user's sign-in in the run's tool home: a plain file of the tool's own there, kept in step with the
+// user's (AIToolSignIn), so that the tool's temporary file and rename and its lock beside the file work
+// in either box. The tool home lies in `run`, which the last step, after the tool has ended, keeps
+// until it is done. A sign-in an earlier version left in the tool's store (its tool home then) that is
+// newer than the user's file, of the same account, is a refresh that never went back: it goes back at
+// the first step.
+QList<std::shared_ptr<const void>> keepSignIns(AIToolSandbox::Tool tool,
+                                               const AIToolSandbox::ToolState& state,
+                                               const QProcessEnvironment& environment,
+                                               const std::shared_ptr<const ScratchFolder>& run) {
+    QList<std::shared_ptr<const void>> kept;
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
         if (ownFolder(entry) || !entry.writable) continue;
-        const std::optional<QString> file = userFile(entry);
-        if (!file) continue;
-        // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
-        // never waiting on a FIFO put in its place.
-        const int fd =
-            ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat opened {};
-        struct stat user {};
-        QFile refreshed;
-        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
-            newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
-            const QByteArray bytes = refreshed.read(kMaxSignInBytes);
-            // Whole or not at all: a cut write would sign the user out of their own tool.
-            if (QJsonDocument::fromJson(bytes).isObject()) try {
-                    qsw::AtomicFile::write(*file, bytes);
-                } catch (const qsw::FileWriteError& e) {
-                    ORV_LOG(QStringLiteral("%1: could not keep a refreshed sign-in: %2")
-                                .arg(kLogPrefix, e.reason()));
-                }
+        AIToolSignIn::Files files;
+        files.tool = tool;
+        files.user = entry.source;
+        files.copy = entry.path;
+        files.earlier = QDir(state.store).filePath(QFileInfo(entry.path).fileName());
+        if (tool == AIToolSandbox::Tool::claude) {
+            // Claude Code keeps its account in its global configuration: beside its state folder when
+            // that is named to it, else in the home.
+            const QString named = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            files.userAccount = QDir::isAbsolutePath(named)
+                                    ? QDir(named).filePath(QStringLiteral(".claude.json"))
+                                    : homeOf(environment) + QStringLiteral("/.claude.json");
+            files.copyAccount = QDir(state.home).filePath(QStringLiteral(".claude.json"));
         }
-        if (fd >= 0) ::close(fd);
+        kept.append(AIToolSignIn::keep(files, run));
     }
+    return kept;
 }
 
 // The chats' runs still going, by a number of the run: what each keeps when it ends. A run that
@@ -322,20 +318,31 @@ QMutex g_keptMutex;
 QMap<quint64, KeptRun> g_keptRuns;  // guarded by g_keptMutex
 quint64 g_lastKeptRun = 0;          // guarded by g_keptMutex
 
+// A folder of the run, made in the temporary folder; removed when the last that needs it lets it go.
+std::shared_ptr<const ScratchFolder> makeRunFolder(const QString& prefix) {
+    std::optional<ScratchFolder> made = ScratchFolder::make(QDir::tempPath(), prefix);
+    if (!made) return nullptr;
+    return std::shared_ptr<const ScratchFolder>(new ScratchFolder(std::move(*made)),
+                                                [](const ScratchFolder* folder) {
+                                                    folder->remove();
+                                                    delete folder;
+                                                });
+}
+
 // What a run holds until the tool has ended.
 struct Held {
-    std::optional<ScratchFolder> folder;
+    std::shared_ptr<const ScratchFolder> folder;
     // The launch's registration with the agent.
     std::shared_ptr<const void> launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
-    // The run's tool home, under Landlock alone: a refreshed sign-in may have replaced a link there.
-    std::optional<AIToolSandbox::ToolState> linked;
     // A chat's run: its number in g_keptRuns.
     std::optional<quint64> kept;
+    // The user's sign-in kept in step with its copy in the run's tool home, once more when the tool has
+    // ended (before the tool home goes: that step keeps the run's folder until it is done).
+    QList<std::shared_ptr<const void>> signIns;
     ~Held() {
         try {
-            if (linked) keepRefreshedSignIn(*linked);
             if (kept) {
                 // Under the lock: a run that resumes the session finds it in the store or here.
                 const QMutexLocker lock(&g_keptMutex);
@@ -346,7 +353,6 @@ struct Held {
             ORV_LOG(QStringLiteral("%1: the run's state could not be kept: %2")
                         .arg(kLogPrefix, qsw::describe(e)));
         }
-        if (folder) folder->remove();
     }
 };
 
@@ -517,20 +523,17 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
     // The run's tool home is made anew for each run and goes with it: nothing one run writes there (an
     // instruction, a setting, an agent, a skill, a command, a hook, a plugin, a prompt, a server) is
     // read by a later one. Only the sessions a chat resumes go back to the store and come again
-    // (AIToolSessions). In it, the user's sign-in, read-write, and the settings and instructions the
-    // tool reads, read-only; a setting the user does not have is an empty one. Under Landlock each is a
-    // link to what is shown (made by make()).
+    // (AIToolSessions). In it, the settings and instructions the tool reads, read-only; a setting the
+    // user does not have is an empty one. Under Landlock each is a link to what is shown (made by
+    // make()). The user's sign-in is a file of the tool home's own there, kept in step with the user's
+    // (keepSignIns).
     const QString toolHome = QFileInfo(state.home).canonicalFilePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
+        if (ownFolder(entry) || entry.writable || toolHome.isEmpty() || !own.contains(toolHome)) continue;
         const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
-        const std::optional<QString> file = userFile(entry);
-        if (file) {
-            add({.kind = Kind::shown,
-                 .path = at,
-                 .source = *file,
-                 .access = entry.writable ? Access::write : Access::read});
-        } else if (!entry.writable) {
+        if (const std::optional<QString> file = userFile(entry)) {
+            add({.kind = Kind::shown, .path = at, .source = *file});
+        } else {
             const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
             if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
                 add({.kind = Kind::shown, .path = at, .source = *blank});
@@ -608,16 +611,6 @@ std::optional<QString> keeperProgram(const std::optional<MCPServerWiring::Launch
     const QFileInfo named(mcp ? mcp->server : QString());
     if (named.isFile() && named.isExecutable()) return named.canonicalFilePath();
     return std::nullopt;
-}
-
-// The lock folder ("<file>.lock") a tool makes beside each of the user's files it may write, at the
-// file's resolved path: what the product's tool home links to under Landlock alone.
-QStringList lockFolders(const AIToolSandbox::ToolState& state) {
-    QStringList folders;
-    for (const AIToolSandbox::StateEntry& entry : state.entries)
-        if (const auto file = ownFolder(entry) || !entry.writable ? std::nullopt : userFile(entry))
-            addTo(folders, *file + QStringLiteral(".lock"));
-    return folders;
 }
 
 }  // namespace
@@ -872,9 +865,10 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     const Status current = request.confine ? status() : Status{};
     if (current.kind == Kind::bubblewrap) {
         // The files the box is shown that are made for the run, and its tool home.
-        held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
+        held->folder = makeRunFolder(QStringLiteral("orvenna-box-"));
         if (!held->folder) throw ChildProcessError(errno);
         const ToolState state = runState(request, box.environment, *held);
+        held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
         const Install install = installPaths(request.binary, box.environment);
         QString reason = current.networkReason;
         const std::shared_ptr<const BoxNetwork> network =
@@ -904,7 +898,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     }
 
     // Its temporary and runtime folder: a private folder of the run.
-    held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-tool-"));
+    held->folder = makeRunFolder(QStringLiteral("orvenna-tool-"));
     if (!held->folder) throw ChildProcessError(errno);
     box.environment.insert(QStringLiteral("TMPDIR"), held->folder->path());
     box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), held->folder->path());
@@ -922,6 +916,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
             throw ChildProcessError(ENOENT);
         }
         const ToolState state = runState(request, box.environment, *held);
+        held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
         const QString temporary = runTemporary(held->folder->path());
         if (::mkdir(encoded(temporary).constData(), 0700) != 0) throw ChildProcessError(errno);
         box.environment.insert(QStringLiteral("TMPDIR"), temporary);
@@ -930,7 +925,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.policy = policyOf(request, box.environment, state, install, held->folder->path(), false);
         for (const auto& [link, target] : box.policy.linksUnderLandlock())
             if (!QFile::link(target, link)) throw ChildProcessError(EEXIST);
-        held->linked = state;
         const LandlockSandbox::Rules rules = box.policy.landlockRules();
         held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
         if (!held->ruleset) throw ChildProcessError(EPERM);
@@ -950,7 +944,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         }
         for (const QString& path : rules.writable)
             if (!boxDevices().contains(path)) keeping.writable.append(path);
-        keeping.lockFolders = lockFolders(state);
         keeping.program = request.binary;
         keeping.arguments = request.arguments;
         box.kind = Kind::landlock;

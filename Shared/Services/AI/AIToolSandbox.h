@@ -20,10 +20,15 @@
 //     exists. Of what a run wrote there only a chat's session comes again, into the run that resumes
 //     it: the product keeps the sessions in its store of the tool's ($XDG_STATE_HOME/Orvenna/tools/
 //     claude or .../codex, ~/.local/state by default; AIToolSessions), which no run sees. In the tool
-//     home, of the user's own state (CLAUDE_CONFIG_DIR or ~/.claude, CODEX_HOME or ~/.codex): the sign-in
-//     (.credentials.json, auth.json) read-write, so that a refreshed one is kept, and the settings and
-//     standing instructions (settings.json and CLAUDE.md, config.toml and AGENTS.md) read-only, empty
-//     ones where the user has none. Nothing else of the user's state is there: what the tool writes in
+//     home, of the user's own state (CLAUDE_CONFIG_DIR or ~/.claude, CODEX_HOME or ~/.codex): a copy of
+//     the sign-in (.credentials.json, auth.json), a plain file of the tool home's own, so that the tool's
+//     temporary file and rename and its lock beside the file work in either box, kept in step with the
+//     user's while the run lasts and once more when it has ended, before the tool home goes
+//     (AIToolSignIn: a refresh goes back under the tool's own lock, only over the file it was copied
+//     from and only for the same account; a refresh the user's own tool makes meanwhile comes in), and
+//     the settings and standing instructions (settings.json and CLAUDE.md, config.toml and AGENTS.md)
+//     read-only, empty ones where the user has none. Nothing else of the user's state is there: what
+//     the tool writes in
 //     the box (a hook, an MCP server, an instruction, a program) is never read by the user's own tool
 //     nor by this product's unboxed runs (the sign-in and its check, the model lists), and the binary
 //     search never answers a path beneath writablePaths();
@@ -70,8 +75,8 @@
 // /sbin, /etc, /nix, the folder of /etc/resolv.conf's file; /proc, the computer's, read-only) and, of
 // /dev, null, zero, full, random, urandom and tty; write only beneath its working folder, its temporary
 // and runtime folder ("tmp" in the run's folder), its own state (its tool home holds links to the
-// user's files and the empty settings the box would show there: the sign-in may be written; a sign-in
-// the tool refreshed in a link's place is kept for the user at the run's end) and those devices
+// user's settings and the empty ones the box would show there, and its copy of the sign-in) and those
+// devices
 // (nothing of /proc, where Landlock cannot tell a process's own entries from another's; not /dev/shm,
 // where a file would outlive the run), execute only beneath its install and the system folders that
 // hold programs (/usr, /lib*, /bin, /sbin, /nix) and, of this product's programs, only the MCP server
@@ -83,8 +88,7 @@
 // for (changes of mode, owner, times and extended attributes, ACLs among them, made only on what the tool
 // may write; changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings
 // and System V IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the
-// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3; the lock folder
-// "<file>.lock" beside each user's file its tool home links to, which it may make and remove: all in
+// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3: all in
 // platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the tool,
 // a stop or the end of the program that started it. Without that executable such runs fail to start.
 // Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
@@ -217,8 +221,8 @@ public:
         QList<StateEntry> entries;
     };
     static ToolState toolState(Tool tool, const QProcessEnvironment& environment, const QString& home = {});
-    // What the tools' boxed runs may write, or wrote in a product of old: the stores, the cache, the
-    // user's sign-in files.
+    // What the tools' boxed runs may write, or wrote in a product of old, or have written for them: the
+    // stores, the cache, the user's sign-in files (where a refresh goes back).
     static QStringList writablePaths(const QProcessEnvironment& environment);
     // A folder (an absolute path) every boxed run sees read-write at its path: the tests' stand-in
     // tools keep their scenario and log there.

@@ -174,7 +174,7 @@ void AgentsSettingsModel::applySignInStatus(const std::optional<AISignIn::Status
     if (!status || m_pickedMissing) return;
     if (activeBackend() != backend) return;
     if (status->signedIn && m_ops.clearCredentialsExpiredCards) m_ops.clearCredentialsExpiredCards();
-    Q_EMIT signInStatusKnown(backend, status->signedIn);
+    Q_EMIT signInStatusKnown(backend, status->signedIn, status->note.value_or(QString()));
 }
 
 void AgentsSettingsModel::signedIn(AIBackend backend) {

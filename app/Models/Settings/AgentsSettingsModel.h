@@ -159,8 +159,9 @@ Q_SIGNALS:
     // OpenRouter was chosen without a key: the key prompt is wanted.
     void openRouterKeyWanted();
     // What the latest sign-in check found for the active backend (fired only while still current;
-    // signed-in checks have cleared the expired-credentials cards already).
-    void signInStatusKnown(AIBackend backend, bool signedIn);
+    // signed-in checks have cleared the expired-credentials cards already), with what the user must
+    // do before the tools' box can use that sign-in (AISignIn::Status::note; empty for nothing).
+    void signInStatusKnown(AIBackend backend, bool signedIn, const QString& note);
     // A backend was chosen here ("none" included), for the usage signal.
     void aiBackendChosen(const QString& backend);
     void usageLoaded(const AIUsageStore::Totals& totals);

@@ -318,7 +318,7 @@ void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
     m_signInContainer->show();
 }
 
-void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool signedIn) {
+void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool signedIn, const QString& note) {
     if (!signedIn) {
         clearSignInArea();
         auto* signIn = new AISignInModel(backend, m_context.aiSignInActions, this);
@@ -334,6 +334,16 @@ void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool sig
         return;
     }
     if (backend == AIBackend::openRouter) showOpenRouterKeyRow();
+    if (!note.isEmpty()) {
+        // Built from the user's own path: plain text.
+        QLabel* label = SettingsSections::makeNoteLabel(QString(), m_signInContainer);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(note);
+        label->setObjectName(QStringLiteral("SignInNote"));
+        label->setAccessibleName(QStringLiteral("Sign-in note"));
+        m_signInLayout->addWidget(label);
+        m_signInContainer->show();
+    }
 }
 
 void AgentsSettingsViewController::signInDidSucceed(AIBackend backend) {

@@ -46,6 +46,7 @@
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
+#include "Services/AI/AIToolSignIn.h"
 #include "Services/Database/SQLiteDatabase.h"
 #include "platform/BoxNetwork.h"
 #include "platform/BoxPolicy.h"
@@ -830,8 +831,7 @@ protected:
         for (auto* picture : {&after, &expected})
             for (const QString& path : picture->keys())
                 if (path == ".cache" || path.startsWith(".cache/claude-cli-nodejs") ||
-                    path == ".config/Orvenna/orvservices_tests.defaults.json" ||
-                    path == ".claude/.credentials.json")
+                    path == ".config/Orvenna/orvservices_tests.defaults.json")
                     picture->remove(path);
         EXPECT_EQ(orvtest::DebianHome::text(after), orvtest::DebianHome::text(expected));
         EXPECT_EQ(orvtest::modeOf(data + "/config.json"), 0600u);
@@ -968,9 +968,12 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
               answers.value("SIGTERM to another process") != QLatin1String(ok));
 
     // Its sign-in and its working folder work in every mode; its own state is the user's own tool's
-    // without a box.
+    // without a box. What it wrote in its sign-in's place is no sign-in, and only without a box does it
+    // reach the user's.
     if (mode.kind == Kind::none) EXPECT_EQ(orvtest::readFile(home.file(".claude/state.json")), "new\n");
-    EXPECT_EQ(orvtest::readFile(home.file(".claude/.credentials.json")), "{\"refreshed\": 1}\n");
+    EXPECT_TRUE(orvtest::waitUntil(AIToolSignIn::settled));
+    EXPECT_EQ(orvtest::readFile(home.file(".claude/.credentials.json")),
+              mode.kind == Kind::none ? QByteArray("{\"refreshed\": 1}\n") : QByteArray(kSignIn));
     EXPECT_EQ(orvtest::readFile(work.file("scratch.txt")), "new\n");
     if (mode.kind != Kind::none) {
         expectNothingElseChanged(before);
@@ -1108,45 +1111,104 @@ TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
     }
 }
 
-// Under Landlock alone the run's tool home links to the user's sign-in. A tool that refreshed it by
-// putting a file of its own in the link's place has it kept for the user when the run ends, before its
-// tool home goes; a FIFO there is no sign-in, and is not waited on.
-TEST(AIToolBoxSignIn, UnderLandlockAloneASignInRefreshedInTheToolHomeIsKeptForTheUser) {
-    if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-    orvtest::DebianHome home;
-    ASSERT_TRUE(home.isValid());
-    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
-    orvtest::TempDir work;
-    const QString user = home.file(".claude/.credentials.json");
-    orvtest::writeFile(user, R"({"claudeAiOauth": {"accessToken": "a"}})");
-    FailingBubblewrap bwrap;
-    AIToolSandbox::Request request;
-    request.binary = "/bin/true";
-    request.workingDirectory = work.path();
-    request.environment = QProcessEnvironment::systemEnvironment();
-    request.environment.insert("HOME", home.path());
-    // Under Landlock alone the MCP server's executable keeps the box.
-    request.mcp = MCPServerWiring::Launch{};
-    request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
-    request.mcp->token = "a-token-of-the-run";
-    const auto refresh = [&](const std::function<void(const QString& place)>& replace) {
-        std::optional<AIToolSandbox::Box> box = AIToolSandbox::make(request);
-        EXPECT_EQ(box->kind, AIToolSandbox::Kind::landlock);
-        const QString link = box->environment.value("CLAUDE_CONFIG_DIR") + "/.credentials.json";
-        EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(user).canonicalFilePath());
-        QFile(user).setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                QFileDevice::FileModificationTime);
-        QFile::remove(link);
-        replace(link);
-        box.reset();
-        EXPECT_FALSE(QFileInfo::exists(link));
+// The sign-in a boxed run works on is a plain file in the tool home, which the tool replaces as the
+// real tools do (a temporary file renamed over it) in either box: its refresh reaches the user's file
+// as soon as the run has ended, without another run; a sign-in of another account, or what is no
+// sign-in, never does, and the next run starts from the user's again; a refresh an earlier version
+// left in the tool's store goes back. (A stand-in tool that writes what the test puts in its working
+// folder.)
+TEST(AIToolBoxSignIn, ARefreshInTheBoxGoesBackAndAnotherAccountNeverDoes) {
+    const auto codexSignIn = [](const char* account, const char* refresh) {
+        return QJsonDocument(QJsonObject{{"tokens", QJsonObject{{"access_token", "at"},
+                                                                {"refresh_token", refresh},
+                                                                {"account_id", account}}}})
+            .toJson(QJsonDocument::Compact);
     };
-    refresh([](const QString& place) { orvtest::writeFile(place, R"({"refreshed": 2})"); });
-    EXPECT_EQ(orvtest::readFile(user), R"({"refreshed": 2})");
-    refresh([](const QString& place) { ASSERT_EQ(::mkfifo(QFile::encodeName(place).constData(), 0600), 0); });
-    EXPECT_EQ(orvtest::readFile(user), R"({"refreshed": 2})");
-    refresh([](const QString& place) { orvtest::writeFile(place, R"({"cut)"); });
-    EXPECT_EQ(orvtest::readFile(user), R"({"refreshed": 2})");
+    const auto claudeSignIn = [](const char*, const char* refresh) {
+        return QJsonDocument(QJsonObject{{"claudeAiOauth",
+                                          QJsonObject{{"accessToken", "at"}, {"refreshToken", refresh}}}})
+            .toJson(QJsonDocument::Compact);
+    };
+    const auto claudeConfig = [](const char* account) {
+        return QJsonDocument(QJsonObject{{"oauthAccount", QJsonObject{{"accountUuid", account}}}}).toJson();
+    };
+    struct Mode {
+        const char* name;
+        bool bubblewrap;
+    };
+    for (const Mode mode : {Mode{"bubblewrap", true}, Mode{"Landlock alone", false}}) {
+        if (mode.bubblewrap && AIToolSandbox::status().kind != Kind::bubblewrap) continue;
+        if (!mode.bubblewrap && LandlockSandbox::abiVersion() < 1) continue;
+        std::optional<FailingBubblewrap> failing;
+        if (!mode.bubblewrap) failing.emplace();
+        for (const AIBackend backend : {AIBackend::claude, AIBackend::codex}) {
+            const bool claude = backend == AIBackend::claude;
+            const auto signIn = claude ? claudeSignIn : codexSignIn;
+            const std::string name = std::string(mode.name) + ", " + backend.displayName().toStdString();
+            orvtest::DebianHome home;
+            ASSERT_TRUE(home.isValid());
+            orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+            orvtest::TempDir work;
+            orvtest::TempDir bin;
+            const QString user = home.file(claude ? ".claude/.credentials.json" : ".codex/auth.json");
+            orvtest::writeFile(user, signIn("acct-1", "one"));
+            if (claude) orvtest::writeFile(home.file(".claude.json"), claudeConfig("acct-1"));
+            const QString tool = bin.file(claude ? "claude" : "codex");
+            orvtest::writeFile(tool, QByteArray(R"(#!/bin/sh
+cat > /dev/null
+state="${CLAUDE_CONFIG_DIR:-$CODEX_HOME}"
+name=auth.json; [ -n "$CLAUDE_CONFIG_DIR" ] && name=.credentials.json
+[ -f next-config.json ] && cp next-config.json "$state/.claude.json"
+cp next.json "$state/.next" && mv -f "$state/.next" "$state/$name" && echo moved > moved
+)"));
+            QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            const auto run = [&](const QByteArray& next, const std::optional<QByteArray>& config = {}) {
+                QFile::remove(work.file("moved"));
+                orvtest::writeFile(work.file("next.json"), next);
+                QFile::remove(work.file("next-config.json"));
+                if (config) orvtest::writeFile(work.file("next-config.json"), *config);
+                AIOneShot::Request request;
+                request.backend = backend;
+                request.binary = tool;
+                request.prompt = "Review the listing.";
+                request.workingDirectory = work.path();
+                request.timeoutSeconds = 60;
+                request.mcpBinary = orvtest::bundleDir() + "/orvenna-mcp";
+                AIOneShot::Environment environment;
+                QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
+                inherited.insert("HOME", home.path());
+                inherited.remove("CLAUDE_CONFIG_DIR");
+                inherited.remove("CODEX_HOME");
+                environment.inherited = inherited;
+                environment.home = home.path();
+                environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+                AIOneShot::run(request, environment);
+                // The tool's own rename worked in its box.
+                EXPECT_EQ(orvtest::readFile(work.file("moved")), "moved\n") << name;
+                EXPECT_TRUE(orvtest::waitUntil(AIToolSignIn::settled)) << name;
+            };
+            // A refresh an earlier version left in the tool's store (its tool home then), newer than the
+            // user's file: it goes back at the next run, whatever that run does, and goes.
+            const QString store = home.file(claude ? ".local/state/Orvenna/tools/claude/.credentials.json"
+                                                   : ".local/state/Orvenna/tools/codex/auth.json");
+            orvtest::writeFile(store, signIn("acct-1", "left"));
+            QFile(user).setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                    QFileDevice::FileModificationTime);
+            run("{}\n");
+            EXPECT_EQ(orvtest::readFile(user), signIn("acct-1", "left")) << name;
+            EXPECT_FALSE(QFileInfo::exists(store)) << name;
+            run(signIn("acct-1", "two"));
+            EXPECT_EQ(orvtest::readFile(user), signIn("acct-1", "two")) << name;
+            // Another account: for Claude Code the one its configuration names.
+            if (claude)
+                run(signIn("acct-2", "three"), claudeConfig("acct-2"));
+            else
+                run(signIn("acct-2", "three"));
+            EXPECT_EQ(orvtest::readFile(user), signIn("acct-1", "two")) << name;
+            run("{\"refreshed\": 1}\n");
+            EXPECT_EQ(orvtest::readFile(user), signIn("acct-1", "two")) << name;
+        }
+    }
 }
 
 // The program running the tool (the agent, say) is killed: the run still ends whole. The inner test

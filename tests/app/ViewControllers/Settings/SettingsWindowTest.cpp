@@ -88,6 +88,7 @@ protected:
         context.aiSignInStatus = [this](orv::AIBackend b) -> std::optional<orv::AISignIn::Status> {
             orv::AISignIn::Status status;
             status.signedIn = b == orv::AIBackend::openRouter ? openRouterKey.load() : signedIn.contains(b);
+            if (b == orv::AIBackend::codex) status.note = codexNote;
             return status;
         };
         context.discoverModelCatalog = [this](orv::AIBackend b,
@@ -144,6 +145,7 @@ protected:
     QStringList calls;
     QList<orv::AIBackend> installed;
     QList<orv::AIBackend> signedIn;
+    std::optional<QString> codexNote;  // read on a worker while the pane checks
     QMap<int, orv::AIModelCatalog> catalogs;
     std::atomic<int> discoveries = 0;
     std::atomic<bool> openRouterKey = false;
@@ -684,6 +686,23 @@ TEST_F(SettingsWindowTest, AgentsSaveAnInstalledBackendAndShowOnlyTheLatestSignI
         codexMessage =
             codexMessage || label->text() == orv::AISignIn::notSignedInMessage(orv::AIBackend::codex);
     EXPECT_TRUE(codexMessage);
+}
+
+// A sign-in the box's runs can't use (Codex's in the keyring): the pane says what to do, as plain text.
+TEST_F(SettingsWindowTest, AgentsSayWhatToDoForASignInTheBoxCantUse) {
+    installed = {orv::AIBackend::codex};
+    signedIn = installed;
+    codexNote = orv::AISignIn::keyringNote("~/.codex/<b>config</b>.toml");
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    QLabel* note = nullptr;
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return (note = agents.signInContainer()->findChild<QLabel*>("SignInNote")) != nullptr; },
+        3000));
+    EXPECT_EQ(note->text(), *codexNote);
+    EXPECT_EQ(note->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(agents.signInContainer()->isHidden());
+    EXPECT_EQ(agents.signInPrompt(), nullptr);
 }
 
 TEST_F(SettingsWindowTest, AgentsModelMenusFallBackAndKeepTheSavedEffortWithoutACatalogue) {
