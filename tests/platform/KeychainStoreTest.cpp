@@ -66,7 +66,7 @@ KeychainItemInfo itemNamed(const KeychainStore& store, const QString& account) {
 // Every item records the data folders of the stores that saved it, and stays one item of its name: an
 // item saved before items recorded their folder, or for another folder, is updated in place. A store
 // without a folder (the OpenRouter key's) records none. A folder that claims an item is recorded
-// beside the others; one that releases it leaves the record, and the last one removes the item.
+// beside the others; one that releases it leaves the record, and the last one gives the item up.
 void exerciseFolders(const QString& service, const std::shared_ptr<KeychainBackend>& backend) {
     const KeychainStore unbound(service, backend);
     const QString a = QStringLiteral("/home/u/data A");
@@ -92,12 +92,27 @@ void exerciseFolders(const QString& service, const std::shared_ptr<KeychainBacke
     folderB.set(QStringLiteral("newest"), legacy);
     EXPECT_EQ(itemNamed(unbound, legacy).folders, (QStringList{a, b}));
     EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
-    // The last folder to give it up removes it.
+    // The last folder to give it up keeps it, given up, for a copy of that folder that has not started
+    // since it was made; that copy's claim takes it back, and a store of no folder removes it.
     EXPECT_FALSE(folderA.release(legacy));
     EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {b}}));
     EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
     EXPECT_FALSE(folderA.release(legacy));
-    EXPECT_TRUE(folderB.release(legacy));
+    EXPECT_FALSE(folderB.release(legacy));
+    const KeychainItemInfo givenUp = itemNamed(unbound, legacy);
+    EXPECT_TRUE(givenUp.folders.isEmpty());
+    ASSERT_TRUE(givenUp.givenUp);
+    EXPECT_LE(qAbs(givenUp.givenUp->secsTo(QDateTime::currentDateTimeUtc())), 600);
+    EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
+    EXPECT_FALSE(folderB.release(legacy));
+    EXPECT_EQ(itemNamed(unbound, legacy), givenUp);
+    folderA.claim(legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {a}}));
+    // Saved again by a folder after it was given up: in use again.
+    EXPECT_FALSE(folderA.release(legacy));
+    folderB.set(QStringLiteral("again"), legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {b}}));
+    EXPECT_TRUE(unbound.release(legacy));
     EXPECT_FALSE(unbound.accountNames().contains(legacy));
     EXPECT_TRUE(folderB.release(legacy));
 

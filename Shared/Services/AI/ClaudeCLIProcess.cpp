@@ -24,10 +24,11 @@ ClaudeCLIProcess::ClaudeCLIProcess(const AIToolConfig& config)
     : ClaudeCLIProcess(config, config.mcpServer ? config.mcpServer() : std::nullopt) {}
 
 ClaudeCLIProcess::ClaudeCLIProcess(const AIToolConfig& config, const std::optional<QString>& mcpServer)
-    : AIToolProcess(launching(
-          AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(), config.binary,
-          config.workingDirectory, config.environment ? config.environment() : QProcessEnvironment(),
-          config.sandbox, mcpServer, [&config](const auto& launch) { return arguments(config, launch); })) {
+    : AIToolProcess(launching(AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(),
+                              config.binary, config.workingDirectory,
+                              config.environment ? config.environment() : QProcessEnvironment(),
+                              config.sandbox, mcpServer, config.resumeID,
+                              [&config](const auto& launch) { return arguments(config, launch); })) {
     if (!mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "

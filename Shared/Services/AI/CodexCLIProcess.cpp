@@ -15,7 +15,7 @@ CodexCLIProcess::CodexCLIProcess(const AIToolConfig& config, const std::optional
     : AIToolProcess(launching(
           AIToolSandbox::Tool::codex, config.backend.displayName(), config.binary, config.workingDirectory,
           config.environment ? config.environment() : QProcessEnvironment(), config.sandbox, mcpServer,
-          [&config](const auto& launch) { return arguments(config, launch); })),
+          config.resumeID, [&config](const auto& launch) { return arguments(config, launch); })),
       m_prompt(config.prompt.toUtf8()) {
     if (!mcpServer)
         ORV_LOG(QStringLiteral(

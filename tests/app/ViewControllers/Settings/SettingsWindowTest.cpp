@@ -39,6 +39,7 @@
 #include "app/Views/AI/AIInstallPromptView.h"
 #include "app/Views/AI/AISignInPromptView.h"
 #include "app/Views/AI/AIUsageCardView.h"
+#include "app/Views/Common/SetupNote.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
@@ -87,6 +88,7 @@ protected:
         context.aiSignInStatus = [this](orv::AIBackend b) -> std::optional<orv::AISignIn::Status> {
             orv::AISignIn::Status status;
             status.signedIn = b == orv::AIBackend::openRouter ? openRouterKey.load() : signedIn.contains(b);
+            if (b == orv::AIBackend::codex) status.note = codexNote;
             return status;
         };
         context.discoverModelCatalog = [this](orv::AIBackend b,
@@ -143,6 +145,7 @@ protected:
     QStringList calls;
     QList<orv::AIBackend> installed;
     QList<orv::AIBackend> signedIn;
+    std::optional<QString> codexNote;  // read on a worker while the pane checks
     QMap<int, orv::AIModelCatalog> catalogs;
     std::atomic<int> discoveries = 0;
     std::atomic<bool> openRouterKey = false;
@@ -583,6 +586,40 @@ TEST_F(SettingsWindowTest, AgentsWithNothingInstalledOfferInstallPrompts) {
     EXPECT_TRUE(agents.signInContainer()->isHidden());
 }
 
+// The Agents tab says which box the tools run in: a footnote where they have one, a warning where they
+// can change everything, in the words AIToolSandbox gives for the box.
+TEST_F(SettingsWindowTest, AgentsSayWhichBoxTheToolsRunInAndWarnWithoutOne) {
+    using Status = orv::AIToolSandbox::Status;
+    using Kind = orv::AIToolSandbox::Kind;
+    const Status states[] = {
+        {Kind::bubblewrap, {}, 11, true, {}},
+        {Kind::landlock,
+         "bwrap: setting up uid map: Permission denied",
+         2,
+         false,
+         {},
+         true,
+         "set kernel.unprivileged_userns_clone to 1"},
+        {Kind::none, "bubblewrap is not installed (/usr/bin/bwrap)", 0, false, {}, false, {}},
+    };
+    for (const Status& state : states) {
+        context.aiToolBox = [state] { return state; };
+        m_window.reset();
+        window().show();
+        auto& agents = tab<orv::AgentsSettingsViewController>();
+        QLabel* note = nullptr;
+        for (QLabel* label : agents.findChildren<QLabel*>())
+            if (label->accessibleName() == "AI tools' box") note = label;
+        auto* warning = agents.findChild<orv::SetupNote*>("AIToolsUnboxed");
+        ASSERT_TRUE(note && warning);
+        const QString text = orv::AIToolSandbox::statusText(state);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return note->text() == text; }));
+        EXPECT_EQ(note->isVisible(), state.kind != Kind::none) << text.toStdString();
+        EXPECT_EQ(warning->isVisible(), state.kind == Kind::none) << text.toStdString();
+        EXPECT_EQ(warning->text(), text);
+    }
+}
+
 // The Agents tab's "Privacy Policy" link takes the dark link colour when the appearance switches
 // while the window is open, as in a window opened in dark.
 TEST_F(SettingsWindowTest, ThePrivacyLinkFollowsALiveSwitchToDark) {
@@ -649,6 +686,23 @@ TEST_F(SettingsWindowTest, AgentsSaveAnInstalledBackendAndShowOnlyTheLatestSignI
         codexMessage =
             codexMessage || label->text() == orv::AISignIn::notSignedInMessage(orv::AIBackend::codex);
     EXPECT_TRUE(codexMessage);
+}
+
+// A sign-in the box's runs can't use (Codex's in the keyring): the pane says what to do, as plain text.
+TEST_F(SettingsWindowTest, AgentsSayWhatToDoForASignInTheBoxCantUse) {
+    installed = {orv::AIBackend::codex};
+    signedIn = installed;
+    codexNote = orv::AISignIn::keyringNote("~/.codex/<b>config</b>.toml");
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    QLabel* note = nullptr;
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return (note = agents.signInContainer()->findChild<QLabel*>("SignInNote")) != nullptr; },
+        3000));
+    EXPECT_EQ(note->text(), *codexNote);
+    EXPECT_EQ(note->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(agents.signInContainer()->isHidden());
+    EXPECT_EQ(agents.signInPrompt(), nullptr);
 }
 
 TEST_F(SettingsWindowTest, AgentsModelMenusFallBackAndKeepTheSavedEffortWithoutACatalogue) {
