@@ -1,0 +1,206 @@
+// A new user's first session, from onboarding into the main window, as the shell runs it: the demo
+// app added from onboarding's last page, or an account added on its connect page (tested at the App
+// Store Connect stand-in, its apps picked). The tiles made after the window join its keyboard order:
+// Tab goes round the toolbar, the rail, the sidebar, the detail pane and the chat in reading order,
+// and Shift+Tab the other way.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/Common/ShellWorld.h"
+#include "app/Models/Accounts/AccountSetupTestSupport.h"
+#include "app/Services/Accounts/AccountSetupContext.h"
+#include "app/ViewControllers/AI/AIChatViewController.h"
+#include "app/ViewControllers/Accounts/AddAccountView.h"
+#include "app/ViewControllers/Accounts/AppPickerViewController.h"
+#include "app/ViewControllers/Onboarding/OnboardingWindow.h"
+#include "app/ViewControllers/Shell/DetailTabViewController.h"
+#include "app/ViewControllers/Sidebar/SidebarViewController.h"
+#include "app/Views/Accounts/SetupChoiceCard.h"
+#include "app/Views/Sidebar/SidebarAppRail.h"
+#include "app/Views/Sidebar/SidebarAppRailItem.h"
+#include "platform/KeychainMemoryBackend.h"
+
+namespace orvtest {
+namespace {
+
+using Page = orv::OnboardingViewController::Page;
+
+class FirstSession : public ::testing::Test, protected ShellWorld {
+protected:
+    FirstSession() {
+        asc.apps({{"111", "First"}, {"222", "Second"}});
+        asc.grants({"111", "222"}, true, true);
+    }
+
+    // The shell over a fresh data folder: onboarding shows, with its real operations but for the AI
+    // tools (none installed) and the notifications (the agent's answer, none here).
+    void launchIntoOnboarding() {
+        launch(data.file("Orvenna"), [this](orv::ShellExtensions& extensions) {
+            setup = std::make_unique<orv::AccountSetupContext>(*store, keys);
+            setup->openURL = [](const QUrl&) {};
+            setup->copyText = [](const QString&) {};
+            extensions.makeOnboardingWindow = [this]() -> std::unique_ptr<orv::OnboardingWindowController> {
+                orv::OnboardingViewController::Services parts{
+                    *store,
+                    *client,
+                    *agentService,
+                    *analytics,
+                    [this] { installDemoApp(*store); },
+                    [this](QWidget* from, auto onAdded) {
+                        sheet = orv::AddAccountView::presentSheet(*setup, std::move(onAdded), from);
+                    },
+                    [this](QWidget* from, const orv::Account& account,
+                           const std::optional<QList<orv::ASCApp>>& apps, std::function<void()> onSaved) {
+                        picker = orv::AppPickerViewController::present(*setup, account, apps, from,
+                                                                       std::move(onSaved));
+                    },
+                    &defaults};
+                orv::OnboardingViewController::Operations ops =
+                    orv::OnboardingViewController::defaultOperations(parts);
+                ops.installedAIBackends = [] { return QList<orv::AIBackend>(); };
+                ops.resolveAIExecutable = [](orv::AIBackend) { return std::optional<QString>(); };
+                ops.whenAIToolFound = [](QObject*, orv::AIBackend, std::function<void()>) {};
+                return std::make_unique<orv::OnboardingWindow>(std::move(ops), defaults);
+            };
+        });
+        ASSERT_TRUE(onboarding());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(onboarding()));
+    }
+    orv::OnboardingWindow* onboarding() {
+        return static_cast<orv::OnboardingWindow*>(delegate->onboardingWindow());
+    }
+
+    // Onboarding is over and the main window is up, active, its chat open.
+    void enterTheMainWindow() {
+        ASSERT_TRUE(waitUntil([&] { return !delegate->onboardingWindow(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        if (!content().isAIPanelVisible()) content().toggleAIPanel();
+        ASSERT_TRUE(waitUntil([&] { return content().aiChatViewController()->isVisible(); }));
+        drainEvents();
+    }
+
+    // Which region of the window a stop lies in: 0 the toolbar, 1 the rail, 2 the sidebar, 3 the
+    // detail pane, 4 the chat; -1 none.
+    int region(const QWidget* stop) {
+        const QList<QWidget*> regions{delegate->primaryContext()->toolbar,
+                                      content().sidebarViewController()->appRail(),
+                                      content().sidebarViewController(), content().detailViewController(),
+                                      content().aiChatViewController()};
+        for (qsizetype i = 0; i < regions.size(); ++i)
+            if (regions.at(i) == stop || regions.at(i)->isAncestorOf(stop)) return int(i);
+        return -1;
+    }
+
+    // A stop as the failure messages name it: its class, its name and the region it lies in.
+    QString describe(const QList<QWidget*>& stops) {
+        QStringList names;
+        for (const QWidget* stop : stops)
+            names << QStringLiteral("%1 %2 \u201c%3\u201d")
+                         .arg(region(stop))
+                         .arg(QString::fromLatin1(stop->metaObject()->className()),
+                              stop->accessibleName().isEmpty() ? stop->objectName() : stop->accessibleName());
+        return names.join(QStringLiteral("\n"));
+    }
+
+    // The stops the keyboard meets from `start` until it is back there (or a stop comes round a second
+    // time without it: a loop).
+    static QList<QWidget*> walk(QWidget* start, bool forward) {
+        start->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> met{start};
+        for (int step = 0; step < 500; ++step) {
+            QWidget* at = QApplication::focusWidget();
+            if (!at) break;
+            QTest::keyClick(at, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget* next = QApplication::focusWidget();
+            if (next == start) return met;
+            met.append(next);
+            if (met.count(next) > 1) break;
+        }
+        ADD_FAILURE() << "Tab did not come back to where it started after " << met.size() << " stops";
+        return met;
+    }
+
+    // Tab goes round every region in reading order, through each tile and the add button, and
+    // Shift+Tab meets the same stops the other way round.
+    void expectReadingOrder() {
+        QToolBar* toolbar = delegate->primaryContext()->toolbar;
+        QWidget* first = nullptr;
+        for (QWidget* w = toolbar; (w = w->nextInFocusChain()) != toolbar && !first;)
+            if (toolbar->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+                w->isEnabled())
+                first = w;
+        ASSERT_TRUE(first);
+        const QList<QWidget*> forward = walk(first, true);
+        QList<int> regions;
+        for (QWidget* stop : forward) regions.append(region(stop));
+        QList<int> sorted = regions;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(regions, sorted) << "out of reading order:\n" << describe(forward).toStdString();
+        for (int expected = 0; expected <= 4; ++expected)
+            EXPECT_TRUE(regions.contains(expected)) << "region " << expected << " never reached";
+        orv::SidebarAppRail& rail = *content().sidebarViewController()->appRail();
+        ASSERT_FALSE(rail.items().isEmpty());
+        for (orv::SidebarAppRailItem* tile : rail.items()) EXPECT_TRUE(forward.contains(tile));
+        EXPECT_TRUE(forward.contains(static_cast<QWidget*>(rail.addButton())));
+
+        QList<QWidget*> backward = walk(first, false);
+        std::reverse(backward.begin() + 1, backward.end());
+        EXPECT_EQ(backward, forward) << "Shift+Tab:\n"
+                                     << describe(backward).toStdString() << "\nTab:\n"
+                                     << describe(forward).toStdString();
+    }
+
+    ScriptedASC asc;
+    orv::KeychainStore keys = orv::KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>());
+    std::unique_ptr<orv::AccountSetupContext> setup;
+    QPointer<orv::AddAccountView> sheet;
+    QPointer<orv::AppPickerViewController> picker;
+};
+
+TEST_F(FirstSession, TheDemoAppAddedFromOnboardingJoinsTheKeyboardOrder) {
+    launchIntoOnboarding();
+    orv::OnboardingViewController& flow = onboarding()->controller();
+    flow.show(Page::thankYou, false);
+    ASSERT_EQ(flow.skipButton()->text(), "Add Demo App Now");
+    flow.skipButton()->click();
+    enterTheMainWindow();
+    expectReadingOrder();
+}
+
+TEST_F(FirstSession, AnAccountAddedFromOnboardingJoinsTheKeyboardOrder) {
+    launchIntoOnboarding();
+    orv::OnboardingViewController& flow = onboarding()->controller();
+    flow.show(Page::connect, false);
+    flow.connectButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+    sheet->card(orv::AddAccountModel::Method::adminKey)->click();
+    sheet->continueButton()->click();
+    sheet->model().loadKey(makeECKeyPEM(), "AuthKey_FIRSTRUN01.p8", false);
+    sheet->model().setIssuer(testIssuer);
+    sheet->model().setName("Acme");
+    ASSERT_TRUE(sheet->addButton()->isEnabled());
+    sheet->addButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return picker && picker->isVisible(); }, 30000))
+        << (sheet ? sheet->model().problem(false).value_or(QString()).toStdString() : std::string());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 30000));
+    picker->setChecked("111", true);
+    picker->setChecked("222", true);
+    picker->save();
+    ASSERT_TRUE(waitUntil([&] { return store->storedApps().size() == 2; }));
+    flow.show(Page::thankYou, false);
+    flow.continueButton()->click();
+    enterTheMainWindow();
+    expectReadingOrder();
+}
+
+}  // namespace
+}  // namespace orvtest
