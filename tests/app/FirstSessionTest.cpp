@@ -8,6 +8,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -200,6 +204,50 @@ TEST_F(FirstSession, AnAccountAddedFromOnboardingJoinsTheKeyboardOrder) {
     flow.continueButton()->click();
     enterTheMainWindow();
     expectReadingOrder();
+}
+
+// The main window inside its screen's available area, whatever the scale and the font size (CTest
+// runs this at 192 dpi on 1280 by 720 and at twice the scale on 1920 by 1200): the panes fold before
+// the window grows past the screen, and nothing scrolls sideways for want of a scroll bar's width.
+TEST_F(FirstSession, TheMainWindowFitsItsScreen) {
+    launchIntoOnboarding();
+    onboarding()->controller().show(Page::thankYou, false);
+    onboarding()->controller().skipButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !delegate->onboardingWindow(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    drainEvents();
+    const QRect area = window().screen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("%1x%2 available").arg(area.width()).arg(area.height()).toStdString());
+    EXPECT_TRUE(area.contains(window().frameGeometry()));
+    EXPECT_LE(window().minimumWidth(), area.width());
+    EXPECT_LE(window().minimumHeight(), area.height());
+    orv::SidebarViewController& sidebar = *content().sidebarViewController();
+    QScrollArea& fit = *content().fitArea();
+    const int room = fit.viewport()->width();
+    const int handles = 2 * content().splitter()->handleWidth();
+    const int rail = orv::MainSplitViewController::railWidth;
+    const int detail = orv::MainSplitViewController::minimumDetailWidth;
+    const int list = orv::SidebarViewController::minimumListWidth;
+    const int chat = orv::MainSplitViewController::minimumAIWidth;
+    EXPECT_EQ(sidebar.isListFolded(), room < rail + list + detail + handles);
+    EXPECT_EQ(fit.horizontalScrollBar()->maximum(), 0);
+
+    // The chat, asked for: beside the rail where the list leaves it no room.
+    content().toggleAIPanel();
+    drainEvents();
+    EXPECT_TRUE(content().aiChatViewController()->isVisible());
+    if (room >= rail + detail + chat + handles) {
+        EXPECT_EQ(sidebar.isListFolded(), room < rail + list + detail + chat + handles);
+        EXPECT_EQ(fit.horizontalScrollBar()->maximum(), 0);
+    } else {
+        // Shown without the room it needs until it is closed again (or the window changes).
+        EXPECT_TRUE(sidebar.isListFolded());
+        content().toggleAIPanel();
+        drainEvents();
+        EXPECT_FALSE(content().aiChatViewController()->isVisible());
+        EXPECT_EQ(fit.horizontalScrollBar()->maximum(), 0);
+    }
+    EXPECT_TRUE(area.contains(window().frameGeometry()));
 }
 
 }  // namespace

@@ -180,8 +180,7 @@ void SidebarViewController::reloadFromStore() {
     m_selectedApp = chosen;
     if (saveSelectedApp) saveSelectedApp(chosen ? std::optional(chosen->id) : std::nullopt);
     rebuildAppRail();
-    m_appTitle->setVisible(m_selectedApp.has_value());
-    m_outline->setVisible(m_selectedApp.has_value());
+    showListParts();
     refreshUpdatedLabel();
     Q_EMIT appSelected(m_selectedApp);
     reloadInsightsRow();
@@ -191,8 +190,7 @@ void SidebarViewController::selectApp(const TrackedApp& app) {
     m_selectedApp = app;
     if (saveSelectedApp) saveSelectedApp(app.id);
     rebuildAppRail();
-    m_appTitle->setVisible(true);
-    m_outline->setVisible(true);
+    showListParts();
     refreshUpdatedLabel();
     Q_EMIT appSelected(m_selectedApp);
     reloadInsightsRow();
@@ -203,6 +201,20 @@ bool SidebarViewController::selectApp(const QString& appID) {
     if (!app) return false;
     if (!m_selectedApp || m_selectedApp->id != appID) selectApp(*app);
     return true;
+}
+
+void SidebarViewController::setListFolded(bool folded) {
+    if (folded == m_listFolded) return;
+    m_listFolded = folded;
+    setMinimumWidth(SidebarAppRail::width + (folded ? 0 : minimumListWidth));
+    setMaximumWidth(SidebarAppRail::width + (folded ? 0 : maximumListWidth));
+    showListParts();
+}
+
+void SidebarViewController::showListParts() {
+    m_appTitle->setVisible(!m_listFolded && m_selectedApp.has_value());
+    m_outline->setVisible(!m_listFolded && m_selectedApp.has_value());
+    m_footer->setVisible(!m_listFolded);
 }
 
 void SidebarViewController::rebuildAppRail() {

@@ -68,6 +68,10 @@ public:
 
     // The list starts 200 wide beside the rail until the user drags it.
     QSize sizeHint() const override { return {98 + 200, 600}; }
+    // A folded sidebar is its rail alone, 98 wide: the app's name, its views and the status line go
+    // until it unfolds (the window's host folds it when the window has no room for the list).
+    void setListFolded(bool folded);
+    bool isListFolded() const { return m_listFolded; }
 
     SidebarAppRail* appRail() const { return m_rail; }
     QLabel* appTitle() const { return m_appTitle; }
@@ -113,6 +117,9 @@ protected:
 
 private:
     void rebuildAppRail();
+    // The title, the list and the footer show while the list is unfolded (the title and list only
+    // with a selected app).
+    void showListParts();
     void refreshUpdatedLabel();
     // Places the rail, the title, the list and the footer (the title and footer grow with their text).
     void layoutPanes();
@@ -148,6 +155,7 @@ private:
     QList<NavigationDestination> m_destinations;
     QString m_selectedID = QStringLiteral("insights");
     bool m_applyingSnapshot = false;
+    bool m_listFolded = false;
     QTimer m_groupReload;
     QSet<QString> m_collapsedGroups;
     // The apps whose insights file is being read, and those whose file could not be read (the dots

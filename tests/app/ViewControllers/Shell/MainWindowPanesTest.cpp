@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -1123,6 +1125,61 @@ TEST_F(Panes, TheSidebarGivesWayToTheChatPanelAndGrowsBackToTheUsersWidth) {
     EXPECT_EQ(sidebar.width(), 398);
     // The stored width did not move while the sidebar gave way.
     EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
+}
+
+// With too little room the sidebar folds to its rail; with less, the chat folds (its preference
+// kept) and the list comes back while it has the room, and then folds again as the detail pane gives
+// up width; what still does not fit scrolls, never sideways for a scroll bar's
+// width. Room again brings back the chat and the user's sidebar width. Asking for the chat shows it
+// where it has no room.
+TEST_F(Panes, ThePanesFoldForTheRoomTheWindowHas) {
+    UIState::setSidebarWidth(300, defaults);
+    MainSplitViewController& content = open();
+    content.toggleInspector();
+    QMainWindow& window = *windows.back();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    AIChatViewController& chat = *content.aiChatViewController();
+    QScrollBar& sideways = *content.fitArea()->horizontalScrollBar();
+    const auto widen = [&](int width, int height = 800) {
+        window.resize(width, height);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    struct Case {
+        int width;
+        bool listFolded;
+        bool chatShown;
+    };
+    for (const Case& c : {Case{1400, false, true}, Case{1000, true, true}, Case{900, false, false},
+                          Case{620, true, false}, Case{1400, false, true}}) {
+        SCOPED_TRACE(c.width);
+        widen(c.width);
+        EXPECT_EQ(sidebar.isListFolded(), c.listFolded);
+        EXPECT_EQ(sidebar.outlineView()->isVisible(), !c.listFolded);
+        EXPECT_EQ(chat.isVisible(), c.chatShown);
+        EXPECT_EQ(content.isAIPanelVisible(), c.chatShown);
+        EXPECT_TRUE(content.wantsAIPanel());
+        EXPECT_EQ(sideways.maximum(), 0);
+        if (c.listFolded) EXPECT_EQ(sidebar.width(), SidebarAppRail::width);
+    }
+    EXPECT_EQ(sidebar.width(), 398);
+    EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
+
+    // Short of room the chat still opens when asked for, and folds once the window changes.
+    widen(900);
+    ASSERT_FALSE(chat.isVisible());
+    content.toggleInspector();
+    QApplication::processEvents();
+    EXPECT_TRUE(chat.isVisible());
+    widen(880);
+    EXPECT_FALSE(chat.isVisible());
+    EXPECT_TRUE(content.wantsAIPanel());
+
+    // Too low for the panes, the content scrolls down, and the scroll bar's width comes off the
+    // detail pane rather than scrolling sideways.
+    widen(900, content.fitArea()->widget()->minimumSizeHint().height() / 2);
+    EXPECT_GT(content.fitArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(sideways.maximum(), 0);
 }
 
 TEST_F(Panes, StoredSidebarWidthsAreClamped) {
