@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -18,14 +20,18 @@
 
 #include "app/Common/ShellWorld.h"
 #include "app/Models/Accounts/AccountSetupTestSupport.h"
+#include "app/Models/Sidebar/NavigationDestination.h"
 #include "app/Services/Accounts/AccountSetupContext.h"
 #include "app/ViewControllers/AI/AIChatViewController.h"
 #include "app/ViewControllers/Accounts/AddAccountView.h"
 #include "app/ViewControllers/Accounts/AppPickerViewController.h"
 #include "app/ViewControllers/Onboarding/OnboardingWindow.h"
+#include "app/ViewControllers/Reviews/ReviewsViewController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
 #include "app/Views/Accounts/SetupChoiceCard.h"
+#include "app/Views/Reviews/ReviewsView.h"
+#include "app/Views/Shell/DetailToolbarTitleView.h"
 #include "app/Views/Sidebar/SidebarAppRail.h"
 #include "app/Views/Sidebar/SidebarAppRailItem.h"
 #include "platform/KeychainMemoryBackend.h"
@@ -116,7 +122,7 @@ protected:
 
     // The stops the keyboard meets from `start` until it is back there (or a stop comes round a second
     // time without it: a loop).
-    static QList<QWidget*> walk(QWidget* start, bool forward) {
+    QList<QWidget*> walk(QWidget* start, bool forward) {
         start->setFocus(Qt::TabFocusReason);
         QList<QWidget*> met{start};
         for (int step = 0; step < 500; ++step) {
@@ -129,19 +135,25 @@ protected:
             met.append(next);
             if (met.count(next) > 1) break;
         }
-        ADD_FAILURE() << "Tab did not come back to where it started after " << met.size() << " stops";
+        ADD_FAILURE() << "Tab did not come back to where it started after " << met.size() << " stops:\n"
+                      << describe(met).toStdString();
         return met;
     }
 
     // Tab goes round every region in reading order, through each tile and the add button, and
     // Shift+Tab meets the same stops the other way round.
-    void expectReadingOrder() {
+    // The toolbar's first Tab stop.
+    QWidget* firstToolbarStop() {
         QToolBar* toolbar = delegate->primaryContext()->toolbar;
-        QWidget* first = nullptr;
-        for (QWidget* w = toolbar; (w = w->nextInFocusChain()) != toolbar && !first;)
+        for (QWidget* w = toolbar; (w = w->nextInFocusChain()) != toolbar;)
             if (toolbar->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
                 w->isEnabled())
-                first = w;
+                return w;
+        return nullptr;
+    }
+
+    void expectReadingOrder() {
+        QWidget* first = firstToolbarStop();
         ASSERT_TRUE(first);
         const QList<QWidget*> forward = walk(first, true);
         QList<int> regions;
@@ -186,7 +198,17 @@ TEST_F(FirstSession, AnAccountAddedFromOnboardingJoinsTheKeyboardOrder) {
     flow.show(Page::connect, false);
     flow.connectButton()->click();
     ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+    // The two ways to arrange keys are one choice: radio buttons.
+    for (const auto method :
+         {orv::AddAccountModel::Method::adminKey, orv::AddAccountModel::Method::limitedKeys}) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(sheet->card(method));
+        ASSERT_TRUE(spoken);
+        EXPECT_EQ(spoken->role(), QAccessible::RadioButton);
+    }
     sheet->card(orv::AddAccountModel::Method::adminKey)->click();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet->card(orv::AddAccountModel::Method::adminKey))
+                    ->state()
+                    .checked);
     sheet->continueButton()->click();
     sheet->model().loadKey(makeECKeyPEM(), "AuthKey_FIRSTRUN01.p8", false);
     sheet->model().setIssuer(testIssuer);
@@ -204,6 +226,72 @@ TEST_F(FirstSession, AnAccountAddedFromOnboardingJoinsTheKeyboardOrder) {
     flow.continueButton()->click();
     enterTheMainWindow();
     expectReadingOrder();
+}
+
+// One whole screen as a screen reader meets it, the demo's Reviews: every Tab stop has a name, none
+// stands for the window's content without one, titles read as what they show, the Reply and Edit
+// buttons say which review they answer, and a choice of one (the dashboard's Daily, Weekly, …) reads
+// as radio buttons.
+TEST_F(FirstSession, AScreenReaderHearsWhatEachControlShows) {
+    launchIntoOnboarding();
+    onboarding()->controller().show(Page::thankYou, false);
+    onboarding()->controller().skipButton()->click();
+    enterTheMainWindow();
+    content().selectTab(QStringLiteral("reviews"), true);
+    auto* reviews = window().findChild<orv::ReviewsViewController*>();
+    ASSERT_TRUE(reviews);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !reviews->model().isLoading() && !reviews->model().reviews().isEmpty(); }, 30000));
+    drainEvents();
+    const auto nameOf = [](QObject* object) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(object);
+        return spoken ? spoken->text(QAccessible::Name) : QString();
+    };
+
+    // Every Tab stop of the whole window, on each fixed view.
+    QStringList unnamed;
+    for (const orv::NavigationDestination::PinnedSection& row :
+         orv::NavigationDestination::pinnedSections()) {
+        content().selectTab(row.id, true);
+        ASSERT_TRUE(waitUntil([&] { return loadsFinished(); }, 60000)) << row.id.toStdString();
+        drainEvents();
+        for (QWidget* stop : walk(firstToolbarStop(), true))
+            if (nameOf(stop).trimmed().isEmpty()) unnamed << row.id + u' ' + describe({stop});
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+    content().selectTab(QStringLiteral("reviews"), true);
+    drainEvents();
+
+    orv::DetailToolbarTitleView* title = window().findChild<orv::DetailToolbarTitleView*>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(nameOf(title->titleLabel()), title->title());
+    QLabel* appName = content().sidebarViewController()->appTitle();
+    EXPECT_EQ(nameOf(appName), appName->text());
+
+    QStringList replies;
+    for (QAbstractButton* button : reviews->view()->findChildren<QAbstractButton*>())
+        if (button->isVisible() && (button->text() == "Reply" || button->text() == "Edit"))
+            replies << nameOf(button);
+    ASSERT_FALSE(replies.isEmpty());
+    EXPECT_EQ(QSet<QString>(replies.begin(), replies.end()).size(), replies.size())
+        << replies.join(u'\n').toStdString();
+    for (const QString& name : std::as_const(replies))
+        EXPECT_TRUE(name.startsWith("Reply to ") || name.startsWith("Edit the response to "))
+            << name.toStdString();
+
+    content().selectTab(QStringLiteral("overview.appStore"), true);
+    drainEvents();
+    QWidget* modes = window().findChild<QWidget*>(QStringLiteral("dashboard.modeControl"));
+    ASSERT_TRUE(modes);
+    const QList<QToolButton*> segments = modes->findChildren<QToolButton*>();
+    ASSERT_FALSE(segments.isEmpty());
+    for (QToolButton* segment : segments) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(segment);
+        ASSERT_TRUE(spoken);
+        EXPECT_EQ(spoken->role(), QAccessible::RadioButton) << segment->text().toStdString();
+        EXPECT_EQ(spoken->state().checked, segment->isChecked());
+        EXPECT_EQ(spoken->text(QAccessible::Name), segment->text());
+    }
 }
 
 // The main window inside its screen's available area, whatever the scale and the font size (CTest

@@ -115,28 +115,6 @@ protected:
         close();
     }
 
-    // Whether everything the window's views load has arrived: the dashboard's history depths, the
-    // territories' reports, a graph's breakdowns, the listing's reads and screenshot sets, and the
-    // reviews' stored snapshot and refresh (the demo app's ends after a pause). Until then a text may
-    // still change, and a text set just before a look would be measured before its layout pass.
-    bool loadsFinished() {
-        QWidget& root = window();
-        for (const auto* cache : root.findChildren<orv::HistoryDepthCache*>())
-            if (cache->hasReadsInFlight()) return false;
-        for (const auto* territories : root.findChildren<orv::TerritoriesViewController*>())
-            if (territories->isLoading()) return false;
-        for (const auto* loader : root.findChildren<orv::BreakdownLoader*>())
-            if (loader->runningCount() > 0) return false;
-        for (const auto* listing : root.findChildren<orv::ListingViewController*>()) {
-            if (listing->model().isRefreshing()) return false;
-            for (const auto& entry : listing->model().screenshots().entries())
-                if (entry.kind == orv::ListingScreenshotsModel::Entry::Kind::loading) return false;
-        }
-        for (const auto* reviews : root.findChildren<orv::ReviewsViewController*>())
-            if (reviews->model().isLoading()) return false;
-        return true;
-    }
-
     // Paints the window (the observer hears every painted text cut) and measures what is not painted,
     // once what the views load is in and laid out.
     void look(const QString& what) {

@@ -73,7 +73,6 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
     m_appTitle->setFont(uiFont(15, QFont::DemiBold));
     // A name longer than the list is wide takes a second line rather than being cut.
     m_appTitle->setWordWrap(true);
-    m_appTitle->setAccessibleName(QStringLiteral("App name"));
 
     m_outline->setModel(m_model);
     m_outline->setItemDelegate(m_delegate);

@@ -21,11 +21,16 @@
 #include "app/Models/Insights/InsightListHelpers.h"
 #include "app/Services/Agent/AgentClient.h"
 #include "app/Services/Agent/AgentServiceManager.h"
+#include "app/Services/Charts/BreakdownLoader.h"
 #include "app/Services/Common/Analytics.h"
+#include "app/Services/Dashboard/HistoryDepthCache.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Demo/DemoInsights.h"
 #include "app/Services/Shell/LaunchStatusLog.h"
+#include "app/ViewControllers/Listing/ListingViewController.h"
+#include "app/ViewControllers/Reviews/ReviewsViewController.h"
 #include "app/ViewControllers/Shell/MainSplitViewController.h"
+#include "app/ViewControllers/Territories/TerritoriesViewController.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -122,6 +127,28 @@ public:
         return static_cast<orv::MainSplitViewController&>(*delegate->primaryContext()->content);
     }
     orv::MainWindow& window() { return *delegate->primaryContext()->window; }
+
+    // Whether everything the window's views load has arrived: the dashboard's history depths, the
+    // territories' reports, a graph's breakdowns, the listing's reads and screenshot sets, and the
+    // reviews' stored snapshot and refresh (the demo app's ends after a pause). Until then a text may
+    // still change, and a text set just before a look would be measured before its layout pass.
+    bool loadsFinished() {
+        QWidget& root = window();
+        for (const auto* cache : root.findChildren<orv::HistoryDepthCache*>())
+            if (cache->hasReadsInFlight()) return false;
+        for (const auto* territories : root.findChildren<orv::TerritoriesViewController*>())
+            if (territories->isLoading()) return false;
+        for (const auto* loader : root.findChildren<orv::BreakdownLoader*>())
+            if (loader->runningCount() > 0) return false;
+        for (const auto* listing : root.findChildren<orv::ListingViewController*>()) {
+            if (listing->model().isRefreshing()) return false;
+            for (const auto& entry : listing->model().screenshots().entries())
+                if (entry.kind == orv::ListingScreenshotsModel::Entry::Kind::loading) return false;
+        }
+        for (const auto* reviews : root.findChildren<orv::ReviewsViewController*>())
+            if (reviews->model().isLoading()) return false;
+        return true;
+    }
 
     // The demo app, installed as the application installs it (its icon left out).
     static void installDemoApp(orv::DataStore& into) {
