@@ -317,23 +317,26 @@ TEST_F(FirstSession, TheMainWindowFitsItsScreen) {
     const int detail = orv::MainSplitViewController::minimumDetailWidth;
     const int list = orv::SidebarViewController::minimumListWidth;
     const int chat = orv::MainSplitViewController::minimumAIWidth;
-    EXPECT_EQ(sidebar.isListFolded(), room < rail + list + detail + handles);
-    EXPECT_EQ(fit.horizontalScrollBar()->maximum(), 0);
+    // The layout settles over a few turns of the event loop.
+    const auto settled = [&](bool listFolded, bool chatShown) {
+        return waitUntil([&] {
+            return sidebar.isListFolded() == listFolded &&
+                   content().aiChatViewController()->isVisible() == chatShown &&
+                   fit.horizontalScrollBar()->maximum() == 0;
+        });
+    };
+    EXPECT_TRUE(settled(room < rail + list + detail + handles, false));
 
     // The chat, asked for: beside the rail where the list leaves it no room.
     content().toggleAIPanel();
-    drainEvents();
-    EXPECT_TRUE(content().aiChatViewController()->isVisible());
     if (room >= rail + detail + chat + handles) {
-        EXPECT_EQ(sidebar.isListFolded(), room < rail + list + detail + chat + handles);
-        EXPECT_EQ(fit.horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(settled(room < rail + list + detail + chat + handles, true));
     } else {
         // Shown without the room it needs until it is closed again (or the window changes).
+        EXPECT_TRUE(waitUntil([&] { return content().aiChatViewController()->isVisible(); }));
         EXPECT_TRUE(sidebar.isListFolded());
         content().toggleAIPanel();
-        drainEvents();
-        EXPECT_FALSE(content().aiChatViewController()->isVisible());
-        EXPECT_EQ(fit.horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(settled(room < rail + list + detail + handles, false));
     }
     EXPECT_TRUE(area.contains(window().frameGeometry()));
 }

@@ -35,8 +35,10 @@
 #include <thread>
 
 #include "Services/AI/BinaryResolver.h"
+#include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Common/ShellTestSupport.h"
 #include "app/Models/AI/ChatSuggestions.h"
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Common/ToastCenter.h"
@@ -122,6 +124,7 @@ struct Panes : ::testing::Test {
         s.insights = insightLists;
         s.uiState = &uiState;
         s.toasts = toastCenter;
+        s.agent = agentClient;
         return s;
     }
 
@@ -184,6 +187,7 @@ struct Panes : ::testing::Test {
     BinaryResolver* aiResolver = nullptr;
     InsightListHelpers* insightLists = nullptr;
     ToastCenter* toastCenter = nullptr;
+    AgentClient* agentClient = nullptr;
 };
 
 }  // namespace
@@ -1154,6 +1158,11 @@ TEST_F(Panes, ThePanesFoldForTheRoomTheWindowHas) {
                           Case{620, true, false}, Case{1400, false, true}}) {
         SCOPED_TRACE(c.width);
         widen(c.width);
+        // The layout settles over a few turns of the event loop.
+        EXPECT_TRUE(orvtest::waitUntil([&] {
+            return sidebar.isListFolded() == c.listFolded && chat.isVisible() == c.chatShown &&
+                   sideways.maximum() == 0;
+        }));
         EXPECT_EQ(sidebar.isListFolded(), c.listFolded);
         EXPECT_EQ(sidebar.outlineView()->isVisible(), !c.listFolded);
         EXPECT_EQ(chat.isVisible(), c.chatShown);
@@ -1167,19 +1176,18 @@ TEST_F(Panes, ThePanesFoldForTheRoomTheWindowHas) {
 
     // Short of room the chat still opens when asked for, and folds once the window changes.
     widen(900);
-    ASSERT_FALSE(chat.isVisible());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !chat.isVisible(); }));
     content.toggleInspector();
-    QApplication::processEvents();
-    EXPECT_TRUE(chat.isVisible());
+    EXPECT_TRUE(orvtest::waitUntil([&] { return chat.isVisible(); }));
     widen(880);
-    EXPECT_FALSE(chat.isVisible());
+    EXPECT_TRUE(orvtest::waitUntil([&] { return !chat.isVisible(); }));
     EXPECT_TRUE(content.wantsAIPanel());
 
     // Too low for the panes, the content scrolls down, and the scroll bar's width comes off the
     // detail pane rather than scrolling sideways.
     widen(900, content.fitArea()->widget()->minimumSizeHint().height() / 2);
-    EXPECT_GT(content.fitArea()->verticalScrollBar()->maximum(), 0);
-    EXPECT_EQ(sideways.maximum(), 0);
+    EXPECT_TRUE(orvtest::waitUntil(
+        [&] { return content.fitArea()->verticalScrollBar()->maximum() > 0 && sideways.maximum() == 0; }));
 }
 
 TEST_F(Panes, StoredSidebarWidthsAreClamped) {
@@ -1285,6 +1293,57 @@ TEST_F(Panes, TheStatusLineSaysWhenTheDataWasUpdatedAndWhatFailed) {
 // A selected row's symbol stays visible on its selection: on the focused accent fill it takes the
 // highlighted-text colour, on the unfocused grey fill it keeps a colour that stands out, in light and
 // dark.
+// While the agent imports the first year of an account's sales, the status line of its apps says so,
+// whatever analytics the apps have already; it goes when the import's state records it complete.
+TEST_F(Panes, TheStatusLineSaysASalesImportIsUnderWay) {
+    first.keyId = "SALESKEY01";
+    first.vendorNumber = "87654321";
+    store->updateAccount(first);
+    {
+        NotificationCenter agentCenter;
+        DataStore agent(DataStore::Program::agent, dir.file("data"), agentCenter);
+        AppMetricsFile file;
+        file.generatedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 41));
+        agent.setMetrics(file, "101");
+    }
+    orvtest::ScriptedAgent agent(dir.file("agent.sock"));
+    agent.helloReply = QJsonObject{{"agentVersion", "1.0 (1)"},
+                                   {"bundlePath", "/bundle"},
+                                   {"launchedAt", "2025-03-01T09:00:00Z"},
+                                   {"syncingAppIDs", QJsonArray{}},
+                                   {"syncProgress", QJsonObject{}}};
+    ASSERT_TRUE(agent.listen());
+    orvtest::ManualTaskClock clock;
+    AgentClient::Environment environment;
+    environment.socketPath = dir.file("agent.sock");
+    environment.agentCheck = &orvtest::admitsThisProcess;
+    environment.clock = &clock;
+    environment.launchAgent = [] {};
+    environment.runningAgents = [] { return QList<pid_t>(); };
+    AgentClient client(*store, center, std::move(environment));
+    agentClient = &client;
+    MainSplitViewController& content = open();
+    QLabel& label = *content.sidebarViewController()->updatedLabel();
+    // Not before the agent is there to import.
+    EXPECT_FALSE(label.toolTip().contains("Importing"));
+    client.start();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return label.toolTip().contains("Importing sales…"); }));
+    EXPECT_TRUE(label.toolTip().startsWith("Updated ")) << label.toolTip().toStdString();
+    // An app of an account without a vendor number imports nothing.
+    content.selectApp("201");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !label.toolTip().contains("Importing"); }));
+    content.selectApp("101");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return label.toolTip().contains("Importing sales…"); }));
+
+    SalesReportImportState done;
+    done.vendorNumber = "87654321";
+    done.completedAt = QDateTime::currentDateTimeUtc();
+    SalesReportArchive(store->paths()).saveState(done, first.id);
+    center.post(NotificationName::syncStateDidChange, QStringLiteral("101"));
+    EXPECT_TRUE(orvtest::waitUntil([&] { return !label.toolTip().contains("Importing"); }));
+    agentClient = nullptr;
+}
+
 TEST_F(Panes, ASelectedRowKeepsItsSymbolVisible) {
     // The desktop's icons, also for symbols asked for before the theme was found.
     SymbolIcons::installThemeFallback();
