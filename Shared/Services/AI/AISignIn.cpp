@@ -1,6 +1,7 @@
 #include "Services/AI/AISignIn.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <atomic>
 
@@ -172,6 +173,25 @@ std::optional<AISignIn::Status> AISignIn::parseCodexStatus(const QString& output
     for (const QString& line : text.split(u'\n'))
         if (!line.trimmed().isEmpty()) return Status{true, line};
     return Status{true, std::nullopt};
+}
+
+bool AISignIn::hasStoredSignIn(AIBackend backend, const QProcessEnvironment& environment) {
+    switch (AIBackend::Value(backend)) {
+        case AIBackend::claude: {
+            QString folder = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            if (!QDir::isAbsolutePath(folder)) {
+                QString home = environment.value(QStringLiteral("HOME"));
+                if (!environment.contains(QStringLiteral("HOME"))) home = QDir::homePath();
+                folder = home + QStringLiteral("/.claude");
+            }
+            return QFileInfo::exists(folder + QStringLiteral("/.credentials.json"));
+        }
+        case AIBackend::codex:
+            return QFileInfo::exists(codexAuthFileURL(environment));
+        case AIBackend::openRouter:
+            break;
+    }
+    return true;
 }
 
 QString AISignIn::codexAuthFileURL(const QProcessEnvironment& environment) {

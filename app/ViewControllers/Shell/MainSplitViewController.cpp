@@ -55,6 +55,7 @@ AIChatViewController::Services chatServices(const MainWindowServices& services) 
             if (!status) return std::nullopt;
             return status->signedIn;
         };
+        chat.hadSignIn = [](AIBackend backend) { return AISignIn::hasStoredSignIn(backend); };
     }
     return chat;
 }

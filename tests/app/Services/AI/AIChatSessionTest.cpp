@@ -62,6 +62,7 @@ protected:
         e.resolver = resolver.get();
         e.clock = &clock;
         e.hasTools = [] { return false; };
+        e.hadSignIn = [this](AIBackend) { return hadSignIn; };
         e.makeConversation = [this](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
             setups.append(setup);
             const auto environment = [this, setup] {
@@ -121,6 +122,8 @@ protected:
     QStringList statuses;
     QString answer;
     int resumesLost = 0;
+    // Whether the tool keeps a sign-in on this computer.
+    bool hadSignIn = true;
     QList<std::optional<Failure>> ends;
 };
 
@@ -189,7 +192,25 @@ TEST_F(AIChatSessionTest, FailureTexts) {
     ASSERT_TRUE(ends[1]);
     EXPECT_EQ(ends[1]->message, "Your Claude Code sign-in has expired. Sign in again to keep using Chat.");
     EXPECT_TRUE(ends[1]->isAuthFailure);
+    EXPECT_TRUE(ends[1]->hadSignIn);
     EXPECT_TRUE(ends[1]->detail && ends[1]->detail->contains("not logged in"));
+
+    // The same answer to a user who never signed in: nothing expired, they are asked to sign in.
+    hadSignIn = false;
+    session->reset();
+    tools.setScenario(R"(call
+  read-line
+  out {"type":"result","is_error":true,"result":"Invalid API key \u00b7 Please run /login"}
+  read-line
+)");
+    session->send("Hi", context_());
+    ASSERT_TRUE(waitForEnds(3));
+    ASSERT_TRUE(ends[2]);
+    EXPECT_EQ(ends[2]->message,
+              "You\u2019re not signed in to Claude Code. Chat needs it to answer questions.");
+    EXPECT_TRUE(ends[2]->isAuthFailure);
+    EXPECT_FALSE(ends[2]->hadSignIn);
+    hadSignIn = true;
 
     // Any other error: the tool's own text.
     session->reset();
@@ -199,8 +220,8 @@ TEST_F(AIChatSessionTest, FailureTexts) {
   read-line
 )");
     session->send("Hi", context_());
-    ASSERT_TRUE(waitForEnds(3));
-    EXPECT_EQ(ends[2], (Failure{"Overloaded", AIBackend::claude, false, std::nullopt}));
+    ASSERT_TRUE(waitForEnds(4));
+    EXPECT_EQ(ends[3], (Failure{"Overloaded", AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: turn failed: Overloaded"));
 
     // A box that cannot be started once the message was taken (the bwrap that worked has gone): the
@@ -214,8 +235,8 @@ TEST_F(AIChatSessionTest, FailureTexts) {
     ASSERT_TRUE(QFile::remove(bwrap));
     session->reset();
     session->send("Hi", context_());
-    ASSERT_TRUE(waitForEnds(4));
-    EXPECT_EQ(ends[3],
+    ASSERT_TRUE(waitForEnds(5));
+    EXPECT_EQ(ends[4],
               (Failure{"The assistant couldn\u2019t be started.", AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: couldn\u2019t launch the claude CLI"));
 }
