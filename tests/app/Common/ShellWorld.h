@@ -46,21 +46,11 @@ public:
     // Makes the delegate over `dataFolder` and runs its launch; `more` fills in the extensions first.
     void launch(const QString& dataFolder, const std::function<void(orv::ShellExtensions&)>& more = {}) {
         store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, dataFolder, center);
-        auto fake = std::make_unique<FakeLoginAgentService>();
-        orv::AgentServiceManager::Environment serviceEnvironment;
-        serviceEnvironment.service = std::move(fake);
-        serviceEnvironment.defaults = &defaults;
-        serviceEnvironment.applicationPath = "/bundle";
-        serviceEnvironment.buildVersion = "1";
-        serviceEnvironment.agentExecutablePath = folder.file("OrvennaAgent");
-        agentService = std::make_unique<orv::AgentServiceManager>(*store, std::move(serviceEnvironment));
-        orv::AgentClient::Environment clientEnvironment;
-        clientEnvironment.socketPath = runtime.file("agent.sock");
-        clientEnvironment.agentCheck = &admitsThisProcess;
-        clientEnvironment.clock = &clock;
-        clientEnvironment.launchAgent = [] {};
-        clientEnvironment.runningAgents = [] { return QList<pid_t>(); };
-        client = std::make_unique<orv::AgentClient>(*store, center, std::move(clientEnvironment));
+        agentService = std::make_unique<orv::AgentServiceManager>(
+            *store, loginAgentEnvironment(std::make_unique<FakeLoginAgentService>(), defaults,
+                                          folder.file("OrvennaAgent")));
+        client = std::make_unique<orv::AgentClient>(*store, center,
+                                                    scriptedAgentClient(runtime.file("agent.sock"), clock));
         orv::Analytics::Environment analyticsEnvironment;
         analyticsEnvironment.defaults = &defaults;
         analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);

@@ -207,13 +207,16 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
 // The pass that completes an account's first import changes its apps' status (the application says
 // while an import runs); the passes after it change nothing.
 TEST_F(SalesScheduler, TheFirstImportsCompletionPostsTheStatusOfTheAccountsApps) {
-    // Everything but the two newest days is known empty: the newest days complete the import.
+    // Everything but the two newest days' sales is known: their reports complete the import.
     SalesReportImportState known;
     known.vendorNumber = "8001";
     known.archiveChecked = true;
     const QStringList days = SalesReportImport::lastYearDays("2025-03-10");
-    for (SalesReportKind kind : SalesReportKind::allCases())
+    for (SalesReportKind kind : SalesReportKind::allCases()) {
         for (const QString& day : days.mid(2)) known.emptyDays[kind].insert(day);
+        if (kind != SalesReportKind::sales)
+            for (const QString& day : days.mid(0, 2)) known.goneDays[kind].insert(day);
+    }
     SalesReportArchive(store.paths()).saveState(known, account.id);
     asc.set(
         "GET", "/v1/salesReports",

@@ -1314,13 +1314,7 @@ TEST_F(Panes, TheStatusLineSaysASalesImportIsUnderWay) {
                                    {"syncProgress", QJsonObject{}}};
     ASSERT_TRUE(agent.listen());
     orvtest::ManualTaskClock clock;
-    AgentClient::Environment environment;
-    environment.socketPath = dir.file("agent.sock");
-    environment.agentCheck = &orvtest::admitsThisProcess;
-    environment.clock = &clock;
-    environment.launchAgent = [] {};
-    environment.runningAgents = [] { return QList<pid_t>(); };
-    AgentClient client(*store, center, std::move(environment));
+    AgentClient client(*store, center, orvtest::scriptedAgentClient(dir.file("agent.sock"), clock));
     agentClient = &client;
     MainSplitViewController& content = open();
     QLabel& label = *content.sidebarViewController()->updatedLabel();
