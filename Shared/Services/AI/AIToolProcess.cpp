@@ -43,6 +43,7 @@ void endLingering() {
 AIToolProcess::Setup AIToolProcess::launching(
     AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
     QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+    std::optional<QString> resumeID,
     const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments) {
     std::optional<MCPServerWiring::Launch> launch;
     if (mcpServer) launch = MCPServerWiring::launch(*mcpServer);
@@ -53,7 +54,8 @@ AIToolProcess::Setup AIToolProcess::launching(
             sandbox,
             launch,
             tool,
-            std::move(displayName)};
+            std::move(displayName),
+            std::move(resumeID)};
 }
 
 AIToolProcess::AIToolProcess(Setup setup)
@@ -92,6 +94,8 @@ void AIToolProcess::start() {
     request.environment = m_setup.environment;
     request.mcp = m_setup.mcp;
     request.confine = m_setup.sandbox;
+    request.keepsSession = true;
+    request.resumeID = m_setup.resumeID;
     qsw::runOnWorker<std::optional<AIToolSandbox::Box>>(
         this, m_making,
         [request = std::move(request)]() -> std::optional<AIToolSandbox::Box> {

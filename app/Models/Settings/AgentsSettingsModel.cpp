@@ -160,10 +160,12 @@ void AgentsSettingsModel::checkSignIn() {
 void AgentsSettingsModel::checkToolBox() {
     const auto box = m_ops.aiToolBox;
     if (!box) return;
-    qsw::runOnWorker<QString>(
+    qsw::runOnWorker<AIToolSandbox::Status>(
         this, m_cancel, [box] { return box(); },
-        [this](qsw::WorkerOutcome<QString> outcome) {
-            if (outcome.value) Q_EMIT toolBoxKnown(*outcome.value);
+        [this](qsw::WorkerOutcome<AIToolSandbox::Status> outcome) {
+            if (outcome.value)
+                Q_EMIT toolBoxKnown(AIToolSandbox::statusText(*outcome.value),
+                                    outcome.value->kind == AIToolSandbox::Kind::none);
         });
 }
 

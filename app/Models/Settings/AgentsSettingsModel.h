@@ -24,6 +24,7 @@
 #include "Model/AI/AIModelCatalog.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "utils/CancelToken.h"
 
@@ -59,8 +60,8 @@ public:
         std::function<void()> removeOpenRouterKey;
         // Drops the "credentials expired" error cards (the tool is signed in again).
         std::function<void()> clearCredentialsExpiredCards;
-        // Blocking, run on a worker: one sentence on the box the tools run in.
-        std::function<QString()> aiToolBox;
+        // Blocking, run on a worker: the box the tools run in.
+        std::function<AIToolSandbox::Status()> aiToolBox;
     };
 
     // One entry of a pop-up: its title and the model id or effort level it stands for (none for a
@@ -163,7 +164,9 @@ Q_SIGNALS:
     // A backend was chosen here ("none" included), for the usage signal.
     void aiBackendChosen(const QString& backend);
     void usageLoaded(const AIUsageStore::Totals& totals);
-    void toolBoxKnown(const QString& text);
+    // What Settings says of the box (AIToolSandbox::statusText), and whether it is a warning: the tools
+    // run without a box and can change everything.
+    void toolBoxKnown(const QString& text, bool warning);
 
 private:
     void reload();

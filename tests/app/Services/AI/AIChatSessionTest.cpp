@@ -325,8 +325,8 @@ TEST_F(AIChatSessionTest, AResetWhileTheExportRunsDropsTheSend) {
 // The real Claude Code CLI as the chat's tool, in its box, as a user has it: a home laid out as
 // Debian makes it outside the temporary folders, the data folder in it, no sign-in, the default
 // settings, the MCP server from the build. A turn ends as a sign-in failure (the panel's signed-out
-// card); the chat's next turn, in a new process, resumes the session the first one left in the
-// product's tool home.
+// card); the chat's next turn, in a new process, resumes the session the first one left, which the
+// product keeps in its store of the tool's sessions.
 TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSession) {
     if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
@@ -387,15 +387,17 @@ TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSessi
     EXPECT_TRUE(ends[0]->isAuthFailure) << ends[0]->message.toStdString();
     const std::optional<QString> id = session.resumeID();
     ASSERT_TRUE(id);
-    // Its session is in the product's tool home.
-    QStringList sessions;
-    for (QDirIterator it(home.file(".local/state/Orvenna/tools/claude/projects"), {*id + ".jsonl"},
-                         QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();)
-        sessions.append(it.next());
-    EXPECT_EQ(sessions.size(), 1);
+    const auto kept = [&] {
+        QStringList sessions;
+        for (QDirIterator it(home.file(".local/state/Orvenna/tools/claude/projects"), {*id + ".jsonl"},
+                             QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            sessions.append(it.next());
+        return sessions.size();
+    };
 
-    // A later turn of the saved chat starts the tool again on that session.
+    // A later turn of the saved chat starts the tool again on that session, which the product's store
+    // keeps once the first process has ended (the later one may start before).
     const std::optional<QString> model = session.activeModelID();
     session.reset();
     session.resume(*id, AIBackend::claude, model);
@@ -405,6 +407,7 @@ TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSessi
     EXPECT_TRUE(ends[1]->isAuthFailure) << ends[1]->message.toStdString();
     EXPECT_FALSE(ends[1]->message.contains("No conversation found")) << ends[1]->message.toStdString();
     EXPECT_EQ(resumesLost, 0);
+    EXPECT_EQ(kept(), 1);
     AIUsageStore::setCurrentWriter(std::nullopt);
 }
 

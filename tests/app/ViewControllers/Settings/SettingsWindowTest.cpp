@@ -41,6 +41,7 @@
 #include "app/Views/AI/AIInstallPromptView.h"
 #include "app/Views/AI/AISignInPromptView.h"
 #include "app/Views/AI/AIUsageCardView.h"
+#include "app/Views/Common/SetupNote.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
@@ -593,6 +594,40 @@ TEST_F(SettingsWindowTest, AgentsWithNothingInstalledOfferInstallPrompts) {
     EXPECT_EQ(calls.count("chosen none"), 1);
     orvtest::drainEvents();
     EXPECT_TRUE(agents.signInContainer()->isHidden());
+}
+
+// The Agents tab says which box the tools run in: a footnote where they have one, a warning where they
+// can change everything, in the words AIToolSandbox gives for the box.
+TEST_F(SettingsWindowTest, AgentsSayWhichBoxTheToolsRunInAndWarnWithoutOne) {
+    using Status = orv::AIToolSandbox::Status;
+    using Kind = orv::AIToolSandbox::Kind;
+    const Status states[] = {
+        {Kind::bubblewrap, {}, 11, true, {}},
+        {Kind::landlock,
+         "bwrap: setting up uid map: Permission denied",
+         2,
+         false,
+         {},
+         true,
+         "set kernel.unprivileged_userns_clone to 1"},
+        {Kind::none, "bubblewrap is not installed (/usr/bin/bwrap)", 0, false, {}, false, {}},
+    };
+    for (const Status& state : states) {
+        context.aiToolBox = [state] { return state; };
+        m_window.reset();
+        window().show();
+        auto& agents = tab<orv::AgentsSettingsViewController>();
+        QLabel* note = nullptr;
+        for (QLabel* label : agents.findChildren<QLabel*>())
+            if (label->accessibleName() == "AI tools' box") note = label;
+        auto* warning = agents.findChild<orv::SetupNote*>("AIToolsUnboxed");
+        ASSERT_TRUE(note && warning);
+        const QString text = orv::AIToolSandbox::statusText(state);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return note->text() == text; }));
+        EXPECT_EQ(note->isVisible(), state.kind != Kind::none) << text.toStdString();
+        EXPECT_EQ(warning->isVisible(), state.kind == Kind::none) << text.toStdString();
+        EXPECT_EQ(warning->text(), text);
+    }
 }
 
 // The Agents tab's "Privacy Policy" link takes the dark link colour when the appearance switches

@@ -929,8 +929,9 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     BinaryResolver resolver(found);
     // The window's conversations start from the process's environment.
     const QProcessEnvironment toolEnvironment = tools.environment();
-    static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG", "CLAUDE_CONFIG_DIR",
-                                        "CODEX_HOME", "XDG_STATE_HOME"};
+    static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG",
+                                        "CLAUDE_CONFIG_DIR",     "CODEX_HOME",
+                                        "XDG_STATE_HOME",        "ORVENNA_AI_TOOLS_SHARED_FOLDER"};
     for (const char* name : names) qputenv(name, toolEnvironment.value(name).toUtf8());
     const auto unset = qScopeGuard([] {
         for (const char* name : names) qunsetenv(name);
