@@ -156,16 +156,22 @@ TEST(KeychainStore, ErrorTexts) {
         store.set(QStringLiteral("x"), QStringLiteral("a"));
         ADD_FAILURE();
     } catch (const KeychainStoreError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("The keyring is locked."));
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("The keyring is locked.")));
         EXPECT_EQ(e.status(), KeychainStoreError::interactionNotAllowed);
     }
-    // What happened, in words; the number stays for the callers that branch on it.
+    // What happened, in words, and what to do where the user can do something; the number stays for
+    // the callers that branch on it.
     const struct {
         int status;
         const char* text;
     } statuses[] = {
-        {KeychainStoreError::notAvailable, "The keyring isn\u2019t available."},
-        {KeychainStoreError::interactionNotAllowed, "The keyring is locked."},
+        {KeychainStoreError::notAvailable,
+         "The keyring isn\u2019t available. Orvenna keeps its keys in a keyring that offers the Secret "
+         "Service, such as GNOME Keyring (the gnome-keyring package) or KeePassXC with its Secret Service "
+         "turned on: install or start one, then try again."},
+        {KeychainStoreError::interactionNotAllowed,
+         "The keyring is locked. Unlock it (with your login password, or in Passwords and Keys), then try "
+         "again."},
         {KeychainStoreError::itemNotFound, "The keyring has no such item."},
         {-1, "The keyring couldn\u2019t be used."},
     };

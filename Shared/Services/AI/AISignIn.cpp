@@ -222,6 +222,25 @@ QString AISignIn::keyringNote(const QString& configFile) {
         .arg(configFile);
 }
 
+bool AISignIn::hasStoredSignIn(AIBackend backend, const QProcessEnvironment& environment) {
+    switch (AIBackend::Value(backend)) {
+        case AIBackend::claude: {
+            QString folder = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            if (!QDir::isAbsolutePath(folder)) {
+                QString home = environment.value(QStringLiteral("HOME"));
+                if (!environment.contains(QStringLiteral("HOME"))) home = QDir::homePath();
+                folder = home + QStringLiteral("/.claude");
+            }
+            return QFileInfo::exists(folder + QStringLiteral("/.credentials.json"));
+        }
+        case AIBackend::codex:
+            return QFileInfo::exists(codexAuthFileURL(environment));
+        case AIBackend::openRouter:
+            break;
+    }
+    return true;
+}
+
 QString AISignIn::codexAuthFileURL(const QProcessEnvironment& environment) {
     QString folder = environment.value(QStringLiteral("CODEX_HOME"));
     if (!environment.contains(QStringLiteral("CODEX_HOME"))) {

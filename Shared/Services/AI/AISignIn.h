@@ -89,6 +89,12 @@ public:
     static QString keyringNote(const QString& configFile);
     // CODEX_HOME, else HOME (or the home folder) + "/.codex"; then "/auth.json".
     static QString codexAuthFileURL(const QProcessEnvironment& environment);
+    // Whether the tool keeps a sign-in on this computer, valid or expired (its credentials file in the
+    // user's own state: CLAUDE_CONFIG_DIR or ~/.claude, ".credentials.json"; codexAuthFileURL()).
+    // False tells a user who never signed in from one whose sign-in expired. OpenRouter: true (its key
+    // texts say missing or invalid alike). One look at a file; any thread.
+    static bool hasStoredSignIn(
+        AIBackend backend, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 };
 
 }  // namespace orv

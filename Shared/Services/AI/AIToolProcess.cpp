@@ -22,6 +22,8 @@ namespace orv {
 namespace {
 
 constexpr int kKillAfterMs = 5000;
+// How long a killed run may take to end: the kernel's part only.
+constexpr int kReapAfterKillMs = 5000;
 
 // Retired objects whose process has not ended yet: nothing else holds them.
 QSet<AIToolProcess*>& lingering() {
@@ -70,8 +72,15 @@ AIToolProcess::AIToolProcess(Setup setup)
 AIToolProcess::~AIToolProcess() {
     m_making.cancel();
     lingering().remove(this);
-    // Only reached with a running process when the program ends: take the group down with it.
-    if (processRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
+    // Only reached with a running process when the program ends: take the group down with it, and
+    // wait for its end here, so the process is reaped rather than left running under a QProcess
+    // that goes.
+    if (processRunning() && m_process->processId() > 0) {
+        ::kill(-pid_t(m_process->processId()), SIGKILL);
+        // Nothing it still says reaches this half-destroyed object.
+        m_process->disconnect(this);
+        m_process->waitForFinished(kReapAfterKillMs);
+    }
 }
 
 void AIToolProcess::start() {

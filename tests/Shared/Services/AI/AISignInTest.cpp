@@ -79,6 +79,28 @@ TEST(AISignInTexts, StatusAnswersAndMessages) {
     EXPECT_EQ(AISignIn::codexAuthFileURL(environment), "/srv/codex/auth.json");
 }
 
+// A sign-in kept on this computer is the tool's credentials file, where the tool keeps it: a user
+// without one never signed in (an expired sign-in keeps its file).
+TEST(AISignInTexts, AStoredSignInIsTheToolsCredentialsFile) {
+    orvtest::TempDir home;
+    QProcessEnvironment environment;
+    environment.insert("HOME", home.path());
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::claude, environment));
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::codex, environment));
+    EXPECT_TRUE(AISignIn::hasStoredSignIn(AIBackend::openRouter, environment)) << "its texts say both";
+    QDir().mkpath(home.file(".claude"));
+    orvtest::writeFile(home.file(".claude/.credentials.json"), "{}");
+    QDir().mkpath(home.file(".codex"));
+    orvtest::writeFile(home.file(".codex/auth.json"), "{}");
+    EXPECT_TRUE(AISignIn::hasStoredSignIn(AIBackend::claude, environment));
+    EXPECT_TRUE(AISignIn::hasStoredSignIn(AIBackend::codex, environment));
+    // The tools' own folder settings move it.
+    environment.insert("CLAUDE_CONFIG_DIR", home.file("elsewhere"));
+    environment.insert("CODEX_HOME", home.file("elsewhere"));
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::claude, environment));
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::codex, environment));
+}
+
 class AISignInTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
 #include <QTest>
@@ -161,7 +163,9 @@ TEST_F(SettingsWindowTest, OneWindowOfToolbarTabsThatHidesOnCloseAndKeepsItsTab)
     window().show();
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520));
+    // The page's 600, the room of a scroll bar beside it, and 520.
+    EXPECT_GE(window().centralWidget()->width(), 600);
+    EXPECT_EQ(window().centralWidget()->height(), 520);
     QTest::keyClick(&window(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(window().currentTab(), 1);
     QTest::keyClick(&window(), Qt::Key_PageUp, Qt::ControlModifier);
@@ -198,17 +202,25 @@ TEST_F(SettingsWindowTest, APageThatNeedsMoreRoomScrollsInTheFirstSize) {
     installed = {orv::AIBackend::claude, orv::AIBackend::codex};
     window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520));
+    // 600 by 520, and beside the page the room of the scroll bar a taller page shows.
+    const auto* first = qobject_cast<QScrollArea*>(window().tab(0)->parentWidget()->parentWidget());
+    ASSERT_TRUE(first);
+    const QSize area(600 + first->verticalScrollBar()->sizeHint().width(), 520);
+    EXPECT_EQ(window().centralWidget()->size(), area);
     int scrolling = 0;
     for (int index = 0; index < window().tabCount(); ++index) {
         window().selectTab(index);
         orvtest::drainEvents();
-        EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520)) << index;
+        EXPECT_EQ(window().centralWidget()->size(), area) << index;
         const orv::SettingsTab* page = window().tab(index);
         const QSize needed = page->minimumSizeHint().expandedTo(page->minimumSize());
         EXPECT_GE(page->width(), needed.width()) << window().tabTitle(index).toStdString();
         EXPECT_GE(page->height(), needed.height()) << window().tabTitle(index).toStdString();
         scrolling += needed.height() > 520;
+        // A page that scrolls down keeps its width: nothing scrolls sideways for the scroll bar's.
+        auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+        ASSERT_TRUE(scroller);
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << window().tabTitle(index).toStdString();
     }
     EXPECT_GE(scrolling, 1) << "no page needs more than the window at this font: the test shows nothing";
 }
