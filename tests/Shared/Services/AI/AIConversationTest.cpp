@@ -369,12 +369,12 @@ TEST_F(AIConversationTest, ARunStillGoingWhenItsProcessGoesIsEndedAndReapedQuiet
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtWarningMsg) warnings.append(message);
         });
-    CodexCLIProcess::Config config;
+    AIToolConfig config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
     config.prompt = "hi";
     config.modelID = "gpt-5.6-sol";
-    config.environment = environment(AIBackend::codex, config.binary)();
+    config.environment = environment(AIBackend::codex, config.binary);
     auto* process = new CodexCLIProcess(config);
     tools.setScenario("call\n  read-all\n  ignore-term\n  sleep 600000\n");
     process->startWithPrompt();
