@@ -18,25 +18,16 @@ namespace orv {
 namespace {
 
 AIConversation* defaultConversation(const AIChatSession::ConversationSetup& setup) {
-    if (setup.backend == AIBackend::claude) {
-        ClaudeConversation::Config config;
-        config.binary = setup.binary;
-        config.workingDirectory = setup.workingDirectory;
-        config.systemPrompt = setup.systemPrompt;
-        config.modelID = setup.modelID;
-        config.reasoningEffort = setup.reasoningEffort;
-        config.resumeSessionID = setup.resumeID;
-        return new ClaudeConversation(std::move(config));
-    }
-    CodexConversation::Config config;
+    AIToolConfig config;
     config.binary = setup.binary;
     config.workingDirectory = setup.workingDirectory;
     config.systemPrompt = setup.systemPrompt;
     config.modelID = setup.modelID;
+    config.reasoningEffort = setup.reasoningEffort;
+    config.resumeID = setup.resumeID;
+    if (setup.backend == AIBackend::claude) return new ClaudeConversation(std::move(config));
     config.backend = setup.backend;
     config.modelContextWindow = setup.contextWindow;
-    config.reasoningEffort = setup.reasoningEffort;
-    config.resumeThreadID = setup.resumeID;
     return new CodexConversation(std::move(config));
 }
 
