@@ -12,6 +12,7 @@
 #include "app/Models/AI/ChatSystemPrompt.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "platform/AppLog.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
@@ -226,11 +227,21 @@ void AIChatSession::handle(const AIStreamEvent& event) {
             const AIBackend backend =
                 m_activeBackend ? *m_activeBackend : chatBackend().value_or(AIBackend::claude);
             if (auth) {
-                // One look at a file, on a failure the user then has to act on: a user who never signed
-                // in is told to sign in, not that a sign-in expired.
-                const bool hadSignIn = m_environment.hadSignIn(backend);
-                fail({hadSignIn ? AISignIn::expiredMessage(backend) : AISignIn::notSignedInMessage(backend),
-                      backend, true, event.errorText, hadSignIn});
+                // A user who never signed in is told to sign in, not that a sign-in expired. The look at
+                // the tool's file is made on a worker (a home on a slow or network disk never holds the
+                // window), and its answer ends the turn only while no other turn or reset came after it.
+                const quint64 ticket = m_sendGeneration;
+                const std::optional<QString> detail = event.errorText;
+                qsw::runOnWorker<bool>(
+                    this, qsw::CancelToken(),
+                    [had = m_environment.hadSignIn, backend] { return had(backend); },
+                    [this, ticket, backend, detail](qsw::WorkerOutcome<bool> outcome) {
+                        if (ticket != m_sendGeneration || m_state != State::idle) return;
+                        const bool hadSignIn = outcome.value.value_or(true);
+                        fail({hadSignIn ? AISignIn::expiredMessage(backend)
+                                        : AISignIn::notSignedInMessage(backend),
+                              backend, true, detail, hadSignIn});
+                    });
             } else {
                 fail({event.errorText && !event.errorText->isEmpty()
                           ? *event.errorText
