@@ -187,15 +187,14 @@ int main(int argc, char** argv) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_AI_TOOL_SCENARIO"), scenario);
     environment.insert(QStringLiteral("FAKE_AI_TOOL_LOG"), QStringLiteral("/dev/null"));
-    // In its box the stand-in finds the scenario in its state folder.
-    environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), dir.path());
-    environment.insert(QStringLiteral("CODEX_HOME"), dir.path());
+    // In its box the stand-in finds the scenario in the folder the box shows it.
+    environment.insert(QString::fromLatin1(AIToolSandbox::sharedFolderVariable), dir.path());
 
     std::vector<double> stream, reference, bareReference;
     int events = 0;
     for (int round = 0; round < 5; ++round) {
         events = 0;
-        ClaudeConversation::Config claude;
+        AIToolConfig claude;
         claude.binary = bin + QStringLiteral("/claude");
         claude.workingDirectory = dir.path();
         claude.modelID = QStringLiteral("claude-opus-5");
@@ -204,7 +203,7 @@ int main(int argc, char** argv) {
             return AIToolEnvironment::make(std::nullopt, claude.binary, environment, QDir::homePath(), {});
         };
         ClaudeConversation claudeConversation(claude);
-        CodexConversation::Config codex;
+        AIToolConfig codex;
         codex.binary = bin + QStringLiteral("/codex");
         codex.workingDirectory = dir.path();
         codex.modelID = QStringLiteral("gpt-5.6-sol");

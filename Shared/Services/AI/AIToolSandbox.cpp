@@ -9,17 +9,21 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
 #include <span>
 
+#include "Services/AI/AIToolSessions.h"
+#include "Services/AI/AIToolSignIn.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
 #include "platform/BoxKeeper.h"
 #include "platform/BoxNetwork.h"
+#include "platform/BoxPolicy.h"
 #include "platform/Bubblewrap.h"
 #include "platform/BubblewrapInfo.h"
 #include "platform/ChildProcess.h"
@@ -27,6 +31,7 @@
 #include "platform/ScratchFolder.h"
 #include "utils/AtomicFile.h"
 #include "utils/BoundedFile.h"
+#include "utils/Error.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
@@ -49,15 +54,6 @@ const QStringList& systemLinksOrFolders() {
                                    QStringLiteral("/lib"),   QStringLiteral("/lib32"),
                                    QStringLiteral("/lib64"), QStringLiteral("/libx32")};
     return names;
-}
-
-// Where the system keeps programs, for Landlock alone.
-const QStringList& executableSystemFolders() {
-    static const QStringList folders{
-        QStringLiteral("/usr"),   QStringLiteral("/lib"),    QStringLiteral("/lib32"),
-        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"),
-        QStringLiteral("/sbin"),  QStringLiteral("/opt"),    QStringLiteral("/nix")};
-    return folders;
 }
 
 QByteArray encoded(const QString& path) {
@@ -278,57 +274,85 @@ QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
     return links;
 }
 
-// Under Landlock alone nothing can be shown in place: the product's tool home links to the user's
-// files. A sign-in the tool refreshed by replacing the link with a file of its own is first kept in
-// the user's file (what the tool may write there is a sign-in, never a program).
-void linkUserState(const AIToolSandbox::ToolState& state) {
-    constexpr qint64 kMaxSignInBytes = 1 << 20;
-    const auto newer = [](const struct stat& a, const struct stat& b) {
-        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                    : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-    };
+// The user's sign-in in the run's tool home: a plain file of the tool's own there, kept in step with the
+// user's (AIToolSignIn), so that the tool's temporary file and rename and its lock beside the file work
+// in either box. The tool home lies in `run`, which the last step, after the tool has ended, keeps
+// until it is done. A sign-in an earlier version left in the tool's store (its tool home then) that is
+// newer than the user's file, of the same account, is a refresh that never went back: it goes back at
+// the first step.
+QList<std::shared_ptr<const void>> keepSignIns(AIToolSandbox::Tool tool,
+                                               const AIToolSandbox::ToolState& state,
+                                               const QProcessEnvironment& environment,
+                                               const std::shared_ptr<const ScratchFolder>& run) {
+    QList<std::shared_ptr<const void>> kept;
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry)) continue;
-        const std::optional<QString> file = userFile(entry);
-        struct stat at {};
-        const bool present = lstatOf(entry.path, at);
-        if (present && S_ISDIR(at.st_mode)) continue;
-        // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
-        // never waiting on a FIFO put in its place.
-        const int fd =
-            present && entry.writable && file
-                ? ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                : -1;
-        struct stat opened {};
-        struct stat user {};
-        QFile refreshed;
-        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
-            newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
-            const QByteArray bytes = refreshed.read(kMaxSignInBytes);
-            // Whole or not at all: a cut write would sign the user out of their own tool.
-            if (QJsonDocument::fromJson(bytes).isObject()) try {
-                    qsw::AtomicFile::write(*file, bytes);
-                } catch (const qsw::FileWriteError& e) {
-                    ORV_LOG(QStringLiteral("%1: could not keep a refreshed sign-in: %2")
-                                .arg(kLogPrefix, e.reason()));
-                }
+        if (ownFolder(entry) || !entry.writable) continue;
+        AIToolSignIn::Files files;
+        files.tool = tool;
+        files.user = entry.source;
+        files.copy = entry.path;
+        files.earlier = QDir(state.store).filePath(QFileInfo(entry.path).fileName());
+        if (tool == AIToolSandbox::Tool::claude) {
+            // Claude Code keeps its account in its global configuration: beside its state folder when
+            // that is named to it, else in the home.
+            const QString named = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            files.userAccount = QDir::isAbsolutePath(named)
+                                    ? QDir(named).filePath(QStringLiteral(".claude.json"))
+                                    : homeOf(environment) + QStringLiteral("/.claude.json");
+            files.copyAccount = QDir(state.home).filePath(QStringLiteral(".claude.json"));
         }
-        if (fd >= 0) ::close(fd);
-        if (present) ::unlink(encoded(entry.path).constData());
-        if (file) QFile::link(*file, entry.path);
+        kept.append(AIToolSignIn::keep(files, run));
     }
+    return kept;
+}
+
+// The chats' runs still going, by a number of the run: what each keeps when it ends. A run that
+// resumes a session the store does not have takes it from them first (the same chat's earlier run,
+// which may still be ending or, for Codex, linger after its turn).
+struct KeptRun {
+    AIToolSandbox::Tool tool;
+    AIToolSandbox::ToolState state;
+    std::optional<QString> resumed;
+};
+QMutex g_keptMutex;
+QMap<quint64, KeptRun> g_keptRuns;  // guarded by g_keptMutex
+quint64 g_lastKeptRun = 0;          // guarded by g_keptMutex
+
+// A folder of the run, made in the temporary folder; removed when the last that needs it lets it go.
+std::shared_ptr<const ScratchFolder> makeRunFolder(const QString& prefix) {
+    std::optional<ScratchFolder> made = ScratchFolder::make(QDir::tempPath(), prefix);
+    if (!made) return nullptr;
+    return std::shared_ptr<const ScratchFolder>(new ScratchFolder(std::move(*made)),
+                                                [](const ScratchFolder* folder) {
+                                                    folder->remove();
+                                                    delete folder;
+                                                });
 }
 
 // What a run holds until the tool has ended.
 struct Held {
-    std::optional<ScratchFolder> folder;
+    std::shared_ptr<const ScratchFolder> folder;
     // The launch's registration with the agent.
     std::shared_ptr<const void> launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
+    // A chat's run: its number in g_keptRuns.
+    std::optional<quint64> kept;
+    // The user's sign-in kept in step with its copy in the run's tool home, once more when the tool has
+    // ended (before the tool home goes: that step keeps the run's folder until it is done).
+    QList<std::shared_ptr<const void>> signIns;
     ~Held() {
-        if (folder) folder->remove();
+        try {
+            if (kept) {
+                // Under the lock: a run that resumes the session finds it in the store or here.
+                const QMutexLocker lock(&g_keptMutex);
+                const KeptRun run = g_keptRuns.take(*kept);
+                AIToolSessions::keep(run.tool, run.state.home, run.state.store, run.resumed);
+            }
+        } catch (const std::exception& e) {
+            ORV_LOG(QStringLiteral("%1: the run's state could not be kept: %2")
+                        .arg(kLogPrefix, qsw::describe(e)));
+        }
     }
 };
 
@@ -349,6 +373,12 @@ std::optional<QString> writeRunFile(const QString& folder, const QString& name, 
         return std::nullopt;
     }
     return path;
+}
+
+// The tool's temporary and runtime folder under Landlock alone, in the run's folder: the rest of the
+// run's folder (its files made for the box) it may only read.
+QString runTemporary(const QString& run) {
+    return QDir(run).filePath(QStringLiteral("tmp"));
 }
 
 QMutex g_loggedMutex;
@@ -377,112 +407,167 @@ struct MemoryFolder {
 constexpr MemoryFolder kMemoryFolders[] = {
     {"/tmp", 256 * kMiB}, {"/var/tmp", 64 * kMiB}, {"/run", 16 * kMiB}, {"/dev/shm", 64 * kMiB}};
 
-QStringList sizedTmpfs(const QString& path, qint64 bytes) {
-    return {QStringLiteral("--size"), QString::number(bytes), QStringLiteral("--tmpfs"), path};
+// The devices a tool may open under Landlock alone: those everyone may use (not /dev/shm, where a
+// file would outlive the run, nor other terminals).
+const QStringList& boxDevices() {
+    static const QStringList devices{QStringLiteral("/dev/null"),    QStringLiteral("/dev/zero"),
+                                     QStringLiteral("/dev/full"),    QStringLiteral("/dev/random"),
+                                     QStringLiteral("/dev/urandom"), QStringLiteral("/dev/tty")};
+    return devices;
 }
 
-// bwrap's options for the box of `request` (up to and including "--"). `run` is the run's own folder
-// (for the files the box is shown); `network` whether the box has a network of its own.
-QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
-                              const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
-                              const QString& run, bool network) {
-    QStringList options = Bubblewrap::namespaceOptions();
-    const auto add = [&options](std::initializer_list<QString> words) {
-        for (const QString& word : words) options.append(word);
+// What the tool of `request` may see, for either box. `run` is the run's own folder: the files the box
+// is shown that are made for the run, the run's tool home (state.home) and, under Landlock, the tool's
+// temporary and runtime folder (runTemporary()). `network` whether the bubblewrap box has a network of
+// its own.
+BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
+                   const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
+                   const QString& run, bool network) {
+    using Place = BoxPolicy::Place;
+    using Kind = BoxPolicy::Kind;
+    using Access = BoxPolicy::Access;
+    using Only = BoxPolicy::Only;
+    BoxPolicy policy;
+    QStringList shown;  // what bubblewrap shows of the computer's folders and files
+    const auto show = [&](const QString& path, Access access, bool execute, Only only = Only::both) {
+        policy.places.append({.kind = Kind::shown,
+                              .path = path,
+                              .source = path,
+                              .access = access,
+                              .execute = execute,
+                              .only = only});
+        if (only != Only::landlock) shown.append(path);
     };
-    QStringList shown;  // folders and files already in the box
+    const auto add = [&](Place place) { policy.places.append(std::move(place)); };
+
+    // The system, read-only; programs run from where it keeps them. Nothing of /opt, /srv or the rest:
+    // the tool's install is shown wherever it lies, and a program of the computer's that it does not
+    // need is one it cannot be made to run.
     for (const QString& folder : systemFolders())
-        if (isFolder(folder)) {
-            add({QStringLiteral("--ro-bind"), folder, folder});
-            shown.append(folder);
-        }
+        if (isFolder(folder)) show(folder, Access::read, folder != QLatin1String("/etc"));
     for (const QString& name : systemLinksOrFolders()) {
         struct stat info {};
         if (!lstatOf(name, info)) continue;
-        if (S_ISLNK(info.st_mode))
-            add({QStringLiteral("--symlink"), QFile::symLinkTarget(name), name});
-        else if (S_ISDIR(info.st_mode))
-            add({QStringLiteral("--ro-bind"), name, name});
-        shown.append(name);
+        if (S_ISLNK(info.st_mode)) {
+            // (Under Landlock the link leads into /usr, which has its rule.)
+            add({.kind = Kind::link,
+                 .path = name,
+                 .source = QFile::symLinkTarget(name),
+                 .only = Only::bubblewrap});
+            shown.append(name);
+        } else if (S_ISDIR(info.st_mode)) {
+            show(name, Access::read, true);
+        }
     }
-    add({QStringLiteral("--proc"), QStringLiteral("/proc"), QStringLiteral("--dev"), QStringLiteral("/dev")});
+    // Its own processes only where it has a PID namespace; under Landlock the computer's /proc, which
+    // it can read but not write (it cannot tell a process's own entries from another's, the agent's
+    // oom_score_adj among them), and which Settings says it can read. No /sys in either box.
+    add({.kind = Kind::processes, .path = QStringLiteral("/proc")});
+    add({.kind = Kind::devices, .path = QStringLiteral("/dev")});
+    for (const QString& device : boxDevices())
+        add({.kind = Kind::device, .path = device, .access = Access::write, .only = Only::landlock});
+    // Its temporary folders: in memory where bubblewrap makes the root; under Landlock the run's own
+    // folder, named to it in TMPDIR and XDG_RUNTIME_DIR.
     for (const MemoryFolder& folder : kMemoryFolders)
-        options += sizedTmpfs(QLatin1String(folder.path), folder.bytes);
-    add({QStringLiteral("--remount-ro"), QStringLiteral("/dev")});
+        add({.kind = Kind::memory,
+             .path = QLatin1String(folder.path),
+             .access = Access::write,
+             .bytes = folder.bytes,
+             .only = Only::bubblewrap});
+    const QString temporary = runTemporary(run);
+    add({.kind = Kind::shown,
+         .path = temporary,
+         .source = temporary,
+         .access = Access::write,
+         .only = Only::landlock});
+
     // In a network of its own the stack's forwarder answers DNS: the host's resolver may be on its
-    // loopback, which is not there.
+    // loopback, which is not there. Otherwise the host's resolver file where it lies outside /etc:
+    // bubblewrap shows the file; Landlock's rule is on its folder, where the resolver replaces it.
+    const std::optional<QString> resolver = resolverFile();
     const QString resolverAt =
-        resolverFile().value_or(QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath());
+        resolver.value_or(QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath());
     QFile hostResolver(QStringLiteral("/etc/resolv.conf"));
     const std::optional<QString> ownResolver =
         network && !resolverAt.isEmpty() && hostResolver.open(QIODevice::ReadOnly)
             ? writeRunFile(run, QStringLiteral("resolv.conf"),
                            BoxNetwork::resolverFile(hostResolver.read(1 << 16)))
             : std::nullopt;
-    if (ownResolver) {
-        add({QStringLiteral("--ro-bind"), *ownResolver, resolverAt});
-    } else if (const auto resolver = resolverFile()) {
-        add({QStringLiteral("--ro-bind"), *resolver, *resolver});
-        shown.append(*resolver);
-    }
+    if (ownResolver)
+        add({.kind = Kind::shown, .path = resolverAt, .source = *ownResolver, .only = Only::bubblewrap});
+    else if (resolver)
+        show(*resolver, Access::read, false, Only::bubblewrap);
+    if (resolver) show(QFileInfo(*resolver).absolutePath(), Access::read, false, Only::landlock);
 
+    // A home in memory that holds only what follows.
     const QString home = homeOf(environment);
     const QString resolvedHome =
         QFileInfo(home).canonicalFilePath().isEmpty() ? home : QFileInfo(home).canonicalFilePath();
-    if (resolvedHome != QLatin1String("/") && !beneathAny(systemFolders(), resolvedHome)) {
-        add({QStringLiteral("--perms"), QStringLiteral("0700")});
-        options += sizedTmpfs(resolvedHome, kHomeBytes);
-    }
+    if (resolvedHome != QLatin1String("/") && !beneathAny(systemFolders(), resolvedHome))
+        add({.kind = Kind::memory,
+             .path = resolvedHome,
+             .access = Access::write,
+             .bytes = kHomeBytes,
+             .mode = 0700,
+             .only = Only::bubblewrap});
 
     const QStringList product = productFolders(request.mcp);
     // Read-write first: what is read-only may lie inside and must stay on top.
     const QStringList own = writableState(state, home, product);
-    for (const QString& folder : own) {
-        add({QStringLiteral("--bind"), folder, folder});
-        shown.append(folder);
-    }
-    // The user's sign-in, read-write, and the settings and instructions the tool reads, read-only, in
-    // the product's tool home; a setting the user does not have is an empty one, so that nothing the
-    // tool writes there is read by a later run.
+    for (const QString& folder : own) show(folder, Access::write, false);
+    // The folder the tests' stand-in tools keep their scenario and log in, where one is named.
+    const QString shared =
+        QFileInfo(environment.value(QLatin1String(AIToolSandbox::sharedFolderVariable))).canonicalFilePath();
+    if (QDir::isAbsolutePath(shared) && isFolder(shared) && mayWrite(shared, home, product))
+        show(shared, Access::write, false);
+    // The run's tool home is made anew for each run and goes with it: nothing one run writes there (an
+    // instruction, a setting, an agent, a skill, a command, a hook, a plugin, a prompt, a server) is
+    // read by a later one. Only the sessions a chat resumes go back to the store and come again
+    // (AIToolSessions). In it, the settings and instructions the tool reads, read-only; a setting the
+    // user does not have is an empty one. Under Landlock each is a link to what is shown (made by
+    // make()). The user's sign-in is a file of the tool home's own there, kept in step with the user's
+    // (keepSignIns).
     const QString toolHome = QFileInfo(state.home).canonicalFilePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
+        if (ownFolder(entry) || entry.writable || toolHome.isEmpty() || !own.contains(toolHome)) continue;
         const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
-        struct stat info {};
-        // A mount goes through a link; one left at the place (by a run under Landlock alone) goes first.
-        if (lstatOf(at, info) && S_ISLNK(info.st_mode)) ::unlink(encoded(at).constData());
-        if (lstatOf(at, info) && !S_ISREG(info.st_mode)) continue;
-        const std::optional<QString> file = userFile(entry);
-        if (file && entry.writable) {
-            add({QStringLiteral("--bind"), *file, at});
-        } else if (file) {
-            add({QStringLiteral("--ro-bind"), *file, at});
-        } else if (!entry.writable) {
+        if (const std::optional<QString> file = userFile(entry)) {
+            add({.kind = Kind::shown, .path = at, .source = *file});
+        } else {
             const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
             if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
-                add({QStringLiteral("--ro-bind"), *blank, at});
+                add({.kind = Kind::shown, .path = at, .source = *blank});
         }
     }
+    // Its working folder, read-write; read-only where it lies in or holds the home or this product's
+    // folders (the same in both boxes: a working folder in the data folder is the data folder's,
+    // read-only; in bubblewrap the covers below still hide the programs from one above them).
     const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
     if (!work.isEmpty()) {
         if (mayWrite(work, home, product)) {
-            add({QStringLiteral("--bind"), work, work});
-            shown.append(work);
-        } else if (!beneathAny(product, work)) {
-            ORV_LOG(QStringLiteral("%1: the working folder %2 is shown read-only: it holds the home or this "
-                                   "product's folders")
-                        .arg(kLogPrefix, work));
-            add({QStringLiteral("--ro-bind"), work, work});
-            shown.append(work);
+            show(work, Access::write, false);
+        } else {
+            if (!beneathAny(product, work))
+                ORV_LOG(QStringLiteral("%1: the working folder %2 is shown read-only: it holds the home or "
+                                       "this product's folders")
+                            .arg(kLogPrefix, work));
+            show(work, Access::read, false);
         }
+        policy.workingFolder = work;
     }
-    QStringList readOnly = install.paths;
-    for (const QString& folder : dataFolders()) addTo(readOnly, folder);
-    for (const QString& path : readOnly) {
-        if (!exists(path) || beneathAny(systemFolders(), path)) continue;
-        add({QStringLiteral("--ro-bind"), path, path});
-        shown.append(path);
-    }
+    // Its install, from which it may run programs (its own helpers included), and this product's data
+    // and settings, read-only; what lies in the system's folders is there already.
+    for (const QString& path : install.paths)
+        if (exists(path) && !beneathAny(systemFolders(), path)) show(path, Access::read, true);
+    // The tool's own program, also where its folder is one of this product's programs' folders (in
+    // bubblewrap its install and the links on the way show it).
+    add({.kind = Kind::shown,
+         .path = install.executable,
+         .source = install.executable,
+         .execute = true,
+         .only = Only::landlock});
+    for (const QString& folder : dataFolders())
+        if (exists(folder) && !beneathAny(systemFolders(), folder)) show(folder, Access::read, false);
     // Everything is shown at its resolved path; the links on the way to the places the tool is told of
     // (its home, state and cache, this product's folders) are there as links, so it finds them where
     // it looks.
@@ -495,84 +580,27 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
             if (!links.contains(link)) links.append(link);
     for (const auto& [link, target] : links) {
         if (beneathAny(shown, link)) continue;
-        add({QStringLiteral("--symlink"), target, link});
+        add({.kind = Kind::link, .path = link, .source = target, .only = Only::bubblewrap});
         shown.append(link);
     }
-    // Of the programs only the MCP server's file is there; a folder shown above them (/usr, with
-    // the programs installed beneath it) has them covered by an empty one.
-    QStringList covered;
+    // Of this product's programs only the MCP server's file: with the application's executable the
+    // tool would be the application to the agent. A folder shown above them (/usr, with the programs
+    // installed beneath it) has them covered by an empty folder; under Landlock nothing beneath them
+    // may run, and the programs' folder itself is not readable unless a place above it is.
     for (const QString& folder : programFolders(request.mcp))
-        if (beneathAny(shown, folder) && isFolder(folder)) {
-            options += sizedTmpfs(folder, kCoverBytes);
-            covered.append(folder);
-        }
-    if (const auto server = mcpServerFile(request.mcp)) add({QStringLiteral("--ro-bind"), *server, *server});
-    for (const QString& folder : covered) add({QStringLiteral("--remount-ro"), folder});
+        if (beneathAny(shown, folder) && isFolder(folder))
+            add({.kind = Kind::cover, .path = folder, .bytes = kCoverBytes});
+    if (const auto server = mcpServerFile(request.mcp)) show(*server, Access::read, true);
 
+    // A runtime folder of its own holding only the agent's socket of this data folder, which it may
+    // connect to (under Landlock, from version 9).
     const QString runtime = QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath();
-    add({QStringLiteral("--perms"), QStringLiteral("0700"), QStringLiteral("--dir"), runtime});
+    add({.kind = Kind::folder, .path = runtime, .mode = 0700, .only = Only::bubblewrap});
     const QString socket = AgentSocketPath::socketPath();
     struct stat info {};
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
-        add({QStringLiteral("--ro-bind"), socket, socket});
-    // The root holds only the places the rest is shown at.
-    add({QStringLiteral("--remount-ro"), QStringLiteral("/")});
-    if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
-    options.append(QStringLiteral("--"));
-    return options;
-}
-
-// The devices a tool may open under Landlock alone.
-const QStringList& boxDevices() {
-    static const QStringList devices{QStringLiteral("/dev/null"),    QStringLiteral("/dev/zero"),
-                                     QStringLiteral("/dev/full"),    QStringLiteral("/dev/random"),
-                                     QStringLiteral("/dev/urandom"), QStringLiteral("/dev/tty")};
-    return devices;
-}
-
-LandlockSandbox::Rules landlockRules(const AIToolSandbox::Request& request,
-                                     const QProcessEnvironment& environment,
-                                     const AIToolSandbox::ToolState& toolState,
-                                     const AIToolSandbox::Install& install, const QString& scratch) {
-    const QStringList product = productFolders(request.mcp);
-    const QString home = homeOf(environment);
-    QStringList state = writableState(toolState, home, product);
-    QStringList readable = install.paths;
-    // The user's files the product's tool home links to: the sign-in may be written.
-    for (const AIToolSandbox::StateEntry& entry : toolState.entries)
-        if (const auto file = ownFolder(entry) ? std::nullopt : userFile(entry)) {
-            addTo(readable, *file);
-            if (entry.writable) addTo(state, *file);
-        }
-    for (const QString& path : state) addTo(readable, path);
-    for (const QString& path : product) addTo(readable, path);
-    addTo(readable, request.workingDirectory);
-    addTo(readable, scratch);
-    for (const QString& system : executableSystemFolders()) addTo(readable, system);
-    for (const char* system : {"/etc", "/proc", "/sys"}) addTo(readable, QString::fromLatin1(system));
-    for (const QString& device : boxDevices()) addTo(readable, device);
-    if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
-
-    LandlockSandbox::Rules rules;
-    rules.readable = readable;
-    rules.writable = state;
-    const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
-    if (mayWrite(work, home, product)) addTo(rules.writable, work);
-    addTo(rules.writable, scratch);
-    // Of /dev only the devices everyone may use (not /dev/shm, where a file would outlive the run,
-    // nor other terminals); nothing of /proc, where Landlock cannot tell a process's own entries from
-    // another's (the agent's oom_score_adj among them).
-    for (const QString& device : boxDevices()) addTo(rules.writable, device);
-    // Programs run only from the system and the tool's install (its own helpers included), not
-    // from the rest of what it can write; of this product's programs only the MCP server.
-    rules.executable = install.paths;
-    // The tool's own program, also where its folder is one of this product's programs' folders.
-    addTo(rules.executable, install.executable);
-    for (const QString& system : executableSystemFolders()) addTo(rules.executable, system);
-    if (const auto server = mcpServerFile(request.mcp)) addTo(rules.executable, *server);
-    rules.withheldFromExecuting = programFolders(request.mcp);
-    rules.connectable = {AgentSocketPath::socketPath()};
-    return rules;
+        add({.kind = Kind::socket, .path = socket, .source = socket});
+    return policy;
 }
 
 // The program that keeps the box where bubblewrap can't run: the MCP server's executable, this
@@ -583,16 +611,6 @@ std::optional<QString> keeperProgram(const std::optional<MCPServerWiring::Launch
     const QFileInfo named(mcp ? mcp->server : QString());
     if (named.isFile() && named.isExecutable()) return named.canonicalFilePath();
     return std::nullopt;
-}
-
-// The lock folder ("<file>.lock") a tool makes beside each of the user's files it may write, at the
-// file's resolved path: what the product's tool home links to under Landlock alone.
-QStringList lockFolders(const AIToolSandbox::ToolState& state) {
-    QStringList folders;
-    for (const AIToolSandbox::StateEntry& entry : state.entries)
-        if (const auto file = ownFolder(entry) || !entry.writable ? std::nullopt : userFile(entry))
-            addTo(folders, *file + QStringLiteral(".lock"));
-    return folders;
 }
 
 }  // namespace
@@ -623,7 +641,8 @@ QProcessEnvironment AIToolSandbox::environment(const QProcessEnvironment& enviro
     return kept;
 }
 
-AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment) {
+AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment,
+                                                  const QString& runHome) {
     const QString home = homeOf(environment);
     const auto folder = [&](const char* variable, const QString& fallback) {
         const QString named = environment.value(QLatin1String(variable));
@@ -633,8 +652,9 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
     const bool claude = tool == Tool::claude;
     ToolState state;
     state.variable = claude ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
-    state.home = stateHome +
-                 (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.store = stateHome +
+                  (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.home = runHome.isEmpty() ? state.store : clean(runHome);
     state.entries.append({state.home, state.home, true});
     // The user's own state, where the tool keeps it outside the box.
     const QString user = claude ? folder("CLAUDE_CONFIG_DIR", home + QStringLiteral("/.claude"))
@@ -646,7 +666,7 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
     static const Shown claudeFiles[] = {
         {".credentials.json", true}, {"settings.json", false}, {"CLAUDE.md", false}};
     static const Shown codexFiles[] = {{"auth.json", true}, {"config.toml", false}, {"AGENTS.md", false}};
-    if (user != state.home)
+    if (user != state.home && user != state.store)
         for (const Shown& shown :
              claude ? std::span<const Shown>(claudeFiles) : std::span<const Shown>(codexFiles)) {
             const QString name = QLatin1String(shown.name);
@@ -663,9 +683,12 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
 
 QStringList AIToolSandbox::writablePaths(const QProcessEnvironment& environment) {
     QStringList paths;
-    for (const Tool tool : {Tool::claude, Tool::codex})
-        for (const StateEntry& entry : toolState(tool, environment).entries)
+    for (const Tool tool : {Tool::claude, Tool::codex}) {
+        const ToolState state = toolState(tool, environment);
+        addTo(paths, state.store);
+        for (const StateEntry& entry : state.entries)
             if (entry.writable) addTo(paths, entry.source);
+    }
     return paths;
 }
 
@@ -706,47 +729,122 @@ AIToolSandbox::Install AIToolSandbox::installPaths(const QString& binary,
 AIToolSandbox::Status AIToolSandbox::status() {
     const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
     const int landlock = LandlockSandbox::abiVersion();
-    if (!probe.works) return {landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+    if (!probe.works) {
+        Status status{landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+        status.bubblewrapInstalled = QFileInfo(Bubblewrap::program()).isExecutable();
+        if (status.bubblewrapInstalled) status.userNamespaceChange = userNamespaceChange();
+        return status;
+    }
     const BoxNetwork::Probe network = BoxNetwork::probe();
     return {Kind::bubblewrap, {}, landlock, network.works, network.reason};
 }
 
+QString AIToolSandbox::userNamespaceChange(const QString& sysctl) {
+    const auto value = [&sysctl](const char* name) {
+        QFile file(QDir(sysctl).filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.read(64)).trimmed() : QString();
+    };
+    // Debian's own switch, Ubuntu's AppArmor rule, then the limit every kernel has.
+    if (value("kernel/unprivileged_userns_clone") == QLatin1String("0"))
+        return QStringLiteral("set kernel.unprivileged_userns_clone to 1");
+    if (value("kernel/apparmor_restrict_unprivileged_userns") == QLatin1String("1"))
+        return QStringLiteral("set kernel.apparmor_restrict_unprivileged_userns to 0");
+    if (value("user/max_user_namespaces") == QLatin1String("0"))
+        return QStringLiteral("set user.max_user_namespaces above 0");
+    return {};
+}
+
+namespace {
+
+// What the box's network lets the tools reach, in the box `status` says.
+QString networkText(const AIToolSandbox::Status& status) {
+    if (status.kind == AIToolSandbox::Kind::bubblewrap && status.ownNetwork)
+        return QStringLiteral("Nothing of this computer\u2019s local services is in their reach.");
+    if (status.kind == AIToolSandbox::Kind::bubblewrap)
+        return QStringLiteral(
+                   "They share this computer\u2019s network, its local services included, since the box "
+                   "can\u2019t have one of its own here (%1). Installing slirp4netns gives it one.")
+            .arg(status.networkReason);
+    return QStringLiteral("They use this computer\u2019s network, local services included.");
+}
+
+// Why bubblewrap can't make its box, and what gives the full one.
+QString bubblewrapCause(const AIToolSandbox::Status& status) {
+    return status.bubblewrapInstalled
+               ? QStringLiteral(
+                     "bubblewrap is installed, but this system refuses it the user namespaces it "
+                     "needs (%1)")
+                     .arg(status.reason)
+               : QStringLiteral("bubblewrap isn\u2019t installed");
+}
+QString fullBoxText(const AIToolSandbox::Status& status) {
+    if (!status.bubblewrapInstalled) return QStringLiteral("For the full box, install bubblewrap.");
+    if (!status.userNamespaceChange.isEmpty())
+        return QStringLiteral("For the full box, allow unprivileged user namespaces: %1.")
+            .arg(status.userNamespaceChange);
+    return QStringLiteral(
+        "For the full box, allow unprivileged user namespaces (on Debian, set "
+        "kernel.unprivileged_userns_clone to 1; on Ubuntu, set kernel.apparmor_restrict_unprivileged_userns "
+        "to 0).");
+}
+
+}  // namespace
+
 QString AIToolSandbox::statusText(const Status& status) {
-    static const QString fullBox =
-        QStringLiteral("install bubblewrap and allow unprivileged user namespaces for the full box");
     switch (status.kind) {
         case Kind::bubblewrap:
-            if (!status.ownNetwork)
-                return QStringLiteral(
-                           "AI tools run in a bubblewrap box: they see their own state and install, your "
-                           "data "
-                           "read-only and their working folder, and nothing else of your home. They share "
-                           "this "
-                           "computer\u2019s network, its local services included, since the box can\u2019t "
-                           "have "
-                           "one of its own here (%1): installing slirp4netns gives it one.")
-                    .arg(status.networkReason);
             return QStringLiteral(
-                "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "
-                "and their working folder, and nothing else of your home or of this computer\u2019s local "
-                "services.");
+                       "AI tools run in a bubblewrap box. They see their own state and install, your data "
+                       "read-only and their working folder, and nothing else of your home. ") +
+                   networkText(status);
         case Kind::landlock:
             return QStringLiteral(
-                       "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here "
-                       "(%1): they may change only their working folder, their temporary folder and their "
-                       "own state, and reach none of your other programs\u2019 sockets or processes, but "
-                       "they can read the system\u2019s folders and your programs\u2019 command lines and "
-                       "use this computer\u2019s network, local services included; %2.")
-                .arg(status.reason, fullBox);
+                       "AI tools run under Landlock alone, since %1. They may change only their working "
+                       "folder, their temporary folder and their own state, and reach none of your other "
+                       "programs\u2019 sockets or processes. They can still read the system\u2019s folders "
+                       "and your programs\u2019 command lines. %2 %3")
+                .arg(bubblewrapCause(status), networkText(status), fullBoxText(status));
         case Kind::none:
             break;
     }
     return QStringLiteral(
-               "AI tools run without a box, since bubblewrap can\u2019t make its box here (%1) and this "
-               "kernel has no Landlock: they can read and change everything your user can; %2, or a kernel "
-               "with Landlock for a lesser one.")
-        .arg(status.reason, fullBox);
+               "AI tools run without a box, since %1 and this kernel has no Landlock. They can read and "
+               "change everything your user can. Choose \u201cNone\u201d under Agent to keep them off. %2")
+        .arg(bubblewrapCause(status), fullBoxText(status));
 }
+
+namespace {
+
+// The run's tool home, made anew in the run's folder (with the cache where it is the tool's), and in it
+// the session the run resumes; a chat's run has its sessions kept when it ends.
+AIToolSandbox::ToolState runState(const AIToolSandbox::Request& request,
+                                  const QProcessEnvironment& environment, Held& held) {
+    const bool claude = request.tool == AIToolSandbox::Tool::claude;
+    const AIToolSandbox::ToolState state = AIToolSandbox::toolState(
+        request.tool, environment,
+        QDir(held.folder->path()).filePath(claude ? QStringLiteral("claude") : QStringLiteral("codex")));
+    makeState(state);
+    if (request.resumeID &&
+        !AIToolSessions::copyIn(request.tool, state.store, state.home, *request.resumeID)) {
+        {
+            const QMutexLocker lock(&g_keptMutex);
+            for (const KeptRun& run : std::as_const(g_keptRuns))
+                if (run.tool == request.tool && run.state.store == state.store)
+                    AIToolSessions::keep(run.tool, run.state.home, run.state.store, run.resumed);
+        }
+        if (!AIToolSessions::copyIn(request.tool, state.store, state.home, *request.resumeID))
+            ORV_LOG(
+                QStringLiteral("%1: the session to resume is not kept: the tool finds none").arg(kLogPrefix));
+    }
+    if (request.keepsSession) {
+        const QMutexLocker lock(&g_keptMutex);
+        held.kept = ++g_lastKeptRun;
+        g_keptRuns.insert(*held.kept, {request.tool, state, request.resumeID});
+    }
+    return state;
+}
+
+}  // namespace
 
 AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     // Inside the box a missing tool would only be bwrap's failure to start it.
@@ -765,14 +863,13 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.environment.remove(tokenVariable);
     box.held = held;
     const Status current = request.confine ? status() : Status{};
-    // Boxed runs keep their state in the product's tool home; unboxed ones are the user's own tool.
-    const ToolState state = toolState(request.tool, box.environment);
     if (current.kind == Kind::bubblewrap) {
-        makeState(state);
-        const Install install = installPaths(request.binary, box.environment);
-        // The files the box is shown that are made for the run.
-        held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
+        // The files the box is shown that are made for the run, and its tool home.
+        held->folder = makeRunFolder(QStringLiteral("orvenna-box-"));
         if (!held->folder) throw ChildProcessError(errno);
+        const ToolState state = runState(request, box.environment, *held);
+        held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
+        const Install install = installPaths(request.binary, box.environment);
         QString reason = current.networkReason;
         const std::shared_ptr<const BoxNetwork> network =
             current.ownNetwork ? BoxNetwork::make(reason) : nullptr;
@@ -784,8 +881,11 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
-        box.arguments += bubblewrapOptions(request, box.environment, state, install, held->folder->path(),
-                                           network != nullptr);
+        box.arguments += Bubblewrap::namespaceOptions();
+        box.policy =
+            policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
+        box.arguments += box.policy.bubblewrapOptions();
+        box.arguments.append(QStringLiteral("--"));
         box.arguments.append(install.executable);
         box.arguments.append(request.arguments);
         box.environment.insert(state.variable, state.home);
@@ -798,7 +898,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     }
 
     // Its temporary and runtime folder: a private folder of the run.
-    held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-tool-"));
+    held->folder = makeRunFolder(QStringLiteral("orvenna-tool-"));
     if (!held->folder) throw ChildProcessError(errno);
     box.environment.insert(QStringLiteral("TMPDIR"), held->folder->path());
     box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), held->folder->path());
@@ -815,11 +915,17 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
                     .arg(kLogPrefix));
             throw ChildProcessError(ENOENT);
         }
-        makeState(state);
-        linkUserState(state);
+        const ToolState state = runState(request, box.environment, *held);
+        held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
+        const QString temporary = runTemporary(held->folder->path());
+        if (::mkdir(encoded(temporary).constData(), 0700) != 0) throw ChildProcessError(errno);
+        box.environment.insert(QStringLiteral("TMPDIR"), temporary);
+        box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temporary);
         const Install install = installPaths(request.binary, box.environment);
-        const LandlockSandbox::Rules rules =
-            landlockRules(request, box.environment, state, install, held->folder->path());
+        box.policy = policyOf(request, box.environment, state, install, held->folder->path(), false);
+        for (const auto& [link, target] : box.policy.linksUnderLandlock())
+            if (!QFile::link(target, link)) throw ChildProcessError(EEXIST);
+        const LandlockSandbox::Rules rules = box.policy.landlockRules();
         held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
         if (!held->ruleset) throw ChildProcessError(EPERM);
         const int abi = LandlockSandbox::abiVersion();
@@ -838,7 +944,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         }
         for (const QString& path : rules.writable)
             if (!boxDevices().contains(path)) keeping.writable.append(path);
-        keeping.lockFolders = lockFolders(state);
         keeping.program = request.binary;
         keeping.arguments = request.arguments;
         box.kind = Kind::landlock;
