@@ -225,6 +225,7 @@ void OrvennaApplication::walkByClicks() {
     });
     QString slowest;
     int steps = 0;
+    int missed = 0;
     const auto step = [&](const QString& name, const std::function<void()>& act) {
         stepLongest = 0;
         beat.restart();
@@ -257,13 +258,20 @@ void OrvennaApplication::walkByClicks() {
                 const QModelIndex index = sidebar->treeModel()->indexOfID(rowID);
                 if (!index.isValid()) return;
                 outline->scrollTo(index);
-                click(outline->viewport(), outline->visualRect(index).center());
+                // A row out of sight (the list folded for want of room) takes no click: said, not
+                // timed as though it had been walked.
+                const QRect row = outline->visualRect(index);
+                if (!outline->isVisible() || !outline->viewport()->rect().intersects(row)) {
+                    ++missed;
+                    return;
+                }
+                click(outline->viewport(), row.center());
             });
         }
     }
     heartbeat.stop();
-    std::fprintf(stderr, "ORVENNA-WALK main_stall_ms=%.1f peak_rss_mb=%.1f steps=%d slowest=%s\n", longest,
-                 residentMegabytes("VmHWM:"), steps, qPrintable(slowest));
+    std::fprintf(stderr, "ORVENNA-WALK main_stall_ms=%.1f peak_rss_mb=%.1f steps=%d slowest=%s missed=%d\n",
+                 longest, residentMegabytes("VmHWM:"), steps, qPrintable(slowest), missed);
     std::fflush(stderr);
 }
 

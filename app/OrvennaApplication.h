@@ -17,7 +17,8 @@
 //     the rail in turn, and for each every row of the sidebar's tree (its views, Territories, the
 //     restored tabs), each until its reads have ended. A heartbeat timer on the main thread measures
 //     the longest time the thread took to come back to its events, and "ORVENNA-WALK
-//     main_stall_ms=<ms> peak_rss_mb=<MB> steps=<n> slowest=<app>/<row>" reports it with VmHWM.
+//     main_stall_ms=<ms> peak_rss_mb=<MB> steps=<n> slowest=<app>/<row> missed=<n>" reports it with
+//     VmHWM and the rows it could not click (out of sight).
 //   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review, its dashboard's
 //     figures shown.
 // Without either variable nothing is timed or grabbed.
