@@ -109,8 +109,8 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
         Q_EMIT stateChanged();
         return;
     }
-    if (appChanged) Q_EMIT stateChanged();
     if (sameApp) {
+        if (appChanged) Q_EMIT stateChanged();
         if (!app->isDemo.value_or(false))
             readCachedSnapshot([this](std::optional<ReviewsSnapshot> read) {
                 if (read) setSnapshot(read);
@@ -119,6 +119,8 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
         refresh();
         return;
     }
+    // Another app: its state is told once its own snapshot stands, never over the last app's reviews
+    // (a page of cards made for nothing).
     std::optional<ReviewsSnapshot> demo =
         m_environment.demoSnapshot ? m_environment.demoSnapshot(app->id) : std::nullopt;
     setSnapshot(demo);
