@@ -106,6 +106,8 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
         m_failure.reset();
         m_ratingCount.reset();
         m_averageRating.reset();
+        ++m_ratingSummaryRead;
+        m_ratingSummaryPending = false;
         Q_EMIT stateChanged();
         return;
     }
@@ -135,6 +137,10 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
     }
     if (m_translations) m_translations->reset();
     restoreFilters(app->id);
+    // The last app's figures are never shown for this one: none until its own are read.
+    m_ratingCount.reset();
+    m_averageRating.reset();
+    m_ratingSummaryPending = m_environment.ratingSummary != nullptr;
     Q_EMIT stateChanged();
     reloadRatingSummary();
     refresh();
@@ -178,11 +184,21 @@ void ReviewsModel::refresh() {
 
 void ReviewsModel::reloadRatingSummary() {
     if (!m_app || !m_environment.ratingSummary) return;
-    const RatingSummary summary = m_environment.ratingSummary(*m_app);
-    if (summary.count == m_ratingCount && summary.average == m_averageRating) return;
-    m_ratingCount = summary.count;
-    m_averageRating = summary.average;
-    Q_EMIT stateChanged();
+    std::function<RatingSummary()> read = m_environment.ratingSummary(*m_app);
+    if (!read) return;
+    const quint64 ticket = ++m_ratingSummaryRead;
+    qsw::runOnWorker<RatingSummary>(
+        this, m_cancel, std::move(read), [this, ticket](qsw::WorkerOutcome<RatingSummary> outcome) {
+            if (ticket != m_ratingSummaryRead) return;
+            const bool wasPending = std::exchange(m_ratingSummaryPending, false);
+            // A read that failed (logged) leaves what was known.
+            const RatingSummary summary =
+                outcome.value ? *outcome.value : RatingSummary{m_ratingCount, m_averageRating};
+            if (!wasPending && summary.count == m_ratingCount && summary.average == m_averageRating) return;
+            m_ratingCount = summary.count;
+            m_averageRating = summary.average;
+            Q_EMIT stateChanged();
+        });
 }
 
 QList<CustomerReview> ReviewsModel::reviews() const {

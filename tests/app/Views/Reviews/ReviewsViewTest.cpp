@@ -69,7 +69,9 @@ struct TabFixture {
             if (!demoSnapshot) return std::nullopt;
             return DemoReviews::snapshot(appID, QDateTime::currentDateTimeUtc());
         };
-        environment.ratingSummary = [](const TrackedApp&) { return ReviewsModel::RatingSummary{1234, 4.7}; };
+        environment.ratingSummary = [](const TrackedApp&) {
+            return [] { return ReviewsModel::RatingSummary{1234, 4.7}; };
+        };
         environment.refreshReviews = [this](const QString&, QObject*,
                                             std::function<void(std::optional<QString>)> done) {
             pendingRefresh = std::move(done);
