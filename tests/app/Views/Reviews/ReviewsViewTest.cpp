@@ -516,6 +516,7 @@ TEST(ReviewsViews, RenderScreenshots) {
         };
         TabFixture f;
         f.model->load(demoApp());
+        ASSERT_TRUE(waitUntil([&] { return !f.model->isRatingSummaryPending(); }));
         save(*f.view, "tab");
         f.model->setRatingFilter({3});
         f.model->setDateFilter(ReviewDateFilter::last7Days);
@@ -525,6 +526,7 @@ TEST(ReviewsViews, RenderScreenshots) {
         other.id = QStringLiteral("111");
         other.isDemo.reset();
         failing.model->load(other);
+        ASSERT_TRUE(waitUntil([&] { return !failing.model->isRatingSummaryPending(); }));
         failing.pendingRefresh(QStringLiteral("No connection"));
         save(*failing.view, "failure");
 
