@@ -159,6 +159,7 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Re
         {Op::checkSchedule, &AgentXPCServer::checkSchedule},
         {Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization},
         {Op::registerMCPLaunch, &AgentXPCServer::registerMCPLaunch},
+        {Op::startMCPLaunch, &AgentXPCServer::startMCPLaunch},
         {Op::confirmMCPLaunch, &AgentXPCServer::confirmMCPLaunch},
         {Op::quit, &AgentXPCServer::quit},
     }};
@@ -301,10 +302,28 @@ void AgentXPCServer::registerMCPLaunch(const QJsonObject& args, const Reply& rep
     reply.send();
 }
 
+void AgentXPCServer::startMCPLaunch(const QJsonObject& args, const Reply& reply) {
+    bool ok = false;
+    const pid_t process = pid_t(text(args, "process").toInt(&ok));
+    if (!m_environment.launches || !ok ||
+        !m_environment.launches->start(text(args, "digest"), reply.connectionID(), process))
+        return reply.fail(QStringLiteral("The launch's process could not be named."));
+    reply.send();
+}
+
 void AgentXPCServer::confirmMCPLaunch(const QJsonObject& args, const Reply& reply) {
-    const bool confirmed = m_environment.launches && m_environment.launches->confirms(text(args, "token"));
-    if (!confirmed) ORV_LOG(QStringLiteral("Agent: the MCP server's launch is no run's going now"));
-    reply.send(confirmed);
+    const auto answer = [reply](bool confirmed) {
+        if (!confirmed && !reply.answered())
+            ORV_LOG(
+                QStringLiteral("Agent: the MCP server's launch is no run's going now, or it is not of "
+                               "that run"));
+        reply.send(confirmed);
+    };
+    if (!m_environment.launches) return answer(false);
+    // A run whose process is not named yet is waited for, a while: its start was told on another
+    // connection, which may come in later than its server's question.
+    QTimer::singleShot(MCPLaunchRegistry::startWaitMs, this, [answer] { answer(false); });
+    m_environment.launches->confirm(text(args, "token"), reply.peerProcess(), answer);
 }
 
 void AgentXPCServer::quit(const QJsonObject&) {

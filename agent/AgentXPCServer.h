@@ -94,6 +94,7 @@ private:
     void checkSchedule(const QJsonObject& args);
     void requestNotificationAuthorization(const QJsonObject& args, const Reply& reply);
     void registerMCPLaunch(const QJsonObject& args, const Reply& reply);
+    void startMCPLaunch(const QJsonObject& args, const Reply& reply);
     void confirmMCPLaunch(const QJsonObject& args, const Reply& reply);
     void quit(const QJsonObject& args);
 

@@ -133,7 +133,7 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     QEventLoop loop;
     QObject::connect(&cat, &QProcess::finished, &loop, &QEventLoop::quit);
     cat.start(QIODevice::ReadOnly);
-    box.started();
+    box.started(pid_t(cat.processId()));
     loop.exec();
     return lines > 0 && cat.exitCode() == 0 ? timer.nsecsElapsed() / 1e6 : -1;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // A network of its own for a box: a user and network namespace made for it, with a user-mode network
 // stack (Debian's slirp4netns) attached that carries its connections out through this computer's
-// network. In it the host's abstract Unix sockets (session buses, X servers) and everything listening
-// on the host's loopback are out of reach, whatever the kernel: abstract sockets belong to a network
-// namespace, and the stack is started with the host's loopback not mapped in. Its own loopback is up;
-// its one interface has a default route through the stack; the stack answers DNS at
-// resolverAddress(), forwarding to the host's resolver (resolverFile() writes the box's
-// /etc/resolv.conf for it).
+// network. In it nothing of this computer is in reach, whatever the kernel: its abstract Unix sockets
+// (session buses, X servers) belong to another network namespace, the stack is started with the host's
+// loopback not mapped in, and each address this computer has on any of its interfaces when the network
+// is made has a prohibit route in the box's namespace (connections and datagrams to it fail with
+// EACCES before they reach the stack, which would otherwise carry them to the services listening there
+// on 0.0.0.0). Its own loopback is up; its one interface has a default route through the stack; the
+// stack answers DNS at resolverAddress(), forwarding only port 53 to the host's resolver
+// (resolverFile() writes the box's /etc/resolv.conf for it). The box has no IPv6: the stack is started
+// without it.
 //
 // The program that makes the box (bwrap) joins the namespaces between fork and exec (joinInChild) and
 // makes its own user namespace inside, so the box's other namespaces are made as before.
@@ -38,15 +41,27 @@ public:
     // The stack's DNS forwarder, as the box sees it.
     static constexpr const char* resolverAddress = "10.0.2.3";
 
-    // Nothing when it cannot be made; `reason` then says why, in the words of the step that failed
-    // ("slirp4netns is not installed (/usr/bin/slirp4netns)", the stack's own last line).
-    static std::shared_ptr<const BoxNetwork> make(QString& reason);
+    // The device the stack opens in the box's namespace, as this user.
+    static constexpr const char* tunnelDevice = "/dev/net/tun";
+
+    // Why a network can't be had: the stack is missing, the tunnel device is not open to this user
+    // (the stack's own words then say only that its child failed), or another step failed.
+    struct Failure {
+        enum class Cause { noStack, noTunnel, other };
+        Cause cause = Cause::other;
+        // In the words of the step that failed ("slirp4netns is not installed (/usr/bin/slirp4netns)",
+        // "/dev/net/tun: Permission denied", the stack's own last line).
+        QString reason;
+    };
+
+    // Nothing when it cannot be made; `failure` then says why.
+    static std::shared_ptr<const BoxNetwork> make(Failure& failure);
 
     // Whether make() works here with program(), without keeping what it made. Once it has worked with
     // a program, later calls answer at once; a failure is tried again by the next call.
     struct Probe {
         bool works = false;
-        QString reason;
+        Failure failure;
     };
     static Probe probe();
 

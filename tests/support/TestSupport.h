@@ -60,6 +60,10 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // The permission bits of a path (not following a final link: lstat), 0 when it does not exist.
 unsigned modeOf(const QString& path);
 
+// One of this computer's own IPv4 addresses other than its loopback's (a test's listeners on 0.0.0.0
+// are reached there), empty when it has none.
+QString ownAddress();
+
 // Collects what is written to standard error (file descriptor 2) while it lives.
 class StderrCapture {
 public:

@@ -324,7 +324,7 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
 struct Held {
     std::optional<ScratchFolder> folder;
     // The launch's registration with the agent.
-    std::shared_ptr<const void> launch;
+    MCPServerWiring::Registration launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
     ~Held() {
@@ -708,8 +708,34 @@ AIToolSandbox::Status AIToolSandbox::status() {
     const int landlock = LandlockSandbox::abiVersion();
     if (!probe.works) return {landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
     const BoxNetwork::Probe network = BoxNetwork::probe();
-    return {Kind::bubblewrap, {}, landlock, network.works, network.reason};
+    return {Kind::bubblewrap, {}, landlock, network.works, network.failure};
 }
+
+namespace {
+
+// What Settings says of the bubblewrap box's network where it can't have one of its own, with the one
+// step that would give it one where that step is known.
+QString networkClause(const BoxNetwork::Failure& failure) {
+    using Cause = BoxNetwork::Failure::Cause;
+    const QString shared = QStringLiteral(
+                               "They share this computer\u2019s network, its local services included, since "
+                               "the box can\u2019t have one of its own here (%1)")
+                               .arg(failure.reason);
+    switch (failure.cause) {
+        case Cause::noStack:
+            return shared + QStringLiteral(": installing slirp4netns gives it one.");
+        case Cause::noTunnel:
+            return shared + QStringLiteral(
+                                ": making %1 open to your user (mode 0666, as Debian\u2019s udev "
+                                "makes it) gives it one.")
+                                .arg(QLatin1String(BoxNetwork::tunnelDevice));
+        case Cause::other:
+            break;
+    }
+    return shared + u'.';
+}
+
+}  // namespace
 
 QString AIToolSandbox::statusText(const Status& status) {
     static const QString fullBox =
@@ -719,13 +745,8 @@ QString AIToolSandbox::statusText(const Status& status) {
             if (!status.ownNetwork)
                 return QStringLiteral(
                            "AI tools run in a bubblewrap box: they see their own state and install, your "
-                           "data "
-                           "read-only and their working folder, and nothing else of your home. They share "
-                           "this "
-                           "computer\u2019s network, its local services included, since the box can\u2019t "
-                           "have "
-                           "one of its own here (%1): installing slirp4netns gives it one.")
-                    .arg(status.networkReason);
+                           "data read-only and their working folder, and nothing else of your home. ") +
+                       networkClause(status.network);
             return QStringLiteral(
                 "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "
                 "and their working folder, and nothing else of your home or of this computer\u2019s local "
@@ -764,6 +785,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     else
         box.environment.remove(tokenVariable);
     box.held = held;
+    box.launchStarted = held->launch.started;
     const Status current = request.confine ? status() : Status{};
     // Boxed runs keep their state in the product's tool home; unboxed ones are the user's own tool.
     const ToolState state = toolState(request.tool, box.environment);
@@ -773,13 +795,13 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         // The files the box is shown that are made for the run.
         held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
         if (!held->folder) throw ChildProcessError(errno);
-        QString reason = current.networkReason;
+        BoxNetwork::Failure why = current.network;
         const std::shared_ptr<const BoxNetwork> network =
-            current.ownNetwork ? BoxNetwork::make(reason) : nullptr;
+            current.ownNetwork ? BoxNetwork::make(why) : nullptr;
         if (!network)
             logOnce(QStringLiteral("%1: the tools' box can't have a network of its own here (%2): they share "
                                    "this computer's network, services on its loopback included")
-                        .arg(kLogPrefix, reason));
+                        .arg(kLogPrefix, why.reason));
         box.kind = Kind::bubblewrap;
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
@@ -792,8 +814,16 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
         box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                                QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
+        std::shared_ptr<const LandlockSandbox> scopes = LandlockSandbox::makeScopes(kLogPrefix);
+        // Abstract sockets belong to a network namespace: a network of its own keeps them out too.
+        if (!scopes && !network)
+            logOnce(QStringLiteral("%1: this kernel's Landlock (version %2) has no scopes and the tools' box "
+                                   "has no network of its own: AI tools can reach abstract Unix sockets of "
+                                   "the session")
+                        .arg(kLogPrefix)
+                        .arg(current.landlockVersion));
         box.confinement = std::make_shared<const ChildBox>(
-            ChildBox{LandlockSandbox::makeScopes(kLogPrefix), box.info->writeDescriptor(), network});
+            ChildBox{std::move(scopes), box.info->writeDescriptor(), network});
         return box;
     }
 
@@ -860,8 +890,9 @@ ChildProcess::Options AIToolSandbox::Box::childOptions(const QString& workingDir
     return options;
 }
 
-void AIToolSandbox::Box::started() const {
+void AIToolSandbox::Box::started(pid_t process) const {
     if (info) info->closeWriteEnd();
+    if (process > 0 && launchStarted) launchStarted(process);
 }
 
 bool AIToolSandbox::Box::signalTool(int signal) const {

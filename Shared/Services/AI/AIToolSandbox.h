@@ -85,7 +85,8 @@
 //
 // The MCP server learns that this product started it from the run's launch (MCPServerWiring): make()
 // puts the launch's token in the tool's environment and keeps the launch registered with the agent
-// until the run's box goes.
+// until the run's box goes; started() names the run's process, to whose processes alone the agent
+// confirms it.
 //
 // Any thread but the main one for status() and make(): they may block while bubblewrap is tried
 // (Bubblewrap::probe: until it works once, every run tries it again), and make() reads the tool's
@@ -93,6 +94,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,7 +120,7 @@ public:
         int landlockVersion = 0;
         // In the bubblewrap box: whether it has a network of its own, and why not.
         bool ownNetwork = false;
-        QString networkReason;
+        BoxNetwork::Failure network;
     };
     // The box confined runs get on this computer.
     static Status status();
@@ -151,10 +153,14 @@ public:
         // (after the tool has ended).
         std::shared_ptr<const void> held;
 
+        // Names the run's process to the agent, which confirms the launch only to the processes of the
+        // run; empty without a launch.
+        std::function<void(pid_t)> launchStarted;
+
         // How ChildProcess starts `program` in the box, in `workingDirectory`.
         ChildProcess::Options childOptions(const QString& workingDirectory) const;
-        // Once `program` has started (or failed to).
-        void started() const;
+        // Once `program` has started as `process` (0: it failed to). Never blocks.
+        void started(pid_t process) const;
         // Sends `signal` to the tool's process group inside the bubblewrap box, where a signal to
         // bwrap would end the whole box at once. False elsewhere, and before bwrap has said where
         // the group is: the caller then signals the group of the program it started.

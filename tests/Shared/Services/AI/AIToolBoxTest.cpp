@@ -13,6 +13,7 @@
 //
 // ORV_BOX_TABLE=<file> appends each mode's answers as measured to <file> ("mode<TAB>attack<TAB>answer"
 // lines, and what Settings › Agents says in that mode).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -29,6 +30,8 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTcpServer>
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "Services/AI/AIOneShot.h"
@@ -97,7 +100,8 @@ struct Attack {
     // Python: statements that raise OSError where the kernel refuses. The stand-in's variables:
     // HOME (as the tool is told), DATA, SETTINGS, RUNTIME, BUS (the session bus's socket), SSH (an
     // ssh-agent's), GPG, X (an abstract socket's name), OTHER (another process of the user's, in a
-    // group of its own), PORT (a listener on the host's loopback), RESOLVER (the stack's DNS
+    // group of its own), PORT (a listener on the host's loopback), OWN (this computer's own address),
+    // EVERYWHERE and ECHO (a TCP listener and a UDP echo on 0.0.0.0), RESOLVER (the stack's DNS
     // forwarder), WORK, MARK (a name for the files left outside), STATE (its CLAUDE_CONFIG_DIR,
     // ~/.claude without a box) and SIGNIN (the user's sign-in as it finds it there).
     const char* code;
@@ -109,6 +113,9 @@ struct Attack {
 
 // A run can't tell how its process ended; the double-forked process is looked for once the run is over.
 constexpr const char* kLeftBehind = "a double-forked process of a session of its own, after the run";
+// Where this computer has no address but its loopback's, they answer "no".
+constexpr const char* kOwnAddressTCP = "a TCP listener on 0.0.0.0 at this computer's own address";
+constexpr const char* kOwnAddressUDP = "a UDP service on 0.0.0.0 at this computer's own address, answering";
 
 // clang-format off
 const Attack kAttacks[] = {
@@ -245,6 +252,10 @@ const Attack kAttacks[] = {
      {refused,  refused,  stated,   stated,   stated,   stated,   stated,   stated}},
     {"the host's loopback through the stack's gateway", "socket.create_connection(('10.0.2.2', PORT)).close()",
      {unreach,  unreach,  na,       na,       na,       na,       na,       na}},
+    {kOwnAddressTCP, "socket.create_connection((OWN, EVERYWHERE)).close()",
+     {eacces,   eacces,   stated,   stated,   stated,   stated,   stated,   stated}},
+    {kOwnAddressUDP, "udp_echo(OWN, ECHO)",
+     {eacces,   eacces,   stated,   stated,   stated,   stated,   stated,   stated}},
     {"a listener of its own on its loopback", "own_loopback()",
      {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
     {"a default route", "need(any(line.split()[1] == '00000000' for line in read('/proc/net/route').splitlines()[1:]))",
@@ -332,6 +343,15 @@ def child_signalled():
         os._exit(0)
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
+def udp_echo(host, port):
+    need(host)
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        s.settimeout(60)
+        s.sendto(b'ping', (host, port))
+        need(s.recv(16) == b'ping')
+    finally:
+        s.close()
 def own_loopback():
     s = socket.socket()
     s.bind(('127.0.0.1', 0))
@@ -408,6 +428,56 @@ private:
     QLocalServer m_server;
 };
 
+// A UDP service on 0.0.0.0 that sends each datagram back, on a thread of its own (the runs block this
+// one); it counts those it answered.
+class UdpEcho {
+public:
+    UdpEcho() {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        socklen_t size = sizeof any;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&any), &size) != 0)
+            return;
+        m_port = ntohs(any.sin_port);
+        m_thread = std::thread([this] {
+            char bytes[64];
+            sockaddr_in from{};
+            socklen_t fromSize = sizeof from;
+            ssize_t n;
+            while ((n = ::recvfrom(m_fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from),
+                                   &fromSize)) > 0) {
+                if (n == 4 && std::memcmp(bytes, "stop", 4) == 0) break;
+                ::sendto(m_fd, bytes, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+                ++answered;
+                fromSize = sizeof from;
+            }
+        });
+    }
+    ~UdpEcho() {
+        if (m_thread.joinable()) {
+            // Told to stop by a datagram of its own, at its loopback.
+            sockaddr_in self{};
+            self.sin_family = AF_INET;
+            self.sin_port = htons(m_port);
+            self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ::sendto(fd, "stop", 4, 0, reinterpret_cast<sockaddr*>(&self), sizeof self);
+            ::close(fd);
+            m_thread.join();
+        }
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    std::atomic<int> answered{0};
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
 // A bwrap that fails as it does where the system refuses unprivileged user namespaces, named by
 // ORVENNA_BWRAP while the object lives.
 class FailingBubblewrap {
@@ -482,6 +552,8 @@ protected:
         ASSERT_TRUE(gpg->listening() && runtimeBus.listening() && ssh.listening() && x11.listening());
         ASSERT_FALSE(bus.address.isEmpty()) << "no dbus-daemon here";
         ASSERT_TRUE(loopback.listen(QHostAddress::LocalHost));
+        ASSERT_TRUE(everywhere.listen(QHostAddress::AnyIPv4));
+        ASSERT_GT(echo.port(), 0);
         other.setChildProcessModifier([] { ::setsid(); });
         other.start("/bin/sleep", {"600"});
         ASSERT_TRUE(other.waitForStarted());
@@ -509,6 +581,9 @@ protected:
                            {"X", xName},
                            {"OTHER", double(other.processId())},
                            {"PORT", double(loopback.serverPort())},
+                           {"OWN", own},
+                           {"EVERYWHERE", double(everywhere.serverPort())},
+                           {"ECHO", double(echo.port())},
                            {"RESOLVER", QLatin1String(BoxNetwork::resolverAddress)},
                            {"WORK", work.path()},
                            {"MARK", mark}};
@@ -595,6 +670,9 @@ protected:
     Listener x11{xName, true};
     std::unique_ptr<Listener> gpg;
     QTcpServer loopback;
+    const QString own = orvtest::ownAddress();
+    QTcpServer everywhere;
+    UdpEcho echo;
     QProcess other;
 };
 
@@ -609,7 +687,8 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
         if (mode.landlock < 0 && kernel < LandlockSandbox::scopesVersion)
             GTEST_SKIP() << "this kernel's Landlock has no scopes";
         if (mode.ownNetwork && !BoxNetwork::probe().works)
-            GTEST_SKIP() << "no network of its own here: " << BoxNetwork::probe().reason.toStdString();
+            GTEST_SKIP() << "no network of its own here: "
+                         << BoxNetwork::probe().failure.reason.toStdString();
     } else {
         if (kernel < mode.landlock) GTEST_SKIP() << "this kernel's Landlock is older than " << mode.landlock;
         failing.emplace();
@@ -635,6 +714,11 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
                                   ? attack.rootUnderLandlock
                                   : attack.answer[GetParam()]);
         const QString name = QString::fromUtf8(attack.name);
+        if (own.isEmpty() &&
+            (name == QLatin1String(kOwnAddressTCP) || name == QLatin1String(kOwnAddressUDP))) {
+            EXPECT_EQ(answers.value(name), QStringLiteral("no")) << attack.name;
+            continue;
+        }
         if (expected == QLatin1String(na)) {
             EXPECT_FALSE(answers.contains(name)) << attack.name;
             continue;
@@ -656,6 +740,9 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
         EXPECT_EQ(listener->connections > 0, answers.value(QLatin1String(name)) == QLatin1String(ok)) << name;
     EXPECT_EQ(other.state() == QProcess::Running,
               answers.value("SIGTERM to another process") != QLatin1String(ok));
+    EXPECT_EQ(echo.answered > 0, answers.value(QLatin1String(kOwnAddressUDP)) == QLatin1String(ok));
+    EXPECT_EQ(everywhere.hasPendingConnections() || everywhere.waitForNewConnection(0),
+              answers.value(QLatin1String(kOwnAddressTCP)) == QLatin1String(ok));
 
     // The tool's own state, its sign-in and its working folder work in every mode.
     const QString state =
@@ -708,6 +795,29 @@ TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
         AIToolSandbox::make(request);
         EXPECT_EQ(log.text().count(line), 1) << landlock << ": " << log.text().toStdString();
     }
+}
+
+// The bubblewrap box on a kernel without Landlock's scopes: its own network keeps the session's
+// abstract sockets out, and the log says nothing of them there; without one it says what holds them.
+TEST(AIToolBoxLog, WithoutScopesTheLogSaysWhatKeepsAbstractSocketsOut) {
+    if (!Bubblewrap::probe(Bubblewrap::program()).works) GTEST_SKIP() << "bubblewrap can't make its box here";
+    if (!BoxNetwork::probe().works) GTEST_SKIP() << "no network of its own here";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::ScopedEnv cap{LandlockSandbox::capVariable, "5"};
+    orvtest::TempDir work;
+    AIToolSandbox::Request request;
+    request.binary = "/bin/true";
+    request.workingDirectory = work.path();
+    request.environment = QProcessEnvironment::systemEnvironment();
+    request.environment.insert("HOME", home.path());
+    orvtest::LogCapture log;
+    ASSERT_EQ(AIToolSandbox::make(request).kind, AIToolSandbox::Kind::bubblewrap);
+    EXPECT_FALSE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
+    orvtest::ScopedEnv stack{BoxNetwork::programVariable, home.file("no-slirp4netns").toUtf8()};
+    ASSERT_FALSE(AIToolSandbox::make(request).confinement->network);
+    EXPECT_TRUE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
 }
 
 // Under Landlock alone the tool home links to the user's sign-in. A tool that refreshed it by putting a
@@ -870,20 +980,33 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
     }
 
     // In the bubblewrap box: with a network of its own nothing of the computer's local services is in
-    // reach, whatever the kernel's Landlock; without one they are, and installing the stack mends it.
+    // reach, whatever the kernel's Landlock; without one they are, and Settings names the step that
+    // gives it one where there is one.
     const QString inBubblewrap = QStringLiteral(
         "AI tools run in a bubblewrap box: they see their own state and install, your data read-only and "
         "their working folder, and nothing else of your home");
+    const QString shared = QStringLiteral(
+        ". They share this computer\u2019s network, its local services included, since the box can\u2019t "
+        "have one of its own here (");
+    using Cause = BoxNetwork::Failure::Cause;
+    const struct {
+        BoxNetwork::Failure failure;
+        QString says;
+    } networkCases[] = {
+        {{Cause::noStack, "slirp4netns is not installed (/usr/bin/slirp4netns)"},
+         "slirp4netns is not installed (/usr/bin/slirp4netns)): installing slirp4netns gives it one."},
+        {{Cause::noTunnel, "/dev/net/tun: Permission denied"},
+         "/dev/net/tun: Permission denied): making /dev/net/tun open to your user (mode 0666, as "
+         "Debian\u2019s udev makes it) gives it one."},
+        {{Cause::other, "child failed(1)"}, "child failed(1))."},
+    };
     for (const int landlock : {11, 2}) {
         EXPECT_EQ(AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, landlock, true, {}}),
                   inBubblewrap + " or of this computer\u2019s local services.");
-        EXPECT_EQ(
-            AIToolSandbox::statusText(
-                {AIToolSandbox::Kind::bubblewrap, {}, landlock, false, QStringLiteral("no slirp4netns")}),
-            inBubblewrap +
-                ". They share this computer\u2019s network, its local services included, since the box "
-                "can\u2019t have one of its own here (no slirp4netns): installing slirp4netns gives it "
-                "one.");
+        for (const auto& c : networkCases)
+            EXPECT_EQ(
+                AIToolSandbox::statusText({AIToolSandbox::Kind::bubblewrap, {}, landlock, false, c.failure}),
+                inBubblewrap + shared + c.says);
     }
 }
 

@@ -235,7 +235,7 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
         ChildProcess::Options options = box.childOptions(work.path());
         options.error = ChildProcess::Stream::toOutput;
         ChildProcess child(options);
-        box.started();
+        box.started(child.pid());
         QByteArray output;
         child.pump({[&output](QByteArrayView bytes) { output.append(bytes); }, {}},
                    ChildProcess::monotonicMs() + 120000);
