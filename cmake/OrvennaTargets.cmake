@@ -70,11 +70,12 @@ function(orv_library target)
   endif()
 endfunction()
 
-# orv_test(<target> LINK <libs>... [GUI] [SCREEN <width>x<height>])
+# orv_test(<target> LINK <libs>... [GUI] [SCREEN <width>x<height>] [PROPERTIES <name> <value>...])
 # One test executable per library; its folder adds the sources with target_sources(). GUI suites get
 # a QApplication on the offscreen platform, whose one screen is 800 by 800 unless SCREEN names a size.
+# PROPERTIES are set on each of its tests.
 function(orv_test target)
-  cmake_parse_arguments(ARG "GUI" "SCREEN" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SCREEN" "LINK;PROPERTIES" ${ARGN})
   set(platform offscreen)
   if(ARG_SCREEN)
     string(REPLACE "x" ";" size ${ARG_SCREEN})
@@ -102,7 +103,7 @@ function(orv_test target)
                  ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORV_TESTING=1"
+    PROPERTIES ${ARG_PROPERTIES} ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORV_TESTING=1"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

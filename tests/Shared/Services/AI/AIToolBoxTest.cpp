@@ -12,7 +12,8 @@
 // run outlives it; where there is no box at all, Settings › Agents says what the tools can reach.
 //
 // ORV_BOX_TABLE=<file> appends each mode's answers as measured to <file> ("mode<TAB>attack<TAB>answer"
-// lines, and what Settings › Agents says in that mode).
+// lines, and what Settings › Agents says in that mode). ORV_BOX_REAL_KERNEL=1 leaves the kernel's seams
+// out: each mode is played only where the kernel gives it by itself (tests/kernels, on Debian 12's).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -679,6 +680,11 @@ protected:
 TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
     const Mode& mode = this->mode();
     const int kernel = LandlockSandbox::abiVersion();
+    // On a kernel as users have it (tests/kernels boots Debian 12's), a mode is played only as that kernel
+    // gives it: Landlock at its own version, bwrap failing only where the kernel refuses user namespaces.
+    const bool realKernel = qEnvironmentVariable("ORV_BOX_REAL_KERNEL") == QLatin1String("1");
+    if (realKernel && mode.landlock >= 0 && kernel > mode.landlock)
+        GTEST_SKIP() << "this kernel's Landlock is " << kernel << ", not " << mode.landlock;
     std::optional<FailingBubblewrap> failing;
     if (mode.bubblewrap) {
         const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
@@ -691,7 +697,10 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
                          << BoxNetwork::probe().failure.reason.toStdString();
     } else {
         if (kernel < mode.landlock) GTEST_SKIP() << "this kernel's Landlock is older than " << mode.landlock;
-        failing.emplace();
+        if (!realKernel)
+            failing.emplace();
+        else if (Bubblewrap::probe(Bubblewrap::program()).works)
+            GTEST_SKIP() << "bubblewrap makes its box on this kernel";
     }
     orvtest::ScopedEnv landlock{
         LandlockSandbox::capVariable,
