@@ -20,6 +20,7 @@
 #include "platform/AppLog.h"
 #include "platform/BoxKeeper.h"
 #include "platform/BoxNetwork.h"
+#include "platform/BoxPolicy.h"
 #include "platform/Bubblewrap.h"
 #include "platform/BubblewrapInfo.h"
 #include "platform/ChildProcess.h"
@@ -49,15 +50,6 @@ const QStringList& systemLinksOrFolders() {
                                    QStringLiteral("/lib"),   QStringLiteral("/lib32"),
                                    QStringLiteral("/lib64"), QStringLiteral("/libx32")};
     return names;
-}
-
-// Where the system keeps programs, for Landlock alone.
-const QStringList& executableSystemFolders() {
-    static const QStringList folders{
-        QStringLiteral("/usr"),   QStringLiteral("/lib"),    QStringLiteral("/lib32"),
-        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/bin"),
-        QStringLiteral("/sbin"),  QStringLiteral("/opt"),    QStringLiteral("/nix")};
-    return folders;
 }
 
 QByteArray encoded(const QString& path) {
@@ -320,6 +312,16 @@ void linkUserState(const AIToolSandbox::ToolState& state) {
     }
 }
 
+// In the bubblewrap box the user's files are mounted at their places in the tool home, which a mount
+// would follow if a link were there: one left by a run under Landlock alone goes first.
+void unlinkUserState(const AIToolSandbox::ToolState& state) {
+    for (const AIToolSandbox::StateEntry& entry : state.entries) {
+        struct stat info {};
+        if (!ownFolder(entry) && lstatOf(entry.path, info) && S_ISLNK(info.st_mode))
+            ::unlink(encoded(entry.path).constData());
+    }
+}
+
 // What a run holds until the tool has ended.
 struct Held {
     std::optional<ScratchFolder> folder;
@@ -377,112 +379,162 @@ struct MemoryFolder {
 constexpr MemoryFolder kMemoryFolders[] = {
     {"/tmp", 256 * kMiB}, {"/var/tmp", 64 * kMiB}, {"/run", 16 * kMiB}, {"/dev/shm", 64 * kMiB}};
 
-QStringList sizedTmpfs(const QString& path, qint64 bytes) {
-    return {QStringLiteral("--size"), QString::number(bytes), QStringLiteral("--tmpfs"), path};
+// The devices a tool may open under Landlock alone: those everyone may use (not /dev/shm, where a
+// file would outlive the run, nor other terminals).
+const QStringList& boxDevices() {
+    static const QStringList devices{QStringLiteral("/dev/null"),    QStringLiteral("/dev/zero"),
+                                     QStringLiteral("/dev/full"),    QStringLiteral("/dev/random"),
+                                     QStringLiteral("/dev/urandom"), QStringLiteral("/dev/tty")};
+    return devices;
 }
 
-// bwrap's options for the box of `request` (up to and including "--"). `run` is the run's own folder
-// (for the files the box is shown); `network` whether the box has a network of its own.
-QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
-                              const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
-                              const QString& run, bool network) {
-    QStringList options = Bubblewrap::namespaceOptions();
-    const auto add = [&options](std::initializer_list<QString> words) {
-        for (const QString& word : words) options.append(word);
+// What the tool of `request` may see, for either box. `run` is the run's own folder (the files the
+// box is shown that are made for the run; the tool's temporary and runtime folder under Landlock),
+// `network` whether the bubblewrap box has a network of its own. Under Landlock the tool home must
+// already hold its links to the user's files (linkUserState); in the bubblewrap box, nothing but
+// files at those places.
+BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
+                   const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
+                   const QString& run, bool network) {
+    using Place = BoxPolicy::Place;
+    using Kind = BoxPolicy::Kind;
+    using Access = BoxPolicy::Access;
+    using Only = BoxPolicy::Only;
+    BoxPolicy policy;
+    QStringList shown;  // what bubblewrap shows of the computer's folders and files
+    const auto show = [&](const QString& path, Access access, bool execute, Only only = Only::both) {
+        policy.places.append({.kind = Kind::shown,
+                              .path = path,
+                              .source = path,
+                              .access = access,
+                              .execute = execute,
+                              .only = only});
+        if (only != Only::landlock) shown.append(path);
     };
-    QStringList shown;  // folders and files already in the box
+    const auto add = [&](Place place) { policy.places.append(std::move(place)); };
+
+    // The system, read-only; programs run from where it keeps them. Nothing of /opt, /srv or the rest:
+    // the tool's install is shown wherever it lies, and a program of the computer's that it does not
+    // need is one it cannot be made to run.
     for (const QString& folder : systemFolders())
-        if (isFolder(folder)) {
-            add({QStringLiteral("--ro-bind"), folder, folder});
-            shown.append(folder);
-        }
+        if (isFolder(folder)) show(folder, Access::read, folder != QLatin1String("/etc"));
     for (const QString& name : systemLinksOrFolders()) {
         struct stat info {};
         if (!lstatOf(name, info)) continue;
-        if (S_ISLNK(info.st_mode))
-            add({QStringLiteral("--symlink"), QFile::symLinkTarget(name), name});
-        else if (S_ISDIR(info.st_mode))
-            add({QStringLiteral("--ro-bind"), name, name});
-        shown.append(name);
+        if (S_ISLNK(info.st_mode)) {
+            // (Under Landlock the link leads into /usr, which has its rule.)
+            add({.kind = Kind::link,
+                 .path = name,
+                 .source = QFile::symLinkTarget(name),
+                 .only = Only::bubblewrap});
+            shown.append(name);
+        } else if (S_ISDIR(info.st_mode)) {
+            show(name, Access::read, true);
+        }
     }
-    add({QStringLiteral("--proc"), QStringLiteral("/proc"), QStringLiteral("--dev"), QStringLiteral("/dev")});
+    // Its own processes only where it has a PID namespace; under Landlock the computer's /proc, which
+    // it can read but not write (it cannot tell a process's own entries from another's, the agent's
+    // oom_score_adj among them), and which Settings says it can read. No /sys in either box.
+    add({.kind = Kind::processes, .path = QStringLiteral("/proc")});
+    add({.kind = Kind::devices, .path = QStringLiteral("/dev")});
+    for (const QString& device : boxDevices())
+        add({.kind = Kind::device, .path = device, .access = Access::write, .only = Only::landlock});
+    // Its temporary folders: in memory where bubblewrap makes the root; under Landlock the run's own
+    // folder, named to it in TMPDIR and XDG_RUNTIME_DIR.
     for (const MemoryFolder& folder : kMemoryFolders)
-        options += sizedTmpfs(QLatin1String(folder.path), folder.bytes);
-    add({QStringLiteral("--remount-ro"), QStringLiteral("/dev")});
+        add({.kind = Kind::memory,
+             .path = QLatin1String(folder.path),
+             .access = Access::write,
+             .bytes = folder.bytes,
+             .only = Only::bubblewrap});
+    add({.kind = Kind::shown, .path = run, .source = run, .access = Access::write, .only = Only::landlock});
+
     // In a network of its own the stack's forwarder answers DNS: the host's resolver may be on its
-    // loopback, which is not there.
+    // loopback, which is not there. Otherwise the host's resolver file where it lies outside /etc:
+    // bubblewrap shows the file; Landlock's rule is on its folder, where the resolver replaces it.
+    const std::optional<QString> resolver = resolverFile();
     const QString resolverAt =
-        resolverFile().value_or(QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath());
+        resolver.value_or(QFileInfo(QStringLiteral("/etc/resolv.conf")).canonicalFilePath());
     QFile hostResolver(QStringLiteral("/etc/resolv.conf"));
     const std::optional<QString> ownResolver =
         network && !resolverAt.isEmpty() && hostResolver.open(QIODevice::ReadOnly)
             ? writeRunFile(run, QStringLiteral("resolv.conf"),
                            BoxNetwork::resolverFile(hostResolver.read(1 << 16)))
             : std::nullopt;
-    if (ownResolver) {
-        add({QStringLiteral("--ro-bind"), *ownResolver, resolverAt});
-    } else if (const auto resolver = resolverFile()) {
-        add({QStringLiteral("--ro-bind"), *resolver, *resolver});
-        shown.append(*resolver);
-    }
+    if (ownResolver)
+        add({.kind = Kind::shown, .path = resolverAt, .source = *ownResolver, .only = Only::bubblewrap});
+    else if (resolver)
+        show(*resolver, Access::read, false, Only::bubblewrap);
+    if (resolver) show(QFileInfo(*resolver).absolutePath(), Access::read, false, Only::landlock);
 
+    // A home in memory that holds only what follows.
     const QString home = homeOf(environment);
     const QString resolvedHome =
         QFileInfo(home).canonicalFilePath().isEmpty() ? home : QFileInfo(home).canonicalFilePath();
-    if (resolvedHome != QLatin1String("/") && !beneathAny(systemFolders(), resolvedHome)) {
-        add({QStringLiteral("--perms"), QStringLiteral("0700")});
-        options += sizedTmpfs(resolvedHome, kHomeBytes);
-    }
+    if (resolvedHome != QLatin1String("/") && !beneathAny(systemFolders(), resolvedHome))
+        add({.kind = Kind::memory,
+             .path = resolvedHome,
+             .access = Access::write,
+             .bytes = kHomeBytes,
+             .mode = 0700,
+             .only = Only::bubblewrap});
 
     const QStringList product = productFolders(request.mcp);
     // Read-write first: what is read-only may lie inside and must stay on top.
     const QStringList own = writableState(state, home, product);
-    for (const QString& folder : own) {
-        add({QStringLiteral("--bind"), folder, folder});
-        shown.append(folder);
-    }
+    for (const QString& folder : own) show(folder, Access::write, false);
     // The user's sign-in, read-write, and the settings and instructions the tool reads, read-only, in
-    // the product's tool home; a setting the user does not have is an empty one, so that nothing the
-    // tool writes there is read by a later run.
+    // the product's tool home. In the bubblewrap box a setting the user does not have is an empty one,
+    // so that nothing the tool writes there is read by a later run; under Landlock the tool home,
+    // shared by the runs, cannot hold a run's own file: such a setting is absent, and what the tool
+    // writes in its place goes at the next run (linkUserState).
     const QString toolHome = QFileInfo(state.home).canonicalFilePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
         if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
         const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
         struct stat info {};
-        // A mount goes through a link; one left at the place (by a run under Landlock alone) goes first.
-        if (lstatOf(at, info) && S_ISLNK(info.st_mode)) ::unlink(encoded(at).constData());
-        if (lstatOf(at, info) && !S_ISREG(info.st_mode)) continue;
+        if (lstatOf(at, info) && S_ISDIR(info.st_mode)) continue;
         const std::optional<QString> file = userFile(entry);
-        if (file && entry.writable) {
-            add({QStringLiteral("--bind"), *file, at});
-        } else if (file) {
-            add({QStringLiteral("--ro-bind"), *file, at});
+        if (file) {
+            add({.kind = Kind::shown,
+                 .path = at,
+                 .source = *file,
+                 .access = entry.writable ? Access::write : Access::read});
         } else if (!entry.writable) {
             const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
             if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
-                add({QStringLiteral("--ro-bind"), *blank, at});
+                add({.kind = Kind::shown, .path = at, .source = *blank, .only = Only::bubblewrap});
         }
     }
+    // Its working folder, read-write; read-only where it lies in or holds the home or this product's
+    // folders (the same in both boxes: a working folder in the data folder is the data folder's,
+    // read-only; in bubblewrap the covers below still hide the programs from one above them).
     const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
     if (!work.isEmpty()) {
         if (mayWrite(work, home, product)) {
-            add({QStringLiteral("--bind"), work, work});
-            shown.append(work);
-        } else if (!beneathAny(product, work)) {
-            ORV_LOG(QStringLiteral("%1: the working folder %2 is shown read-only: it holds the home or this "
-                                   "product's folders")
-                        .arg(kLogPrefix, work));
-            add({QStringLiteral("--ro-bind"), work, work});
-            shown.append(work);
+            show(work, Access::write, false);
+        } else {
+            if (!beneathAny(product, work))
+                ORV_LOG(QStringLiteral("%1: the working folder %2 is shown read-only: it holds the home or "
+                                       "this product's folders")
+                            .arg(kLogPrefix, work));
+            show(work, Access::read, false);
         }
+        policy.workingFolder = work;
     }
-    QStringList readOnly = install.paths;
-    for (const QString& folder : dataFolders()) addTo(readOnly, folder);
-    for (const QString& path : readOnly) {
-        if (!exists(path) || beneathAny(systemFolders(), path)) continue;
-        add({QStringLiteral("--ro-bind"), path, path});
-        shown.append(path);
-    }
+    // Its install, from which it may run programs (its own helpers included), and this product's data
+    // and settings, read-only; what lies in the system's folders is there already.
+    for (const QString& path : install.paths)
+        if (exists(path) && !beneathAny(systemFolders(), path)) show(path, Access::read, true);
+    // The tool's own program, also where its folder is one of this product's programs' folders (in
+    // bubblewrap its install and the links on the way show it).
+    add({.kind = Kind::shown,
+         .path = install.executable,
+         .source = install.executable,
+         .execute = true,
+         .only = Only::landlock});
+    for (const QString& folder : dataFolders())
+        if (exists(folder) && !beneathAny(systemFolders(), folder)) show(folder, Access::read, false);
     // Everything is shown at its resolved path; the links on the way to the places the tool is told of
     // (its home, state and cache, this product's folders) are there as links, so it finds them where
     // it looks.
@@ -495,84 +547,27 @@ QStringList bubblewrapOptions(const AIToolSandbox::Request& request, const QProc
             if (!links.contains(link)) links.append(link);
     for (const auto& [link, target] : links) {
         if (beneathAny(shown, link)) continue;
-        add({QStringLiteral("--symlink"), target, link});
+        add({.kind = Kind::link, .path = link, .source = target, .only = Only::bubblewrap});
         shown.append(link);
     }
-    // Of the programs only the MCP server's file is there; a folder shown above them (/usr, with
-    // the programs installed beneath it) has them covered by an empty one.
-    QStringList covered;
+    // Of this product's programs only the MCP server's file: with the application's executable the
+    // tool would be the application to the agent. A folder shown above them (/usr, with the programs
+    // installed beneath it) has them covered by an empty folder; under Landlock nothing beneath them
+    // may run, and the programs' folder itself is not readable unless a place above it is.
     for (const QString& folder : programFolders(request.mcp))
-        if (beneathAny(shown, folder) && isFolder(folder)) {
-            options += sizedTmpfs(folder, kCoverBytes);
-            covered.append(folder);
-        }
-    if (const auto server = mcpServerFile(request.mcp)) add({QStringLiteral("--ro-bind"), *server, *server});
-    for (const QString& folder : covered) add({QStringLiteral("--remount-ro"), folder});
+        if (beneathAny(shown, folder) && isFolder(folder))
+            add({.kind = Kind::cover, .path = folder, .bytes = kCoverBytes});
+    if (const auto server = mcpServerFile(request.mcp)) show(*server, Access::read, true);
 
+    // A runtime folder of its own holding only the agent's socket of this data folder, which it may
+    // connect to (under Landlock, from version 9).
     const QString runtime = QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath();
-    add({QStringLiteral("--perms"), QStringLiteral("0700"), QStringLiteral("--dir"), runtime});
+    add({.kind = Kind::folder, .path = runtime, .mode = 0700, .only = Only::bubblewrap});
     const QString socket = AgentSocketPath::socketPath();
     struct stat info {};
     if (::stat(encoded(socket).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
-        add({QStringLiteral("--ro-bind"), socket, socket});
-    // The root holds only the places the rest is shown at.
-    add({QStringLiteral("--remount-ro"), QStringLiteral("/")});
-    if (!work.isEmpty()) add({QStringLiteral("--chdir"), work});
-    options.append(QStringLiteral("--"));
-    return options;
-}
-
-// The devices a tool may open under Landlock alone.
-const QStringList& boxDevices() {
-    static const QStringList devices{QStringLiteral("/dev/null"),    QStringLiteral("/dev/zero"),
-                                     QStringLiteral("/dev/full"),    QStringLiteral("/dev/random"),
-                                     QStringLiteral("/dev/urandom"), QStringLiteral("/dev/tty")};
-    return devices;
-}
-
-LandlockSandbox::Rules landlockRules(const AIToolSandbox::Request& request,
-                                     const QProcessEnvironment& environment,
-                                     const AIToolSandbox::ToolState& toolState,
-                                     const AIToolSandbox::Install& install, const QString& scratch) {
-    const QStringList product = productFolders(request.mcp);
-    const QString home = homeOf(environment);
-    QStringList state = writableState(toolState, home, product);
-    QStringList readable = install.paths;
-    // The user's files the product's tool home links to: the sign-in may be written.
-    for (const AIToolSandbox::StateEntry& entry : toolState.entries)
-        if (const auto file = ownFolder(entry) ? std::nullopt : userFile(entry)) {
-            addTo(readable, *file);
-            if (entry.writable) addTo(state, *file);
-        }
-    for (const QString& path : state) addTo(readable, path);
-    for (const QString& path : product) addTo(readable, path);
-    addTo(readable, request.workingDirectory);
-    addTo(readable, scratch);
-    for (const QString& system : executableSystemFolders()) addTo(readable, system);
-    for (const char* system : {"/etc", "/proc", "/sys"}) addTo(readable, QString::fromLatin1(system));
-    for (const QString& device : boxDevices()) addTo(readable, device);
-    if (const auto resolver = resolverFile()) addTo(readable, QFileInfo(*resolver).absolutePath());
-
-    LandlockSandbox::Rules rules;
-    rules.readable = readable;
-    rules.writable = state;
-    const QString work = QFileInfo(request.workingDirectory).canonicalFilePath();
-    if (mayWrite(work, home, product)) addTo(rules.writable, work);
-    addTo(rules.writable, scratch);
-    // Of /dev only the devices everyone may use (not /dev/shm, where a file would outlive the run,
-    // nor other terminals); nothing of /proc, where Landlock cannot tell a process's own entries from
-    // another's (the agent's oom_score_adj among them).
-    for (const QString& device : boxDevices()) addTo(rules.writable, device);
-    // Programs run only from the system and the tool's install (its own helpers included), not
-    // from the rest of what it can write; of this product's programs only the MCP server.
-    rules.executable = install.paths;
-    // The tool's own program, also where its folder is one of this product's programs' folders.
-    addTo(rules.executable, install.executable);
-    for (const QString& system : executableSystemFolders()) addTo(rules.executable, system);
-    if (const auto server = mcpServerFile(request.mcp)) addTo(rules.executable, *server);
-    rules.withheldFromExecuting = programFolders(request.mcp);
-    rules.connectable = {AgentSocketPath::socketPath()};
-    return rules;
+        add({.kind = Kind::socket, .path = socket, .source = socket});
+    return policy;
 }
 
 // The program that keeps the box where bubblewrap can't run: the MCP server's executable, this
@@ -806,8 +801,12 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
-        box.arguments += bubblewrapOptions(request, box.environment, state, install, held->folder->path(),
-                                           network != nullptr);
+        box.arguments += Bubblewrap::namespaceOptions();
+        unlinkUserState(state);
+        box.policy =
+            policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
+        box.arguments += box.policy.bubblewrapOptions();
+        box.arguments.append(QStringLiteral("--"));
         box.arguments.append(install.executable);
         box.arguments.append(request.arguments);
         box.environment.insert(state.variable, state.home);
@@ -848,8 +847,8 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         makeState(state);
         linkUserState(state);
         const Install install = installPaths(request.binary, box.environment);
-        const LandlockSandbox::Rules rules =
-            landlockRules(request, box.environment, state, install, held->folder->path());
+        box.policy = policyOf(request, box.environment, state, install, held->folder->path(), false);
+        const LandlockSandbox::Rules rules = box.policy.landlockRules();
         held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
         if (!held->ruleset) throw ChildProcessError(EPERM);
         const int abi = LandlockSandbox::abiVersion();

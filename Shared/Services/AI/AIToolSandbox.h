@@ -4,8 +4,10 @@
 // credentials), change this product's data or what runs at login, reach the user's agents, keyring,
 // session bus or display, or touch the user's other processes, while the tool itself keeps working.
 //
-// The box is built with bubblewrap (platform/Bubblewrap). What the tool sees in it, at the paths they
-// have outside:
+// What the tool may see is one value (platform/BoxPolicy: each place, what is there and its access),
+// made in one place for both boxes, from which the bubblewrap box's mounts and, where bubblewrap can't
+// run, Landlock's rules are made; Box::policy holds it. The box is built with bubblewrap
+// (platform/Bubblewrap). What the tool sees in it, at the paths they have outside:
 //   - the system, read-only: /usr (with /bin, /sbin and /lib* as they are: links or folders), /etc,
 //     /nix, and the file /etc/resolv.conf leads to when it lies elsewhere; a /proc of its own PID
 //     namespace, a minimal /dev; /tmp, /var/tmp and /run empty and in memory;
@@ -32,8 +34,8 @@
 //     nothing but system libraries): not the application's or the agent's, which would give the
 //     tool their rights at the agent's socket (a folder shown above the programs' folder, a system
 //     folder or a working folder shown read-only, has that folder covered by an empty one);
-//   - its working folder, read-write (read-only when it lies in the data folder or holds the home or
-//     this product's folders);
+//   - its working folder, read-write (read-only when it lies in or holds the home or this product's
+//     folders);
 //   - its runtime folder ($XDG_RUNTIME_DIR, the one holding this product's runtime folder), in
 //     memory, holding only the agent's socket of this data folder.
 // Everything is shown at its resolved path, and the links on the way to the places the tool is told of
@@ -55,14 +57,15 @@
 // Renaming anything inside changes only the box.
 //
 // Where bubblewrap cannot make its namespaces (it is not installed, or the system refuses user namespaces),
-// the tool runs under Landlock alone: it may read beneath its install, its own state, its working and
-// temporary folders, the data folder, the settings and programs' folders and the system folders
-// (/usr, /lib*, /bin, /sbin, /etc, /opt, /nix, /proc, /sys, the folder of /etc/resolv.conf's file) and, of
+// the tool runs under Landlock alone, on the computer's own file system, with the same places: it may
+// read beneath its install, its own state, its working and temporary folders, the data and settings
+// folders, of this product's programs only the MCP server, and the system folders (/usr, /lib*, /bin,
+// /sbin, /etc, /nix, the folder of /etc/resolv.conf's file; /proc, the computer's, read-only) and, of
 // /dev, null, zero, full, random, urandom and tty; write only beneath its working folder, its temporary
 // folder, its runtime folder, its own state (its tool home holds links to the user's files the box would
 // show there: the sign-in may be written) and those devices (nothing of /proc, where Landlock cannot tell
 // a process's own entries from another's; not /dev/shm, where a file would outlive the run), execute only
-// beneath its install and the system folders that hold programs (/usr, /lib*, /bin, /sbin, /opt, /nix) and,
+// beneath its install and the system folders that hold programs (/usr, /lib*, /bin, /sbin, /nix) and,
 // of this product's programs, only the MCP server (the programs' folder gets no execute right even where it
 // lies in one of those folders or is the install's own; of what it can write only an install inside its
 // own state gets one), and (Landlock 9) connect by path only to the agent's socket; the scopes as above.
@@ -99,6 +102,7 @@
 #include <optional>
 
 #include "Services/AI/MCPServerWiring.h"
+#include "platform/BoxPolicy.h"
 #include "platform/BubblewrapInfo.h"
 #include "platform/ChildBox.h"
 #include "platform/ChildProcess.h"
@@ -146,6 +150,8 @@ public:
         QString program;
         QStringList arguments;
         QProcessEnvironment environment;
+        // What the tool may see, from which the box was made (empty without a box).
+        BoxPolicy policy;
         std::shared_ptr<const ChildBox> confinement;
         // In the bubblewrap box: where bwrap says the tool's process group is.
         std::shared_ptr<BubblewrapInfo> info;

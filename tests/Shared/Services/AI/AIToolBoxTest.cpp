@@ -33,18 +33,21 @@
 #include <QTcpServer>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/Database/SQLiteDatabase.h"
 #include "platform/BoxNetwork.h"
+#include "platform/BoxPolicy.h"
 #include "platform/Bubblewrap.h"
 #include "platform/LandlockSandbox.h"
 #include "support/DebianHome.h"
 #include "support/LogCapture.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
+#include "utils/PrivateFolder.h"
 
 using namespace orv;
 
@@ -779,6 +782,89 @@ INSTANTIATE_TEST_SUITE_P(OnUsersKernels, AIToolBoxPromises, ::testing::Range(0, 
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(kModes[info.param].name);
                          });
+
+// What the tool may see is one value for both boxes: the places the two have in common are the same
+// places, bwrap is given the value's own options, and what only one mechanism needs is marked as such.
+// Nothing of /opt or /sys is shown, of this product's programs only the MCP server's file, and a
+// working folder in the data folder or holding the home is read-only in either box.
+// ORV_BOX_POLICY=<file> appends each box's value as printed.
+TEST(AIToolBoxPolicy, OneValueSaysWhatTheToolSeesInEitherBox) {
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString data = home.file(".local/share/Orvenna");
+    orvtest::writeFile(data + "/config.json", "{}");
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", data.toUtf8()};
+    orvtest::TempDir work;
+    const QString bundle = QFileInfo(orvtest::bundleDir()).canonicalFilePath();
+    const QString server = bundle + "/orvenna-mcp";
+    QDir().mkpath(data + "/exports");
+    struct Case {
+        const char* name;
+        QString working;
+        BoxPolicy::Access access;
+    };
+    const Case cases[] = {
+        {"a working folder of its own", work.path(), BoxPolicy::Access::write},
+        {"a working folder in the data folder", data + "/exports", BoxPolicy::Access::read},
+        {"a working folder that holds the home", QFileInfo(home.path()).absolutePath(),
+         BoxPolicy::Access::read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AIToolSandbox::Request request;
+        request.binary = "/bin/true";
+        request.workingDirectory = c.working;
+        request.environment = QProcessEnvironment::systemEnvironment();
+        request.environment.insert("HOME", home.path());
+        request.mcp = MCPServerWiring::Launch{};
+        request.mcp->server = server;
+        request.mcp->token = "a-token-of-the-run";
+        std::map<Kind, BoxPolicy> made;
+        if (AIToolSandbox::status().kind == Kind::bubblewrap) {
+            const AIToolSandbox::Box box = AIToolSandbox::make(request);
+            const QStringList options = box.policy.bubblewrapOptions();
+            const qsizetype at = box.arguments.indexOf(options.first());
+            EXPECT_EQ(box.arguments.mid(at, options.size()), options);
+            made[Kind::bubblewrap] = box.policy;
+        }
+        if (LandlockSandbox::abiVersion() >= 1) {
+            FailingBubblewrap bwrap;
+            made[Kind::landlock] = AIToolSandbox::make(request).policy;
+        }
+        if (made.empty()) GTEST_SKIP() << "neither box can be made here";
+        QList<QList<BoxPolicy::Place>> common;
+        for (const auto& [kind, policy] : made) {
+            const QString text = policy.text();
+            if (const QString file = qEnvironmentVariable("ORV_BOX_POLICY"); !file.isEmpty()) {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::Append));
+                out.write(QStringLiteral("%1, %2:\n%3\n")
+                              .arg(kind == Kind::bubblewrap ? "bubblewrap" : "Landlock", c.name, text)
+                              .toUtf8());
+            }
+            QList<BoxPolicy::Place> both;
+            for (const BoxPolicy::Place& place : policy.places) {
+                if (place.only == BoxPolicy::Only::both) both.append(place);
+                for (const QString& path : {place.path, place.source})
+                    for (const char* absent : {"/opt", "/sys"})
+                        EXPECT_FALSE(qsw::PrivateFolder::contains(QString::fromLatin1(absent), path))
+                            << path.toStdString() << "\n"
+                            << text.toStdString();
+                if (place.kind == BoxPolicy::Kind::shown &&
+                    qsw::PrivateFolder::contains(bundle, place.source))
+                    EXPECT_EQ(place.source, server) << text.toStdString();
+                if (place.path == QFileInfo(c.working).canonicalFilePath())
+                    EXPECT_EQ(place.access, c.access) << text.toStdString();
+            }
+            common.append(both);
+            const LandlockSandbox::Rules rules = policy.landlockRules();
+            EXPECT_FALSE(rules.readable.contains(bundle)) << text.toStdString();
+            EXPECT_EQ(rules.writable.contains(QFileInfo(c.working).canonicalFilePath()),
+                      c.access == BoxPolicy::Access::write);
+        }
+        if (common.size() == 2) EXPECT_EQ(common[0], common[1]);
+    }
+}
 
 // Where the box is less than the full one, the log says so once, as Settings › Agents does.
 TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
