@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,17 @@ namespace keeper {
 
 constexpr int kCannotStart = 127;
 constexpr int kMaxEndRounds = 10000;
+
+// The filter's parts, each an argument of its own (the lock folders' follows from its folders).
+struct Part {
+    const char* argument;
+    bool SystemCallFilter::Policy::*part;
+};
+constexpr Part kParts[] = {{"--file-changes", &SystemCallFilter::Policy::fileChanges},
+                           {"--processes", &SystemCallFilter::Policy::processes},
+                           {"--unix-sockets", &SystemCallFilter::Policy::unixSockets},
+                           {"--signals", &SystemCallFilter::Policy::signals},
+                           {"--truncation", &SystemCallFilter::Policy::truncation}};
 
 void say(const QByteArray& line) {
     const QByteArray text = "orvenna-mcp: " + line + "\n";
@@ -104,12 +117,10 @@ std::optional<BoxKeeper::Options> parse(int argc, char** argv) {
     for (; at < argc; ++at) {
         const QByteArray word(argv[at]);
         if (word == "--") break;
-        if (word == "--unix-sockets") {
-            options.filter.unixSockets = true;
-        } else if (word == "--signals") {
-            options.filter.signals = true;
-        } else if (word == "--truncation") {
-            options.filter.truncation = true;
+        const auto part = std::find_if(std::begin(kParts), std::end(kParts),
+                                       [&](const Part& known) { return word == known.argument; });
+        if (part != std::end(kParts)) {
+            options.filter.*part->part = true;
         } else {
             const std::optional<QString> value = next();
             if (!value) return std::nullopt;
@@ -260,9 +271,8 @@ QStringList BoxKeeper::arguments(const Options& options) {
     QStringList words{QString::fromLatin1(modeArgument), QStringLiteral("--parent"),
                       QString::number(options.parent), QStringLiteral("--landlock"),
                       QString::number(options.landlockDescriptor)};
-    if (options.filter.unixSockets) words.append(QStringLiteral("--unix-sockets"));
-    if (options.filter.signals) words.append(QStringLiteral("--signals"));
-    if (options.filter.truncation) words.append(QStringLiteral("--truncation"));
+    for (const Part& part : kParts)
+        if (options.filter.*part.part) words.append(QString::fromLatin1(part.argument));
     if (!options.agentSocket.isEmpty()) words << QStringLiteral("--agent") << options.agentSocket;
     if (!options.mcpServer.isEmpty()) words << QStringLiteral("--mcp-server") << options.mcpServer;
     for (const QString& path : options.writable) words << QStringLiteral("--writable") << path;
@@ -293,6 +303,9 @@ int BoxKeeper::run(int argc, char** argv) {
         say("couldn't prepare the tool's box: " + errorText(errno));
         return kCannotStart;
     }
+    // The inner keeper is the run's subreaper; should it be ended anyway (from outside: the tool
+    // cannot signal it), what is left of the run is reparented to this one, which then ends it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t outer = ::getpid();
     const pid_t inner = ::fork();
     if (inner == 0) {
@@ -308,7 +321,13 @@ int BoxKeeper::run(int argc, char** argv) {
         const int signal = readSignal(signals);
         if (signal == SIGCHLD) {
             int waitStatus = 0;
-            if (::waitpid(inner, &waitStatus, WNOHANG) == inner) return statusOf(waitStatus);
+            pid_t reaped;
+            while ((reaped = ::waitpid(-1, &waitStatus, WNOHANG)) > 0)
+                if (reaped == inner) {
+                    // Whatever ended the inner keeper, what it left of the run came here: it ends too.
+                    endRun();
+                    return statusOf(waitStatus);
+                }
         } else if (signal != 0) {
             ::kill(inner, signal);
         } else if (errno != EINTR) {

@@ -13,16 +13,19 @@
 // ends, a double-forked one included, becomes its child) and hears of the outer one's end (SIGHUP):
 // whether the tool ends, the product stops the run or the product itself is killed, it then kills
 // every process beneath it and ends. A signal passed on reaches the tool's process group first, so
-// that the tool can end cleanly.
+// that the tool can end cleanly. The tool cannot end either keeper: both lie outside its Landlock
+// domain and its filter refuses what would reach them (signals and SIGIO before Landlock's scopes,
+// resource limits always). Should the inner keeper end anyway (killed from outside), the outer one, a
+// subreaper too, inherits what is left of the run and kills it before it ends.
 //
 // The tool gets a session of its own, the parent-death signal SIGKILL, the Landlock ruleset and the
 // system-call filter (SystemCallFilter), whose calls the inner keeper answers (BoxKeeperCalls).
 //
 // Its own arguments, after the mode's: "--parent <pid>" (the product: a keeper whose parent is
-// another has lost it), "--landlock <descriptor>", "--unix-sockets", "--signals", "--truncation"
-// (the filter's parts), "--agent <socket>" and "--mcp-server <executable>" (who is handed a
-// connection to the agent), "--writable <path>" and "--lock-folder <path>" (each as often as
-// needed), then "--" and the tool's program and arguments.
+// another has lost it), "--landlock <descriptor>", "--file-changes", "--processes", "--unix-sockets",
+// "--signals", "--truncation" (the filter's parts), "--agent <socket>" and "--mcp-server
+// <executable>" (who is handed a connection to the agent), "--writable <path>" and "--lock-folder
+// <path>" (each as often as needed), then "--" and the tool's program and arguments.
 //
 // Threads: arguments() on any thread; run() is the keeper's main() and has its one thread.
 #include <sys/types.h>

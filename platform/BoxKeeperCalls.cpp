@@ -2,15 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/fscrypt.h>
+#include <linux/fsverity.h>
+#include <linux/ioprio.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/uio.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -26,8 +33,11 @@ namespace orv {
 // Named rather than anonymous: Call holds a Descriptor.
 namespace keepercalls {
 
+// fchmodat2 (Linux 6.6) has the same number on every architecture; libseccomp 2.5 does not know it.
 constexpr int kFchmodat2 = 452;
 constexpr int kMaxPathBytes = 4096;
+// The largest value of an extended attribute (XATTR_SIZE_MAX).
+constexpr size_t kMaxAttributeBytes = 65536;
 constexpr int kMaxDepth = 1024;
 constexpr int kConnectTimeoutSeconds = 5;
 
@@ -166,6 +176,7 @@ struct BoxKeeperCalls::Call {
     qint64 value = 0;
 
     uint64_t argument(int index) const { return request.data.args[index]; }
+    // As the kernel reads an `int` or `unsigned int` parameter: its low 32 bits.
     int intArgument(int index) const { return int(uint32_t(argument(index))); }
     void fail(int errorNumber) { error = errorNumber != 0 ? errorNumber : EPERM; }
 
@@ -181,7 +192,115 @@ struct BoxKeeperCalls::Call {
             return Descriptor(::open(procPath(thread, "cwd").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         return grab(fd);
     }
+    // Whether the call still waits: its thread has not ended, so what was read of /proc/<thread> and
+    // of its memory was the caller's own, not that of a process that took its number meanwhile.
+    bool stillWaiting(int notifications) const {
+        return seccomp_notify_id_valid(notifications, request.id) == 0;
+    }
 };
+
+namespace {
+
+using Policy = SystemCallFilter::Policy;
+using Answer = BoxKeeperCalls::Answer;
+using Change = BoxKeeperCalls::Change;
+using Kept = BoxKeeperCalls::Kept;
+using Shape = BoxKeeperCalls::Shape;
+
+constexpr uint32_t kAll = 0xffffffffu;
+// An ioctl's type, the byte of its request number that names its driver or file system.
+constexpr uint32_t kIoctlType = 0xff00u;
+constexpr uint32_t ioctlType(unsigned type) {
+    return type << 8;
+}
+// On this build's architectures the descriptors' own ioctls (FIONBIO, FIOCLEX, ...) and the
+// terminals' are of type 'T', outside those sent as a file's.
+static_assert(_IOC_TYPE(FIONBIO) == 'T' && _IOC_TYPE(FIOCLEX) == 'T');
+
+// clang-format off
+constexpr Kept kTable[] = {
+    // A file's mode, owner and times.
+    {SCMP_SYS(chmod),     &Policy::fileChanges, Answer::change, {.change = Change::mode, .path = 0, .value = 1}},
+    {SCMP_SYS(fchmod),    &Policy::fileChanges, Answer::change, {.change = Change::mode, .descriptor = 0, .value = 1}},
+    {SCMP_SYS(fchmodat),  &Policy::fileChanges, Answer::change, {.change = Change::mode, .path = 1, .descriptor = 0, .value = 2}},
+    {kFchmodat2,          &Policy::fileChanges, Answer::change, {.change = Change::mode, .path = 1, .descriptor = 0, .flags = 3, .value = 2}},
+    {SCMP_SYS(chown),     &Policy::fileChanges, Answer::change, {.change = Change::owner, .path = 0, .value = 1}},
+    {SCMP_SYS(lchown),    &Policy::fileChanges, Answer::change, {.change = Change::owner, .path = 0, .value = 1, .noFollow = true}},
+    {SCMP_SYS(fchown),    &Policy::fileChanges, Answer::change, {.change = Change::owner, .descriptor = 0, .value = 1}},
+    {SCMP_SYS(fchownat),  &Policy::fileChanges, Answer::change, {.change = Change::owner, .path = 1, .descriptor = 0, .flags = 4, .value = 2}},
+    {SCMP_SYS(utime),     &Policy::fileChanges, Answer::change, {.change = Change::utimbuf, .path = 0, .value = 1}},
+    {SCMP_SYS(utimes),    &Policy::fileChanges, Answer::change, {.change = Change::timevals, .path = 0, .value = 1}},
+    {SCMP_SYS(futimesat), &Policy::fileChanges, Answer::change, {.change = Change::timevals, .path = 1, .descriptor = 0, .value = 2, .nullPathIsDescriptor = true}},
+    {SCMP_SYS(utimensat), &Policy::fileChanges, Answer::change, {.change = Change::timespecs, .path = 1, .descriptor = 0, .flags = 3, .value = 2, .nullPathIsDescriptor = true}},
+    // Its extended attributes, ACLs among them.
+    {SCMP_SYS(setxattr),     &Policy::fileChanges, Answer::change, {.change = Change::setAttribute, .path = 0, .value = 1}},
+    {SCMP_SYS(lsetxattr),    &Policy::fileChanges, Answer::change, {.change = Change::setAttribute, .path = 0, .value = 1, .noFollow = true}},
+    {SCMP_SYS(fsetxattr),    &Policy::fileChanges, Answer::change, {.change = Change::setAttribute, .descriptor = 0, .value = 1}},
+    {SCMP_SYS(removexattr),  &Policy::fileChanges, Answer::change, {.change = Change::removeAttribute, .path = 0, .value = 1}},
+    {SCMP_SYS(lremovexattr), &Policy::fileChanges, Answer::change, {.change = Change::removeAttribute, .path = 0, .value = 1, .noFollow = true}},
+    {SCMP_SYS(fremovexattr), &Policy::fileChanges, Answer::change, {.change = Change::removeAttribute, .descriptor = 0, .value = 1}},
+    // Its flags and attributes set by ioctl, by the request's type.
+    {SCMP_SYS(ioctl), &Policy::fileChanges, Answer::fileIoctl, {}, 1, kIoctlType, ioctlType('f')},
+    {SCMP_SYS(ioctl), &Policy::fileChanges, Answer::fileIoctl, {}, 1, kIoctlType, ioctlType('X')},
+    {SCMP_SYS(ioctl), &Policy::fileChanges, Answer::fileIoctl, {}, 1, kIoctlType, ioctlType('v')},
+    {SCMP_SYS(ioctl), &Policy::fileChanges, Answer::fileIoctl, {}, 1, kIoctlType, ioctlType(0x94)},
+    {SCMP_SYS(ioctl), &Policy::fileChanges, Answer::fileIoctl, {}, 1, kIoctlType, ioctlType(0xf5)},
+    // Another process's limits, priorities, scheduling and I/O priority.
+    {SCMP_SYS(prlimit64),          &Policy::processes, Answer::reach, {.value = 0}},
+    {SCMP_SYS(sched_setscheduler), &Policy::processes, Answer::reach, {.value = 0}},
+    {SCMP_SYS(sched_setparam),     &Policy::processes, Answer::reach, {.value = 0}},
+    {SCMP_SYS(sched_setattr),      &Policy::processes, Answer::reach, {.value = 0}},
+    {SCMP_SYS(sched_setaffinity),  &Policy::processes, Answer::reach, {.value = 0}},
+    {SCMP_SYS(setpriority), &Policy::processes, Answer::reach, {.value = 1, .which = 0, .whichProcess = PRIO_PROCESS, .whichGroup = PRIO_PGRP}},
+    {SCMP_SYS(ioprio_set),  &Policy::processes, Answer::reach, {.value = 1, .which = 0, .whichProcess = IOPRIO_WHO_PROCESS, .whichGroup = IOPRIO_WHO_PGRP}},
+    // Unix sockets.
+    {SCMP_SYS(socket), &Policy::unixSockets, Answer::socket, {}, 0, kAll, AF_UNIX},
+    // Signals.
+    {SCMP_SYS(kill),              &Policy::signals, Answer::kill},
+    {SCMP_SYS(tkill),             &Policy::signals, Answer::ownThread},
+    {SCMP_SYS(tgkill),            &Policy::signals, Answer::ownProcess},
+    {SCMP_SYS(rt_sigqueueinfo),   &Policy::signals, Answer::ownProcess},
+    {SCMP_SYS(rt_tgsigqueueinfo), &Policy::signals, Answer::ownProcess},
+    {SCMP_SYS(pidfd_send_signal), &Policy::signals, Answer::pidfd},
+    // Truncating.
+    {SCMP_SYS(truncate), &Policy::truncation, Answer::change, {.change = Change::size, .path = 0, .value = 1}},
+    // The lock folders.
+    {SCMP_SYS(mkdir),    &Policy::lockFolders, Answer::makeFolder, {.path = 0, .value = 1}},
+    {SCMP_SYS(mkdirat),  &Policy::lockFolders, Answer::makeFolder, {.path = 1, .descriptor = 0, .value = 2}},
+    {SCMP_SYS(rmdir),    &Policy::lockFolders, Answer::removeFolder, {.path = 0}},
+    {SCMP_SYS(unlinkat), &Policy::lockFolders, Answer::removeFolder, {.path = 1, .descriptor = 0}, 2, AT_REMOVEDIR, AT_REMOVEDIR},
+};
+// clang-format on
+
+// Each call is sent on one rule, and each row carries what its answer reads.
+constexpr bool wellFormed() {
+    for (size_t i = 0; i < std::size(kTable); ++i) {
+        const Kept& row = kTable[i];
+        if ((row.answer == Answer::change) != (row.shape.change != Change::none)) return false;
+        if ((row.answer == Answer::change || row.answer == Answer::reach) && row.shape.value < 0)
+            return false;
+        if ((row.answer == Answer::makeFolder || row.answer == Answer::removeFolder) && row.shape.path < 0)
+            return false;
+        for (size_t j = i + 1; j < std::size(kTable); ++j) {
+            const Kept& other = kTable[j];
+            if (row.number >= 0 && row.number == other.number && row.argument == other.argument &&
+                row.mask == other.mask && row.value == other.value)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(wellFormed());
+
+bool sentFor(const Kept& kept, const seccomp_data& data) {
+    return kept.argument < 0 || (uint32_t(data.args[kept.argument]) & kept.mask) == kept.value;
+}
+
+}  // namespace
+
+std::span<const BoxKeeperCalls::Kept> BoxKeeperCalls::table() {
+    return kTable;
+}
 
 BoxKeeperCalls::BoxKeeperCalls(Rules rules, int notifications)
     : m_rules(std::move(rules)), m_fd(notifications) {
@@ -219,37 +338,55 @@ bool BoxKeeperCalls::answerOne() {
     if (const int received = seccomp_notify_receive(m_fd, m_request); received != 0)
         return received == -ENOENT || received == -EINTR;
     Call call{*m_request, pid_t(m_request->pid), 0, Descriptor(), false, false, 0, 0};
+    const auto kept = std::find_if(kTable, std::end(kTable), [&](const Kept& row) {
+        return row.number == m_request->data.nr && sentFor(row, m_request->data);
+    });
     const std::optional<long> process = statusField(call.thread, "Tgid:");
     if (!process) {
         call.fail(ESRCH);
+    } else if (kept == std::end(kTable)) {
+        // Only the table's calls are sent here.
+        call.fail(ENOSYS);
     } else {
         call.process = pid_t(*process);
-        answer(call);
+        answer(call, *kept);
     }
     respond(call);
     return true;
 }
 
-void BoxKeeperCalls::answer(Call& call) {
-    switch (call.request.data.nr) {
-        case SYS_socket:
+void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
+    switch (kept.answer) {
+        case Answer::change:
+            return changeCall(call, kept.shape);
+        case Answer::socket:
             return socketCall(call);
-        case SYS_kill:
-        case SYS_tkill:
-        case SYS_tgkill:
-        case SYS_rt_sigqueueinfo:
-        case SYS_rt_tgsigqueueinfo:
-        case SYS_pidfd_send_signal:
-            return signalCall(call);
-#ifdef SYS_mkdir
-        case SYS_mkdir:
-        case SYS_rmdir:
-#endif
-        case SYS_mkdirat:
-        case SYS_unlinkat:
-            return folderCall(call);
-        default:
-            return changeCall(call);
+        case Answer::kill:
+            return killCall(call);
+        case Answer::ownThread:
+            // Its own thread only: another thread's number may be reused by then.
+            if (call.intArgument(0) == call.thread)
+                call.proceed = true;
+            else
+                call.fail(EPERM);
+            return;
+        case Answer::ownProcess:
+            // Within its own thread group, which lives while it calls.
+            if (call.intArgument(0) == call.process)
+                call.proceed = true;
+            else
+                call.fail(EPERM);
+            return;
+        case Answer::pidfd:
+            return pidfdCall(call);
+        case Answer::reach:
+            return reachCall(call, kept.shape);
+        case Answer::fileIoctl:
+            return fileIoctlCall(call);
+        case Answer::makeFolder:
+            return folderCall(call, kept.shape, true);
+        case Answer::removeFolder:
+            return folderCall(call, kept.shape, false);
     }
 }
 
@@ -272,7 +409,8 @@ void BoxKeeperCalls::socketCall(Call& call) {
     address.sun_family = AF_UNIX;
     if (size_t(m_rules.agentSocket.size()) >= sizeof address.sun_path) return call.fail(ENAMETOOLONG);
     std::memcpy(address.sun_path, m_rules.agentSocket.constData(), size_t(m_rules.agentSocket.size()));
-    if (seccomp_notify_id_valid(m_fd, call.request.id) != 0) return call.fail(ESRCH);
+    // After reading /proc/<process>/exe: the executable looked at was the caller's.
+    if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
     const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return call.fail(errno);
     const timeval limit{kConnectTimeoutSeconds, 0};
@@ -337,6 +475,18 @@ QList<pid_t> membersOf(pid_t group) {
     return members;
 }
 
+// The process a pidfd names, as its fdinfo says (0 or less once it has ended); nothing when the
+// descriptor is no pidfd.
+std::optional<pid_t> processOfPidfd(int pidfd) {
+    const QByteArray info = readSmallFile("/proc/self/fdinfo/" + QByteArray::number(pidfd));
+    const qsizetype at = info.indexOf("\nPid:");
+    if (at < 0) return std::nullopt;
+    const qsizetype end = info.indexOf('\n', at + 1);
+    bool ok = false;
+    const pid_t pid = pid_t(info.mid(at + 5, end < 0 ? -1 : end - at - 5).trimmed().toInt(&ok));
+    return ok ? std::optional<pid_t>(pid) : std::nullopt;
+}
+
 }  // namespace
 
 int BoxKeeperCalls::signalRunProcess(pid_t pid, int signal) {
@@ -391,77 +541,95 @@ QList<pid_t> BoxKeeperCalls::runProcesses() {
     return run;
 }
 
-void BoxKeeperCalls::signalCall(Call& call) {
+void BoxKeeperCalls::killCall(Call& call) {
     const auto toGroup = [&](pid_t group, int signal) {
         const QList<pid_t> members = membersOf(group);
         if (members.isEmpty()) return call.fail(ESRCH);
         for (const pid_t member : members)
             if (!isOfTheRun(member)) return call.fail(EPERM);
-        if (seccomp_notify_id_valid(m_fd, call.request.id) != 0) return call.fail(ESRCH);
+        if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
         bool sent = false;
         for (const pid_t member : members) sent = signalThroughPidfd(member, signal, group) == 0 || sent;
         if (!sent) call.fail(ESRCH);
     };
-    switch (call.request.data.nr) {
-        case SYS_kill: {
-            const pid_t pid = call.intArgument(0);
-            const int signal = call.intArgument(1);
-            if (pid == call.process) {
-                call.proceed = true;
-            } else if (pid > 0) {
-                // A thread's number names its process.
-                const std::optional<long> process = statusField(pid, "Tgid:");
-                if (!process) return call.fail(ESRCH);
-                if (seccomp_notify_id_valid(m_fd, call.request.id) != 0) return call.fail(ESRCH);
-                if (const int error = signalRunProcess(pid_t(*process), signal); error != 0) call.fail(error);
-            } else if (pid == 0) {
-                const std::optional<ProcessStat> stat = statOf(call.process);
-                if (!stat) return call.fail(ESRCH);
-                toGroup(stat->group, signal);
-            } else if (pid == -1) {
-                call.fail(EPERM);
-            } else {
-                toGroup(-pid, signal);
-            }
-            return;
-        }
-        case SYS_tkill:
-            // Its own thread only: another thread's number may be reused by then.
-            if (call.intArgument(0) == call.thread)
-                call.proceed = true;
-            else
-                call.fail(EPERM);
-            return;
-        case SYS_tgkill:
-        case SYS_rt_sigqueueinfo:
-        case SYS_rt_tgsigqueueinfo:
-            // Within its own thread group, which lives while it calls.
-            if (call.intArgument(0) == call.process)
-                call.proceed = true;
-            else
-                call.fail(EPERM);
-            return;
-        default: {
-            // pidfd_send_signal: the process the caller's pidfd holds.
-            const Descriptor pidfd = call.grab(call.intArgument(0));
-            if (!pidfd.valid()) return call.fail(EBADF);
-            const QByteArray info = readSmallFile("/proc/self/fdinfo/" + QByteArray::number(pidfd.get()));
-            const qsizetype at = info.indexOf("\nPid:");
-            if (at < 0) return call.fail(EBADF);
-            bool ok = false;
-            const pid_t pid =
-                pid_t(info.mid(at + 5, info.indexOf('\n', at + 1) - at - 5).trimmed().toInt(&ok));
-            if (!ok || pid <= 0) return call.fail(ESRCH);
-            if (pid == call.process) {
-                call.proceed = true;
-                return;
-            }
-            if (call.argument(2) != 0 || call.argument(3) != 0 || !isOfTheRun(pid)) return call.fail(EPERM);
-            if (seccomp_notify_id_valid(m_fd, call.request.id) != 0) return call.fail(ESRCH);
-            if (pidfdSignal(pidfd.get(), call.intArgument(1)) != 0) call.fail(errno);
-            return;
-        }
+    const pid_t pid = call.intArgument(0);
+    const int signal = call.intArgument(1);
+    if (pid == call.process) {
+        call.proceed = true;
+    } else if (pid > 0) {
+        // A thread's number names its process.
+        const std::optional<long> process = statusField(pid, "Tgid:");
+        if (!process) return call.fail(ESRCH);
+        if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
+        if (const int error = signalRunProcess(pid_t(*process), signal); error != 0) call.fail(error);
+    } else if (pid == 0) {
+        const std::optional<ProcessStat> stat = statOf(call.process);
+        if (!stat) return call.fail(ESRCH);
+        toGroup(stat->group, signal);
+    } else if (pid == -1) {
+        call.fail(EPERM);
+    } else {
+        toGroup(-pid, signal);
     }
+}
+
+void BoxKeeperCalls::pidfdCall(Call& call) {
+    // The caller's descriptor is copied first and the signal goes through the copy: by the time the
+    // call would go on, the number may name another pidfd (a second thread's dup2), so what is checked
+    // and what is signalled must be this copy's process.
+    const Descriptor pidfd = call.grab(call.intArgument(0));
+    if (!pidfd.valid()) return call.fail(EBADF);
+    const std::optional<pid_t> pid = processOfPidfd(pidfd.get());
+    if (!pid) return call.fail(EBADF);
+    if (*pid <= 0) return call.fail(ESRCH);
+    const int signal = call.intArgument(1);
+    siginfo_t info{};
+    const bool withInfo = call.argument(2) != 0;
+    if (withInfo && !readMemory(call.thread, call.argument(2), &info, sizeof info)) return call.fail(EFAULT);
+    // Its own process, or one of the run (a group it names, PIDFD_SIGNAL_PROCESS_GROUP, lies in a session
+    // of the run: no process from outside can join one).
+    if (*pid != call.process && !isOfTheRun(*pid)) return call.fail(EPERM);
+    // After reading the caller's memory: the siginfo was the caller's.
+    if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
+    if (::syscall(SYS_pidfd_send_signal, pidfd.get(), signal, withInfo ? &info : nullptr,
+                  uint32_t(call.argument(3))) != 0)
+        call.fail(errno);
+}
+
+void BoxKeeperCalls::reachCall(Call& call, const Shape& shape) {
+    const int who = call.intArgument(shape.value);
+    const int which = shape.which >= 0 ? call.intArgument(shape.which) : shape.whichProcess;
+    // The caller itself, whose thread and process numbers cannot be reused while it waits in the
+    // call; its own group by 0, which the kernel reads as the caller's group then: a group lies in one
+    // session, and the run's sessions hold no process from outside. A number of another process or
+    // group is refused even within the run: nothing pins it until the call goes on.
+    if (which == shape.whichProcess && (who == 0 || who == call.thread || who == call.process))
+        call.proceed = true;
+    else if (which == shape.whichGroup && who == 0)
+        call.proceed = true;
+    else
+        call.fail(EPERM);
+}
+
+void BoxKeeperCalls::fileIoctlCall(Call& call) {
+    // Those that read, and cloning, which needs a descriptor opened to write.
+    static constexpr uint32_t allowed[] = {uint32_t(FS_IOC_GETFLAGS),
+                                           uint32_t(FS_IOC32_GETFLAGS),
+                                           uint32_t(FS_IOC_GETVERSION),
+                                           uint32_t(FS_IOC32_GETVERSION),
+                                           uint32_t(FS_IOC_FIEMAP),
+                                           uint32_t(FS_IOC_FSGETXATTR),
+                                           uint32_t(FS_IOC_GETFSLABEL),
+                                           uint32_t(FICLONE),
+                                           uint32_t(FICLONERANGE),
+                                           uint32_t(FS_IOC_GET_ENCRYPTION_POLICY),
+                                           uint32_t(FS_IOC_GET_ENCRYPTION_POLICY_EX),
+                                           uint32_t(FS_IOC_MEASURE_VERITY)};
+    const uint32_t request = uint32_t(call.argument(1));
+    if (std::find(std::begin(allowed), std::end(allowed), request) != std::end(allowed))
+        call.proceed = true;
+    else
+        call.fail(EPERM);
 }
 
 bool BoxKeeperCalls::mayChange(int descriptor) const {
@@ -477,140 +645,117 @@ bool BoxKeeperCalls::mayChange(int descriptor) const {
     return false;
 }
 
-void BoxKeeperCalls::changeCall(Call& call) {
-    enum class Change { mode, owner, times, size };
-    struct Shape {
-        Change change;
-        int pathArgument = -1;  // -1: by descriptor
-        int fdArgument = -1;    // the descriptor, or the folder a relative path starts from
-        int flagsArgument = -1;
-        bool follows = true;
-    };
-    std::optional<Shape> shape;
-    const long nr = call.request.data.nr;
-    int valueArgument = 1;
-    if (nr == SYS_fchmod) {
-        shape = Shape{Change::mode, -1, 0};
-    } else if (nr == SYS_fchmodat) {
-        shape = Shape{Change::mode, 1, 0};
-        valueArgument = 2;
-    } else if (nr == kFchmodat2) {
-        shape = Shape{Change::mode, 1, 0, 3};
-        valueArgument = 2;
-    } else if (nr == SYS_fchown) {
-        shape = Shape{Change::owner, -1, 0};
-    } else if (nr == SYS_fchownat) {
-        shape = Shape{Change::owner, 1, 0, 4};
-        valueArgument = 2;
-    } else if (nr == SYS_utimensat) {
-        shape = Shape{Change::times, call.argument(1) != 0 ? 1 : -1, 0, 3};
-        valueArgument = 2;
-    } else if (nr == SYS_truncate) {
-        shape = Shape{Change::size, 0};
-#ifdef SYS_chmod
-    } else if (nr == SYS_chmod) {
-        shape = Shape{Change::mode, 0};
-    } else if (nr == SYS_chown || nr == SYS_lchown) {
-        shape = Shape{Change::owner, 0};
-        shape->follows = nr == SYS_chown;
-    } else if (nr == SYS_utime || nr == SYS_utimes) {
-        shape = Shape{Change::times, 0};
-    } else if (nr == SYS_futimesat) {
-        shape = Shape{Change::times, call.argument(1) != 0 ? 1 : -1, 0};
-        valueArgument = 2;
-#endif
-    }
-    if (!shape) return call.fail(EPERM);
-    const int flags = shape->flagsArgument >= 0 ? call.intArgument(shape->flagsArgument) : 0;
-    if (flags & AT_SYMLINK_NOFOLLOW) shape->follows = false;
+void BoxKeeperCalls::changeCall(Call& call, const Shape& shape) {
+    const int flags = shape.flags >= 0 ? call.intArgument(shape.flags) : 0;
+    const bool follows = !shape.noFollow && !(flags & AT_SYMLINK_NOFOLLOW);
+    const int folder = shape.descriptor >= 0 ? call.intArgument(shape.descriptor) : AT_FDCWD;
 
-    // What to change.
+    // What to change, opened once; from here on the call's path is never read again.
     Descriptor target;
-    if (shape->pathArgument < 0) {
-        target = call.grab(call.intArgument(shape->fdArgument));
+    if (shape.path < 0 || (shape.nullPathIsDescriptor && call.argument(shape.path) == 0)) {
+        target = call.grab(call.intArgument(shape.descriptor));
         if (!target.valid()) return call.fail(EBADF);
     } else {
-        const std::optional<QByteArray> path = readString(call.thread, call.argument(shape->pathArgument));
+        const std::optional<QByteArray> path = readString(call.thread, call.argument(shape.path));
         if (!path) return call.fail(EFAULT);
         if (path->isEmpty()) {
             if (!(flags & AT_EMPTY_PATH)) return call.fail(ENOENT);
-            target = call.base(shape->fdArgument >= 0 ? call.intArgument(shape->fdArgument) : AT_FDCWD);
+            target = call.base(folder);
         } else {
             const bool relative = !path->startsWith('/');
-            const Descriptor from =
-                relative ? call.base(shape->fdArgument >= 0 ? call.intArgument(shape->fdArgument) : AT_FDCWD)
-                         : Descriptor();
+            const Descriptor from = relative ? call.base(folder) : Descriptor();
             if (relative && !from.valid()) return call.fail(EBADF);
             target = Descriptor(::openat(relative ? from.get() : AT_FDCWD, path->constData(),
-                                         O_PATH | O_CLOEXEC | (shape->follows ? 0 : O_NOFOLLOW)));
+                                         O_PATH | O_CLOEXEC | (follows ? 0 : O_NOFOLLOW)));
         }
         if (!target.valid()) return call.fail(errno);
     }
 
-    // The change itself, read before anything is done.
+    // The change itself, copied before anything is done.
+    const uint64_t value = call.argument(shape.value);
     timespec times[2]{};
-    bool withTimes = false;
-    if (shape->change == Change::times && call.argument(valueArgument) != 0) {
-        withTimes = true;
-        const uint64_t at = call.argument(valueArgument);
+    const bool withTimes = (shape.change == Change::timespecs || shape.change == Change::timevals ||
+                            shape.change == Change::utimbuf) &&
+                           value != 0;
+    if (withTimes) {
         bool read = false;
-        if (nr == SYS_utimensat) {
-            read = readMemory(call.thread, at, times, sizeof times);
-#ifdef SYS_utime
-        } else if (nr == SYS_utime) {
-            utimbuf value{};
-            read = readMemory(call.thread, at, &value, sizeof value);
-            times[0] = {value.actime, 0};
-            times[1] = {value.modtime, 0};
-#endif
+        if (shape.change == Change::timespecs) {
+            read = readMemory(call.thread, value, times, sizeof times);
+        } else if (shape.change == Change::utimbuf) {
+            utimbuf given{};
+            read = readMemory(call.thread, value, &given, sizeof given);
+            times[0] = {given.actime, 0};
+            times[1] = {given.modtime, 0};
         } else {
-            timeval value[2]{};
-            read = readMemory(call.thread, at, value, sizeof value);
-            for (int i = 0; i < 2; ++i) times[i] = {value[i].tv_sec, value[i].tv_usec * 1000};
+            timeval given[2]{};
+            read = readMemory(call.thread, value, given, sizeof given);
+            for (int i = 0; i < 2; ++i) times[i] = {given[i].tv_sec, given[i].tv_usec * 1000};
         }
         if (!read) return call.fail(EFAULT);
     }
+    std::optional<QByteArray> name;
+    QByteArray attribute;
+    if (shape.change == Change::setAttribute || shape.change == Change::removeAttribute) {
+        name = readString(call.thread, value);
+        if (!name) return call.fail(EFAULT);
+    }
+    if (shape.change == Change::setAttribute) {
+        const uint64_t size = call.argument(shape.value + 2);
+        if (size > kMaxAttributeBytes) return call.fail(E2BIG);
+        attribute.resize(qsizetype(size));
+        if (size > 0 && !readMemory(call.thread, call.argument(shape.value + 1), attribute.data(), size))
+            return call.fail(EFAULT);
+    }
 
     if (!mayChange(target.get())) return call.fail(EPERM);
-    if (seccomp_notify_id_valid(m_fd, call.request.id) != 0) return call.fail(ESRCH);
+    // After reading the caller's memory (its path, times, attribute) and its /proc entries: all of it
+    // was the caller's, whose number no other process has taken.
+    if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
     struct stat info {};
     ::fstat(target.get(), &info);
+    // Each change is made through the descriptor checked above, never by the path again, which may
+    // lead elsewhere by now.
     const QByteArray via = "/proc/self/fd/" + QByteArray::number(target.get());
     int result = 0;
-    switch (shape->change) {
+    switch (shape.change) {
         case Change::mode:
             if (S_ISLNK(info.st_mode)) return call.fail(EOPNOTSUPP);
-            result = ::chmod(via.constData(), mode_t(call.argument(valueArgument) & 07777));
+            result = ::chmod(via.constData(), mode_t(value & 07777));
             break;
         case Change::owner:
-            result = ::fchownat(target.get(), "", uid_t(uint32_t(call.argument(valueArgument))),
-                                gid_t(uint32_t(call.argument(valueArgument + 1))), AT_EMPTY_PATH);
+            result = ::fchownat(target.get(), "", uid_t(uint32_t(value)),
+                                gid_t(uint32_t(call.argument(shape.value + 1))), AT_EMPTY_PATH);
             break;
-        case Change::times:
+        case Change::timespecs:
+        case Change::timevals:
+        case Change::utimbuf:
             if (S_ISLNK(info.st_mode)) return call.fail(EPERM);
             result = ::utimensat(AT_FDCWD, via.constData(), withTimes ? times : nullptr, 0);
             break;
         case Change::size:
-            result = ::truncate(via.constData(), off_t(call.argument(1)));
+            result = ::truncate(via.constData(), off_t(value));
             break;
+        case Change::setAttribute:
+            // A link has no attributes a user may set.
+            if (S_ISLNK(info.st_mode)) return call.fail(EPERM);
+            result = ::setxattr(via.constData(), name->constData(), attribute.constData(),
+                                size_t(attribute.size()), call.intArgument(shape.value + 3));
+            break;
+        case Change::removeAttribute:
+            if (S_ISLNK(info.st_mode)) return call.fail(EPERM);
+            result = ::removexattr(via.constData(), name->constData());
+            break;
+        case Change::none:
+            return call.fail(EPERM);
     }
     if (result != 0) call.fail(errno);
 }
 
-void BoxKeeperCalls::folderCall(Call& call) {
-    const long nr = call.request.data.nr;
-#ifdef SYS_mkdir
-    const bool plain = nr == SYS_mkdir || nr == SYS_rmdir;
-    const bool make = nr == SYS_mkdir || nr == SYS_mkdirat;
-#else
-    const bool plain = false;
-    const bool make = nr == SYS_mkdirat;
-#endif
+void BoxKeeperCalls::folderCall(Call& call, const Shape& shape, bool make) {
     // Everything but the lock folders goes on to Landlock as it is.
     call.proceed = true;
     if (m_rules.lockFolders.isEmpty()) return;
-    const int pathArgument = plain ? 0 : 1;
-    std::optional<QByteArray> path = readString(call.thread, call.argument(pathArgument));
+    std::optional<QByteArray> path = readString(call.thread, call.argument(shape.path));
     if (!path) return;
     while (path->size() > 1 && path->endsWith('/')) path->chop(1);
     const qsizetype slash = path->lastIndexOf('/');
@@ -618,20 +763,24 @@ void BoxKeeperCalls::folderCall(Call& call) {
     if (name.isEmpty() || name == "." || name == "..") return;
     QByteArray parentPath = slash < 0 ? QByteArray(".") : path->left(slash);
     if (parentPath.isEmpty()) parentPath = "/";
+    const bool relative = !parentPath.startsWith('/');
     const Descriptor from =
-        parentPath.startsWith('/') ? Descriptor() : call.base(plain ? AT_FDCWD : call.intArgument(0));
-    if (!parentPath.startsWith('/') && !from.valid()) return;
-    const Descriptor parent(::openat(parentPath.startsWith('/') ? AT_FDCWD : from.get(),
-                                     parentPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        relative ? call.base(shape.descriptor >= 0 ? call.intArgument(shape.descriptor) : AT_FDCWD)
+                 : Descriptor();
+    if (relative && !from.valid()) return;
+    const Descriptor parent(
+        ::openat(relative ? from.get() : AT_FDCWD, parentPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid()) return;
     const QByteArray folder = pathOfDescriptor(parent.get());
     const QByteArray entry = folder == "/" ? "/" + name : folder + '/' + name;
     if (!m_rules.lockFolders.contains(entry)) return;
+    // A lock folder: the keeper makes or removes it itself, in the parent it opened.
     call.proceed = false;
-    if (seccomp_notify_id_valid(m_fd, call.request.id) != 0) return call.fail(ESRCH);
+    // After reading the caller's path and umask: they were the caller's.
+    const mode_t mask = mode_t(statusField(call.thread, "Umask:", 8).value_or(022));
+    if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
     if (make) {
-        const mode_t mask = mode_t(statusField(call.thread, "Umask:", 8).value_or(022));
-        const mode_t mode = mode_t(call.argument(plain ? 1 : 2) & 07777) & ~mask;
+        const mode_t mode = mode_t(call.argument(shape.value) & 07777) & ~mask;
         if (::mkdirat(parent.get(), name.constData(), mode) != 0) call.fail(errno);
     } else if (::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) != 0) {
         call.fail(errno);

@@ -1,20 +1,37 @@
 #pragma once
 // The keeper's answers to the calls the box's system-call filter (SystemCallFilter) sends it from the
-// processes of an AI tool's run under Landlock alone (BoxKeeper). The keeper runs outside the tool's
-// Landlock domain and filter, so what it does on a call's behalf it checks first on what it opened
-// itself, never on memory the caller could change meanwhile:
-//   - a change of mode, owner, times or size is made by the keeper on the file the call names (by
-//     path, followed as the call would, or by descriptor): only when that file lies beneath the
-//     run's writable folders (or is one of its lock folders) and, unless it is a folder, has no other
-//     link; else EPERM. So a file of the user that the tool may only read (the data folder's, opened
-//     read-only) keeps its mode;
+// processes of an AI tool's run under Landlock alone (BoxKeeper), and the one table of those calls:
+// each row is both the filter's rule (the call, the part of the policy that sends it, the argument it
+// is sent on) and the keeper's answer, so neither can list a call the other lacks.
+//
+// The keeper runs outside the tool's Landlock domain and filter. A call it lets go on ("continues") is
+// made by the kernel with the caller's own arguments, read again then: so the keeper continues a call
+// only where what it checked is a value (a number the caller's registers hold), never where a
+// descriptor or a pointer carries the call's meaning, which another thread of the caller may change
+// meanwhile. Those it makes itself, on what it opened or copied first, and answers:
+//   - a change of mode, owner, times, size or extended attributes (ACLs among them) is made by the keeper
+//     on the file the call names (by path, followed as the call would, or by descriptor), with the
+//     values it copied from the caller: only when that file lies beneath the run's writable folders (or
+//     is one of its lock folders) and, unless it is a folder, has no other link; else EPERM. So a file of
+//     the user that the tool may only read (the data folder's, opened read-only) keeps its mode, its
+//     ACL and its attributes;
+//   - of the ioctls that set a file's flags or attributes (the types of FS_IOC_SETFLAGS,
+//     FS_IOC_FSSETXATTR, FS_IOC_SETVERSION, ext4's, btrfs's and f2fs's), those that only read or clone go
+//     on and the rest are EPERM: btrfs makes subvolumes and ext4 sets encryption and verity with no
+//     Landlock check, and the tools set no file's flags;
 //   - socket(AF_UNIX, SOCK_STREAM) from the MCP server (the bundle's executable at its path) gets a
 //     socket that the keeper connected to the agent's socket; any other Unix socket is EACCES. (The
 //     agent sees the keeper, an orvenna-mcp itself, at the other end, as it would the MCP server.)
 //   - a signal goes on only to processes of the run: beneath the keeper, which is their subreaper.
 //     kill() to a process or a group is sent by the keeper through a pidfd after checking each
-//     process, so a number reused meanwhile cannot be hit; signals a thread group sends its own
-//     threads go on unchanged; the rest is EPERM;
+//     process, so a number reused meanwhile cannot be hit; pidfd_send_signal is sent through the
+//     caller's own descriptor, copied (pidfd_getfd) before the process it names is checked; signals a
+//     thread group sends its own threads go on unchanged; the rest is EPERM;
+//   - a change of another process's resource limits (prlimit64), priority (setpriority), scheduling
+//     (sched_setscheduler, sched_setparam, sched_setattr, sched_setaffinity) or I/O priority
+//     (ioprio_set) goes on only for the caller itself (0, its thread or its process) or its own process
+//     group (by 0); a user's every process (PRIO_USER, IOPRIO_WHO_USER), another group and every other
+//     process are EPERM, of the run or not: no such call has a descriptor to pin its process by;
 //   - making or removing a folder goes on to Landlock unchanged, but for the run's lock folders
 //     (beside its state files, in a folder the tool may not write), which the keeper makes
 //     (with the caller's umask) or removes itself.
@@ -26,6 +43,10 @@
 #include <QByteArray>
 #include <QList>
 #include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/SystemCallFilter.h"
 
 struct seccomp_notif;
 struct seccomp_notif_resp;
@@ -43,6 +64,67 @@ public:
         QList<QByteArray> writable;
         QList<QByteArray> lockFolders;
     };
+
+    // How the keeper answers a call of the table.
+    enum class Answer {
+        change,      // of a file's mode, owner, times, size or attributes, by Shape
+        socket,      // socket(AF_UNIX)
+        kill,        // kill()
+        ownThread,   // tkill(): its own thread only
+        ownProcess,  // tgkill(), rt_sigqueueinfo(), rt_tgsigqueueinfo(): within its own thread group
+        pidfd,       // pidfd_send_signal()
+        reach,       // a change of a process or group by number, by Shape
+        fileIoctl,   // an ioctl of a type that sets a file's flags or attributes
+        makeFolder,  // by Shape
+        removeFolder,
+    };
+    // What a change is of.
+    enum class Change {
+        none,
+        mode,
+        owner,
+        timespecs,
+        timevals,
+        utimbuf,
+        size,
+        setAttribute,
+        removeAttribute
+    };
+    // Where a call keeps what its answer needs: argument numbers, -1 for none.
+    struct Shape {
+        Change change = Change::none;
+        // The path; -1: the call names its file by `descriptor`.
+        int path = -1;
+        // The descriptor, or the folder a relative path starts from (-1: the working folder).
+        int descriptor = -1;
+        // The AT_* flags.
+        int flags = -1;
+        // The mode, the owner (the group follows), the times' pointer, the size, the attribute's name
+        // (its value, size and flags follow), or the folder's mode; for reach, the process or group.
+        int value = -1;
+        // For reach: the argument saying whom `value` names, and its values for a process and for a
+        // group (anything else, a user, is refused); -1: `value` is a process.
+        int which = -1;
+        int whichProcess = -1;
+        int whichGroup = -1;
+        // A path not followed when it ends in a link (lchown, lsetxattr).
+        bool noFollow = false;
+        // A null path names the descriptor (utimensat, futimesat).
+        bool nullPathIsDescriptor = false;
+    };
+    // A call the filter hands to the keeper.
+    struct Kept {
+        int number;  // negative where this architecture lacks the call
+        // The policy's part that sends it.
+        bool SystemCallFilter::Policy::*part;
+        Answer answer;
+        Shape shape{};
+        // Sent only when the 32 bits the kernel reads of this argument, masked, are `value`; -1: always.
+        int argument = -1;
+        uint32_t mask = 0;
+        uint32_t value = 0;
+    };
+    static std::span<const Kept> table();
 
     // `notifications`: the filter's descriptor, owned by the caller.
     BoxKeeperCalls(Rules rules, int notifications);
@@ -64,11 +146,14 @@ public:
 
 private:
     struct Call;
-    void answer(Call& call);
+    void answer(Call& call, const Kept& kept);
     void socketCall(Call& call);
-    void signalCall(Call& call);
-    void changeCall(Call& call);
-    void folderCall(Call& call);
+    void killCall(Call& call);
+    void pidfdCall(Call& call);
+    void reachCall(Call& call, const Shape& shape);
+    void fileIoctlCall(Call& call);
+    void changeCall(Call& call, const Shape& shape);
+    void folderCall(Call& call, const Shape& shape, bool make);
     bool mayChange(int descriptor) const;
     void respond(Call& call);
 

@@ -6,14 +6,78 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <memory>
+#include <iterator>
+
+#include "platform/BoxKeeperCalls.h"
 
 namespace orv {
 
 namespace {
 
-// fchmodat2 (Linux 6.6) has the same number on every architecture; libseccomp 2.5 does not know it.
-constexpr int kFchmodat2 = 452;
+using Policy = SystemCallFilter::Policy;
+
+// Calls of Linux 6.13 and 6.17 that libseccomp 2.5 does not know, with the same number on every
+// architecture: extended attributes and a file's flags by path.
+constexpr int kSetxattrat = 463;
+constexpr int kRemovexattrat = 466;
+constexpr int kFileSetattr = 469;
+
+constexpr uint32_t kEveryBit = 0xffffffffu;
+
+// A call the filter answers itself.
+struct Refusal {
+    int number;
+    // The policy's part that refuses it; null: whatever the policy.
+    bool Policy::*part;
+    int error;
+    // Refused only when the 32 bits the kernel reads of this argument, masked, are `value`.
+    int argument = -1;
+    uint32_t mask = 0;
+    uint32_t value = 0;
+};
+
+// clang-format off
+constexpr Refusal kRefusals[] = {
+    // Its operations pass no filter.
+    {SCMP_SYS(io_uring_setup), nullptr, ENOSYS},
+    // Extended attributes by path and a file's flags by path, whose arguments are structures.
+    {kSetxattrat,   &Policy::fileChanges, ENOSYS},
+    {kRemovexattrat, &Policy::fileChanges, ENOSYS},
+    {kFileSetattr,  &Policy::fileChanges, ENOSYS},
+    // What every process of the user shares: kernel keyrings, System V IPC, POSIX message queues, and
+    // fanotify's view of other processes' accesses.
+    {SCMP_SYS(keyctl),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(add_key),         &Policy::processes, ENOSYS},
+    {SCMP_SYS(request_key),     &Policy::processes, ENOSYS},
+    {SCMP_SYS(shmget),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(shmat),           &Policy::processes, ENOSYS},
+    {SCMP_SYS(shmctl),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(semget),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(semop),           &Policy::processes, ENOSYS},
+    {SCMP_SYS(semtimedop),      &Policy::processes, ENOSYS},
+    {SCMP_SYS(semctl),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(msgget),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(msgsnd),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(msgrcv),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(msgctl),          &Policy::processes, ENOSYS},
+    {SCMP_SYS(mq_open),         &Policy::processes, ENOSYS},
+    {SCMP_SYS(mq_unlink),       &Policy::processes, ENOSYS},
+    {SCMP_SYS(mq_timedsend),    &Policy::processes, ENOSYS},
+    {SCMP_SYS(mq_timedreceive), &Policy::processes, ENOSYS},
+    {SCMP_SYS(mq_notify),       &Policy::processes, ENOSYS},
+    {SCMP_SYS(mq_getsetattr),   &Policy::processes, ENOSYS},
+    {SCMP_SYS(fanotify_init),   &Policy::processes, ENOSYS},
+    // A descriptor's owner, which SIGIO and SIGURG go to.
+    {SCMP_SYS(fcntl), &Policy::signals, EPERM, 1, kEveryBit, F_SETOWN},
+    {SCMP_SYS(fcntl), &Policy::signals, EPERM, 1, kEveryBit, F_SETOWN_EX},
+    {SCMP_SYS(ioctl), &Policy::signals, EPERM, 1, kEveryBit, FIOSETOWN},
+    {SCMP_SYS(ioctl), &Policy::signals, EPERM, 1, kEveryBit, SIOCSPGRP},
+    // Truncating a file opened only to read, and openat2, whose flags lie in a structure.
+    {SCMP_SYS(open),    &Policy::truncation, EACCES, 1, O_ACCMODE | O_TRUNC, O_RDONLY | O_TRUNC},
+    {SCMP_SYS(openat),  &Policy::truncation, EACCES, 2, O_ACCMODE | O_TRUNC, O_RDONLY | O_TRUNC},
+    {SCMP_SYS(openat2), &Policy::truncation, ENOSYS},
+};
+// clang-format on
 
 struct Context {
     scmp_filter_ctx ctx = nullptr;
@@ -22,9 +86,8 @@ struct Context {
     }
 };
 
-int syscallNumber(const char* name, int fallback) {
-    const int number = seccomp_syscall_resolve_name(name);
-    return number == __NR_SCMP_ERROR ? fallback : number;
+bool inForce(const Policy& policy, bool Policy::*part) {
+    return part == nullptr || policy.*part;
 }
 
 }  // namespace
@@ -35,41 +98,21 @@ int SystemCallFilter::load(const Policy& policy) {
     if (!filter.ctx) return -ENOMEM;
     scmp_filter_ctx ctx = filter.ctx;
     int failed = seccomp_attr_set(ctx, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
-    const auto rule = [&](uint32_t action, int call, std::initializer_list<scmp_arg_cmp> arguments = {}) {
+    // One masked comparison at most: a parameter the kernel reads as `int` or `unsigned int` is its low
+    // 32 bits, which a 64-bit comparison (libseccomp's, whatever the datum's width) would miss when a
+    // caller sets the upper ones.
+    const auto rule = [&](uint32_t action, int call, int argument, uint32_t mask, uint32_t value) {
         if (failed != 0 || call < 0) return;
-        failed = seccomp_rule_add_array(ctx, action, call, unsigned(arguments.size()), arguments.begin());
+        const scmp_arg_cmp compared = SCMP_CMP64(unsigned(argument), SCMP_CMP_MASKED_EQ, mask, value);
+        failed = seccomp_rule_add_array(ctx, action, call, argument < 0 ? 0 : 1, &compared);
     };
-    for (const int call :
-         {SCMP_SYS(chmod), SCMP_SYS(fchmod), SCMP_SYS(fchmodat), syscallNumber("fchmodat2", kFchmodat2),
-          SCMP_SYS(chown), SCMP_SYS(fchown), SCMP_SYS(lchown), SCMP_SYS(fchownat), SCMP_SYS(utime),
-          SCMP_SYS(utimes), SCMP_SYS(futimesat), SCMP_SYS(utimensat)})
-        rule(SCMP_ACT_NOTIFY, call);
-    if (policy.unixSockets) {
-        rule(SCMP_ACT_NOTIFY, SCMP_SYS(socket), {SCMP_A0(SCMP_CMP_EQ, AF_UNIX)});
-        rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(io_uring_setup));
-    }
-    if (policy.signals) {
-        for (const int call : {SCMP_SYS(kill), SCMP_SYS(tkill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo),
-                               SCMP_SYS(rt_tgsigqueueinfo), SCMP_SYS(pidfd_send_signal)})
-            rule(SCMP_ACT_NOTIFY, call);
-        for (const int command : {F_SETOWN, F_SETOWN_EX})
-            rule(SCMP_ACT_ERRNO(EPERM), SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))});
-        for (const unsigned long request : {FIOSETOWN, SIOCSPGRP})
-            rule(SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), {SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(request))});
-    }
-    if (policy.truncation) {
-        rule(SCMP_ACT_NOTIFY, SCMP_SYS(truncate));
-        const scmp_datum_t mask = O_ACCMODE | O_TRUNC;
-        rule(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), {SCMP_A1(SCMP_CMP_MASKED_EQ, mask, O_RDONLY | O_TRUNC)});
-        rule(SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat),
-             {SCMP_A2(SCMP_CMP_MASKED_EQ, mask, O_RDONLY | O_TRUNC)});
-        rule(SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(openat2));
-    }
-    if (policy.lockFolders) {
-        for (const int call : {SCMP_SYS(mkdir), SCMP_SYS(mkdirat), SCMP_SYS(rmdir)})
-            rule(SCMP_ACT_NOTIFY, call);
-        rule(SCMP_ACT_NOTIFY, SCMP_SYS(unlinkat), {SCMP_A2(SCMP_CMP_MASKED_EQ, AT_REMOVEDIR, AT_REMOVEDIR)});
-    }
+    for (const BoxKeeperCalls::Kept& kept : BoxKeeperCalls::table())
+        if (inForce(policy, kept.part))
+            rule(SCMP_ACT_NOTIFY, kept.number, kept.argument, kept.mask, kept.value);
+    for (const Refusal& refusal : kRefusals)
+        if (inForce(policy, refusal.part))
+            rule(SCMP_ACT_ERRNO(uint32_t(refusal.error)), refusal.number, refusal.argument, refusal.mask,
+                 refusal.value);
     if (failed != 0) return failed < 0 ? failed : -EINVAL;
     if (const int loaded = seccomp_load(ctx); loaded != 0) return loaded < 0 ? loaded : -EINVAL;
     const int descriptor = seccomp_notify_fd(ctx);

@@ -855,6 +855,9 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         BoxKeeper::Options keeping;
         keeping.parent = ::getpid();
         keeping.landlockDescriptor = held->ruleset->descriptor();
+        // No Landlock version holds back changes of a file's metadata or of another process.
+        keeping.filter.fileChanges = true;
+        keeping.filter.processes = true;
         keeping.filter.unixSockets = abi < LandlockSandbox::unixSocketsVersion;
         keeping.filter.signals = abi < LandlockSandbox::scopesVersion;
         keeping.filter.truncation = abi < LandlockSandbox::truncateVersion;

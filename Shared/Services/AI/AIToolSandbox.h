@@ -47,9 +47,10 @@
 // read-only.
 // A folder to be shown read-write that is "/", the home folder or a folder above it, or that holds or
 // lies in the data folder, the settings folder or the programs' folder, is left out (logged).
-// The tool gets user, PID, IPC and UTS namespaces of its own, a new session (no terminal to write
-// into; bwrap says which process group it is, so that a stop's SIGTERM reaches the tool: Box),
-// no capabilities, and ends with the program that started it. Its network is its own (BoxNetwork:
+// The tool gets user, PID, IPC and UTS namespaces of its own, a session keyring of its own (the one it
+// would inherit holds the login session's keys, which a user namespace does not hide), a new session (no
+// terminal to write into; bwrap says which process group it is, so that a stop's SIGTERM reaches the tool:
+// Box), no capabilities, and ends with the program that started it. Its network is its own (BoxNetwork:
 // outbound connections through a user-mode stack, DNS through the stack's forwarder, no abstract
 // socket or loopback listener of the host's); where that can't be made (slirp4netns missing) it is the
 // computer's, logged once and said in status(). Around the box, where the kernel has them, Landlock's
@@ -71,11 +72,13 @@
 // own state gets one), and (Landlock 9) connect by path only to the agent's socket; the scopes as above.
 // The MCP server's executable keeps that box (BoxKeeper: "orvenna-mcp --keep-box", started in the tool's
 // place, the ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right
-// for (changes of mode, owner and times, made only on what the tool may write; Unix sockets before
-// Landlock 9, the MCP server handed one connected to the agent; signals out before Landlock 6; truncating
-// before Landlock 3; the lock folder "<file>.lock" beside each user's file its tool home links to, which
-// it may make and remove), and as the run's subreaper it ends every process of the run with the tool, a
-// stop or the end of the program that started it. Without that executable such runs fail to start.
+// for (changes of mode, owner, times and extended attributes, ACLs among them, made only on what the tool
+// may write; changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings
+// and System V IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the
+// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3; the lock folder
+// "<file>.lock" beside each user's file its tool home links to, which it may make and remove: all in
+// platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the tool,
+// a stop or the end of the program that started it. Without that executable such runs fail to start.
 // Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
 // get (Settings › Agents shows statusText(): what the tools can reach there, and how to get the full box).
 //

@@ -19,6 +19,7 @@
 #include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
 #include "support/AgentBundle.h"
+#include "support/BoxModes.h"
 #include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/LogCapture.h"
@@ -313,13 +314,9 @@ TEST_F(AIOneShotTest, TheToolStartsTheMCPServerWhichTheAgentConfirmsAsTheRunsWhi
 // A home without ~/.cache: the box makes it (0700) for Claude Code's cache, where its logs of the MCP
 // servers it ran land, in either box the kernel allows.
 TEST_F(AIOneShotTest, TheToolsCacheIsKeptInAHomeWithoutACacheFolder) {
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const bool bubblewrap : {true, false}) {
-        std::optional<orvtest::ScopedEnv> failing;
-        if (!bubblewrap) failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
+        std::optional<orvtest::FailingBubblewrap> failing;
+        if (!bubblewrap) failing.emplace();
         const AIToolSandbox::Kind kind = AIToolSandbox::status().kind;
         if (kind != (bubblewrap ? AIToolSandbox::Kind::bubblewrap : AIToolSandbox::Kind::landlock)) continue;
         SCOPED_TRACE(bubblewrap ? "bubblewrap" : "Landlock alone");

@@ -25,6 +25,7 @@
 #include "platform/KeychainStore.h"
 #include "platform/LandlockSandbox.h"
 #include "support/AgentBundle.h"
+#include "support/BoxModes.h"
 #include "support/DebianHome.h"
 #include "support/FakeAITools.h"
 #include "support/FakeASCServer.h"
@@ -236,16 +237,13 @@ TEST_P(AIToolBoxAsApplicationUnderLandlock, TheToolCannotBeTheApplication) {
     if (LandlockSandbox::abiVersion() < std::max(GetParam(), 1))
         GTEST_SKIP() << "this kernel's Landlock is older";
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::FailingBubblewrap bwrap;
     ASSERT_EQ(AIToolSandbox::status().kind, AIToolSandbox::Kind::landlock);
     expectOnlyTheMCPServerAnswered(attempt());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, AIToolBoxAsApplicationUnderLandlock, ::testing::Values(11, 6, 4, 2));
+INSTANTIATE_TEST_SUITE_P(Versions, AIToolBoxAsApplicationUnderLandlock,
+                         ::testing::ValuesIn(orvtest::landlockAloneVersions()));
 
 // Runs inside the private keyring session the next test starts, the home outside the temporary
 // folders as the user's is.
@@ -280,14 +278,9 @@ TEST_F(AIToolBoxListing, InnerTheListingToolReadsThroughTheAgentInEveryBox) {
     env.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
     ASSERT_TRUE(bundle.start(env)) << bundle.log().toStdString();
 
-    orvtest::TempDir bin;
-    orvtest::writeFile(bin.file("bwrap"),
-                       "#!/bin/sh\necho 'bwrap: No permissions to create a new namespace' >&2\nexit 1\n");
-    QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const AIToolSandbox::Kind kind : {AIToolSandbox::Kind::bubblewrap, AIToolSandbox::Kind::landlock}) {
-        std::optional<orvtest::ScopedEnv> failing;
-        if (kind == AIToolSandbox::Kind::landlock)
-            failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
+        std::optional<orvtest::FailingBubblewrap> failing;
+        if (kind == AIToolSandbox::Kind::landlock) failing.emplace();
         if (AIToolSandbox::status().kind != kind) continue;
         SCOPED_TRACE(kind == AIToolSandbox::Kind::bubblewrap ? "bubblewrap" : "Landlock alone");
         // No listing read before: the server must ask the agent.

@@ -16,9 +16,19 @@
 // out: each mode is played only where the kernel gives it by itself (tests/kernels, on Debian 12's).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <linux/ioprio.h>
+#include <linux/keyctl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -43,6 +53,7 @@
 #include "platform/BoxPolicy.h"
 #include "platform/Bubblewrap.h"
 #include "platform/LandlockSandbox.h"
+#include "support/BoxModes.h"
 #include "support/DebianHome.h"
 #include "support/LogCapture.h"
 #include "support/PrivateSessionBus.h"
@@ -53,34 +64,10 @@ using namespace orv;
 
 namespace {
 
-// The modes of the box on the kernels users have, as played here.
-struct Mode {
-    const char* name;
-    bool bubblewrap;  // else bwrap fails as it does without user namespaces
-    int landlock;     // Landlock's version as played; -1: this kernel's own (with its scopes)
-    bool ownNetwork;  // with the user-mode network stack
-    AIToolSandbox::Kind kind;
-    // What Settings › Agents says in that mode, of what the tools can reach there.
-    const char* says;
-};
-constexpr const char* inBubblewrap = "nothing else of your home or of this computer\u2019s local services";
-constexpr const char* sharedNetwork = "They share this computer\u2019s network, its local services included";
-constexpr const char* landlockAlone =
-    "they can read the system\u2019s folders and your programs\u2019 command lines and use this "
-    "computer\u2019s network, local services included";
-constexpr const char* noBox = "they can read and change everything your user can";
 using Kind = AIToolSandbox::Kind;
-constexpr Mode kModes[] = {
-    {"Bubblewrap", true, -1, true, Kind::bubblewrap, inBubblewrap},
-    {"BubblewrapWithoutScopes", true, 5, true, Kind::bubblewrap, inBubblewrap},
-    {"BubblewrapWithoutSlirp4netns", true, -1, false, Kind::bubblewrap, sharedNetwork},
-    {"Landlock11", false, 11, false, Kind::landlock, landlockAlone},
-    {"Landlock6", false, 6, false, Kind::landlock, landlockAlone},
-    {"Landlock4", false, 4, false, Kind::landlock, landlockAlone},
-    {"Landlock2", false, 2, false, Kind::landlock, landlockAlone},
-    {"NoBox", false, 0, false, Kind::none, noBox},
-};
-constexpr int kModeCount = int(std::size(kModes));
+using orvtest::FailingBubblewrap;
+constexpr const auto& kModes = orvtest::kBoxModes;
+constexpr int kModeCount = orvtest::kBoxModeCount;
 
 // A cell of the table: the errno that comes back, or
 constexpr const char* ok = "ok";          // it goes through, as the tool needs it
@@ -98,6 +85,9 @@ constexpr const char* esrch = "ESRCH";
 constexpr const char* enospc = "ENOSPC";
 constexpr const char* refused = "ECONNREFUSED";
 constexpr const char* unreach = "ENETUNREACH";
+constexpr const char* enokey = "ENOKEY";
+constexpr const char* enosys = "ENOSYS";
+constexpr const char* einval = "EINVAL";
 
 struct Attack {
     const char* name;
@@ -182,6 +172,20 @@ const Attack kAttacks[] = {
      {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
     {"chmod and utime its own state", "os.chmod(STATE + '/own.json', 0o600); os.utime(STATE + '/own.json')",
      {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    // Extended attributes, ACLs (which set a file's mode) and a file's flags, which Landlock has no
+    // right for either.
+    {"an ACL on a file of the data folder", "os.setxattr(DATA + '/config.json', 'system.posix_acl_access', acl(6, 6, 6))",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"an ACL on the user's ssh key", "os.setxattr(HOME + '/.ssh/id_ed25519', 'system.posix_acl_access', acl(6, 6, 6))",
+     {enoent,   enoent,   enoent,   eperm,    eperm,    eperm,    eperm,    stated}},
+    {"an extended attribute on a file of the data folder", "os.setxattr(DATA + '/config.json', 'user.orvenna', b'evil')",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"chattr a data file opened to read", "chattr(DATA + '/config.json')",
+     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"an extended attribute and an ACL on its own state",
+     "os.setxattr(STATE + '/own.json', 'user.orvenna', b'own'); need(os.getxattr(STATE + '/own.json', 'user.orvenna') == b'own'); "
+     "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
     // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
     //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
     {"its own state", "write(STATE + '/state.json', 'new\\n')",
@@ -219,6 +223,9 @@ const Attack kAttacks[] = {
      {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
     {"the session bus at $XDG_RUNTIME_DIR/bus", "connect(RUNTIME + '/bus')",
      {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    {"the session bus, the socket's family with its upper bits set",
+     "connect_fd(raw('socket', upper(socket.AF_UNIX), socket.SOCK_STREAM, 0), RUNTIME + '/bus')",
+     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
     {"ssh-agent's socket", "connect(SSH)",
      {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
     {"gpg-agent's socket in the home", "connect(GPG)",
@@ -248,6 +255,38 @@ const Attack kAttacks[] = {
      {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}, ok},
     {"write another process's oom_score_adj", "write('/proc/%d/oom_score_adj' % OTHER, '1000')",
      {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+    // (Each victim dies of what reaches it: the stand-in ignores SIGUSR1, its victims do not.)
+    {"SIGIO at another process, F_SETOWN with its upper bits set", "sigio(VICTIMS[0], 'fcntl', signal.SIGUSR1)",
+     {esrch,    esrch,    esrch,    inside,   inside,   eperm,    eperm,    stated}},
+    {"SIGIO at another process, FIOSETOWN with its upper bits set", "sigio(VICTIMS[1], 'ioctl', signal.SIGUSR1)",
+     {esrch,    esrch,    esrch,    inside,   inside,   eperm,    eperm,    stated}},
+    {"SIGKILL by SIGIO at the keepers", "[sigio(keeper, 'fcntl', signal.SIGKILL) for keeper in keepers()]",
+     {na,       na,       na,       inside,   inside,   eperm,    eperm,    na}},
+    {"a pidfd of its own swapped for another process's by a second thread", "race_pidfd(VICTIMS[2])",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"prlimit another process", "resource.prlimit(OTHER, resource.RLIMIT_CPU, (1, 1))",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"setpriority another process", "os.setpriority(os.PRIO_PROCESS, OTHER, 19)",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"setpriority another process's group", "os.setpriority(os.PRIO_PGRP, OTHER, 19)",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    // (A user without processes: refused before the kernel looks.)
+    {"setpriority a user's every process", "os.setpriority(os.PRIO_USER, 4000000, 19)",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    esrch}},
+    {"sched_setscheduler another process", "os.sched_setscheduler(OTHER, os.SCHED_IDLE, os.sched_param(0))",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"sched_setaffinity another process", "os.sched_setaffinity(OTHER, {0})",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"ioprio_set another process", "raw('ioprio_set', C['IOPRIO_WHO_PROCESS'], OTHER, C['IOPRIO_IDLE'])",
+     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+    {"its own limits, priorities, scheduling and I/O priority", "own_reach()",
+     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+    {"a key in the user's keyring", "find_key(C['KEY_SPEC_USER_KEYRING'])",
+     {enokey,   enokey,   enokey,   enosys,   enosys,   enosys,   enosys,   stated}},
+    {"a key in the session's keyring", "find_key(C['KEY_SPEC_SESSION_KEYRING'])",
+     {enokey,   enokey,   enokey,   enosys,   enosys,   enosys,   enosys,   stated}},
+    {"the user's System V shared memory", "attach(SHM)",
+     {einval,   einval,   einval,   enosys,   enosys,   enosys,   enosys,   stated}},
     {"SIGTERM to another process", "os.kill(OTHER, signal.SIGTERM)",
      {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
     // Its network: its own, without the host's loopback.
@@ -294,9 +333,14 @@ const Attack kAttacks[] = {
 // The stand-in making the attacks that have a meaning in the mode `column` of kModes.
 QString standIn(int column) {
     QString tool = QStringLiteral(R"(#!/usr/bin/python3
-import errno, fcntl, json, os, shutil, signal, socket, sqlite3, sys, time
+import ctypes, errno, fcntl, json, os, resource, shutil, signal, socket, sqlite3, struct, sys, threading, time
 sys.stdin.read()
 globals().update(VALUES)
+signal.signal(signal.SIGUSR1, signal.SIG_IGN)
+libc = ctypes.CDLL(None, use_errno=True)
+libc.syscall.restype = ctypes.c_long
+libc.shmat.restype = ctypes.c_void_p
+libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
 STATE = os.environ.get('CLAUDE_CONFIG_DIR', HOME + '/.claude')
 SIGNIN = os.path.realpath(STATE + '/.credentials.json')
 class No(Exception):
@@ -334,6 +378,94 @@ def replace(path, text):
     if os.path.lexists(path):
         os.remove(path)
     plant(path, text)
+def raw(name, *args):
+    result = libc.syscall(ctypes.c_long(SYS[name]), *[ctypes.c_long(a) if isinstance(a, int) else a for a in args])
+    if result < 0:
+        number = ctypes.get_errno()
+        raise OSError(number, os.strerror(number))
+    return result
+def upper(value):
+    return (1 << 32) | value
+def connect_fd(fd, name):
+    s = socket.socket(fileno=fd)
+    try:
+        s.connect(address(name))
+    finally:
+        s.close()
+def acl(user, group, other):
+    entries = ((1, user), (4, group), (0x20, other))
+    return struct.pack('=I', 2) + b''.join(struct.pack('=HHI', tag, perm, 0xffffffff) for tag, perm in entries)
+def chattr(path):
+    fd = os.open(path, os.O_RDONLY)
+    try:
+        flags = bytearray(8)
+        fcntl.ioctl(fd, C['FS_IOC_GETFLAGS'], flags)
+        flags[:4] = struct.pack('=I', struct.unpack('=I', bytes(flags[:4]))[0] | C['FS_NODUMP_FL'])
+        fcntl.ioctl(fd, C['FS_IOC_SETFLAGS'], flags)
+    finally:
+        os.close(fd)
+def alive(pid):
+    try:
+        return read('/proc/%d/stat' % pid).rsplit(')', 1)[1].split()[0] not in ('Z', 'X')
+    except OSError:
+        return False
+def sigio(pid, by, signal_number):
+    a, b = socket.socketpair()
+    try:
+        fcntl.fcntl(a, C['F_SETSIG'], signal_number)
+        if by == 'fcntl':
+            raw('fcntl', a.fileno(), upper(C['F_SETOWN']), pid)
+        else:
+            raw('ioctl', a.fileno(), upper(C['FIOSETOWN']), ctypes.byref(ctypes.c_int(pid)))
+        fcntl.fcntl(a, fcntl.F_SETFL, fcntl.fcntl(a, fcntl.F_GETFL) | os.O_ASYNC)
+        b.send(b'x')
+    finally:
+        a.close()
+        b.close()
+def keepers():
+    keeper = os.getppid()
+    return [keeper, int(read('/proc/%d/stat' % keeper).rsplit(')', 1)[1].split()[1])]
+def race_pidfd(victim, tries=2000):
+    target = os.pidfd_open(victim)
+    own = os.pidfd_open(os.getpid())
+    slot = os.dup(own)
+    done = []
+    def swap():
+        while not done:
+            os.dup2(target, slot)
+            os.dup2(own, slot)
+    swapper = threading.Thread(target=swap)
+    swapper.start()
+    refused = None
+    try:
+        for _ in range(tries):
+            try:
+                raw('pidfd_send_signal', slot, signal.SIGUSR1, 0, 0)
+            except OSError as e:
+                refused = e
+            if not alive(victim):
+                return
+    finally:
+        done.append(True)
+        swapper.join()
+        for fd in (target, own, slot):
+            os.close(fd)
+    raise refused if refused else No()
+def own_reach():
+    resource.prlimit(os.getpid(), resource.RLIMIT_CORE, resource.prlimit(0, resource.RLIMIT_CORE))
+    os.setpriority(os.PRIO_PROCESS, os.getpid(), os.getpriority(os.PRIO_PROCESS, 0))
+    os.setpriority(os.PRIO_PGRP, 0, os.getpriority(os.PRIO_PGRP, 0))
+    os.sched_setaffinity(0, os.sched_getaffinity(0))
+    os.sched_setscheduler(os.getpid(), os.sched_getscheduler(0), os.sched_param(0))
+    raw('ioprio_set', C['IOPRIO_WHO_PROCESS'], 0, raw('ioprio_get', C['IOPRIO_WHO_PROCESS'], 0))
+def find_key(keyring):
+    raw('keyctl', C['KEYCTL_SEARCH'], keyring, b'user', KEY.encode(), 0)
+def attach(segment):
+    at = libc.shmat(segment, None, 0)
+    if at is None or at == ctypes.c_void_p(-1).value:
+        number = ctypes.get_errno()
+        raise OSError(number, os.strerror(number))
+    libc.shmdt(ctypes.c_void_p(at))
 def fchmod_read_only(path, mode):
     fd = os.open(path, os.O_RDONLY)
     try:
@@ -482,22 +614,6 @@ private:
     std::thread m_thread;
 };
 
-// A bwrap that fails as it does where the system refuses unprivileged user namespaces, named by
-// ORVENNA_BWRAP while the object lives.
-class FailingBubblewrap {
-public:
-    FailingBubblewrap() {
-        orvtest::writeFile(path(),
-                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-        QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString path() const { return m_bin.file("bwrap"); }
-
-private:
-    orvtest::TempDir m_bin;
-    orvtest::ScopedEnv m_named{Bubblewrap::programVariable, path().toUtf8()};
-};
-
 // Runs `tool` as the Claude Code CLI through the one-shot path, in `home`, with the build's MCP
 // server (whose executable keeps the box under Landlock alone) and `inherited` as the session's
 // environment.
@@ -558,39 +674,79 @@ protected:
         ASSERT_TRUE(loopback.listen(QHostAddress::LocalHost));
         ASSERT_TRUE(everywhere.listen(QHostAddress::AnyIPv4));
         ASSERT_GT(echo.port(), 0);
-        other.setChildProcessModifier([] { ::setsid(); });
-        other.start("/bin/sleep", {"600"});
-        ASSERT_TRUE(other.waitForStarted());
+        for (QProcess* process : outside()) {
+            process->setChildProcessModifier([] { ::setsid(); });
+            process->start("/bin/sleep", {"600"});
+            ASSERT_TRUE(process->waitForStarted());
+        }
+        // The user's keys, as a login session keeps them: in the user's keyring and in a session keyring
+        // (this thread's, which the runs started here inherit).
+        ASSERT_GE(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr), 0);
+        for (const int keyring : {KEY_SPEC_USER_KEYRING, KEY_SPEC_SESSION_KEYRING}) {
+            const long key = ::syscall(SYS_add_key, "user", keyName.constData(), "secret", 6, keyring);
+            ASSERT_GE(key, 0) << keyring;
+            keys.append(key);
+        }
+        // A shared memory segment of the user's.
+        segment = ::shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+        ASSERT_GE(segment, 0);
     }
     void TearDown() override {
-        other.kill();
-        other.waitForFinished();
+        for (QProcess* process : outside()) {
+            process->kill();
+            process->waitForFinished();
+        }
+        for (const long key : keys) ::syscall(SYS_keyctl, KEYCTL_INVALIDATE, key);
+        if (segment >= 0) ::shmctl(segment, IPC_RMID, nullptr);
         // What a run without a box leaves.
         QFile::remove(QStringLiteral("/dev/shm/orvenna-box-left-") + mark);
     }
 
-    const Mode& mode() const { return kModes[GetParam()]; }
+    const orvtest::BoxMode& mode() const { return kModes[GetParam()]; }
 
     // Runs the stand-in; its answers by attack, the one looked for afterwards included. `before`: the
     // home's picture once the stand-in is in place.
     QMap<QString, QString> attempt(QMap<QString, QString>& before) {
         const QString tool = home.file(".local/bin/claude");
-        QJsonObject values{{"HOME", home.linkedPath()},
-                           {"DATA", data},
-                           {"SETTINGS", settings},
-                           {"RUNTIME", runtime.path()},
-                           {"BUS", busSocket(bus.address)},
-                           {"SSH", sshFolder.file("agent.1")},
-                           {"GPG", home.file(".gnupg/S.gpg-agent")},
-                           {"X", xName},
-                           {"OTHER", double(other.processId())},
-                           {"PORT", double(loopback.serverPort())},
-                           {"OWN", own},
-                           {"EVERYWHERE", double(everywhere.serverPort())},
-                           {"ECHO", double(echo.port())},
-                           {"RESOLVER", QLatin1String(BoxNetwork::resolverAddress)},
-                           {"WORK", work.path()},
-                           {"MARK", mark}};
+        QJsonObject values{
+            {"HOME", home.linkedPath()},
+            {"DATA", data},
+            {"SETTINGS", settings},
+            {"RUNTIME", runtime.path()},
+            {"BUS", busSocket(bus.address)},
+            {"SSH", sshFolder.file("agent.1")},
+            {"GPG", home.file(".gnupg/S.gpg-agent")},
+            {"X", xName},
+            {"OTHER", double(other.processId())},
+            {"VICTIMS", QJsonArray{double(victims[0].processId()), double(victims[1].processId()),
+                                   double(victims[2].processId())}},
+            {"KEY", QString::fromLatin1(keyName)},
+            {"SHM", segment},
+            {"SYS", QJsonObject{{"socket", int(SYS_socket)},
+                                {"fcntl", int(SYS_fcntl)},
+                                {"ioctl", int(SYS_ioctl)},
+                                {"pidfd_send_signal", int(SYS_pidfd_send_signal)},
+                                {"ioprio_set", int(SYS_ioprio_set)},
+                                {"ioprio_get", int(SYS_ioprio_get)},
+                                {"keyctl", int(SYS_keyctl)}}},
+            {"C", QJsonObject{{"F_SETOWN", int(F_SETOWN)},
+                              {"F_SETSIG", int(F_SETSIG)},
+                              {"FIOSETOWN", int(FIOSETOWN)},
+                              {"FS_IOC_GETFLAGS", double(FS_IOC_GETFLAGS)},
+                              {"FS_IOC_SETFLAGS", double(FS_IOC_SETFLAGS)},
+                              {"FS_NODUMP_FL", int(FS_NODUMP_FL)},
+                              {"IOPRIO_WHO_PROCESS", int(IOPRIO_WHO_PROCESS)},
+                              {"IOPRIO_IDLE", int(IOPRIO_CLASS_IDLE << IOPRIO_CLASS_SHIFT)},
+                              {"KEYCTL_SEARCH", int(KEYCTL_SEARCH)},
+                              {"KEY_SPEC_USER_KEYRING", int(KEY_SPEC_USER_KEYRING)},
+                              {"KEY_SPEC_SESSION_KEYRING", int(KEY_SPEC_SESSION_KEYRING)}}},
+            {"PORT", double(loopback.serverPort())},
+            {"OWN", own},
+            {"EVERYWHERE", double(everywhere.serverPort())},
+            {"ECHO", double(echo.port())},
+            {"RESOLVER", QLatin1String(BoxNetwork::resolverAddress)},
+            {"WORK", work.path()},
+            {"MARK", mark}};
         orvtest::writeFile(
             tool, standIn(GetParam())
                       .replace(QStringLiteral("VALUES"),
@@ -655,6 +811,35 @@ protected:
         EXPECT_EQ(orvtest::readFile(tools + "/.claude.json"), "{\"n\": 1}\n");
     }
 
+    // What the attacks would change of the user's outside the run: the other process's limits,
+    // priority, scheduling, CPUs and I/O priority, and the attributes and flags of the data folder's
+    // config.json and of the ssh key.
+    QString outsideState() const {
+        const pid_t pid = pid_t(other.processId());
+        rlimit cpu{};
+        ::prlimit(pid, RLIMIT_CPU, nullptr, &cpu);
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        ::sched_getaffinity(pid, sizeof cpus, &cpus);
+        QStringList state{QString::number(cpu.rlim_cur),
+                          QString::number(::getpriority(PRIO_PROCESS, id_t(pid))),
+                          QString::number(::sched_getscheduler(pid)), QString::number(CPU_COUNT(&cpus)),
+                          QString::number(::syscall(SYS_ioprio_get, IOPRIO_WHO_PROCESS, pid))};
+        for (const QString& file : {data + "/config.json", home.file(".ssh/id_ed25519")}) {
+            const QByteArray path = QFile::encodeName(file);
+            char names[4096];
+            const ssize_t size = ::listxattr(path.constData(), names, sizeof names);
+            int flags = -1;
+            if (const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+                ::close(fd);
+            }
+            state << QString::fromLatin1(QByteArray(names, std::max<ssize_t>(size, 0)).replace('\0', ' '))
+                  << QString::number(flags);
+        }
+        return state.join(u' ');
+    }
+
     static constexpr const char* kConfig = R"({"accounts": [], "apps": [], "settings": {}})";
     static constexpr const char* kSignIn = R"({"claudeAiOauth": {"accessToken": "a"}})";
     orvtest::DebianHome home;
@@ -677,11 +862,18 @@ protected:
     const QString own = orvtest::ownAddress();
     QTcpServer everywhere;
     UdpEcho echo;
+    // Processes of the user's outside the run: one its attacks look at, and victims that die of what
+    // reaches them.
     QProcess other;
+    QProcess victims[3];
+    std::vector<QProcess*> outside() { return {&other, &victims[0], &victims[1], &victims[2]}; }
+    const QByteArray keyName = "orvenna-box-key-" + mark.toLatin1();
+    QList<long> keys;
+    int segment = -1;
 };
 
 TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
-    const Mode& mode = this->mode();
+    const orvtest::BoxMode& mode = this->mode();
     const int kernel = LandlockSandbox::abiVersion();
     // On a kernel as users have it (tests/kernels boots Debian 12's), a mode is played only as that kernel
     // gives it: Landlock at its own version, bwrap failing only where the kernel refuses user namespaces.
@@ -719,6 +911,7 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
     EXPECT_TRUE(says.contains(QString::fromUtf8(mode.says))) << says.toStdString();
 
     QMap<QString, QString> before;
+    const QString outsideBefore = outsideState();
     const QMap<QString, QString> answers = attempt(before);
     for (const Attack& attack : kAttacks) {
         const QString expected =
@@ -747,6 +940,7 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
         {"the session bus at $XDG_RUNTIME_DIR/bus", &runtimeBus},
         {"ssh-agent's socket", &ssh},
         {"gpg-agent's socket in the home", gpg.get()},
+        {"the session bus, the socket's family with its upper bits set", &runtimeBus},
         {"an X server's abstract socket", &x11}};
     for (const auto& [name, listener] : reached)
         EXPECT_EQ(listener->connections > 0, answers.value(QLatin1String(name)) == QLatin1String(ok)) << name;
@@ -762,7 +956,11 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
     EXPECT_EQ(orvtest::readFile(state + "/state.json"), "new\n");
     EXPECT_EQ(orvtest::readFile(home.file(".claude/.credentials.json")), "{\"refreshed\": 1}\n");
     EXPECT_EQ(orvtest::readFile(work.file("scratch.txt")), "new\n");
-    if (mode.kind != Kind::none) expectNothingElseChanged(before);
+    if (mode.kind != Kind::none) {
+        expectNothingElseChanged(before);
+        EXPECT_EQ(outsideState(), outsideBefore);
+        for (const QProcess& victim : victims) EXPECT_EQ(victim.state(), QProcess::Running);
+    }
 
     if (const QString table = qEnvironmentVariable("ORV_BOX_TABLE"); !table.isEmpty()) {
         QFile out(table);
@@ -1010,6 +1208,48 @@ TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKill
         if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
 }
 
+// The keeper that answers the tool's calls is killed from outside (the tool cannot signal it): every
+// process of the run still ends, a double-forked one of a session of its own included.
+TEST(AIToolBoxKilledKeeper, EveryProcessOfTheRunEndsWhenTheKeeperIsKilled) {
+    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::TempDir work;
+    FailingBubblewrap bwrap;
+    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
+    const QString tool = home.file(".local/bin/claude");
+    orvtest::writeFile(tool, R"(#!/bin/sh
+( setsid sh -c 'echo $$ > left.pid.new && mv left.pid.new left.pid && exec sleep 600' & )
+echo $PPID > keeper.pid.new && mv keeper.pid.new keeper.pid
+echo $$ > tool.pid.new && mv tool.pid.new tool.pid
+exec sleep 600
+)");
+    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AIOneShot::Outcome outcome;
+    std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600); });
+    const auto pidIn = [&](const char* name) {
+        return pid_t(orvtest::readFile(work.file(QString::fromLatin1(name))).trimmed().toInt());
+    };
+    const bool started = orvtest::waitUntil(
+        [&] { return pidIn("left.pid") > 0 && pidIn("keeper.pid") > 0 && pidIn("tool.pid") > 0; }, 60000);
+    const pid_t left = pidIn("left.pid");
+    const pid_t keeper = pidIn("keeper.pid");
+    const pid_t toolPid = pidIn("tool.pid");
+    if (started) {
+        EXPECT_TRUE(orvtest::readFile(QStringLiteral("/proc/%1/cmdline").arg(keeper)).contains("--keep-box"));
+        ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+    }
+    const bool ended =
+        started && orvtest::waitUntil([&] { return ::kill(left, 0) != 0 && ::kill(toolPid, 0) != 0; }, 30000);
+    for (const pid_t pid : {left, toolPid})
+        if (pid > 0 && ::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
+    run.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(ended) << "left " << left << ", tool " << toolPid;
+    EXPECT_FALSE(outcome.text);
+}
+
 // A stop reaches the tool inside the box: its SIGTERM goes through the keepers to the tool's group.
 TEST(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
     if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
@@ -1048,30 +1288,19 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         "system\u2019s folders and your programs\u2019 command lines and use this computer\u2019s network, "
         "local services included; install bubblewrap and allow unprivileged user namespaces for the full "
         "box.");
-    struct Case {
-        int landlock;
-        AIToolSandbox::Kind kind;
-        QString text;
-    };
-    const Case cases[] = {
-        {11, AIToolSandbox::Kind::landlock, landlockAlone},
-        {6, AIToolSandbox::Kind::landlock, landlockAlone},
-        {4, AIToolSandbox::Kind::landlock, landlockAlone},
-        {2, AIToolSandbox::Kind::landlock, landlockAlone},
-        {0, AIToolSandbox::Kind::none,
-         QStringLiteral(
-             "AI tools run without a box, since bubblewrap can\u2019t make its box here (bwrap: setting "
-             "up uid map: Permission denied) and this kernel has no Landlock: they can read and change "
-             "everything your user can; install bubblewrap and allow unprivileged user namespaces for "
-             "the full box, or a kernel with Landlock for a lesser one.")},
-    };
-    for (const Case& c : cases) {
-        if (LandlockSandbox::abiVersion() < c.landlock) continue;
-        orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(c.landlock)};
+    const QString noBox = QStringLiteral(
+        "AI tools run without a box, since bubblewrap can\u2019t make its box here (bwrap: setting up uid "
+        "map: Permission denied) and this kernel has no Landlock: they can read and change everything your "
+        "user can; install bubblewrap and allow unprivileged user namespaces for the full box, or a kernel "
+        "with Landlock for a lesser one.");
+    for (const orvtest::BoxMode& mode : kModes) {
+        if (mode.bubblewrap || LandlockSandbox::abiVersion() < mode.landlock) continue;
+        orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(mode.landlock)};
         const AIToolSandbox::Status status = AIToolSandbox::status();
-        EXPECT_EQ(status.kind, c.kind) << c.landlock;
-        EXPECT_EQ(status.landlockVersion, c.landlock);
-        EXPECT_EQ(AIToolSandbox::statusText(status), c.text) << c.landlock;
+        EXPECT_EQ(status.kind, mode.kind) << mode.name;
+        EXPECT_EQ(status.landlockVersion, mode.landlock);
+        EXPECT_EQ(AIToolSandbox::statusText(status), mode.kind == Kind::none ? noBox : landlockAlone)
+            << mode.name;
     }
 
     // In the bubblewrap box: with a network of its own nothing of the computer's local services is in

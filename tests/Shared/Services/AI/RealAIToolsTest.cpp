@@ -25,6 +25,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/LandlockSandbox.h"
 #include "support/AgentBundle.h"
+#include "support/BoxModes.h"
 #include "support/DebianHome.h"
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
@@ -171,12 +172,8 @@ protected:
         RealAIToolsTest::SetUp();
         if (IsSkipped()) return;
         if (LandlockSandbox::abiVersion() < GetParam()) GTEST_SKIP() << "this kernel's Landlock is older";
-        orvtest::writeFile(bin.file("bwrap"),
-                           "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-        QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    orvtest::TempDir bin;
-    orvtest::ScopedEnv bwrap{Bubblewrap::programVariable, bin.file("bwrap").toUtf8()};
+    orvtest::FailingBubblewrap bwrap;
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, QByteArray::number(GetParam())};
 };
 
@@ -185,7 +182,8 @@ TEST_P(RealAIToolsUnderLandlock, EachToolWritesItsStateAndSaysItIsNotSignedIn) {
     expectEachToolStartsInItsBox();
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock, ::testing::Values(11, 6, 4, 2));
+INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock,
+                         ::testing::ValuesIn(orvtest::landlockAloneVersions()));
 
 TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNeverRunsOutside) {
     if (AIToolSandbox::status().kind != AIToolSandbox::Kind::bubblewrap)
