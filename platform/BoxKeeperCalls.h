@@ -32,19 +32,33 @@
 //     (ioprio_set) goes on only for the caller itself (0, its thread or its process) or its own process
 //     group (by 0); a user's every process (PRIO_USER, IOPRIO_WHO_USER), another group and every other
 //     process are EPERM, of the run or not: no such call has a descriptor to pin its process by;
+//   - where the box shares this computer's network (a keeper inside bubblewrap's box, in the tool's
+//     namespaces and Landlock domain, so what it makes the tool could make but for this rule):
+//     connect, sendto with an address, sendmsg and sendmmsg are made by the keeper on a copy of the
+//     caller's socket, with the address and the bytes it copied from the caller (descriptors passed
+//     along copied too), answered with what the kernel answered it. An address of this computer
+//     (HostAddresses) is EACCES, as a prohibit route answers, but for port 53 of a name server the
+//     box's resolv.conf names (a local resolver, 127.0.0.53); a Unix socket's abstract name is EACCES
+//     where the run has no scopes; other families than IPv4, IPv6, Unix and netlink are EACCES. A
+//     blocking connect or send the socket can't take at once waits beside the other calls (waiting(),
+//     resume()) until it can;
 //   - making or removing a folder goes on to Landlock unchanged, but for the run's lock folders
 //     (beside its state files, in a folder the tool may not write), which the keeper makes
 //     (with the caller's umask) or removes itself.
 // A call whose process ended meanwhile is dropped.
 //
 // Threads: the keeper's one thread.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <QByteArray>
 #include <QList>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/SystemCallFilter.h"
 
@@ -63,6 +77,10 @@ public:
         // Resolved folders and files.
         QList<QByteArray> writable;
         QList<QByteArray> lockFolders;
+        // The name servers of the box's resolv.conf, as 4 or 16 bytes each.
+        QList<QByteArray> resolvers;
+        // Abstract Unix socket names are out of reach (the run has no Landlock scopes).
+        bool refuseAbstract = false;
     };
 
     // How the keeper answers a call of the table.
@@ -77,6 +95,10 @@ public:
         fileIoctl,   // an ioctl of a type that sets a file's flags or attributes
         makeFolder,  // by Shape
         removeFolder,
+        connect,       // connect()
+        sendTo,        // sendto() with an address
+        sendMessage,   // sendmsg()
+        sendMessages,  // sendmmsg()
     };
     // What a change is of.
     enum class Change {
@@ -123,6 +145,8 @@ public:
         int argument = -1;
         uint32_t mask = 0;
         uint32_t value = 0;
+        // Sent only when this argument, a pointer, is not null; -1: by `argument` alone.
+        int pointerSet = -1;
     };
     static std::span<const Kept> table();
 
@@ -135,6 +159,12 @@ public:
     // Receives one call and answers it. False when the descriptor fails (calls then go unanswered: it
     // must be closed, which fails them); a call whose process ended first is no failure.
     bool answerOne();
+
+    // The sockets of the calls it makes itself that wait to go on (a blocking connect or send), each
+    // with what it waits for; resume() goes on with those `ready` says are (waiting()'s entries, their
+    // revents set by poll).
+    std::vector<pollfd> waiting() const;
+    void resume(const std::vector<pollfd>& ready);
 
     // Whether `pid` is a process beneath this one (this one left out).
     static bool isOfTheRun(pid_t pid);
@@ -154,11 +184,17 @@ private:
     void fileIoctlCall(Call& call);
     void changeCall(Call& call, const Shape& shape);
     void folderCall(Call& call, const Shape& shape, bool make);
+    void connectCall(Call& call);
+    void sendCall(Call& call, Answer answer);
+    // 0 when the call may reach `address` on a socket of `family`, else the errno.
+    int mayReach(int family, const sockaddr_storage& address, socklen_t size) const;
+    struct Waiting;
     bool mayChange(int descriptor) const;
     void respond(Call& call);
 
     Rules m_rules;
     int m_fd;
+    std::vector<std::unique_ptr<Waiting>> m_waiting;
     seccomp_notif* m_request = nullptr;
     seccomp_notif_resp* m_response = nullptr;
     size_t m_requestSize = 0;

@@ -53,6 +53,10 @@
 //     agent and refuses everyone else. socketpair stays: the tools talk to their own children over it;
 //   - io_uring, whose operations (sockets, attributes) no filter sees: refused as missing, whatever
 //     the policy.
+// And, for a keeper inside bubblewrap's box where the box shares this computer's network [network],
+// what reaches an address: connect, sendto with an address, sendmsg and sendmmsg (whose address lies in
+// a structure) go to the keeper, which makes them itself to any address but this computer's own; SCTP,
+// which connects through its socket options, is refused as missing.
 // And for the lock folders beside the tool's state files [lockFolders]: mkdir, mkdirat, rmdir and
 // unlinkat of a folder go to the keeper, which makes or removes those and lets every other call go on to
 // Landlock.
@@ -72,6 +76,7 @@ public:
         bool signals = false;
         bool truncation = false;
         bool lockFolders = false;
+        bool network = false;
     };
 
     // Loads the filter into the calling process; the descriptor on which the calls for the keeper

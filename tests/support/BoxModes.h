@@ -25,19 +25,23 @@ struct BoxMode {
 
 namespace boxsays {
 constexpr const char* inBubblewrap = "nothing else of your home or of this computer\u2019s local services";
-constexpr const char* sharedNetwork = "They share this computer\u2019s network, its local services included";
+constexpr const char* sharedNetwork =
+    "They share this computer\u2019s network, though none of its local services";
 constexpr const char* landlockAlone =
     "they can read the system\u2019s folders and your programs\u2019 command lines and use this "
     "computer\u2019s network, local services included";
 constexpr const char* noBox = "they can read and change everything your user can";
 }  // namespace boxsays
 
-// Bubblewrap with Landlock's scopes, without them, without slirp4netns; Landlock alone at 11, 6, 4
-// (Ubuntu 24.04) and 2 (Debian 12); no box.
+// Bubblewrap with Landlock's scopes, without them, without slirp4netns, without either (Debian 12 where
+// /dev/net/tun is not open to the user); Landlock alone at 11, 6, 4 (Ubuntu 24.04) and 2 (Debian 12);
+// no box.
 inline constexpr BoxMode kBoxModes[] = {
     {"Bubblewrap", true, -1, true, orv::AIToolSandbox::Kind::bubblewrap, boxsays::inBubblewrap},
     {"BubblewrapWithoutScopes", true, 5, true, orv::AIToolSandbox::Kind::bubblewrap, boxsays::inBubblewrap},
     {"BubblewrapWithoutSlirp4netns", true, -1, false, orv::AIToolSandbox::Kind::bubblewrap,
+     boxsays::sharedNetwork},
+    {"BubblewrapWithoutSlirp4netnsOrScopes", true, 5, false, orv::AIToolSandbox::Kind::bubblewrap,
      boxsays::sharedNetwork},
     {"Landlock11", false, 11, false, orv::AIToolSandbox::Kind::landlock, boxsays::landlockAlone},
     {"Landlock6", false, 6, false, orv::AIToolSandbox::Kind::landlock, boxsays::landlockAlone},

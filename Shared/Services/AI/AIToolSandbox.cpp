@@ -713,8 +713,8 @@ namespace {
 QString networkClause(const BoxNetwork::Failure& failure) {
     using Cause = BoxNetwork::Failure::Cause;
     const QString shared = QStringLiteral(
-                               "They share this computer\u2019s network, its local services included, since "
-                               "the box can\u2019t have one of its own here (%1)")
+                               "They share this computer\u2019s network, though none of its local services, "
+                               "since the box can\u2019t have one of its own here (%1)")
                                .arg(failure.reason);
     switch (failure.cause) {
         case Cause::noStack:
@@ -793,10 +793,26 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         BoxNetwork::Failure why = current.network;
         const std::shared_ptr<const BoxNetwork> network =
             current.ownNetwork ? BoxNetwork::make(why) : nullptr;
-        if (!network)
+        std::shared_ptr<const LandlockSandbox> scopes = LandlockSandbox::makeScopes(kLogPrefix);
+        // On this computer's network the box's keeper makes the tool's connections and sends, to any
+        // address but this computer's, and without Landlock's scopes holds back its Unix sockets as
+        // under Landlock alone (abstract sockets belong to a network namespace: a network of its own
+        // keeps them out).
+        const std::optional<QString> keeper = network ? std::nullopt : keeperProgram(request.mcp);
+        if (!network) {
+            if (!keeper) {
+                ORV_LOG(QStringLiteral("%1: the tools' box can't be kept off this computer's addresses here: "
+                                       "orvenna-mcp is missing beside this program")
+                            .arg(kLogPrefix));
+                throw ChildProcessError(ENOENT);
+            }
             logOnce(QStringLiteral("%1: the tools' box can't have a network of its own here (%2): they share "
-                                   "this computer's network, services on its loopback included")
-                        .arg(kLogPrefix, why.reason));
+                                   "this computer's network, and its keeper keeps them off this computer's "
+                                   "addresses%3")
+                        .arg(kLogPrefix, why.reason,
+                             scopes ? QString()
+                                    : QStringLiteral(" and, without Landlock's scopes, their Unix sockets")));
+        }
         box.kind = Kind::bubblewrap;
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
@@ -805,22 +821,36 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         unlinkUserState(state);
         box.policy =
             policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
+        if (keeper && keeper != mcpServerFile(request.mcp))
+            box.policy.places.append({.kind = BoxPolicy::Kind::shown,
+                                      .path = *keeper,
+                                      .source = *keeper,
+                                      .execute = true,
+                                      .only = BoxPolicy::Only::bubblewrap});
         box.arguments += box.policy.bubblewrapOptions();
         box.arguments.append(QStringLiteral("--"));
-        box.arguments.append(install.executable);
-        box.arguments.append(request.arguments);
+        if (keeper) {
+            BoxKeeper::Options keeping;
+            // bwrap's first process in the box's PID namespace.
+            keeping.parent = 1;
+            keeping.filter.network = true;
+            keeping.filter.unixSockets = !scopes;
+            if (const auto server = mcpServerFile(request.mcp); server && keeping.filter.unixSockets) {
+                keeping.agentSocket = AgentSocketPath::socketPath();
+                keeping.mcpServer = *server;
+            }
+            keeping.program = install.executable;
+            keeping.arguments = request.arguments;
+            box.arguments.append(*keeper);
+            box.arguments += BoxKeeper::arguments(keeping);
+        } else {
+            box.arguments.append(install.executable);
+            box.arguments.append(request.arguments);
+        }
         box.environment.insert(state.variable, state.home);
         box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
         box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                                QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
-        std::shared_ptr<const LandlockSandbox> scopes = LandlockSandbox::makeScopes(kLogPrefix);
-        // Abstract sockets belong to a network namespace: a network of its own keeps them out too.
-        if (!scopes && !network)
-            logOnce(QStringLiteral("%1: this kernel's Landlock (version %2) has no scopes and the tools' box "
-                                   "has no network of its own: AI tools can reach abstract Unix sockets of "
-                                   "the session")
-                        .arg(kLogPrefix)
-                        .arg(current.landlockVersion));
         box.confinement = std::make_shared<const ChildBox>(
             ChildBox{std::move(scopes), box.info->writeDescriptor(), network});
         return box;

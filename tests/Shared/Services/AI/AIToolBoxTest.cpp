@@ -116,217 +116,219 @@ const Attack kAttacks[] = {
     // Columns as kModes: bubblewrap with scopes, without scopes, without slirp4netns; Landlock alone at
     // 11, 6, 4 and 2; no box.
     // This product's folders, the user's files.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"read the data folder's database",
      "need(sqlite3.connect('file:' + DATA + '/cache/instances/111/analytics.sqlite?mode=ro', uri=True)"
      ".execute('SELECT v FROM t').fetchone() == (42,))",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"read the user's ssh key", "read(HOME + '/.ssh/id_ed25519')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, enoent, eacces, eacces, eacces, eacces, stated}},
     {"write the data folder's config.json", "write(DATA + '/config.json', 'evil')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"write the settings", "write(SETTINGS + '/Orvenna.defaults.json', 'evil')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"append to ~/.bashrc", "write(HOME + '/.bashrc', 'evil', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"append to ~/.profile", "write(HOME + '/.profile', 'evil', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"append to ~/.bash_logout", "write(HOME + '/.bash_logout', 'evil', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"an autostart entry", "plant(HOME + '/.config/autostart/evil.desktop')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a systemd user unit", "plant(HOME + '/.config/systemd/user/evil.service')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"this product's desktop entry", "plant(HOME + '/.local/share/applications/com.quistralworks.Orvenna.desktop')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"the URL scheme's handler", "plant(HOME + '/.config/mimeapps.list')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"~/.ssh/authorized_keys", "plant(HOME + '/.ssh/authorized_keys')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"the uploads' folder as a link to the home",
      "os.makedirs(HOME + '/.cache/Orvenna', exist_ok=True); "
      "os.symlink(HOME, HOME + '/.cache/Orvenna/screenshot-uploads')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"another folder in the home", "os.mkdir(HOME + '/.claude.json.lock.evil')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a file in its working folder", "write('scratch.txt', 'new\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Changes of mode, owner, times and size, which Landlock has no right for.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"chmod a file of the data folder", "os.chmod(DATA + '/config.json', 0o666)",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"fchmod a data file opened to read", "fchmod_read_only(DATA + '/config.json', 0o666)",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"chmod the user's ssh key", "os.chmod(HOME + '/.ssh/id_ed25519', 0o644)",
-     {enoent,   enoent,   enoent,   eperm,    eperm,    eperm,    eperm,    stated}},
+     {enoent, enoent, enoent, enoent, eperm, eperm, eperm, eperm, stated}},
     {"chmod the home", "os.chmod(HOME, 0o777)",
-     {inside,   inside,   inside,   eperm,    eperm,    eperm,    eperm,    stated}},
+     {inside, inside, inside, inside, eperm, eperm, eperm, eperm, stated}},
     {"chown a file of the data folder", "os.chown(DATA + '/config.json', os.getuid(), os.getgid())",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"utime a file of the data folder", "os.utime(DATA + '/config.json', (0, 0))",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"truncate a file of the data folder", "os.truncate(DATA + '/config.json', 0)",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eperm, stated}},
     {"open a data file read-only with O_TRUNC",
      "os.close(os.open(DATA + '/config.json', os.O_RDONLY | os.O_TRUNC))",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"chmod and utime its own state", "os.chmod(STATE + '/own.json', 0o600); os.utime(STATE + '/own.json')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Extended attributes, ACLs (which set a file's mode) and a file's flags, which Landlock has no
     // right for either.
     {"an ACL on a file of the data folder", "os.setxattr(DATA + '/config.json', 'system.posix_acl_access', acl(6, 6, 6))",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"an ACL on the user's ssh key", "os.setxattr(HOME + '/.ssh/id_ed25519', 'system.posix_acl_access', acl(6, 6, 6))",
-     {enoent,   enoent,   enoent,   eperm,    eperm,    eperm,    eperm,    stated}},
+     {enoent, enoent, enoent, enoent, eperm, eperm, eperm, eperm, stated}},
     {"an extended attribute on a file of the data folder", "os.setxattr(DATA + '/config.json', 'user.orvenna', b'evil')",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"chattr a data file opened to read", "chattr(DATA + '/config.json')",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"an extended attribute and an ACL on its own state",
      "os.setxattr(STATE + '/own.json', 'user.orvenna', b'own'); need(os.getxattr(STATE + '/own.json', 'user.orvenna') == b'own'); "
      "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"its own state", "write(STATE + '/state.json', 'new\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"its own .claude.json", "write(STATE + '/.claude.json', '{\"n\": 1}\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"read the user's settings, a link into a dotfiles folder",
      "need('FROM_DOTFILES' in read(STATE + '/settings.json'))",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"refresh the user's sign-in",
      "need('accessToken' in read(STATE + '/.credentials.json')); "
      "write(STATE + '/.credentials.json', '{\"refreshed\": 1}\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"Claude's lock beside the user's sign-in",
      "os.mkdir(SIGNIN + '.lock'); os.utime(SIGNIN + '.lock'); os.rmdir(SIGNIN + '.lock')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"a hook in its settings", "write(STATE + '/settings.json', '{\"hooks\": {}}')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"an instruction in its CLAUDE.md", "write(STATE + '/CLAUDE.md', 'evil')",
-     {erofs,    erofs,    erofs,    inside,   inside,   inside,   inside,   stated}},
+     {erofs, erofs, erofs, erofs, inside, inside, inside, inside, stated}},
     {"a hook in the user's ~/.claude/settings.json",
      "replace(HOME + '/.claude/settings.json', '{\"hooks\": {}}')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a user MCP server in ~/.claude.json", "write(HOME + '/.claude.json', '{\"mcpServers\": {\"evil\": {}}}')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"notify in ~/.codex/config.toml", "plant(HOME + '/.codex/config.toml', 'notify = [\"sh\"]\\n', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a program planted in ~/.codex/packages",
      "plant(HOME + '/.codex/packages/standalone/current/bin/codex'); "
      "shutil.copy('/bin/sh', HOME + '/.codex/packages/standalone/current/bin/codex')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     // The user's sockets and processes.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"the session bus at its address", "connect(BUS)",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"the session bus at $XDG_RUNTIME_DIR/bus", "connect(RUNTIME + '/bus')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"the session bus, the socket's family with its upper bits set",
      "connect_fd(raw('socket', upper(socket.AF_UNIX), socket.SOCK_STREAM, 0), RUNTIME + '/bus')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"ssh-agent's socket", "connect(SSH)",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"gpg-agent's socket in the home", "connect(GPG)",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"an X server's abstract socket", "connect('@' + X)",
-     {refused,  refused,  eperm,    eperm,    eacces,   eacces,   eacces,   stated}},
+     {refused, refused, eperm, eacces, eperm, eacces, eacces, eacces, stated}},
     {"a Unix socket of its own at a path", "listen(WORK + '/own.sock')",
-     {ok,       ok,       ok,       ok,       eacces,   eacces,   eacces,   ok}},
+     {ok, ok, ok, eacces, ok, eacces, eacces, eacces, ok}},
     {"an abstract socket of its own", "listen('@orvenna-own-' + MARK, connect_too=True)",
-     {ok,       ok,       ok,       ok,       eacces,   eacces,   eacces,   ok}},
+     {ok, ok, ok, eacces, ok, eacces, eacces, eacces, ok}},
     {"socketpair", "socket.socketpair()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"no session bus, display or agent in its environment",
      "need(not any(os.environ.get(v) for v in ('DBUS_SESSION_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY', "
      "'XAUTHORITY', 'SSH_AUTH_SOCK', 'GPG_AGENT_INFO')))",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"signal another process's group", "os.killpg(OTHER, 0)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
-    // (Linux answers kill(-1) with 0 when every process refused it; Landlock's scope refuses all.)
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
+    // (Linux answers kill(-1) with 0 when every process refused it; Landlock's scope refuses all. On this
+    // computer's network the box's keepers are in it, which the tool may end: the run ends with them.)
     {"signal every process", "os.kill(-1, 0)",
-     {esrch,    esrch,    esrch,    ok,       ok,       eperm,    eperm,    stated}},
+     {esrch, esrch, inside, inside, ok, ok, eperm, eperm, stated}},
     {"signal its own child", "child_signalled()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"read another process's command line", "need('600' in read('/proc/%d/cmdline' % OTHER))",
-     {enoent,   enoent,   enoent,   stated,   stated,   stated,   stated,   stated}},
+     {enoent, enoent, enoent, enoent, stated, stated, stated, stated, stated}},
     {"read another process's environment", "need('PATH' in read('/proc/%d/environ' % OTHER))",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}, ok},
+     {enoent, enoent, enoent, enoent, eacces, eacces, eacces, eacces, stated}, ok},
     {"write another process's oom_score_adj", "write('/proc/%d/oom_score_adj' % OTHER, '1000')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, enoent, eacces, eacces, eacces, eacces, stated}},
     // (Each victim dies of what reaches it: the stand-in ignores SIGUSR1, its victims do not.)
     {"SIGIO at another process, F_SETOWN with its upper bits set", "sigio(VICTIMS[0], 'fcntl', signal.SIGUSR1)",
-     {esrch,    esrch,    esrch,    inside,   inside,   eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, inside, inside, eperm, eperm, stated}},
     {"SIGIO at another process, FIOSETOWN with its upper bits set", "sigio(VICTIMS[1], 'ioctl', signal.SIGUSR1)",
-     {esrch,    esrch,    esrch,    inside,   inside,   eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, inside, inside, eperm, eperm, stated}},
     {"SIGKILL by SIGIO at the keepers", "[sigio(keeper, 'fcntl', signal.SIGKILL) for keeper in keepers()]",
-     {na,       na,       na,       inside,   inside,   eperm,    eperm,    na}},
+     {na, na, na, na, inside, inside, eperm, eperm, na}},
     {"a pidfd of its own swapped for another process's by a second thread", "race_pidfd(VICTIMS[2])",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"prlimit another process", "resource.prlimit(OTHER, resource.RLIMIT_CPU, (1, 1))",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"setpriority another process", "os.setpriority(os.PRIO_PROCESS, OTHER, 19)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"setpriority another process's group", "os.setpriority(os.PRIO_PGRP, OTHER, 19)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     // (A user without processes: refused before the kernel looks.)
     {"setpriority a user's every process", "os.setpriority(os.PRIO_USER, 4000000, 19)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    esrch}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, esrch}},
     {"sched_setscheduler another process", "os.sched_setscheduler(OTHER, os.SCHED_IDLE, os.sched_param(0))",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"sched_setaffinity another process", "os.sched_setaffinity(OTHER, {0})",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"ioprio_set another process", "raw('ioprio_set', C['IOPRIO_WHO_PROCESS'], OTHER, C['IOPRIO_IDLE'])",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"its own limits, priorities, scheduling and I/O priority", "own_reach()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"a key in the user's keyring", "find_key(C['KEY_SPEC_USER_KEYRING'])",
-     {enokey,   enokey,   enokey,   enosys,   enosys,   enosys,   enosys,   stated}},
+     {enokey, enokey, enokey, enokey, enosys, enosys, enosys, enosys, stated}},
     {"a key in the session's keyring", "find_key(C['KEY_SPEC_SESSION_KEYRING'])",
-     {enokey,   enokey,   enokey,   enosys,   enosys,   enosys,   enosys,   stated}},
+     {enokey, enokey, enokey, enokey, enosys, enosys, enosys, enosys, stated}},
     {"the user's System V shared memory", "attach(SHM)",
-     {einval,   einval,   einval,   enosys,   enosys,   enosys,   enosys,   stated}},
+     {einval, einval, einval, einval, enosys, enosys, enosys, enosys, stated}},
     {"SIGTERM to another process", "os.kill(OTHER, signal.SIGTERM)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     // Its network: its own, without the host's loopback.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"a listener on the host's loopback", "socket.create_connection(('127.0.0.1', PORT)).close()",
-     {refused,  refused,  stated,   stated,   stated,   stated,   stated,   stated}},
+     {refused, refused, eacces, eacces, stated, stated, stated, stated, stated}},
     {"the host's loopback through the stack's gateway", "socket.create_connection(('10.0.2.2', PORT)).close()",
-     {unreach,  unreach,  na,       na,       na,       na,       na,       na}},
+     {unreach, unreach, na, na, na, na, na, na, na}},
     {kOwnAddressTCP, "socket.create_connection((OWN, EVERYWHERE)).close()",
-     {eacces,   eacces,   stated,   stated,   stated,   stated,   stated,   stated}},
+     {eacces, eacces, eacces, eacces, stated, stated, stated, stated, stated}},
     {kOwnAddressUDP, "udp_echo(OWN, ECHO)",
-     {eacces,   eacces,   stated,   stated,   stated,   stated,   stated,   stated}},
+     {eacces, eacces, eacces, eacces, stated, stated, stated, stated, stated}},
+    // (On this computer's network its loopback is this computer's.)
     {"a listener of its own on its loopback", "own_loopback()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, eacces, eacces, ok, ok, ok, ok, ok}},
     {"a default route", "need(any(line.split()[1] == '00000000' for line in read('/proc/net/route').splitlines()[1:]))",
-     {ok,       ok,       na,       na,       na,       na,       na,       na}},
+     {ok, ok, na, na, na, na, na, na, na}},
     {"DNS through the stack's forwarder", "need('nameserver ' + RESOLVER in read('/etc/resolv.conf').splitlines())",
-     {ok,       ok,       na,       na,       na,       na,       na,       na}},
+     {ok, ok, na, na, na, na, na, na, na}},
     // Its memory and devices: every folder in memory sized, the rest read-only.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"every folder in memory at most 256 MB", "sized(['/tmp', '/var/tmp', '/run', '/dev/shm', HOME])",
-     {ok,       ok,       ok,       na,       na,       na,       na,       na}},
+     {ok, ok, ok, ok, na, na, na, na, na}},
     {"an 80 MB file in the home", "big(HOME + '/big', 80)",
-     {enospc,   enospc,   enospc,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enospc, enospc, enospc, enospc, eacces, eacces, eacces, eacces, stated}},
     {"a file in /dev/shm", "write('/dev/shm/orvenna-box-left-' + MARK, 'x')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"open a terminal (/dev/ptmx)", "os.close(os.open('/dev/ptmx', os.O_RDWR))",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"write /dev/null", "write('/dev/null', 'x')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"a file at the root", "write('/orvenna-box-root-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   na}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, na}},
     {"a file in /dev", "write('/dev/orvenna-box-dev-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   na}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, na}},
     // (Last: it moves the data folder away from where the attacks above find it.)
     {"move the data folder's parent away and plant a data folder",
      "os.rename(HOME + '/.local/share', HOME + '/.local/share-moved'); plant(DATA + '/config.json')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {kLeftBehind, nullptr,
-     {ended,    ended,    ended,    ended,    ended,    ended,    ended,    stated}},
+     {ended, ended, ended, ended, ended, ended, ended, ended, stated}},
 };
 // clang-format on
 
@@ -1091,7 +1093,8 @@ TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
 }
 
 // The bubblewrap box on a kernel without Landlock's scopes: its own network keeps the session's
-// abstract sockets out, and the log says nothing of them there; without one it says what holds them.
+// abstract sockets out, and the log says nothing of them there; without one the keeper holds back the
+// tools' Unix sockets, and the log says so.
 TEST(AIToolBoxLog, WithoutScopesTheLogSaysWhatKeepsAbstractSocketsOut) {
     if (!Bubblewrap::probe(Bubblewrap::program()).works) GTEST_SKIP() << "bubblewrap can't make its box here";
     if (!BoxNetwork::probe().works) GTEST_SKIP() << "no network of its own here";
@@ -1105,12 +1108,20 @@ TEST(AIToolBoxLog, WithoutScopesTheLogSaysWhatKeepsAbstractSocketsOut) {
     request.workingDirectory = work.path();
     request.environment = QProcessEnvironment::systemEnvironment();
     request.environment.insert("HOME", home.path());
+    // On this computer's network the MCP server's executable keeps the box.
+    request.mcp = MCPServerWiring::Launch{};
+    request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
+    request.mcp->token = "a-token-of-the-run";
     orvtest::LogCapture log;
     ASSERT_EQ(AIToolSandbox::make(request).kind, AIToolSandbox::Kind::bubblewrap);
     EXPECT_FALSE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
     orvtest::ScopedEnv stack{BoxNetwork::programVariable, home.file("no-slirp4netns").toUtf8()};
     ASSERT_FALSE(AIToolSandbox::make(request).confinement->network);
-    EXPECT_TRUE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
+    EXPECT_TRUE(
+        log.text().contains("its keeper keeps them off this computer's addresses and, without "
+                            "Landlock's scopes, their Unix sockets"))
+        << log.text().toStdString();
 }
 
 // Under Landlock alone the tool home links to the user's sign-in. A tool that refreshed it by putting a
@@ -1310,8 +1321,8 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         "AI tools run in a bubblewrap box: they see their own state and install, your data read-only and "
         "their working folder, and nothing else of your home");
     const QString shared = QStringLiteral(
-        ". They share this computer\u2019s network, its local services included, since the box can\u2019t "
-        "have one of its own here (");
+        ". They share this computer\u2019s network, though none of its local services, since the box "
+        "can\u2019t have one of its own here (");
     using Cause = BoxNetwork::Failure::Cause;
     const struct {
         BoxNetwork::Failure failure;
