@@ -21,8 +21,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "platform/ChildBox.h"
 #include "platform/ChildProcess.h"
 #include "utils/WorkerCall.h"
 
@@ -221,14 +223,20 @@ BoxNetwork::Failure failure(BoxNetwork::Failure::Cause cause, const QString& rea
 }  // namespace
 
 BoxNetwork::~BoxNetwork() {
-    if (m_stack) {
-        // The stack ends now; its exit takes the kernel tens of milliseconds (its device goes with
-        // it), which the thread letting go of the box (a chat's, the main one) does not wait for: the
-        // stack is reaped on a worker.
-        m_stack->signalGroup(SIGKILL);
-        const std::shared_ptr<ChildProcess> stack(std::move(m_stack));
-        qsw::runOnWorkerWithoutAnswer({}, [stack] { stack->finish(); });
-    }
+    if (m_release >= 0) ::close(m_release);
+    if (m_holder > 0) ::kill(m_holder, SIGKILL);
+    // The stack and the holder end now; the stack's exit takes the kernel tens of milliseconds (its
+    // device goes with it), which the thread letting go of the box (a chat's, the main one) does not
+    // wait for: both are reaped on a worker.
+    if (m_stack) m_stack->signalGroup(SIGKILL);
+    const std::shared_ptr<ChildProcess> stack(std::move(m_stack));
+    if (stack || m_holder > 0)
+        qsw::runOnWorkerWithoutAnswer({}, [stack, holder = m_holder] {
+            if (stack) stack->finish();
+            if (holder > 0)
+                while (::waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+                }
+        });
     if (m_user >= 0) ::close(m_user);
     if (m_net >= 0) ::close(m_net);
 }
@@ -239,7 +247,7 @@ QString BoxNetwork::program() {
     return QString::fromLatin1(defaultProgram);
 }
 
-std::shared_ptr<const BoxNetwork> BoxNetwork::make(Failure& why) {
+std::shared_ptr<const BoxNetwork> BoxNetwork::make(Failure& why, int readyDescriptor) {
     using Cause = Failure::Cause;
     const QString stack = program();
     if (!QFileInfo(stack).isExecutable()) {
@@ -266,7 +274,11 @@ std::shared_ptr<const BoxNetwork> BoxNetwork::make(Failure& why) {
         return nullptr;
     }
     std::shared_ptr<BoxNetwork> network(new BoxNetwork);
-    const QByteArray folder = QStringLiteral("/proc/%1/ns/").arg(holder.pid).toLatin1();
+    // The holder stays as long as the network: the stack, started beside the box, may join its
+    // namespaces only after make() has answered.
+    network->m_holder = std::exchange(holder.pid, -1);
+    network->m_release = std::exchange(holder.release, -1);
+    const QByteArray folder = QStringLiteral("/proc/%1/ns/").arg(network->m_holder).toLatin1();
     network->m_user = ::open((folder + "user").constData(), O_RDONLY | O_CLOEXEC);
     network->m_net = ::open((folder + "net").constData(), O_RDONLY | O_CLOEXEC);
     if (network->m_user < 0 || network->m_net < 0) {
@@ -281,13 +293,26 @@ std::shared_ptr<const BoxNetwork> BoxNetwork::make(Failure& why) {
     options.arguments = {QStringLiteral("--configure"),
                          QStringLiteral("--mtu=65520"),
                          QStringLiteral("--disable-host-loopback"),
-                         QStringLiteral("--ready-fd=1"),
+                         QStringLiteral("--ready-fd=%1").arg(readyDescriptor >= 0 ? readyDescriptor : 1),
                          QStringLiteral("--exit-fd=0"),
-                         QString::number(holder.pid),
+                         QString::number(network->m_holder),
                          QStringLiteral("tap0")};
     options.environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     options.input = ChildProcess::Stream::pipe;
     options.outputLimit = kStackOutputBytes;
+    if (readyDescriptor >= 0) {
+        // Nobody reads its words: a pipe left full would stop it.
+        options.output = ChildProcess::Stream::null;
+        options.error = ChildProcess::Stream::null;
+        options.box = std::make_shared<const ChildBox>(ChildBox{nullptr, readyDescriptor, nullptr});
+        try {
+            network->m_stack = std::make_unique<ChildProcess>(options);
+        } catch (const ChildProcessError& e) {
+            why = failure(Cause::other, QStringLiteral("couldn't start %1: %2").arg(stack, e.description()));
+            return nullptr;
+        }
+        return network;
+    }
     QByteArray said;
     QByteArray error;
     try {

@@ -14,11 +14,14 @@
 // The program that makes the box (bwrap) joins the namespaces between fork and exec (joinInChild) and
 // makes its own user namespace inside, so the box's other namespaces are made as before.
 //
-// One per run: the stack is killed when the object goes, and reaped on a worker, so the thread letting
-// go does not wait for the kernel to take its device down (and it ends when this process ends,
-// whatever its fate: its input is the stack's exit descriptor). Immutable once made; joinInChild() is
-// async-signal-safe.
-// make() and probe() block (up to 5 seconds) and run on any thread but the main one.
+// One per run (a namespace of its own each time): the stack and the process holding the namespaces are
+// killed when the object goes, and reaped on a worker, so the thread letting go does not wait for the
+// kernel to take the stack's device down (and both end when this process ends, whatever its fate: the
+// stack's input is its exit descriptor, the holder dies with its parent). Immutable once made;
+// joinInChild() is async-signal-safe. make() and probe() block (up to 5 seconds) and run on any thread but
+// the main one.
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -54,8 +57,12 @@ public:
         QString reason;
     };
 
-    // Nothing when it cannot be made; `failure` then says why.
-    static std::shared_ptr<const BoxNetwork> make(Failure& failure);
+    // Nothing when it cannot be made; `failure` then says why. With `readyDescriptor` (a pipe's write
+    // end, which the caller closes once make() has answered) make() does not wait for the stack: the
+    // stack writes one byte there once the network is up, for a program that waits on the read end
+    // (bwrap's --block-fd) meanwhile, and a stack that fails after its start only closes it (the box
+    // then has no route out). Its words are not read then.
+    static std::shared_ptr<const BoxNetwork> make(Failure& failure, int readyDescriptor = -1);
 
     // Whether make() works here with program(), without keeping what it made. Once it has worked with
     // a program, later calls answer at once; a failure is tried again by the next call.
@@ -77,6 +84,9 @@ private:
     BoxNetwork() = default;
     int m_user = -1;
     int m_net = -1;
+    // The process holding the namespaces, and the pipe it waits on.
+    pid_t m_holder = -1;
+    int m_release = -1;
     std::unique_ptr<ChildProcess> m_stack;
 };
 

@@ -329,7 +329,10 @@ struct Held {
     MCPServerWiring::Registration launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
+    // The read end of the pipe bwrap waits on until the box's network is up.
+    int networkUp = -1;
     ~Held() {
+        if (networkUp >= 0) ::close(networkUp);
         if (folder) folder->remove();
     }
 };
@@ -343,14 +346,25 @@ std::optional<QString> resolverFile() {
 }
 
 // Writes `bytes` to a new file `name` in `folder`; its path, or nothing.
+// The file is the run's own and goes with its folder: it is written plainly, never flushed to the disk
+// (a flush costs a box's start up to tens of milliseconds while another writer keeps the disk busy),
+// made afresh (never over an entry there, never through a link), whole or not at all.
 std::optional<QString> writeRunFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(folder).filePath(name);
-    try {
-        qsw::AtomicFile::write(path, bytes, {0600, folder});
-    } catch (const qsw::FileWriteError&) {
-        return std::nullopt;
+    const int fd =
+        ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += n;
     }
-    return path;
+    ::close(fd);
+    if (written == bytes.size()) return path;
+    ::unlink(encoded(path).constData());
+    return std::nullopt;
 }
 
 QMutex g_loggedMutex;
@@ -791,8 +805,17 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
         if (!held->folder) throw ChildProcessError(errno);
         BoxNetwork::Failure why = current.network;
+        // The network is made beside bwrap: bwrap makes the box meanwhile, then waits (--block-fd) for
+        // the stack to say the network is up before it starts the tool.
+        int networkUp[2] = {-1, -1};
+        if (current.ownNetwork && ::pipe2(networkUp, O_CLOEXEC) != 0) throw ChildProcessError(errno);
         const std::shared_ptr<const BoxNetwork> network =
-            current.ownNetwork ? BoxNetwork::make(why) : nullptr;
+            current.ownNetwork ? BoxNetwork::make(why, networkUp[1]) : nullptr;
+        if (networkUp[1] >= 0) ::close(networkUp[1]);
+        if (network)
+            held->networkUp = networkUp[0];
+        else if (networkUp[0] >= 0)
+            ::close(networkUp[0]);
         std::shared_ptr<const LandlockSandbox> scopes = LandlockSandbox::makeScopes(kLogPrefix);
         // On this computer's network the box's keeper makes the tool's connections and sends, to any
         // address but this computer's, and without Landlock's scopes holds back its Unix sockets as
@@ -818,6 +841,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
         box.arguments += Bubblewrap::namespaceOptions();
+        if (network) box.arguments << QStringLiteral("--block-fd") << QString::number(held->networkUp);
         unlinkUserState(state);
         box.policy =
             policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
@@ -852,7 +876,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                                QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
         box.confinement = std::make_shared<const ChildBox>(
-            ChildBox{std::move(scopes), box.info->writeDescriptor(), network});
+            ChildBox{std::move(scopes), box.info->writeDescriptor(), network, held->networkUp});
         return box;
     }
 
