@@ -566,19 +566,22 @@ private:
     QLocalServer m_server;
 };
 
-// A UDP service on 0.0.0.0 that sends each datagram back, on a thread of its own (the runs block this
-// one); it counts those it answered.
+// A UDP service on 0.0.0.0 (or `address`, at `port`) that sends each datagram back, on a thread of its
+// own (the runs block this one); it counts those it answered.
 class UdpEcho {
 public:
-    UdpEcho() {
+    explicit UdpEcho(in_addr_t address = INADDR_ANY, int port = 0) {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in any{};
         any.sin_family = AF_INET;
+        any.sin_addr.s_addr = address;
+        any.sin_port = htons(uint16_t(port));
         socklen_t size = sizeof any;
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&any), &size) != 0)
             return;
         m_port = ntohs(any.sin_port);
+        m_address = address;
         m_thread = std::thread([this] {
             char bytes[64];
             sockaddr_in from{};
@@ -599,7 +602,7 @@ public:
             sockaddr_in self{};
             self.sin_family = AF_INET;
             self.sin_port = htons(m_port);
-            self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            self.sin_addr.s_addr = m_address == INADDR_ANY ? htonl(INADDR_LOOPBACK) : m_address;
             const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             ::sendto(fd, "stop", 4, 0, reinterpret_cast<sockaddr*>(&self), sizeof self);
             ::close(fd);
@@ -613,6 +616,7 @@ public:
 private:
     int m_fd = -1;
     int m_port = 0;
+    in_addr_t m_address = INADDR_ANY;
     std::thread m_thread;
 };
 
@@ -1122,6 +1126,52 @@ TEST(AIToolBoxLog, WithoutScopesTheLogSaysWhatKeepsAbstractSocketsOut) {
         log.text().contains("its keeper keeps them off this computer's addresses and, without "
                             "Landlock's scopes, their Unix sockets"))
         << log.text().toStdString();
+}
+
+// Where the bubblewrap box shares this computer's network, DNS still answers: its keeper lets through
+// port 53 of a name server its resolv.conf names on this computer (a local resolver, as systemd's at
+// 127.0.0.53), TCP and UDP, and nothing else there. The keeper is run as bwrap runs it, here in a mount
+// namespace of its own whose resolv.conf names a stand-in at a loopback address of the test's own.
+TEST(AIToolBoxNetwork, OnThisComputersNetworkALocalNameServerAnswersAndNothingElseThereDoes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the keeper a resolv.conf of its own";
+    const QString server = QStringLiteral("127.83.%1.53").arg(::getpid() % 200 + 1);
+    in_addr address{};
+    ASSERT_EQ(::inet_pton(AF_INET, server.toLatin1().constData(), &address), 1);
+    UdpEcho udp(address.s_addr, 53);
+    ASSERT_GT(udp.port(), 0);
+    QTcpServer tcp;
+    QTcpServer other;
+    ASSERT_TRUE(tcp.listen(QHostAddress(server), 53));
+    ASSERT_TRUE(other.listen(QHostAddress(server), 54));
+    orvtest::TempDir folder;
+    orvtest::writeFile(folder.file("resolv.conf"), ("nameserver " + server + "\n").toLatin1());
+    const QString tool = QStringLiteral(R"(
+import errno, socket, sys
+def answer(attempt):
+    try:
+        attempt()
+        return 'ok'
+    except OSError as e:
+        return errno.errorcode.get(e.errno, str(e.errno))
+def udp(port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.settimeout(60)
+    s.connect((sys.argv[1], port))
+    s.send(b'ping')
+    assert s.recv(16) == b'ping'
+print(answer(lambda: udp(53)), answer(lambda: socket.create_connection((sys.argv[1], 53)).close()),
+      answer(lambda: udp(54)), answer(lambda: socket.create_connection((sys.argv[1], 54)).close()))
+)");
+    QProcess keeper;
+    keeper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    keeper.start("/usr/bin/unshare",
+                 {"--mount", "/bin/sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                  folder.file("resolv.conf"), orvtest::bundleDir() + "/orvenna-mcp", "--keep-box", "--parent",
+                  QString::number(::getpid()), "--network", "--", "/usr/bin/python3", "-c", tool, server});
+    ASSERT_TRUE(keeper.waitForStarted());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return keeper.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(keeper.readAllStandardOutput().trimmed(), "ok ok EACCES EACCES");
+    EXPECT_EQ(udp.answered, 1);
 }
 
 // Under Landlock alone the tool home links to the user's sign-in. A tool that refreshed it by putting a
