@@ -134,23 +134,16 @@ TEST(BoxNetwork, AChildThatJoinedItHasARouteOutAndNothingOfThisComputer) {
     ASSERT_TRUE(network) << why.reason.toStdString();
     ChildProcess::Options options;
     options.program = "/usr/bin/python3";
-    options.arguments = {"-c", QStringLiteral(R"(
-import errno, socket
+    options.arguments = {"-c", QString::fromLatin1(orvtest::kPythonAnswer) + QStringLiteral(R"(
 print(sum(1 for line in open('/proc/net/route').readlines()[1:] if line.split()[1] == '00000000'))
-def answer(attempt):
-    try:
-        attempt()
-        return 'ok'
-    except OSError as e:
-        return errno.errorcode.get(e.errno, str(e.errno))
 print(answer(lambda: socket.create_connection(('127.0.0.1', %1)).close()))
 print(answer(lambda: socket.create_connection(('%2', %3)).close()))
 print(answer(lambda: socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(b'x', ('%2', %4))))
 )")
-                                   .arg(loopback.serverPort())
-                                   .arg(own)
-                                   .arg(everywhere.serverPort())
-                                   .arg(datagrams.localPort())};
+                                                                                 .arg(loopback.serverPort())
+                                                                                 .arg(own)
+                                                                                 .arg(everywhere.serverPort())
+                                                                                 .arg(datagrams.localPort())};
     options.environment.insert("PATH", "/usr/bin:/bin");
     options.box = std::make_shared<const ChildBox>(ChildBox{nullptr, -1, network});
     ChildProcess child(options);

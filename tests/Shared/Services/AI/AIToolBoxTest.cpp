@@ -1070,6 +1070,20 @@ TEST(AIToolBoxPolicy, OneValueSaysWhatTheToolSeesInEitherBox) {
     }
 }
 
+// A run of a tool that exits at once, in `home`, with the build's MCP server (whose executable keeps
+// the box where it has one).
+AIToolSandbox::Request exitingRequest(const QString& home, const QString& work) {
+    AIToolSandbox::Request request;
+    request.binary = "/bin/true";
+    request.workingDirectory = work;
+    request.environment = QProcessEnvironment::systemEnvironment();
+    request.environment.insert("HOME", home);
+    request.mcp = MCPServerWiring::Launch{};
+    request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
+    request.mcp->token = "a-token-of-the-run";
+    return request;
+}
+
 // Where the box is less than the full one, the log says so once, as Settings › Agents does.
 TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
     orvtest::DebianHome home;
@@ -1080,14 +1094,7 @@ TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
     for (const int landlock : {4, 0}) {
         if (LandlockSandbox::abiVersion() < landlock) continue;
         orvtest::ScopedEnv cap{LandlockSandbox::capVariable, QByteArray::number(landlock)};
-        AIToolSandbox::Request request;
-        request.binary = "/bin/true";
-        request.workingDirectory = work.path();
-        request.environment = QProcessEnvironment::systemEnvironment();
-        request.environment.insert("HOME", home.path());
-        request.mcp = MCPServerWiring::Launch{};
-        request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
-        request.mcp->token = "a-token-of-the-run";
+        const AIToolSandbox::Request request = exitingRequest(home.path(), work.path());
         orvtest::LogCapture log;
         const QString line = "AI: " + AIToolSandbox::statusText(AIToolSandbox::status());
         AIToolSandbox::make(request);
@@ -1107,15 +1114,8 @@ TEST(AIToolBoxLog, WithoutScopesTheLogSaysWhatKeepsAbstractSocketsOut) {
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
     orvtest::ScopedEnv cap{LandlockSandbox::capVariable, "5"};
     orvtest::TempDir work;
-    AIToolSandbox::Request request;
-    request.binary = "/bin/true";
-    request.workingDirectory = work.path();
-    request.environment = QProcessEnvironment::systemEnvironment();
-    request.environment.insert("HOME", home.path());
     // On this computer's network the MCP server's executable keeps the box.
-    request.mcp = MCPServerWiring::Launch{};
-    request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
-    request.mcp->token = "a-token-of-the-run";
+    const AIToolSandbox::Request request = exitingRequest(home.path(), work.path());
     orvtest::LogCapture log;
     ASSERT_EQ(AIToolSandbox::make(request).kind, AIToolSandbox::Kind::bubblewrap);
     EXPECT_FALSE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
@@ -1145,14 +1145,8 @@ TEST(AIToolBoxNetwork, OnThisComputersNetworkALocalNameServerAnswersAndNothingEl
     ASSERT_TRUE(other.listen(QHostAddress(server), 54));
     orvtest::TempDir folder;
     orvtest::writeFile(folder.file("resolv.conf"), ("nameserver " + server + "\n").toLatin1());
-    const QString tool = QStringLiteral(R"(
-import errno, socket, sys
-def answer(attempt):
-    try:
-        attempt()
-        return 'ok'
-    except OSError as e:
-        return errno.errorcode.get(e.errno, str(e.errno))
+    const QString tool = QString::fromLatin1(orvtest::kPythonAnswer) + QStringLiteral(R"(
+import sys
 def udp(port):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.settimeout(60)
