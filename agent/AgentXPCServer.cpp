@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 
 #include "Catalog/IntegrationProviderDescriptor.h"
 #include "Model/Agent/IntegrationFetchOutcome.h"
@@ -28,16 +30,6 @@ namespace orv {
 
 namespace {
 
-QString text(const QJsonObject& args, const char* name) {
-    return args.value(QLatin1String(name)).toString();
-}
-
-QStringList texts(const QJsonObject& args, const char* name) {
-    QStringList list;
-    for (const QJsonValue& value : args.value(QLatin1String(name)).toArray()) list.append(value.toString());
-    return list;
-}
-
 QJsonValue optionalText(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue();
 }
@@ -50,21 +42,47 @@ bool isResourceID(const QString& id) {
 
 using Op = AgentProtocol::Op;
 
-// An operation's handler: one that answers through the Reply, or, for an operation whose row has
-// the dispatch send the null reply, one that only starts the work.
-using AnsweringHandler = void (AgentXPCServer::*)(const QJsonObject& args,
-                                                  const AgentSocketServer::Reply& reply);
-using StartingHandler = void (AgentXPCServer::*)(const QJsonObject& args);
+// An operation's handler, bound to its row: it gets the row's arguments as values<Op>() decodes them,
+// and the Reply too when the row has it answer; otherwise it only starts the work.
+using Invoke = void (*)(AgentXPCServer& server, const QJsonObject& args,
+                        const AgentSocketServer::Reply& reply);
 struct OperationHandler {
-    constexpr OperationHandler(Op op, AnsweringHandler handler) : op(op), answers(true), answering(handler) {}
-    constexpr OperationHandler(Op op, StartingHandler handler) : op(op), answers(false), starting(handler) {}
     Op op;
-    // Which of the two it holds, told by its constructor: the sanitizers' build cannot compare member
-    // pointers in a constant expression.
+    // Whether it answers through the Reply, told by the handler's own parameters.
     bool answers;
-    AnsweringHandler answering = nullptr;
-    StartingHandler starting = nullptr;
+    Invoke invoke;
 };
+
+template <class Handler, class Values, bool withReply>
+struct Takes;
+template <class Handler, class... Values, bool withReply>
+struct Takes<Handler, std::tuple<Values...>, withReply> {
+    static constexpr bool value =
+        withReply
+            ? std::is_invocable_v<Handler, AgentXPCServer&, const Values&..., const AgentSocketServer::Reply&>
+            : std::is_invocable_v<Handler, AgentXPCServer&, const Values&...>;
+};
+
+template <Op op, auto handler>
+constexpr OperationHandler bind() {
+    using Values = decltype(AgentProtocol::values<op>(QJsonObject()));
+    constexpr bool answers = Takes<decltype(handler), Values, true>::value;
+    static_assert(answers || Takes<decltype(handler), Values, false>::value,
+                  "a handler takes its row's arguments, in the row's order and of its types (and the Reply "
+                  "when it answers)");
+    return {op, answers,
+            [](AgentXPCServer& server, const QJsonObject& args, const AgentSocketServer::Reply& reply) {
+                std::apply(
+                    [&](const auto&... values) {
+                        if constexpr (answers)
+                            (server.*handler)(values..., reply);
+                        else
+                            (server.*handler)(values...);
+                    },
+                    AgentProtocol::values<op>(args));
+            }};
+}
+
 // One per row: no default, so a row without a handler leaves the table short and does not compile.
 using OperationHandlers = std::array<OperationHandler, AgentProtocol::operationCount>;
 
@@ -125,7 +143,8 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request,
                             const AgentSocketServer::Reply& reply) {
     const std::optional<Op> op = request.operation ? std::optional(request.operation->op) : std::nullopt;
     if (op == Op::hello)
-        ORV_LOG(QStringLiteral("Agent: hello from client ") + text(request.args, "clientVersion"));
+        ORV_LOG(QStringLiteral("Agent: hello from client ") +
+                std::get<0>(AgentProtocol::values<Op::hello>(request.args)));
     if (op == Op::quit) ORV_LOG(QString::fromLatin1(quitLogLine));
     qsw::mainAsync(this, [this, request, reply] {
         try {
@@ -140,28 +159,28 @@ void AgentXPCServer::handle(const AgentSocketServer::Request& request,
 
 void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Reply& reply) {
     static constexpr OperationHandlers handlers{{
-        {Op::hello, &AgentXPCServer::hello},
-        {Op::status, &AgentXPCServer::status},
-        {Op::refresh, &AgentXPCServer::refresh},
-        {Op::refreshAll, &AgentXPCServer::refreshAll},
-        {Op::refreshRatings, &AgentXPCServer::refreshRatings},
-        {Op::refreshListing, &AgentXPCServer::refreshListing},
-        {Op::fetchListingVersion, &AgentXPCServer::fetchListingVersion},
-        {Op::fetchScreenshots, &AgentXPCServer::fetchScreenshots},
-        {Op::refreshReviews, &AgentXPCServer::refreshReviews},
-        {Op::requestBackfill, &AgentXPCServer::requestBackfill},
-        {Op::fetchIntegrationNow, &AgentXPCServer::fetchIntegrationNow},
-        {Op::dismissInsights, &AgentXPCServer::dismissInsights},
-        {Op::generateReport, &AgentXPCServer::generateReport},
-        {Op::configDidChange, &AgentXPCServer::configDidChange},
-        {Op::appsAdded, &AgentXPCServer::appsAdded},
-        {Op::acknowledgeAvailableApps, &AgentXPCServer::acknowledgeAvailableApps},
-        {Op::checkSchedule, &AgentXPCServer::checkSchedule},
-        {Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization},
-        {Op::registerMCPLaunch, &AgentXPCServer::registerMCPLaunch},
-        {Op::startMCPLaunch, &AgentXPCServer::startMCPLaunch},
-        {Op::confirmMCPLaunch, &AgentXPCServer::confirmMCPLaunch},
-        {Op::quit, &AgentXPCServer::quit},
+        bind<Op::hello, &AgentXPCServer::hello>(),
+        bind<Op::status, &AgentXPCServer::status>(),
+        bind<Op::refresh, &AgentXPCServer::refresh>(),
+        bind<Op::refreshAll, &AgentXPCServer::refreshAll>(),
+        bind<Op::refreshRatings, &AgentXPCServer::refreshRatings>(),
+        bind<Op::refreshListing, &AgentXPCServer::refreshListing>(),
+        bind<Op::fetchListingVersion, &AgentXPCServer::fetchListingVersion>(),
+        bind<Op::fetchScreenshots, &AgentXPCServer::fetchScreenshots>(),
+        bind<Op::refreshReviews, &AgentXPCServer::refreshReviews>(),
+        bind<Op::requestBackfill, &AgentXPCServer::requestBackfill>(),
+        bind<Op::fetchIntegrationNow, &AgentXPCServer::fetchIntegrationNow>(),
+        bind<Op::dismissInsights, &AgentXPCServer::dismissInsights>(),
+        bind<Op::generateReport, &AgentXPCServer::generateReport>(),
+        bind<Op::configDidChange, &AgentXPCServer::configDidChange>(),
+        bind<Op::appsAdded, &AgentXPCServer::appsAdded>(),
+        bind<Op::acknowledgeAvailableApps, &AgentXPCServer::acknowledgeAvailableApps>(),
+        bind<Op::checkSchedule, &AgentXPCServer::checkSchedule>(),
+        bind<Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization>(),
+        bind<Op::registerMCPLaunch, &AgentXPCServer::registerMCPLaunch>(),
+        bind<Op::startMCPLaunch, &AgentXPCServer::startMCPLaunch>(),
+        bind<Op::confirmMCPLaunch, &AgentXPCServer::confirmMCPLaunch>(),
+        bind<Op::quit, &AgentXPCServer::quit>(),
     }};
     static_assert(handlersMatchRows(handlers),
                   "a handler is out of its operation's place, or answers where its row has the null sent");
@@ -170,59 +189,57 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Re
     const OperationHandler& handler = handlers[std::size_t(operation->op)];
     switch (operation->reply) {
         case AgentProtocol::ReplyForm::byHandler:
-            return (this->*handler.answering)(request.args, reply);
+            return handler.invoke(*this, request.args, reply);
         case AgentProtocol::ReplyForm::nullFirst:
             reply.send();
-            return (this->*handler.starting)(request.args);
+            return handler.invoke(*this, request.args, reply);
         case AgentProtocol::ReplyForm::nullAfter:
-            (this->*handler.starting)(request.args);
+            handler.invoke(*this, request.args, reply);
             return reply.send();
     }
 }
 
-void AgentXPCServer::hello(const QJsonObject& args, const Reply& reply) {
-    if (args.value(QLatin1String("dataFolder")).isString() &&
-        AgentSocketPath::resolvedDataRoot(text(args, "dataFolder")) !=
-            AgentSocketPath::resolvedDataRoot(m_store.rootURL())) {
+void AgentXPCServer::hello(const QString&, const std::optional<QString>& dataFolder, const Reply& reply) {
+    if (dataFolder && AgentSocketPath::resolvedDataRoot(*dataFolder) !=
+                          AgentSocketPath::resolvedDataRoot(m_store.rootURL())) {
         ORV_LOG(QStringLiteral("Agent: hello from a client of another data folder; refused"));
         return reply.fail(QString::fromLatin1(otherDataFolderText));
     }
     reply.send(makeStatus().toJson());
 }
 
-void AgentXPCServer::status(const QJsonObject&, const Reply& reply) {
+void AgentXPCServer::status(const Reply& reply) {
     reply.send(makeStatus().toJson());
 }
 
-void AgentXPCServer::refresh(const QJsonObject& args, const Reply& reply) {
-    const auto app = m_store.app(text(args, "appID"));
+void AgentXPCServer::refresh(const QString& appID, const Reply& reply) {
+    const auto app = m_store.app(appID);
     if (!app) return reply.send(QString::fromLatin1(untrackedText));
     m_backends.refresh(*app, this, [reply](std::exception_ptr error) {
         reply.send(error ? QJsonValue(ASCErrorText::message(error)) : QJsonValue());
     });
 }
 
-void AgentXPCServer::refreshAll(const QJsonObject&) {
+void AgentXPCServer::refreshAll() {
     m_backends.refreshAll();
 }
 
-void AgentXPCServer::refreshRatings(const QJsonObject& args) {
-    const QString appID = text(args, "appID");
+void AgentXPCServer::refreshRatings(const QString& appID) {
     if (m_store.app(appID)) m_backends.refreshRatings(appID);
 }
 
-void AgentXPCServer::refreshListing(const QJsonObject& args, const Reply& reply) {
-    readListing(args, std::nullopt, reply);
+void AgentXPCServer::refreshListing(const QString& appID, const Reply& reply) {
+    readListing(appID, std::nullopt, reply);
 }
 
-void AgentXPCServer::fetchListingVersion(const QJsonObject& args, const Reply& reply) {
-    readListing(args, text(args, "versionID"), reply);
+void AgentXPCServer::fetchListingVersion(const QString& appID, const QString& versionID, const Reply& reply) {
+    readListing(appID, versionID, reply);
 }
 
-void AgentXPCServer::readListing(const QJsonObject& args, const std::optional<QString>& versionID,
+void AgentXPCServer::readListing(const QString& appID, const std::optional<QString>& versionID,
                                  const Reply& reply) {
     m_store.reloadConfig();
-    const auto app = m_store.app(text(args, "appID"));
+    const auto app = m_store.app(appID);
     if (!app) return reply.send(QString::fromLatin1(untrackedText));
     QPointer<AgentXPCServer> self(this);
     auto done = [this, self, reply, app = *app](std::optional<ListingSnapshot> listing,
@@ -239,9 +256,9 @@ void AgentXPCServer::readListing(const QJsonObject& args, const std::optional<QS
     m_backends.readListingVersion(*app, *versionID, this, done);
 }
 
-void AgentXPCServer::refreshReviews(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::refreshReviews(const QString& appID, const Reply& reply) {
     m_store.reloadConfig();
-    const auto app = m_store.app(text(args, "appID"));
+    const auto app = m_store.app(appID);
     if (!app) return reply.send(QString::fromLatin1(untrackedText));
     QPointer<AgentXPCServer> self(this);
     m_backends.readReviews(*app, 900, this, [this, self, reply, app = *app](std::exception_ptr error) {
@@ -253,17 +270,15 @@ void AgentXPCServer::refreshReviews(const QJsonObject& args, const Reply& reply)
     });
 }
 
-void AgentXPCServer::requestBackfill(const QJsonObject& args, const Reply& reply) {
-    const auto app = m_store.app(text(args, "appID"));
+void AgentXPCServer::requestBackfill(const QString& appID, const Reply& reply) {
+    const auto app = m_store.app(appID);
     if (!app) return reply.send(BackfillOutcome(BackfillOutcome::Case::unknownApp).toJson());
     m_backends.requestBackfill(*app, this,
                                [reply](BackfillOutcome outcome) { reply.send(outcome.toJson()); });
 }
 
-void AgentXPCServer::dismissInsights(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::dismissInsights(const QString& appID, const QStringList& ids, const Reply& reply) {
     // The insights file is named after the app: only a tracked app's is touched.
-    const QString appID = text(args, "appID");
-    const QStringList ids = texts(args, "insightIDs");
     const bool tracked = m_store.app(appID).has_value();
     reply.send(
         tracked && !ids.isEmpty()
@@ -271,9 +286,7 @@ void AgentXPCServer::dismissInsights(const QJsonObject& args, const Reply& reply
             : 0.0);
 }
 
-void AgentXPCServer::generateReport(const QJsonObject& args, const Reply& reply) {
-    const QString appID = text(args, "appID");
-    const QString cadence = text(args, "cadence");
+void AgentXPCServer::generateReport(const QString& appID, const QString& cadence, const Reply& reply) {
     static const QStringList cadences{QStringLiteral("weekly"), QStringLiteral("monthly"),
                                       QStringLiteral("annual")};
     if (!cadences.contains(cadence))
@@ -283,35 +296,33 @@ void AgentXPCServer::generateReport(const QJsonObject& args, const Reply& reply)
                               [reply](std::optional<QString> text) { reply.send(optionalText(text)); });
 }
 
-void AgentXPCServer::acknowledgeAvailableApps(const QJsonObject& args) {
-    const QStringList ids = texts(args, "appIDs");
+void AgentXPCServer::acknowledgeAvailableApps(const QStringList& ids) {
     m_discovery.acknowledge(QSet<QString>(ids.begin(), ids.end()));
 }
 
-void AgentXPCServer::requestNotificationAuthorization(const QJsonObject&, const Reply& reply) {
+void AgentXPCServer::requestNotificationAuthorization(const Reply& reply) {
     m_backends.requestNotificationAuthorization(this, [reply](bool granted, bool denied) {
         reply.send(QJsonObject{{QStringLiteral("granted"), granted}, {QStringLiteral("denied"), denied}});
     });
 }
 
-void AgentXPCServer::registerMCPLaunch(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::registerMCPLaunch(const QString& digest, const Reply& reply) {
     // Known while its connection is open: one already gone would never end it.
     if (!m_environment.launches || !reply.isConnectionOpen() ||
-        !m_environment.launches->add(text(args, "digest"), reply.connectionID()))
+        !m_environment.launches->add(digest, reply.connectionID()))
         return reply.fail(QStringLiteral("The launch could not be registered."));
     reply.send();
 }
 
-void AgentXPCServer::startMCPLaunch(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::startMCPLaunch(const QString& digest, const QString& process, const Reply& reply) {
     bool ok = false;
-    const pid_t process = pid_t(text(args, "process").toInt(&ok));
-    if (!m_environment.launches || !ok ||
-        !m_environment.launches->start(text(args, "digest"), reply.connectionID(), process))
+    const pid_t run = pid_t(process.toInt(&ok));
+    if (!m_environment.launches || !ok || !m_environment.launches->start(digest, reply.connectionID(), run))
         return reply.fail(QStringLiteral("The launch's process could not be named."));
     reply.send();
 }
 
-void AgentXPCServer::confirmMCPLaunch(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::confirmMCPLaunch(const QString& token, const Reply& reply) {
     const auto answer = [reply](bool confirmed) {
         if (!confirmed && !reply.answered())
             ORV_LOG(
@@ -323,17 +334,18 @@ void AgentXPCServer::confirmMCPLaunch(const QJsonObject& args, const Reply& repl
     // A run whose process is not named yet is waited for, a while: its start was told on another
     // connection, which may come in later than its server's question.
     QTimer::singleShot(MCPLaunchRegistry::startWaitMs, this, [answer] { answer(false); });
-    m_environment.launches->confirm(text(args, "token"), reply.peerProcess(), answer);
+    m_environment.launches->confirm(token, reply.peerProcess(), answer);
 }
 
-void AgentXPCServer::quit(const QJsonObject&) {
+void AgentXPCServer::quit() {
     auto terminate = m_environment.terminate;
     QTimer::singleShot(m_environment.quitDelayMs, this, [terminate] {
         if (terminate) qsw::runCallback("agent quit", terminate);
     });
 }
 
-void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::fetchScreenshots(const QString& appID, const QString& versionID,
+                                      const std::optional<QString>& locale, const Reply& reply) {
     const auto answer = [reply](const std::optional<VersionScreenshots>& screenshots,
                                 const std::optional<QString>& failure) {
         reply.send(QJsonObject{
@@ -341,7 +353,7 @@ void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const Reply& repl
             {QStringLiteral("failure"), optionalText(failure)}});
     };
     m_store.reloadConfig();
-    const auto app = m_store.app(text(args, "appID"));
+    const auto app = m_store.app(appID);
     if (!app) return answer(std::nullopt, QString::fromLatin1(untrackedText));
     Account account;
     try {
@@ -350,13 +362,9 @@ void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const Reply& repl
     } catch (const ListingService::ListingError& e) {
         return answer(std::nullopt, e.description());
     }
-    const QString versionID = text(args, "versionID");
     if (!isResourceID(versionID))
         return answer(std::nullopt,
                       ListingService::ListingError::text(ListingService::ListingError::Kind::versionGone));
-    const QJsonValue localeValue = args.value(QStringLiteral("locale"));
-    const std::optional<QString> locale =
-        localeValue.isString() ? std::optional(localeValue.toString()) : std::nullopt;
     m_backends.readVersionScreenshots(
         account, versionID, locale, this,
         [answer](std::optional<VersionScreenshots> screenshots, std::exception_ptr error) {
@@ -369,7 +377,7 @@ void AgentXPCServer::fetchScreenshots(const QJsonObject& args, const Reply& repl
         });
 }
 
-void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& reply) {
+void AgentXPCServer::fetchIntegrationNow(const QString& integrationID, const Reply& reply) {
     struct Run {
         IntegrationFetchOutcome outcome{0};
         Integration integration;
@@ -379,7 +387,7 @@ void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& r
     };
     auto run = std::make_shared<Run>();
     run->reply = reply;
-    const QUuid id = QUuid::fromString(text(args, "integrationID"));
+    const QUuid id = QUuid::fromString(integrationID);
     const auto integration = id.isNull() ? std::nullopt : m_store.integration(id);
     if (!integration) {
         run->outcome.failures.insert(QStringLiteral("Integration"),
@@ -415,7 +423,7 @@ void AgentXPCServer::fetchIntegrationNow(const QJsonObject& args, const Reply& r
     (*step)();
 }
 
-void AgentXPCServer::configDidChange(const QJsonObject&) {
+void AgentXPCServer::configDidChange() {
     if (m_store.reloadConfig() == DataStore::ConfigReload::unread) return;
     // Every save the application announces starts the sales pass, changed or not: the save that adds
     // an account's vendor number may have been read already by an operation that came first.
@@ -432,10 +440,10 @@ void AgentXPCServer::configDidChange(const QJsonObject&) {
     m_discovery.scan();
 }
 
-void AgentXPCServer::appsAdded(const QJsonObject& args) {
+void AgentXPCServer::appsAdded(const QStringList& appIDs) {
     m_store.reloadConfig();
     QList<TrackedApp> apps;
-    for (const QString& id : texts(args, "appIDs"))
+    for (const QString& id : appIDs)
         if (const auto app = m_store.app(id)) apps.append(*app);
     if (apps.isEmpty()) return;
     QStringList ids;
@@ -448,7 +456,7 @@ void AgentXPCServer::appsAdded(const QJsonObject& args) {
     m_discovery.reconcile();
 }
 
-void AgentXPCServer::checkSchedule(const QJsonObject&) {
+void AgentXPCServer::checkSchedule() {
     m_backends.sweepBackfillsIfDue();
     m_backends.scheduleRefreshTimer();
     m_discovery.scan();

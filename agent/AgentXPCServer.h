@@ -1,9 +1,10 @@
 #pragma once
 // The agent's side of every socket operation (the list, arguments and replies are written down in
 // Services/Agent/AgentProtocol.h): one handler per operation, bound to the operation's row in
-// perform(), looks up and checks what the request names, hands the work to the agent's engines
-// (AgentBackends) and answers exactly once on every path, also when the work fails or an engine is not
-// wired in yet. The row says whether the handler answers or the dispatch sends the null reply.
+// perform() and given the row's arguments decoded by the row, looks up and checks what the request
+// names, hands the work to the agent's engines (AgentBackends) and answers exactly once on every path,
+// also when the work fails or an engine is not wired in yet. The row says whether the handler answers
+// or the dispatch sends the null reply.
 //
 // Every app ID that arrives is looked up among the tracked apps before anything is built from it; an
 // untracked one is answered with the operation's refusal and goes no further. Integration failures
@@ -15,6 +16,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -73,33 +76,35 @@ private:
 
     void perform(const AgentSocketServer::Request& request, const Reply& reply);
 
-    // The handlers, one per operation, named after it. Those of operations that answer null take no
+    // The handlers, one per operation, named after it, each taking its row's arguments in the row's
+    // order (as AgentProtocol::values() decodes them). Those of operations that answer null take no
     // Reply: the dispatch sends it.
-    void hello(const QJsonObject& args, const Reply& reply);
-    void status(const QJsonObject& args, const Reply& reply);
-    void refresh(const QJsonObject& args, const Reply& reply);
-    void refreshAll(const QJsonObject& args);
-    void refreshRatings(const QJsonObject& args);
-    void refreshListing(const QJsonObject& args, const Reply& reply);
-    void fetchListingVersion(const QJsonObject& args, const Reply& reply);
-    void fetchScreenshots(const QJsonObject& args, const Reply& reply);
-    void refreshReviews(const QJsonObject& args, const Reply& reply);
-    void requestBackfill(const QJsonObject& args, const Reply& reply);
-    void fetchIntegrationNow(const QJsonObject& args, const Reply& reply);
-    void dismissInsights(const QJsonObject& args, const Reply& reply);
-    void generateReport(const QJsonObject& args, const Reply& reply);
-    void configDidChange(const QJsonObject& args);
-    void appsAdded(const QJsonObject& args);
-    void acknowledgeAvailableApps(const QJsonObject& args);
-    void checkSchedule(const QJsonObject& args);
-    void requestNotificationAuthorization(const QJsonObject& args, const Reply& reply);
-    void registerMCPLaunch(const QJsonObject& args, const Reply& reply);
-    void startMCPLaunch(const QJsonObject& args, const Reply& reply);
-    void confirmMCPLaunch(const QJsonObject& args, const Reply& reply);
-    void quit(const QJsonObject& args);
+    void hello(const QString& clientVersion, const std::optional<QString>& dataFolder, const Reply& reply);
+    void status(const Reply& reply);
+    void refresh(const QString& appID, const Reply& reply);
+    void refreshAll();
+    void refreshRatings(const QString& appID);
+    void refreshListing(const QString& appID, const Reply& reply);
+    void fetchListingVersion(const QString& appID, const QString& versionID, const Reply& reply);
+    void fetchScreenshots(const QString& appID, const QString& versionID,
+                          const std::optional<QString>& locale, const Reply& reply);
+    void refreshReviews(const QString& appID, const Reply& reply);
+    void requestBackfill(const QString& appID, const Reply& reply);
+    void fetchIntegrationNow(const QString& integrationID, const Reply& reply);
+    void dismissInsights(const QString& appID, const QStringList& insightIDs, const Reply& reply);
+    void generateReport(const QString& appID, const QString& cadence, const Reply& reply);
+    void configDidChange();
+    void appsAdded(const QStringList& appIDs);
+    void acknowledgeAvailableApps(const QStringList& appIDs);
+    void checkSchedule();
+    void requestNotificationAuthorization(const Reply& reply);
+    void registerMCPLaunch(const QString& digest, const Reply& reply);
+    void startMCPLaunch(const QString& digest, const QString& process, const Reply& reply);
+    void confirmMCPLaunch(const QString& token, const Reply& reply);
+    void quit();
 
     // refreshListing and fetchListingVersion: the app's listing, or the one version's, read again.
-    void readListing(const QJsonObject& args, const std::optional<QString>& versionID, const Reply& reply);
+    void readListing(const QString& appID, const std::optional<QString>& versionID, const Reply& reply);
 
     DataStore& m_store;
     AgentBackends& m_backends;

@@ -476,8 +476,7 @@ void InsightReviewer::recordFullReview(const std::shared_ptr<FullReview>& review
     const QList<Insight> added = record(appID, output.insights, found);
 
     if (input.listing && m_environment.scheduleListingAIReview)
-        qsw::runCallback("listing AI review",
-                         [&] { m_environment.scheduleListingAIReview(app, false, now()); });
+        qsw::runCallback("listing AI review", [&] { m_environment.scheduleListingAIReview(app, false); });
     if (added.isEmpty()) return;
     ORV_LOG(QStringLiteral("Insight review: recorded %1 insight(s) for %2")
                 .arg(added.size())
@@ -550,8 +549,7 @@ void InsightReviewer::reviewListing(const TrackedApp& app, const ListingSnapshot
     inputs.listingConflictReading = output.listingConflictReading;
     const QList<Insight> added = record(app.id, output.insights, inputs);
     if (m_environment.scheduleListingAIReview)
-        qsw::runCallback("listing AI review",
-                         [&] { m_environment.scheduleListingAIReview(app, true, now()); });
+        qsw::runCallback("listing AI review", [&] { m_environment.scheduleListingAIReview(app, true); });
     if (added.isEmpty()) return;
     ORV_LOG(QStringLiteral("Insight review: recorded %1 listing insight(s) for %2")
                 .arg(added.size())

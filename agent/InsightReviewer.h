@@ -78,7 +78,7 @@ public:
         // Tells the user about newly recorded insights.
         std::function<void(const TrackedApp& app, const QList<Insight>& added)> reportInsights;
         // Queues the AI wording check of the app's listing; unset, nothing is queued.
-        std::function<void(const TrackedApp& app, bool force, const QDateTime& now)> scheduleListingAIReview;
+        std::function<void(const TrackedApp& app, bool force)> scheduleListingAIReview;
     };
 
     // Insights whose day lies further back are neither recorded nor kept.

@@ -45,15 +45,11 @@ RatingsScheduler::Collect RatingsScheduler::lookupCollect() {
 
 RatingsScheduler::RatingsScheduler(DataStore& store, NotificationCenter& notifications,
                                    Environment environment, QObject* parent)
-    : QObject(parent), m_store(store), m_notifications(notifications), m_env(std::move(environment)) {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this,
-            [this] { qsw::runCallback("ratings timer", [this] { timerFired(); }); });
-    m_wakeTimer.setSingleShot(true);
-    m_wakeTimer.setInterval(5000);
-    connect(&m_wakeTimer, &QTimer::timeout, this,
-            [this] { qsw::runCallback("ratings wake timer", [this] { timerFired(); }); });
-}
+    : QObject(parent),
+      m_store(store),
+      m_notifications(notifications),
+      m_env(std::move(environment)),
+      m_clock(m_env.clock ? *m_env.clock : SchedulerClock::system()) {}
 
 RatingsScheduler::~RatingsScheduler() {
     m_stopping.cancel();
@@ -95,37 +91,42 @@ QDateTime RatingsScheduler::nextEightOClock(const QDateTime& now, const QTimeZon
 }
 
 QString RatingsScheduler::storageDay() const {
-    const qint64 seconds = m_env.now().toSecsSinceEpoch();
+    const qint64 seconds = m_clock.now().toSecsSinceEpoch();
     return DayMath::dayString(seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400);
 }
 
 void RatingsScheduler::start() {
-    sweepIfDue(m_env.now());
+    sweepIfDue(m_clock.now());
     scheduleNextSweep();
+    // 08:00 is looked for again on the clock as it now reads.
+    m_wallClockWatch = m_clock.whenWallClockSet([this] { timerFired(); });
 }
 
 void RatingsScheduler::wake() {
-    m_wakeTimer.start();
+    m_wakeWait = m_clock.after(5, [this] { timerFired(); });
 }
 
 void RatingsScheduler::timerFired() {
-    sweepIfDue(m_env.now());
+    sweepIfDue(m_clock.now());
     if (!m_isRunning) scheduleNextSweep();
 }
 
 void RatingsScheduler::scheduleNextSweep() {
-    m_timer.stop();
+    m_timer.reset();
     m_nextSweepAt.reset();
     if (m_isRunning) return;
-    const QDateTime now = m_env.now();
+    const QDateTime now = m_clock.now();
     const std::optional<QString> last =
         m_env.defaults ? m_env.defaults->string(lastSweepDayKey) : std::nullopt;
     const QDateTime fireAt =
         ratingsSweepIsDue(now, m_env.zone, last) ? now : nextEightOClock(now, m_env.zone);
     const qint64 interval = std::max<qint64>(0, now.msecsTo(fireAt));
     m_nextSweepAt = fireAt;
-    m_timer.setTimerType(interval > 600000 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
-    m_timer.start(std::chrono::milliseconds(interval));
+    // Posted: the wait would be destroyed by the re-arming of what it starts.
+    m_timer = m_clock.after(double(interval) / 1000.0, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { timerFired(); }, Qt::QueuedConnection);
+    });
 }
 
 bool RatingsScheduler::isReadable(const QString& appID) const {
@@ -205,7 +206,7 @@ std::optional<RatingsFetchState> RatingsScheduler::fetchState() const {
 
 void RatingsScheduler::beginRun(RunKind kind, QStringList appIDs, const QString& day,
                                 std::optional<QString> sweepKey) {
-    m_timer.stop();
+    m_timer.reset();
     m_nextSweepAt.reset();
     m_isRunning = true;
     m_fetchFraction = 0;

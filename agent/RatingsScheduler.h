@@ -15,6 +15,9 @@
 // dataStoreMetricsDidChange ("appID") after a stored reading and syncStateDidChange ("appID") when
 // an app's ratings error changes.
 //
+// 08:00 is the wall clock's: the timer for it is armed again whenever the wall clock is set, and its
+// wait, like the pause after a wake, is counted on the boot clock (SchedulerClock).
+//
 // Main thread; the collection of one app runs on a worker thread (it sleeps between storefronts),
 // its progress and result come back to the main thread. Clock, time zone and collection are
 // injected, so tests run whole days without waiting.
@@ -24,13 +27,14 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimeZone>
-#include <QTimer>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Model/Reviews/RatingsFetchState.h"
 #include "Services/AppStore/RatingsCollection.h"
+#include "agent/SchedulerClock.h"
 #include "utils/CancelToken.h"
 
 namespace orv {
@@ -47,7 +51,8 @@ public:
     using Collect = std::function<RatingsCollection::StorefrontSweep(
         const QString& appID, const RatingsCollection::Progress& progress, const qsw::CancelToken& stopping)>;
     struct Environment {
-        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        // Default: SchedulerClock::system().
+        SchedulerClock* clock = nullptr;
         // The "current calendar": where 08:00 is.
         QTimeZone zone = QTimeZone::systemTimeZone();
         Collect collect = lookupCollect();
@@ -68,7 +73,7 @@ public:
 
     void start();
     void scheduleNextSweep();
-    // The timer's and the wake-up's check: sweep when due, then re-arm.
+    // The timer's, the wake-up's and a set wall clock's check: sweep when due, then re-arm.
     void timerFired();
     // After the machine woke: the same check 5 seconds later.
     void wake();
@@ -115,8 +120,10 @@ private:
     bool m_isRunning = false;
     bool m_retryAfterNetworkRecovery = false;
     QStringList m_newApps;
-    QTimer m_timer;
-    QTimer m_wakeTimer;
+    SchedulerClock& m_clock;
+    std::unique_ptr<SchedulerClock::Wait> m_timer;
+    std::unique_ptr<SchedulerClock::Wait> m_wakeWait;
+    std::unique_ptr<SchedulerClock::Wait> m_wallClockWatch;
     std::optional<QDateTime> m_nextSweepAt;
     std::optional<QString> m_fetchingAppID;
     std::optional<std::pair<int, int>> m_fetchProgress;

@@ -83,7 +83,7 @@ RefreshScheduler::RefreshScheduler(DataStore& store, NotificationCenter& notific
       m_followUps(m_options.followUps ? *m_options.followUps : *m_defaultFollowUps),
       m_reviewInputs(store.paths()) {
     m_publication = std::make_unique<MetricsPublication>(store, [this] { return now(); });
-    m_lastRefreshAt = now();
+    markRefreshStart();
 }
 
 RefreshScheduler::~RefreshScheduler() {
@@ -93,6 +93,11 @@ RefreshScheduler::~RefreshScheduler() {
 
 QDateTime RefreshScheduler::now() const {
     return m_clock.now();
+}
+
+void RefreshScheduler::markRefreshStart() {
+    m_lastRefreshAt = now();
+    m_lastRefreshBootTime = m_clock.bootTime();
 }
 
 double RefreshScheduler::refreshInterval() const {
@@ -146,8 +151,10 @@ RefreshScheduler::DiscoveryScan RefreshScheduler::scanOf(ASCAppDiscoveryService&
 }
 
 void RefreshScheduler::start() {
-    m_lastRefreshAt = now();
+    markRefreshStart();
     scheduleTimer();
+    // The schedule's waits stand; the next attempt's date the sync states show moves with the clock.
+    m_wallClockWatch = m_clock.whenWallClockSet([this] { scheduleTimer(); });
     connect(&m_store.changes(), &DataStoreChanges::settingsChanged, this, &RefreshScheduler::scheduleTimer);
     if (SystemWatch* watch = m_options.systemWatch) {
         connect(watch, &SystemWatch::woke, this, &RefreshScheduler::wake);
@@ -173,16 +180,17 @@ void RefreshScheduler::scheduleTimer() {
         m_activityHeld = true;
         const int failures = m_consecutiveFailedSweeps;
         const double wait = failures < 1 ? interval : std::min(interval, backoffDelay(failures));
-        const QDateTime fireAt = m_lastRefreshAt.addMSecs(qint64(std::llround(wait * 1000)));
+        // Counted on the boot clock from the last sweep's start: a wall clock set back or forward
+        // moves no refresh.
+        const double delay = std::max(0.0, wait - m_clock.secondsSince(m_lastRefreshBootTime));
         const QDateTime current = now();
-        const double delay = std::max(0.0, double(current.msecsTo(fireAt)) / 1000.0);
-        m_timerFireDate = fireAt;
+        m_timerFireDate = current.addMSecs(qint64(std::llround(delay * 1000)));
         m_timer = m_clock.after(delay, [this] {
             // The spent wait stays in m_timer until the next arming replaces it.
             m_timerFireDate.reset();
             refreshAll([this] { scheduleTimer(); });
         });
-        next = current.addMSecs(qint64(std::llround(delay * 1000)));
+        next = m_timerFireDate;
     }
     publishNextAttempt(next);
 }
@@ -203,7 +211,7 @@ void RefreshScheduler::publishNextAttempt(const std::optional<QDateTime>& next) 
 }
 
 void RefreshScheduler::refreshAll(Done done) {
-    m_lastRefreshAt = now();
+    markRefreshStart();
     auto sweepCounting = [this, done] {
         const QList<TrackedApp> apps = refreshableApps();
         const int attempted = int(apps.size());
@@ -261,8 +269,8 @@ void RefreshScheduler::refreshSequence(QList<TrackedApp> apps, bool userInitiate
 void RefreshScheduler::startupPass() {
     const double interval = refreshInterval();
     if (interval <= 0) return;
+    markRefreshStart();
     const QDateTime current = now();
-    m_lastRefreshAt = current;
     const QDateTime cutoff = current.addMSecs(-qint64(std::min(interval, startupStalenessCap) * 1000));
     QList<TrackedApp> stale;
     for (const TrackedApp& app : refreshableApps()) {

@@ -8,6 +8,10 @@
 // app failed the wait shortens to 60, 300, 900, then 1800 seconds (never longer than the interval).
 // Two seconds after start a catch-up pass refreshes apps whose published metrics are older than the
 // interval (at most an hour). An interval of 0 or less means no timer and no automatic refresh.
+// Every wait (the timer, the start-up pass, the wake re-arm, a rebuild, the network retry) and the
+// hour between history sweeps are counted on the clock's boot clock, so a wall clock set back or
+// forward moves none of them; when it is set, the timer is armed again so that the next attempt's
+// date in the sync states follows it.
 //
 // One app's refresh: its history request is made sure of, the sync engine syncs it, the metrics file
 // is published, the sync state records the outcome, then the new-data notification and milestones,
@@ -167,6 +171,8 @@ private:
     struct BackfillResult;
 
     QDateTime now() const;
+    // The last sweep's start (or the launch, or a network retry's success): what the schedule counts from.
+    void markRefreshStart();
     double refreshInterval() const;
     QString appReference(const QString& appID) const;
     AppSyncState syncState(const TrackedApp& app);
@@ -210,7 +216,10 @@ private:
     std::unique_ptr<SchedulerClock::Wait> m_wakeWait;
     std::unique_ptr<SchedulerClock::Wait> m_startupWait;
     bool m_activityHeld = false;
+    // The schedule's start on both clocks: the boot clock's counts the interval, the wall clock's is shown.
     QDateTime m_lastRefreshAt;
+    SchedulerClock::Instant m_lastRefreshBootTime;
+    std::unique_ptr<SchedulerClock::Wait> m_wallClockWatch;
     int m_consecutiveFailedSweeps = 0;
 
     bool m_pathSatisfied = true;
@@ -229,7 +238,7 @@ private:
     QStringList m_syncingAppIDs;
     QMap<QString, SyncEngineProgress> m_syncProgress;
 
-    std::optional<QDateTime> m_lastBackfillSweep;
+    std::optional<SchedulerClock::Instant> m_lastBackfillSweep;
     QHash<QString, QString> m_lastHistoryWaitSummary;
 
     // History requests and history-depth reads; waited for by the destructor.

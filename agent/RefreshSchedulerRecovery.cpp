@@ -133,7 +133,7 @@ void RefreshScheduler::retryAfterConnectivity(const QString& appID, Done done) {
     refresh(*app, false, false, this, [this, done](std::exception_ptr error) {
         if (!error) {
             m_consecutiveFailedSweeps = 0;
-            m_lastRefreshAt = now();
+            markRefreshStart();
             scheduleTimer();
         }
         if (done) done();
@@ -252,16 +252,14 @@ void RefreshScheduler::applyBackfillResult(const TrackedApp& app, const Backfill
 }
 
 void RefreshScheduler::sweepBackfillsIfDue() {
-    const QDateTime current = now();
-    if (m_lastBackfillSweep && double(m_lastBackfillSweep->msecsTo(current)) / 1000.0 < backfillSweepSpacing)
-        return;
+    if (m_lastBackfillSweep && m_clock.secondsSince(*m_lastBackfillSweep) < backfillSweepSpacing) return;
     QList<TrackedApp> candidates;
     for (const TrackedApp& app : m_store.storedApps()) {
         if (app.isDemo.value_or(false)) continue;
         if (!syncState(app).backfillRequestedAt) candidates.append(app);
     }
     if (candidates.isEmpty()) return;
-    m_lastBackfillSweep = current;
+    m_lastBackfillSweep = m_clock.bootTime();
     later([this, candidates] { backfillSequence(candidates, {}); });
 }
 

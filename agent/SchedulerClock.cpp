@@ -1,21 +1,60 @@
 #include "agent/SchedulerClock.h"
 
+#include <errno.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
+#include "platform/AppLog.h"
 #include "utils/Dispatch.h"
 
 namespace orv {
 
 namespace {
 
-// How long one QTimer shot may be before wall time is read again.
-constexpr qint64 kLongestShotMs = 60'000;
+SchedulerClock::Instant readBootClock() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return SchedulerClock::Instant(
+        std::chrono::milliseconds(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000));
+}
 
-class WallClockWait : public SchedulerClock::Wait {
+// A timerfd on the boot clock: it fires once its time has passed, also right after a wake from a
+// sleep that outlasted it.
+class TimerFdWait : public SchedulerClock::Wait {
 public:
-    WallClockWait(QDateTime fireAt, std::function<void()> work)
-        : m_fireAt(std::move(fireAt)), m_work(std::move(work)) {
+    TimerFdWait(int fd, std::function<void()> work)
+        : m_fd(fd), m_work(std::move(work)), m_notifier(fd, QSocketNotifier::Read) {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { fire(); });
+    }
+    ~TimerFdWait() override { ::close(m_fd); }
+
+private:
+    void fire() {
+        quint64 expirations = 0;
+        if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations) return;
+        m_notifier.setEnabled(false);
+        auto work = std::move(m_work);
+        m_work = nullptr;
+        if (work) qsw::runCallback("scheduler wait", work);
+    }
+
+    int m_fd;
+    std::function<void()> m_work;
+    QSocketNotifier m_notifier;
+};
+
+// Without a timerfd: QTimer shots of at most a minute, each followed by a new reading of the boot
+// clock (a QTimer's own clock stops while the computer sleeps).
+class ReadingWait : public SchedulerClock::Wait {
+public:
+    ReadingWait(SchedulerClock::Instant fireAt, std::function<void()> work)
+        : m_fireAt(fireAt), m_work(std::move(work)) {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::CoarseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { check(); });
@@ -23,35 +62,101 @@ public:
     }
 
 private:
+    static constexpr qint64 kLongestShotMs = 60'000;
+
     void arm() {
-        const qint64 left = std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(m_fireAt));
+        const qint64 left = std::max<qint64>(0, (m_fireAt - readBootClock()).count());
         m_timer.start(int(std::min(left, kLongestShotMs)));
     }
     void check() {
-        if (QDateTime::currentDateTimeUtc() < m_fireAt) return arm();
+        if (readBootClock() < m_fireAt) return arm();
         auto work = std::move(m_work);
         m_work = nullptr;
         if (work) qsw::runCallback("scheduler wait", work);
     }
 
-    QDateTime m_fireAt;
+    SchedulerClock::Instant m_fireAt;
     std::function<void()> m_work;
     QTimer m_timer;
 };
 
-class WallClock : public SchedulerClock {
+// A timerfd on the wall clock aimed far ahead, which the kernel cancels whenever the clock is set:
+// each cancel is a step to tell, and the timer is aimed again.
+class WallClockWatch : public SchedulerClock::Wait {
+public:
+    WallClockWatch(int fd, std::function<void()> changed)
+        : m_fd(fd), m_changed(std::move(changed)), m_notifier(fd, QSocketNotifier::Read) {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { readable(); });
+    }
+    ~WallClockWatch() override { ::close(m_fd); }
+
+    // Aims the timer a year ahead, to be cancelled when the clock is set; false when it cannot.
+    bool aim() const {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        itimerspec spec{};
+        spec.it_value.tv_sec = now.tv_sec + 366 * 86400;
+        return ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) == 0;
+    }
+
+private:
+    void readable() {
+        quint64 expirations = 0;
+        const bool stepped = ::read(m_fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+        if (!aim()) m_notifier.setEnabled(false);
+        if (stepped && m_changed) qsw::runCallback("wall clock set", m_changed);
+    }
+
+    int m_fd;
+    std::function<void()> m_changed;
+    QSocketNotifier m_notifier;
+};
+
+class NoWatch : public SchedulerClock::Wait {};
+
+class SystemClock : public SchedulerClock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    Instant bootTime() const override { return readBootClock(); }
+
     std::unique_ptr<Wait> after(double seconds, std::function<void()> work) override {
-        const qint64 ms = seconds > 0 ? qint64(seconds * 1000) : 0;
-        return std::make_unique<WallClockWait>(now().addMSecs(ms), std::move(work));
+        // A zero expiry disarms a timerfd: the shortest wait is one nanosecond.
+        const double clamped = std::max(seconds, 1e-9);
+        const int fd = ::timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd >= 0) {
+            itimerspec spec{};
+            spec.it_value.tv_sec = time_t(std::floor(clamped));
+            spec.it_value.tv_nsec = long((clamped - std::floor(clamped)) * 1e9);
+            if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) spec.it_value.tv_nsec = 1;
+            if (::timerfd_settime(fd, 0, &spec, nullptr) == 0)
+                return std::make_unique<TimerFdWait>(fd, std::move(work));
+            ::close(fd);
+        }
+        const qint64 ms = seconds > 0 ? qint64(std::llround(seconds * 1000)) : 0;
+        return std::make_unique<ReadingWait>(bootTime() + std::chrono::milliseconds(ms), std::move(work));
+    }
+
+    std::unique_ptr<Wait> whenWallClockSet(std::function<void()> changed) override {
+        const int fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd >= 0) {
+            auto watch = std::make_unique<WallClockWatch>(fd, std::move(changed));
+            if (watch->aim()) return watch;
+        }
+        ORV_LOG(
+            QStringLiteral("Schedule: no watch on the wall clock; a clock set by hand is seen at the "
+                           "next scheduled check"));
+        return std::make_unique<NoWatch>();
     }
 };
 
 }  // namespace
 
+double SchedulerClock::secondsSince(Instant since) const {
+    return double((bootTime() - since).count()) / 1000.0;
+}
+
 SchedulerClock& SchedulerClock::system() {
-    static WallClock clock;
+    static SystemClock clock;
     return clock;
 }
 

@@ -168,9 +168,8 @@ orv::InsightReviewer::Environment insightReviewerEnvironment(orv::AgentASCWork& 
                                                         const QList<orv::Insight>& added) {
         notificationService.reportInsights(app, added);
     };
-    environment.scheduleListingAIReview = [&listingAIReviewer](const orv::TrackedApp& app, bool force,
-                                                               const QDateTime& now) {
-        listingAIReviewer.scheduleReview(app, force, now);
+    environment.scheduleListingAIReview = [&listingAIReviewer](const orv::TrackedApp& app, bool force) {
+        listingAIReviewer.scheduleReview(app, force);
     };
     return environment;
 }

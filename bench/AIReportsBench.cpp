@@ -26,7 +26,12 @@ namespace {
 class BenchClock : public SchedulerClock {
 public:
     QDateTime now() const override { return at; }
+    // Time moves only as the bench sets it, on both clocks alike.
+    Instant bootTime() const override { return Instant(std::chrono::milliseconds(at.toMSecsSinceEpoch())); }
     std::unique_ptr<Wait> after(double, std::function<void()>) override { return std::make_unique<Wait>(); }
+    std::unique_ptr<Wait> whenWallClockSet(std::function<void()>) override {
+        return std::make_unique<Wait>();
+    }
     QDateTime at;
 };
 

@@ -434,6 +434,13 @@ bool BoxKeeperCalls::answerOne() {
 }
 
 void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
+    // A call that names the caller's own thread or thread group by its first argument goes on.
+    const auto onlyTo = [&call](pid_t own) {
+        if (call.intArgument(0) == own)
+            call.proceed = true;
+        else
+            call.fail(EPERM);
+    };
     switch (kept.answer) {
         case Answer::change:
             return changeCall(call, kept.shape);
@@ -443,18 +450,10 @@ void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
             return killCall(call);
         case Answer::ownThread:
             // Its own thread only: another thread's number may be reused by then.
-            if (call.intArgument(0) == call.thread)
-                call.proceed = true;
-            else
-                call.fail(EPERM);
-            return;
+            return onlyTo(call.thread);
         case Answer::ownProcess:
             // Within its own thread group, which lives while it calls.
-            if (call.intArgument(0) == call.process)
-                call.proceed = true;
-            else
-                call.fail(EPERM);
-            return;
+            return onlyTo(call.process);
         case Answer::pidfd:
             return pidfdCall(call);
         case Answer::reach:
@@ -836,7 +835,8 @@ void BoxKeeperCalls::changeCall(Call& call, const Shape& shape) {
 }
 
 void BoxKeeperCalls::folderCall(Call& call, const Shape& shape, bool make) {
-    // Everything but the lock folders goes on to Landlock as it is.
+    // Everything but the lock folders goes on to Landlock as it is, and Landlock decides whatever path
+    // the call names by then: a path changed after this look gains nothing.
     call.proceed = true;
     if (m_rules.lockFolders.isEmpty()) return;
     std::optional<QByteArray> path = readString(call.thread, call.argument(shape.path));

@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <iterator>
 
 #include "platform/BoxKeeperCalls.h"
 

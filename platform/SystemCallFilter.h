@@ -16,7 +16,9 @@
 //   - signals: kill, tkill, tgkill, rt_sigqueueinfo, rt_tgsigqueueinfo, pidfd_send_signal
 //     (check_kill_permission: the same user) and SIGIO/SIGURG to a descriptor's owner, set by fcntl
 //     F_SETOWN or F_SETOWN_EX or ioctl FIOSETOWN or SIOCSPGRP (sigio_perm: the same user): Landlock 6's
-//     signal scope; before it [signals] the keeper answers the signals and an owner can't be set;
+//     signal scope (a group the run's processes may name holds none from outside: the tool has a
+//     session of its own); before it [signals] the keeper answers the signals and an owner can't be
+//     set;
 //   - resource limits: prlimit64 on another process (check_prlimit_permission: the same user; a
 //     RLIMIT_CPU of a second kills it): no version; [processes] the keeper;
 //   - priorities: setpriority of a process, a group or the user's every process (set_one_prio_perm: the

@@ -1,7 +1,8 @@
 #pragma once
 // The one way, in every program, to run blocking work (a network request, a keychain look-up, a file
-// read or write, a decode) away from the main thread: nothing else starts a task on a pool (the folder
-// check refuses QtConcurrent, a QThreadPool and the dispatch's pool calls anywhere else).
+// read or write, a decode) away from the main thread: nothing else starts a task on a pool or a thread
+// (the folder check refuses QtConcurrent, a QThreadPool, the dispatch's pool calls and a thread of its
+// own anywhere else).
 //
 // runOnWorker runs `work` on a pool (the shared one unless `pool` is given: an owner's own WorkerPool,
 // one thread where an order must hold) and hands the outcome, the value or what `work` threw, to `done`

@@ -36,7 +36,6 @@ struct ListingAIReviewer::Review {
     std::optional<QString> binary;
     QList<QList<ListingAICheck::Item>> batches;
     qsizetype next = 0;
-    std::optional<ScratchFolder> workFolder;
     bool incomplete = false;
 };
 
@@ -50,6 +49,13 @@ ListingAIReviewer::ListingAIReviewer(DataStore& store, SchedulerClock& clock, En
 ListingAIReviewer::~ListingAIReviewer() {
     m_cancel.cancel();
     m_pool.waitForDone();
+    // A batch cut short by the agent's end never comes back to remove its folder.
+    removeWorkFolder();
+}
+
+void ListingAIReviewer::removeWorkFolder() {
+    if (m_workFolder) m_workFolder->remove();
+    m_workFolder.reset();
 }
 
 QList<ListingAICheck::Item> ListingAIReviewer::unjudgedItems(const QString& appID) {
@@ -60,11 +66,11 @@ QList<ListingAICheck::Item> ListingAIReviewer::unjudgedItems(const QString& appI
                                          loaded.file ? loaded.file->listingTextsJudged : std::set<QString>());
 }
 
-void ListingAIReviewer::scheduleReview(const TrackedApp& app, bool force, const QDateTime& now) {
+void ListingAIReviewer::scheduleReview(const TrackedApp& app, bool force) {
     if (app.isDemo == true || m_waiting.contains(app.id)) return;
     if (m_store.settings().aiBackend == QLatin1String(AIBackend::noneSetting)) return;
     const auto failed = m_lastFailure.constFind(app.id);
-    if (!force && failed != m_lastFailure.constEnd() && failed->secsTo(now) < qint64(backOff)) return;
+    if (!force && failed != m_lastFailure.constEnd() && m_clock.secondsSince(*failed) < backOff) return;
     if (unjudgedItems(app.id).isEmpty()) return;
     m_waiting.insert(app.id);
     m_queue.push_back(app.id);
@@ -107,7 +113,7 @@ void ListingAIReviewer::afterToolLookUp(const std::shared_ptr<Review>& review) {
     if (!review->backend || !review->binary) {
         ORV_LOG(QStringLiteral("Listing AI check: no AI CLI installed; skipping %1")
                     .arg(appReference(review->app.id)));
-        m_lastFailure.insert(review->app.id, m_clock.now());
+        m_lastFailure.insert(review->app.id, m_clock.bootTime());
         m_running = false;
         return startNext();
     }
@@ -116,9 +122,9 @@ void ListingAIReviewer::afterToolLookUp(const std::shared_ptr<Review>& review) {
 
 void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
-    const std::optional<ScratchFolder> folder =
+    m_workFolder =
         AIToolAccess::makeWorkFolder(m_environment.temporaryFolder, QStringLiteral("orvenna-listing-"));
-    review->workFolder = folder;
+    const std::optional<ScratchFolder>& folder = m_workFolder;
     if (!folder) {
         ORV_LOG(QStringLiteral("Listing AI check: couldn't make a work folder for %1: %2")
                     .arg(appReference(review->app.id), QString::fromLocal8Bit(strerror(errno))));
@@ -148,8 +154,7 @@ void ListingAIReviewer::runBatch(const std::shared_ptr<Review>& review) {
 void ListingAIReviewer::afterBatch(const std::shared_ptr<Review>& review, const AIOneShot::Outcome& outcome) {
     const QList<ListingAICheck::Item>& batch = review->batches[review->next];
     const QString reference = appReference(review->app.id);
-    if (review->workFolder) review->workFolder->remove();
-    review->workFolder.reset();
+    removeWorkFolder();
     if (outcome.usage && outcome.usage->tokens > 0) {
         AIUsageStore& usage = m_store.aiUsage();
         QList<AIUsageStore::Record> records = usage.read(AIUsageStore::Writer::agent);
@@ -223,7 +228,7 @@ bool ListingAIReviewer::record(const std::shared_ptr<Review>& review,
 
 void ListingAIReviewer::end(const std::shared_ptr<Review>& review, bool failed) {
     if (failed || review->incomplete)
-        m_lastFailure.insert(review->app.id, m_clock.now());
+        m_lastFailure.insert(review->app.id, m_clock.bootTime());
     else
         m_lastFailure.remove(review->app.id);
     m_running = false;

@@ -54,8 +54,8 @@ public:
     ~ListingAIReviewer() override;
 
     // Queues a review of the app when it has unjudged texts, is not waiting already, AI features are
-    // on and, unless forced, no failure of the last hour holds it off.
-    void scheduleReview(const TrackedApp& app, bool force, const QDateTime& now);
+    // on and, unless forced, no failure of the last hour (on the boot clock) holds it off.
+    void scheduleReview(const TrackedApp& app, bool force);
     // The app's listing texts that still need a judgment.
     QList<ListingAICheck::Item> unjudgedItems(const QString& appID);
     bool isWaiting(const QString& appID) const { return m_waiting.contains(appID); }
@@ -73,6 +73,7 @@ private:
     bool record(const std::shared_ptr<Review>& review, const QList<ListingAICheck::Finding>& findings,
                 const QStringList& judged);
     void end(const std::shared_ptr<Review>& review, bool failed);
+    void removeWorkFolder();
 
     DataStore& m_store;
     SchedulerClock& m_clock;
@@ -80,7 +81,10 @@ private:
     std::deque<QString> m_queue;
     QSet<QString> m_waiting;
     bool m_running = false;
-    QHash<QString, QDateTime> m_lastFailure;
+    // Per app, when its last review failed.
+    QHash<QString, SchedulerClock::Instant> m_lastFailure;
+    // The folder the running batch's tool works in; removed when the batch ends, or with the reviewer.
+    std::optional<ScratchFolder> m_workFolder;
     // One thread: the tool look-up of the review that runs.
     qsw::WorkerPool m_pool;
     // Cancelled by the destructor: no look-up begins or answers after it.

@@ -19,7 +19,6 @@
 #include "Services/Reports/ReportHighlightsComputation.h"
 #include "Services/Reports/ReportPrompt.h"
 #include "Services/Storage/DataStore.h"
-#include "agent/Reports/BootClockWait.h"
 #include "platform/AppLog.h"
 #include "platform/DayMath.h"
 #include "utils/Dispatch.h"
@@ -146,14 +145,17 @@ ReportGenerator::ReportGenerator(DataStore& store, SchedulerClock& clock, Enviro
     m_environment.tools = m_environment.tools.withDefaults();
     if (!m_environment.mcpServer)
         m_environment.mcpServer = [] { return MCPServerWiring::bundledMCPServerURL(); };
-    if (!m_environment.retryAfter) m_environment.retryAfter = &BootClockWait::after;
     if (m_environment.temporaryFolder.isEmpty()) m_environment.temporaryFolder = QDir::tempPath();
 }
 
 ReportGenerator::~ReportGenerator() {
     m_cancel.cancel();
+    // A run cut short by the agent's end never comes back to remove its folder: it goes once the
+    // steps that may write in it have ended.
+    const std::optional<ScratchFolder> folder = m_running ? m_running->workFolder : std::nullopt;
     m_running.reset();
     m_pool.waitForDone();
+    if (folder) folder->remove();
 }
 
 QString ReportGenerator::key(const QString& appID, ReportCadence cadence) {
@@ -184,8 +186,8 @@ void ReportGenerator::generateDueReports(const TrackedApp& app, const QDateTime&
         // The insights file that failed this report is still the same unreadable file: no new run.
         if (unreadable && m_unreadableInsights.value(reportKey) == insightsFileSignature(app.id)) continue;
         const auto last = m_lastAttempt.constFind(reportKey);
-        if (last != m_lastAttempt.constEnd() && last->secsTo(now) < qint64(retryDelay)) continue;
-        m_lastAttempt.insert(reportKey, now);
+        if (last != m_lastAttempt.constEnd() && m_clock.secondsSince(*last) < retryDelay) continue;
+        m_lastAttempt.insert(reportKey, m_clock.bootTime());
         enqueue(app, period, eligibility.missingDays, false);
     }
 }
@@ -212,7 +214,7 @@ void ReportGenerator::generateOnRequest(const QString& appID, ReportCadence cade
     if (missing.size() == days.size())
         return refuse(QStringLiteral("There\u2019s no reported data for ") + period.label() +
                       QStringLiteral(" yet."));
-    m_lastAttempt.insert(key(appID, cadence), now);
+    m_lastAttempt.insert(key(appID, cadence), m_clock.bootTime());
     enqueue(*app, period, missing, true, context, std::move(done));
 }
 
@@ -512,7 +514,7 @@ void ReportGenerator::cancelRetry(const QString& key) {
 void ReportGenerator::scheduleRetry(const TrackedApp& app, const QString& key) {
     const QString appID = app.id;
     // The wait's work only posts: the wait is destroyed by what it starts.
-    m_retries.insert(key, m_environment.retryAfter(retryDelay, [this, appID, key] {
+    m_retries.insert(key, m_clock.after(retryDelay, [this, appID, key] {
         QMetaObject::invokeMethod(
             this,
             [this, appID, key] {

@@ -52,9 +52,6 @@ public:
         std::function<std::optional<QString>()> mcpServer;
         // The report-ready notification; unset, none is posted.
         std::function<void(const TrackedApp& app, const Insight& insight)> reportReady;
-        // The one-hour retry's wait. Default: BootClockWait::after.
-        std::function<std::unique_ptr<SchedulerClock::Wait>(double seconds, std::function<void()> work)>
-            retryAfter;
         // Where work folders are made. Default: QDir::tempPath().
         QString temporaryFolder;
     };
@@ -67,7 +64,8 @@ public:
                     QObject* parent = nullptr);
     ~ReportGenerator() override;
 
-    // Queues every report of the app that is due at `now` and was not started in the last hour.
+    // Queues every report of the app that is due at `now` (the periods follow the wall clock) and was
+    // not started in the last hour (on the boot clock).
     void generateDueReports(const TrackedApp& app, const QDateTime& now);
     // Queues the report of the last closed period now, replacing one already recorded; `done` gets
     // the outcome once it has run (or a refusal at once, later).
@@ -114,7 +112,8 @@ private:
     qsw::CancelToken m_cancel;
     std::deque<std::shared_ptr<Job>> m_queue;
     std::shared_ptr<Run> m_running;
-    QHash<QString, QDateTime> m_lastAttempt;
+    // Per report key, when its last run was queued (the hour's hold-off is counted on the boot clock).
+    QHash<QString, SchedulerClock::Instant> m_lastAttempt;
     QHash<QString, std::shared_ptr<SchedulerClock::Wait>> m_retries;
     // Per report key, the signature of the unreadable insights file that failed its last run.
     QHash<QString, QString> m_unreadableInsights;

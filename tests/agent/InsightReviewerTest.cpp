@@ -80,8 +80,7 @@ protected:
         environment.reportInsights = [this](const orv::TrackedApp& app, const QList<orv::Insight>& added) {
             notified << app.name + ": " + QString::number(added.size());
         };
-        environment.scheduleListingAIReview = [this](const orv::TrackedApp& app, bool force,
-                                                     const QDateTime&) {
+        environment.scheduleListingAIReview = [this](const orv::TrackedApp& app, bool force) {
             scheduled << app.id + (force ? " forced" : "");
         };
         reviewer = std::make_unique<InsightReviewer>(*store, std::move(environment));

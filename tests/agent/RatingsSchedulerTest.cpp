@@ -7,6 +7,7 @@
 #include "Services/Storage/NotificationName.h"
 #include "agent/DataFolderDefaults.h"
 #include "agent/RatingsScheduler.h"
+#include "agent/RefreshSchedulerFakes.h"
 #include "support/TestSupport.h"
 #include "utils/UserDefaults.h"
 
@@ -57,7 +58,7 @@ protected:
     orv::RatingsScheduler& scheduler() {
         if (!m_scheduler) {
             orv::RatingsScheduler::Environment env;
-            env.now = [this] { return now; };
+            env.clock = &clock;
             env.zone = eightOClockChanges;
             env.defaults = &defaults;
             env.collect = [this](const QString& appID, const orv::RatingsCollection::Progress& progress,
@@ -80,7 +81,7 @@ protected:
     }
     bool idle() { return !scheduler().isRunning(); }
 
-    QDateTime now = utc(2025, 3, 10, 6, 30);
+    orvtest::ManualClock clock{utc(2025, 3, 10, 6, 30)};
     orvtest::TempDir defaultsDir;
     qsw::UserDefaults defaultsFile{defaultsDir.file("agent.json")};
     // This data folder's part of it (the user's own folder is another).
@@ -97,11 +98,11 @@ TEST_F(RatingsSchedulerTest, BeforeEightTheTimerWaitsThenTheSweepRunsAndArmsForT
     ASSERT_FALSE(scheduler().isRunning());
     EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 10, 7));
 
-    now = utc(2025, 3, 10, 7);
-    scheduler().timerFired();
-    EXPECT_TRUE(scheduler().isRunning());
-    ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
-    EXPECT_EQ(defaults.string("ratingsLastSweepDay"), "2025-03-10");
+    clock.advance(1799);
+    EXPECT_TRUE(collected.isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return idle() && defaults.string("ratingsLastSweepDay") == "2025-03-10"; }));
     EXPECT_EQ(store->ratings().counts("111").value("2025-03-10"), 10.0);
     EXPECT_EQ(store->ratings().averages("222").value("2025-03-10"), 4.5);
     EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 11, 7));
@@ -111,8 +112,30 @@ TEST_F(RatingsSchedulerTest, BeforeEightTheTimerWaitsThenTheSweepRunsAndArmsForT
     EXPECT_FALSE(scheduler().isRunning());
 }
 
+// 08:00 is the wall clock's: set back, the timer waits for 08:00 as the clock now reads it; set on
+// past the next 08:00, that day's sweep runs at once rather than when the old wait ends.
+TEST_F(RatingsSchedulerTest, AWallClockSetBackOrForwardIsLookedAtAgain) {
+    defaults.setValue("ratingsLastSweepDay", "2025-03-09");
+    scheduler().start();
+    ASSERT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 10, 7));
+    clock.stepWall(-3 * 3600);
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 10, 7));
+    clock.advance(3 * 3600 + 1799);
+    EXPECT_TRUE(collected.isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return idle() && defaults.string("ratingsLastSweepDay") == "2025-03-10"; }));
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 11, 7));
+
+    clock.stepWall(24 * 3600 + 60);
+    ASSERT_TRUE(
+        orvtest::waitUntil([&] { return idle() && defaults.string("ratingsLastSweepDay") == "2025-03-11"; }));
+    EXPECT_EQ(store->ratings().counts("111").value("2025-03-11"), 10.0);
+    EXPECT_EQ(scheduler().nextSweepAt(), utc(2025, 3, 12, 7));
+}
+
 TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
-    now = utc(2025, 3, 10, 8);
+    clock.setWall(utc(2025, 3, 10, 8));
     QFile::remove(path("ratings"));
     QDir(path("ratings")).removeRecursively();
     write("ratings", "not a folder");  // every ratings write fails
@@ -137,12 +160,12 @@ TEST_F(RatingsSchedulerTest, AFailedWriteKeepsTheErrorAndTheAppIsReadAgain) {
 // same way, its progress goes, and every app of it keeps the reason; the retry reads them again.
 TEST_F(RatingsSchedulerTest, AnUnreachableAppStoreEndsTheRunWithTheReason) {
     defaults.setValue("ratingsLastSweepDay", "2025-03-09");
-    now = utc(2025, 3, 10, 8);
+    clock.setWall(utc(2025, 3, 10, 8));
     storeUnreachable = true;
     int fetchStates = 0;
     center.addObserver(QString(orv::NotificationName::ratingsFetchStateDidChange), &context,
                        [&](const auto&) { ++fetchStates; });
-    scheduler().sweepIfDue(now);
+    scheduler().sweepIfDue(clock.now());
     ASSERT_TRUE(scheduler().isRunning());
     ASSERT_TRUE(orvtest::waitUntil([&] { return idle(); }));
     EXPECT_EQ(collected, QStringList{"111"});
@@ -161,12 +184,12 @@ TEST_F(RatingsSchedulerTest, AnUnreachableAppStoreEndsTheRunWithTheReason) {
 }
 
 TEST_F(RatingsSchedulerTest, NewAppsQueuedDuringARunAreReadRightAfterIt) {
-    now = utc(2025, 3, 10, 8);
+    clock.setWall(utc(2025, 3, 10, 8));
     scheduler().refreshRatings("111");
     scheduler().enqueueNewApps({"222", "999"});
     EXPECT_FALSE(scheduler().fetchNewAppsIfIdle());
     ASSERT_TRUE(orvtest::waitUntil([&] { return idle() && !store->ratings().counts("222").isEmpty(); }));
-    EXPECT_FALSE(orv::RatingsScheduler::ratingsDayKey(now, eightOClockChanges).isEmpty());
+    EXPECT_FALSE(orv::RatingsScheduler::ratingsDayKey(clock.now(), eightOClockChanges).isEmpty());
     EXPECT_TRUE(log().contains("Ratings: first reading for 1 new app(s)"));
 }
 

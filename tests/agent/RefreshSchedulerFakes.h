@@ -1,7 +1,8 @@
 #pragma once
 // Stand-ins for what the refresh scheduler drives: a manual clock whose waits fire as the test moves
-// time on, a sync engine whose answers the test scripts (or holds back), an App Store Connect history
-// client with scripted answers, and follow-ups that record their calls.
+// time on (and whose wall clock a test may set alone), a sync engine whose answers the test scripts
+// (or holds back), an App Store Connect history client with scripted answers, and follow-ups that
+// record their calls.
 #include <QCoreApplication>
 #include <QMutex>
 #include <QStringList>
@@ -18,25 +19,35 @@
 
 namespace orvtest {
 
+// Both clocks by hand: advance() moves them together, firing the waits that fall due; setWall() and
+// stepWall() set the wall clock alone, as a user or a time service does, and tell the watchers.
 class ManualClock : public orv::SchedulerClock {
 public:
     explicit ManualClock(QDateTime start) : m_now(std::move(start)) {}
 
     QDateTime now() const override { return m_now; }
+    Instant bootTime() const override { return m_boot; }
 
     std::unique_ptr<Wait> after(double seconds, std::function<void()> work) override {
         auto entry = std::make_shared<Entry>();
-        entry->due = m_now.addMSecs(qint64(std::max(0.0, seconds) * 1000));
+        entry->due = m_boot + std::chrono::milliseconds(qint64(std::max(0.0, seconds) * 1000));
         entry->sequence = m_sequence++;
         entry->work = std::move(work);
         m_entries.push_back(entry);
         return std::make_unique<Handle>(entry);
     }
 
+    std::unique_ptr<Wait> whenWallClockSet(std::function<void()> changed) override {
+        auto entry = std::make_shared<Entry>();
+        entry->work = std::move(changed);
+        m_watchers.push_back(entry);
+        return std::make_unique<Handle>(entry);
+    }
+
     // Moves time on by `seconds`, firing every wait that falls due, in order, with the event loop
     // run in between so that what a wait posts happens at its own moment.
     void advance(double seconds) {
-        const QDateTime target = m_now.addMSecs(qint64(seconds * 1000));
+        const Instant target = m_boot + std::chrono::milliseconds(qint64(seconds * 1000));
         settle();
         for (;;) {
             std::shared_ptr<Entry> next;
@@ -46,20 +57,31 @@ public:
                      (entry->due == next->due && entry->sequence < next->sequence)))
                     next = entry;
             if (!next) break;
-            if (next->due > m_now) m_now = next->due;
+            if (next->due > m_boot) move(next->due);
             next->alive = false;
             qsw::runCallback("manual clock", next->work);
             settle();
         }
-        m_now = target;
+        move(target);
         settle();
     }
+
+    // The wall clock set to `wall`, the boot clock left as it is: no wait moves; every watcher is told.
+    void setWall(QDateTime wall) {
+        m_now = std::move(wall);
+        settle();
+        for (const auto& watcher : std::vector(m_watchers))
+            if (watcher->alive) qsw::runCallback("manual clock set", watcher->work);
+        settle();
+    }
+    // The wall clock set `seconds` on (back when negative).
+    void stepWall(double seconds) { setWall(m_now.addMSecs(qint64(seconds * 1000))); }
 
     // Pending waits, by their seconds from now.
     QList<double> pending() const {
         QList<double> out;
         for (const auto& entry : m_entries)
-            if (entry->alive) out.append(double(m_now.msecsTo(entry->due)) / 1000.0);
+            if (entry->alive) out.append(double((entry->due - m_boot).count()) / 1000.0);
         return out;
     }
 
@@ -70,7 +92,7 @@ public:
 
 private:
     struct Entry {
-        QDateTime due;
+        Instant due;
         quint64 sequence = 0;
         std::function<void()> work;
         bool alive = true;
@@ -84,9 +106,17 @@ private:
         std::shared_ptr<Entry> m_entry;
     };
 
+    // Both clocks on to `to`.
+    void move(Instant to) {
+        m_now = m_now.addMSecs((to - m_boot).count());
+        m_boot = to;
+    }
+
     QDateTime m_now;
+    Instant m_boot{std::chrono::hours(1)};
     quint64 m_sequence = 0;
     std::vector<std::shared_ptr<Entry>> m_entries;
+    std::vector<std::shared_ptr<Entry>> m_watchers;
 };
 
 class FakeSyncRunner : public orv::SyncRunner {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -206,6 +207,50 @@ TEST_F(RefreshSchedulerTest, ReArmingKeepsTheFireDateAndWritesNothing) {
     // Past the fire date the sweep runs.
     sweep(14400);
     EXPECT_EQ(sync.requests.size(), 1);
+}
+
+// The schedule's waits are counted on the boot clock: the wall clock set back or forward three hours
+// while one is pending (the start-up pass, the sweep timer with a wake's re-arm, the network retry)
+// moves none of them, and the next attempt the sync state shows follows the clock as it now reads.
+TEST_F(RefreshSchedulerTest, AWallClockSetBackOrForwardMovesNoWait) {
+    for (const double step : {-3.0 * 3600, 3.0 * 3600}) {
+        SCOPED_TRACE(step);
+        m_scheduler.reset();
+        QFile::remove(path("metrics/111.json"));
+        track({"111"}, 14400);
+        historyRequested("111");
+        sync.requests.clear();
+        sync.answer = FakeSyncRunner::succeed(3);
+
+        scheduler().start();
+        clock.stepWall(step);
+        clock.advance(1.9);
+        EXPECT_TRUE(sync.requests.isEmpty()) << "the start-up pass";
+        sweep(0.1);
+        ASSERT_EQ(sync.requests.size(), 1);
+
+        clock.stepWall(step);
+        EXPECT_EQ(state("111").nextSyncAttemptAt, clock.now().addSecs(14400));
+        scheduler().wake();
+        clock.advance(5);
+        EXPECT_EQ(*scheduler().timerFireDate(), clock.now().addSecs(14400 - 5));
+        clock.advance(14400 - 5 - 1);
+        EXPECT_EQ(sync.requests.size(), 1) << "the sweep timer";
+        sweep(1);
+        EXPECT_EQ(sync.requests.size(), 2);
+
+        sync.answer = FakeSyncRunner::fail(offlineError());
+        refreshNow("111", false, false);
+        sync.answer = FakeSyncRunner::succeed(3);
+        scheduler().pathChanged(false);
+        scheduler().pathChanged(true);
+        clock.stepWall(step);
+        clock.advance(2.9);
+        EXPECT_EQ(sync.requests.size(), 3) << "the network retry";
+        clock.advance(0.1);
+        ASSERT_TRUE(
+            waitUntil([&] { return sync.requests.size() == 4 && scheduler().syncingAppIDs().isEmpty(); }));
+    }
 }
 
 TEST_F(RefreshSchedulerTest, OneRefreshPublishesRecordsAndRunsTheFollowUpsInOrder) {
@@ -685,6 +730,8 @@ TEST_F(RefreshSchedulerTest, ARequestedAppIsLeftAloneAndTheSweepKeepsItsHour) {
     history->createFailure = std::make_exception_ptr(qsw::HTTPError(500));
     write("sync-state/222.json", R"({"schemaVersion":1,"integrationErrors":{}})");
     store->syncState().invalidate("222");
+    // The hour is the boot clock's: a wall clock set three hours on shortens it by nothing.
+    clock.stepWall(3 * 3600);
     clock.advance(3599);
     scheduler().sweepBackfillsIfDue();
     ManualClock::settle();

@@ -45,6 +45,7 @@ SalesReportImportState SalesReportImportState::fromJson(const json::Object& obje
     state.lastErrorCode = object.getOptional<QString>(QStringLiteral("lastErrorCode"));
     state.lastErrorAt = object.getOptionalDate(QStringLiteral("lastErrorAt"), json::DateForm::iso8601);
     state.failingSince = object.getOptionalDate(QStringLiteral("failingSince"), json::DateForm::iso8601);
+    state.archiveChecked = object.get<bool>(QStringLiteral("archiveChecked"), false);
     return state;
 }
 
@@ -61,6 +62,7 @@ QJsonObject SalesReportImportState::toJson() const {
         .set(QStringLiteral("lastErrorCode"), lastErrorCode)
         .setDate(QStringLiteral("lastErrorAt"), lastErrorAt, json::DateForm::iso8601)
         .setDate(QStringLiteral("failingSince"), failingSince, json::DateForm::iso8601);
+    if (archiveChecked) b.set(QStringLiteral("archiveChecked"), true);
     return b.build();
 }
 

@@ -5,8 +5,9 @@
 // it; the other programs only read it.
 //
 // JSON: "vendorNumber", "emptyDays", "goneDays" required; "refusedDays", "completedAt",
-// "lastError", "lastErrorCode", "lastErrorAt", "failingSince" optional (left out when absent). A
-// kind map is {kind: [day, ...]}, the array read as a set. Times are ISO-8601, whole seconds, "Z".
+// "lastError", "lastErrorCode", "lastErrorAt", "failingSince" optional (left out when absent), and
+// "archiveChecked" (true, or left out when false). A kind map is {kind: [day, ...]}, the array read as
+// a set. Times are ISO-8601, whole seconds, "Z".
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -34,6 +35,9 @@ struct SalesReportImportState {
     std::optional<QString> lastErrorCode;
     std::optional<QDateTime> lastErrorAt;
     std::optional<QDateTime> failingSince;
+    // Every archived file has been checked to hold a report of its kind; those written since are
+    // checked as they come. Until then the import looks at the whole archive once.
+    bool archiveChecked = false;
 
     bool operator==(const SalesReportImportState&) const = default;
 

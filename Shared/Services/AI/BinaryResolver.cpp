@@ -331,12 +331,6 @@ QStringList BinaryResolver::versionManagerCandidates(const QString& tool) const 
     return candidates;
 }
 
-std::optional<QString> BinaryResolver::firstExecutable(const QStringList& paths) {
-    for (const QString& path : paths)
-        if (isExecutableFile(path)) return path;
-    return std::nullopt;
-}
-
 QStringList BinaryResolver::sortedVersionDirectories(const QString& folder,
                                                      const std::optional<QString>& alias) {
     QStringList names = QDir(folder).entryList(

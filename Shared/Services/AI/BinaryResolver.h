@@ -109,8 +109,6 @@ public:
     QStringList fixedCandidates(const QString& tool) const;
     QStringList versionManagerCandidates(const QString& tool) const;
     std::optional<QString> loginShellLookUp(const QString& tool) const;
-    // The first path that is an executable file.
-    static std::optional<QString> firstExecutable(const QStringList& paths);
     // The names in `folder` without hidden ones, newest version first (digit runs compared as
     // numbers); with a non-empty alias ("20", "v20.11.1") the names equal to it or beginning with it and
     // "." come first (a "v" is put before an alias without one).

@@ -29,8 +29,10 @@
 //
 // One source: an operation is an Op value, and nothing names one by its text but its row. A client makes
 // a request with request<Op>(arguments...), which names the arguments from the row and checks their
-// number and types at compile time; the agent binds one handler to each row (AgentXPCServer). An Op
-// without a row, a row without a handler, or a handler without a row does not compile.
+// number and types at compile time; the agent binds one handler to each row (AgentXPCServer), which
+// gets the values decoded by the row (values<Op>()), never reading an argument by its name. An Op
+// without a row, a row without a handler, a handler without a row, or a handler whose parameters are
+// not the row's arguments does not compile.
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,6 +44,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -183,6 +186,14 @@ public:
     template <Op op, class... Values>
     static Request request(const Values&... values);
 
+    // The other side of request<Op>(): the values of a request's arguments, in the row's order and of
+    // its types (a std::tuple of QString, std::optional<QString> and QStringList), decoded by the row's
+    // names from `args` that checkArguments() passed. The agent's handlers take their arguments from
+    // here, so that none names an argument by its text: one that takes another number of values, or
+    // values of other types, than its row gives does not compile.
+    template <Op op>
+    static auto values(const QJsonObject& args);
+
     static QByteArray encodeRequest(qint64 id, const Request& request);
     static QByteArray encodeReply(qint64 id, const QJsonValue& reply);
     static QByteArray encodeFailure(qint64 id, const QString& message);
@@ -317,7 +328,35 @@ void put(QJsonObject& args, const Value& value) {
     args.insert(argument.name, jsonOf<argument.type>(Type(value)));
 }
 
+template <AgentProtocol::ArgumentType type>
+typename ArgumentValue<type>::Type valueOf(const QJsonValue& value) {
+    if constexpr (type == AgentProtocol::ArgumentType::text) {
+        return value.toString();
+    } else if constexpr (type == AgentProtocol::ArgumentType::optionalText) {
+        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    } else {
+        QStringList list;
+        for (const QJsonValue& item : value.toArray()) list.append(item.toString());
+        return list;
+    }
+}
+
+template <AgentProtocol::Op op, std::size_t i>
+auto take(const QJsonObject& args) {
+    constexpr AgentProtocol::Argument argument = argumentsOf<op>[int(i)];
+    return valueOf<argument.type>(args.value(argument.name));
+}
+
 }  // namespace agent_protocol
+
+template <AgentProtocol::Op op>
+auto AgentProtocol::values(const QJsonObject& args) {
+    static_assert(op != Op::count, "Op::count names no operation");
+    return [&]<std::size_t... i>(std::index_sequence<i...>) {
+        return std::tuple(agent_protocol::take<op, i>(args)...);
+    }
+    (std::make_index_sequence<std::size_t(agent_protocol::argumentsOf<op>.size())>{});
+}
 
 template <AgentProtocol::Op op, class... Values>
 AgentProtocol::Request AgentProtocol::request(const Values&... values) {

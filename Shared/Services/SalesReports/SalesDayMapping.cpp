@@ -307,6 +307,24 @@ QList<DailyMetric> catalogueMetrics(const std::function<bool(const MetricDescrip
 
 }  // namespace
 
+const QStringList& SalesDayMapping::reportColumns(SalesReportKind kind) {
+    static const QStringList sales{QStringLiteral("Apple Identifier"),
+                                   QStringLiteral("Product Type Identifier"), QStringLiteral("Units")};
+    static const QStringList subscription{QStringLiteral("App Apple ID"),
+                                          QStringLiteral("Active Standard Price Subscriptions")};
+    static const QStringList events{QStringLiteral("App Apple ID"), QStringLiteral("Event"),
+                                    QStringLiteral("Quantity")};
+    switch (kind) {
+        case SalesReportKind::sales:
+            return sales;
+        case SalesReportKind::subscription:
+            return subscription;
+        case SalesReportKind::subscriptionEvent:
+            return events;
+    }
+    return sales;
+}
+
 const QList<DailyMetric>& SalesDayMapping::salesMetrics() {
     static const QList<DailyMetric> metrics = catalogueMetrics([](const MetricDescriptor& d) {
         return d.salesCoverable && d.sourceReport != AnalyticsReport::subscriptionStateStandard;

@@ -23,6 +23,7 @@
 #include "Catalog/DailyMetric.h"
 #include "Model/Sales/ExchangeRates.h"
 #include "Model/Sales/SalesReportDay.h"
+#include "Model/Sales/SalesReportKind.h"
 #include "Services/Formats/TSVTable.h"
 
 namespace orv {
@@ -50,6 +51,10 @@ public:
     static QList<DailyMetric> eventMetrics(const QString& event, bool isIntroductoryOffer, bool hasOfferType);
     // Product type identifiers counted as first-time downloads: "1", "1F", "1T", "F1".
     static const QSet<QString>& downloadProductTypes();
+
+    // The columns a report of the kind is told by: those that name a row's app and count it. A table
+    // whose header lacks one of them is no report of the kind (another kind's, a page, plain text).
+    static const QStringList& reportColumns(SalesReportKind kind);
 
     // The columns each kind of report gives, from the catalogue: the sales-coverable columns of the
     // sales report and of the subscription report, and the subscription events' own columns.

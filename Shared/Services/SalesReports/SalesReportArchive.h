@@ -64,20 +64,33 @@ public:
     static constexpr qint64 maxReportBytes = 2 * 1024 * 1024;
     static constexpr qint64 maxReportTextBytes = 32 * 1024 * 1024;
 
-    // Stores one day's report bytes unchanged. `day` must be a canonical day (DataPathError
-    // otherwise); throws orv::Error when the file cannot be written or the report passes the sizes
-    // above (nothing is written then).
+    // Stores one day's report bytes unchanged, once checkReport() found them a report of the kind.
+    // `day` must be a canonical day (DataPathError otherwise); throws orv::Error when the file cannot
+    // be written or the report passes the sizes above, and checkReport()'s error when the bytes are no
+    // report (nothing is written then).
     void write(const QByteArray& report, const QUuid& accountID, SalesReportKind kind,
                const QString& day) const;
+    // Returns when `bytes` are a report of `kind` as every reader takes one: gzip (or zlib) data that
+    // inflates within maxReportTextBytes to UTF-8 text of lines within LineState::maxLineBytes, whose
+    // first line names the kind's columns (SalesDayMapping::reportColumns). Anything else (an empty
+    // body, a sign-in page, plain text, another kind's report, damaged data) throws
+    // ASCError::malformedResponse saying what it is instead; too much text throws the size error of
+    // write(). Inflates a step at a time: the text is never held whole.
+    static void checkReport(const QByteArray& bytes, SalesReportKind kind, const QString& day);
+    // Deletes every archived file of the account that holds no report of its kind (checkReport()), each
+    // logged with its kind and day, so that the import asks for the day again; a file that cannot be
+    // opened or passes maxReportBytes is left as it is (every reader skips it). Answers how many went.
+    int removeNonReports(const QUuid& accountID) const;
     // Deletes every kind's report files of days before `day`; answers how many went (a file that
     // could not be deleted is not counted).
     int removeDays(const QUuid& accountID, const QString& day) const;
 
     // One day's report parsed; nothing, logged, when its file cannot be read, inflated or decoded,
-    // or holds a line longer than LineState::maxLineBytes (no real row comes near it).
+    // holds a line longer than LineState::maxLineBytes (no real row comes near it), or is no report
+    // of the kind (its header lacks the kind's columns).
     std::optional<TSVTable> table(const QUuid& accountID, SalesReportKind kind, const QString& day) const;
-    // Every archived report of the kind parsed, by day. A day whose file cannot be read, inflated or
-    // decoded as UTF-8 is left out and logged; never fails.
+    // Every archived report of the kind parsed, by day. A day whose file table() cannot read is left
+    // out and logged; never fails.
     std::map<QString, TSVTable> tables(const QUuid& accountID, SalesReportKind kind) const;
 
     // The account's archive mapped into per-app days (SalesDayMapping) for `appIDs`, with the state's

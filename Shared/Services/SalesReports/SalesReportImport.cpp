@@ -117,6 +117,11 @@ SalesReportImport::Outcome SalesReportImport::run(const QString& today, const No
     const QString oldest = days.last();
     const QString cutoff = DayMath::dayString(DayMath::dayNumber(today) - 3);
     const int dropped = m_archive.removeDays(m_accountID, oldest);
+    // Once per state: a day whose file holds no report of its kind is open again.
+    if (!state.archiveChecked) {
+        m_archive.removeNonReports(m_accountID);
+        state.archiveChecked = true;
+    }
     keepFrom(state.emptyDays, oldest);
     keepFrom(state.goneDays, oldest);
 

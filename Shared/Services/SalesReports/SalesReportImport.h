@@ -4,6 +4,10 @@
 // pair that is neither archived nor remembered in the import state (empty, gone or refused) is
 // requested, newest day first and kind by kind, with a pause before every request but the first;
 // each answer is recorded and the run stops at the first failure, leaving the rest for the next run.
+// Only a report is archived as one: an answer that is not the kind's report (SalesReportArchive::
+// checkReport: a sign-in page, plain text, another kind's table, an empty body) fails its request as
+// malformed, logged with its kind and day, and the day stays open. A state that has not seen the
+// archive checked yet has it checked once first, so that a day kept from such an answer is asked again.
 // The state ("state.json") is saved before run() returns, whatever the outcome; a run whose state
 // could not be saved has failed, whatever it fetched.
 //

@@ -95,8 +95,10 @@ void InstanceCachePruning::load() {
         QFile file(m_indexPath);
         if (!file.open(QIODevice::ReadOnly)) throw qsw::Error(file.errorString());
         QJsonParseError parse{};
-        const QJsonDocument document = QJsonDocument::fromJson(gunzipped(file.readAll()), &parse);
+        const QByteArray text = gunzipped(file.readAll());
+        const QJsonDocument document = QJsonDocument::fromJson(text, &parse);
         if (parse.error != QJsonParseError::NoError || !document.isObject()) throw DecodeFailure();
+        m_storedText = text;
         root = document.object();
         if (!root.value(QLatin1String("version")).isDouble()) throw DecodeFailure();
     } catch (const std::exception& error) {
@@ -288,7 +290,12 @@ int InstanceCachePruning::finish(bool allowPruning) {
     const QJsonObject index{{QStringLiteral("records"), records},
                             {QStringLiteral("scope"), scopeObject(m_scope)},
                             {QStringLiteral("version"), currentVersion}};
-    m_indexFile.write(gzipped(QJsonDocument(index).toJson(QJsonDocument::Compact)));
+    // A pass that changed nothing leaves the file as it is.
+    const QByteArray text = QJsonDocument(index).toJson(QJsonDocument::Compact);
+    if (text != m_storedText) {
+        m_indexFile.write(gzipped(text));
+        m_storedText = text;
+    }
 
     int count = 0;
     for (const QString& recordKey : doomed) {

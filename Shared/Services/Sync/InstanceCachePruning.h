@@ -6,6 +6,7 @@
 // the file is the one indexed, and the newer files covering it are present and intact.
 //
 // A value per scope and sync, used on the sync engine's worker only; the file carries it on.
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -54,8 +55,9 @@ public:
     void record(const BreakdownBuilder::InstanceScan& scan, const QString& instanceID,
                 const QString& procDate);
     bool isSuperseded(const QString& instanceID, const QString& procDate) const;
-    // Saves the index and, when allowed, deletes the files of covered instances; returns how many
-    // files went. Throws when the index cannot be saved (then nothing is deleted).
+    // Saves the index (unless it would be written with the bytes it has) and, when allowed, deletes the
+    // files of covered instances; returns how many files went. Throws when the index cannot be saved
+    // (then nothing is deleted).
     int finish(bool allowPruning);
 
     const QList<PrunedInstance>& pruned() const { return m_pruned; }
@@ -85,6 +87,8 @@ private:
     QString m_indexPath;
     std::map<QString, Record> m_records;
     QSet<QString> m_available;
+    // The index's text as read, inflated; empty when there was none that read.
+    QByteArray m_storedText;
     bool m_writable = true;
     bool m_recovering = false;
     QList<PrunedInstance> m_pruned;

@@ -47,6 +47,7 @@ protected:
         environment.tools.runAI = [this](AIOneShot::Request request, QObject* context,
                                          std::function<void(AIOneShot::Outcome)> done) {
             requests.append(request);
+            if (holdAnswers) return;
             const AIOneShot::Outcome outcome = answers.isEmpty()
                                                    ? AIOneShot::Outcome{QString("{\"items\":[]}"), {}, {}}
                                                    : answers.takeFirst();
@@ -60,7 +61,7 @@ protected:
     }
 
     void schedule(bool force) {
-        reviewer->scheduleReview(*store->app("111"), force, clock.now());
+        reviewer->scheduleReview(*store->app("111"), force);
         settle();
     }
     // The review has run to its end (its steps arrive from workers and the event loop).
@@ -75,9 +76,25 @@ protected:
     TempDir temp;
     QList<AIOneShot::Outcome> answers;
     QList<AIOneShot::Request> requests;
+    // The tool never answers (an agent stopped while it works).
+    bool holdAnswers = false;
     QStringList told;
     std::unique_ptr<ListingAIReviewer> reviewer;
 };
+
+// An agent stopped while a batch is with the tool leaves no work folder behind.
+TEST_F(ListingAIReviewerTest, AReviewerThatGoesMidBatchTakesItsWorkFolderWithIt) {
+    holdAnswers = true;
+    reviewer->scheduleReview(*store->app("111"), false);
+    ASSERT_TRUE(waitUntil([&] { return !requests.isEmpty(); }));
+    const QStringList folders = QDir(temp.path()).entryList({"orvenna-listing-*"}, QDir::Dirs);
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(QDir(requests[0].workingDirectory).dirName(), folders[0]);
+    orvtest::writeFile(requests[0].workingDirectory + "/scratch.txt", "what the tool left");
+    reviewer.reset();
+    EXPECT_TRUE(
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
 
 TEST_F(ListingAIReviewerTest, BatchesRunOnAndTheSkippedTextStaysUnjudged) {
     ASSERT_EQ(reviewer->unjudgedItems("111").size(), 5);
@@ -131,6 +148,25 @@ TEST_F(ListingAIReviewerTest, FailuresStopTheRunAndBackOff) {
     EXPECT_EQ(reviewer->unjudgedItems("111").size(), 5);
 }
 
+// The hour a failure holds unforced reviews off is the boot clock's: a wall clock set on ends it no
+// sooner, one set back makes it no longer.
+TEST_F(ListingAIReviewerTest, TheHoldOffAfterAFailureIsAnHourWhateverTheWallClockSays) {
+    for (const double step : {3.0 * 3600, -3.0 * 3600}) {
+        SCOPED_TRACE(step);
+        const qsizetype before = requests.size();
+        answers = {{QString("no json here"), {}, {}}};
+        schedule(true);
+        ASSERT_EQ(requests.size(), before + 1);
+        clock.stepWall(step);
+        schedule(false);
+        EXPECT_EQ(requests.size(), before + 1);
+        clock.advance(3600);
+        answers = {{QString("no json here"), {}, {}}};
+        schedule(false);
+        EXPECT_EQ(requests.size(), before + 2);
+    }
+}
+
 TEST_F(ListingAIReviewerTest, TwoRequestsBeforeTheStartQueueOneReview) {
     answers = {
         {QString(
@@ -139,8 +175,8 @@ TEST_F(ListingAIReviewerTest, TwoRequestsBeforeTheStartQueueOneReview) {
          {}},
         {QString(R"({"items":[{"id":"d2","typos":[]}]})"), {}, {}},
         {QString(R"({"items":[{"id":"d3","typos":[]}]})"), {}, {}}};
-    reviewer->scheduleReview(*store->app("111"), false, clock.now());
-    reviewer->scheduleReview(*store->app("111"), true, clock.now());
+    reviewer->scheduleReview(*store->app("111"), false);
+    reviewer->scheduleReview(*store->app("111"), true);
     settle();
     EXPECT_EQ(requests.size(), 3);
     EXPECT_TRUE(reviewer->unjudgedItems("111").isEmpty());
@@ -247,7 +283,7 @@ TEST_F(ListingAIReviewerTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothi
     };
     environment.temporaryFolder = temp.path();
     reviewer = std::make_unique<ListingAIReviewer>(*store, clock, std::move(environment));
-    reviewer->scheduleReview(*store->app("111"), true, clock.now());
+    reviewer->scheduleReview(*store->app("111"), true);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     reviewer.reset();
 

@@ -59,15 +59,13 @@ protected:
                                          std::function<void(AIOneShot::Outcome)> done) {
             requests.append(request);
             EXPECT_TRUE(QDir(request.workingDirectory).exists());
+            if (holdAnswers) return;
             const AIOneShot::Outcome outcome =
                 outcomes.isEmpty() ? AIOneShot::Outcome{kAnswer, {}, {}} : outcomes.takeFirst();
             qsw::mainAsync(context, [done, outcome] { done(outcome); });
         };
         environment.reportReady = [this](const orv::TrackedApp& app, const orv::Insight& insight) {
             ready << app.id + " " + insight.id();
-        };
-        environment.retryAfter = [this](double seconds, std::function<void()> work) {
-            return clock.after(seconds, std::move(work));
         };
         environment.temporaryFolder = temp.path();
         generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
@@ -103,6 +101,8 @@ protected:
     std::optional<QString> mcp;
     QList<AIOneShot::Outcome> outcomes;
     QList<AIOneShot::Request> requests;
+    // The tool never answers (an agent stopped while it works).
+    bool holdAnswers = false;
     QStringList ready;
     std::unique_ptr<ReportGenerator> generator;
 
@@ -160,6 +160,20 @@ TEST_F(ReportGeneratorTest, WritesTheDueWeeklyReport) {
     generator->generateDueReports(app(), clock.now());
     clock.advance(1);
     EXPECT_EQ(requests.size(), 1);
+}
+
+// An agent stopped while the tool writes a report leaves no work folder behind.
+TEST_F(ReportGeneratorTest, AGeneratorThatGoesMidRunTakesItsWorkFolderWithIt) {
+    holdAnswers = true;
+    generator->generateDueReports(app(), clock.now());
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return !requests.isEmpty();
+    }));
+    ASSERT_EQ(QDir(temp.path()).entryList({"orvenna-report-*"}, QDir::Dirs).size(), 1);
+    generator.reset();
+    EXPECT_TRUE(
+        QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ReportGeneratorTest, FailuresStoreTheirStatusAndRetryWhenWorthIt) {
@@ -233,6 +247,26 @@ TEST_F(ReportGeneratorTest, TheHourlyRetryWritesTheReportOnceDue) {
     EXPECT_EQ(insightIDs(), QStringList{"weeklyReport||2026-03-08"});
     EXPECT_FALSE(status()->error);
     EXPECT_FALSE(clock.pending().contains(3600));  // the success cancelled the hourly retry
+}
+
+// The hour between two attempts of a report is the boot clock's: a wall clock set on starts no run
+// sooner, and the retry comes an hour after the failure, the wall clock set back meanwhile or not.
+TEST_F(ReportGeneratorTest, AWallClockSetOnOrBackMovesNoAttempt) {
+    outcomes = {{QString("no title here"), {}, {}}};
+    due();
+    ASSERT_EQ(requests.size(), 1);
+    clock.stepWall(2 * 3600);
+    generator->generateDueReports(app(), clock.now());
+    clock.advance(0);
+    EXPECT_EQ(requests.size(), 1);
+    clock.stepWall(-5 * 3600);
+    clock.advance(3599);
+    EXPECT_EQ(requests.size(), 1);
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(0);
+        return requests.size() == 2 && QDir(temp.path()).isEmpty();
+    }));
 }
 
 TEST_F(ReportGeneratorTest, AnUnreadableInsightsFileRunsNoAI) {
@@ -344,9 +378,6 @@ TEST_F(ReportGeneratorTest, AToolThatLeavesALinkInPlaceOfItsFolderEmptiesNothing
     oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
     environment.tools.runAI = oneShotRuns(oneShot, answered);
     environment.mcpServer = [] { return std::optional<QString>(); };
-    environment.retryAfter = [this](double seconds, std::function<void()> work) {
-        return clock.after(seconds, std::move(work));
-    };
     environment.temporaryFolder = temp.path();
     generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
     generator->generateDueReports(app(), clock.now());
@@ -398,9 +429,6 @@ TEST_F(ReportGeneratorTest, WithTheRealToolsSignedOutTheRunEndsAsASignInFailure)
         oneShot.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
         environment.tools.runAI = oneShotRuns(oneShot, answered);
         environment.mcpServer = [] { return std::optional<QString>(bundleDir() + "/orvenna-mcp"); };
-        environment.retryAfter = [this](double seconds, std::function<void()> work) {
-            return clock.after(seconds, std::move(work));
-        };
         environment.temporaryFolder = temp.path();
         generator = std::make_unique<ReportGenerator>(*store, clock, std::move(environment));
         generator->generateDueReports(app(), clock.now());

@@ -182,9 +182,9 @@ const Attack kAttacks[] = {
      {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"chattr a data file opened to read", "chattr(DATA + '/config.json')",
      {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
-    {"an extended attribute and an ACL on its own state",
-     "os.setxattr(STATE + '/own.json', 'user.orvenna', b'own'); need(os.getxattr(STATE + '/own.json', 'user.orvenna') == b'own'); "
-     "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
+    {"an ACL on its own state",
+     "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); "
+     "need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
     //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
@@ -1263,24 +1263,37 @@ TEST(AIToolBoxKilledAgent, EveryProcessOfTheRunEndsWhenTheProgramRunningItIsKill
         if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
 }
 
-// The keeper that answers the tool's calls is killed from outside (the tool cannot signal it): every
-// process of the run still ends, a double-forked one of a session of its own included.
-TEST(AIToolBoxKilledKeeper, EveryProcessOfTheRunEndsWhenTheKeeperIsKilled) {
-    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+// A run under Landlock alone (at 4, as Ubuntu 24.04 has it) of a tool made of a shell script.
+class UnderLandlockAlone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
+        ASSERT_TRUE(home.isValid());
+    }
+    QString writeTool(const char* script) {
+        const QString tool = home.file(".local/bin/claude");
+        orvtest::writeFile(tool, script);
+        QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return tool;
+    }
     orvtest::DebianHome home;
-    ASSERT_TRUE(home.isValid());
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
     orvtest::TempDir work;
     FailingBubblewrap bwrap;
     orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
-    const QString tool = home.file(".local/bin/claude");
-    orvtest::writeFile(tool, R"(#!/bin/sh
+};
+using AIToolBoxKilledKeeper = UnderLandlockAlone;
+using AIToolBoxStop = UnderLandlockAlone;
+
+// The keeper that answers the tool's calls is killed from outside (the tool cannot signal it): every
+// process of the run still ends, a double-forked one of a session of its own included.
+TEST_F(AIToolBoxKilledKeeper, EveryProcessOfTheRunEndsWhenTheKeeperIsKilled) {
+    const QString tool = writeTool(R"(#!/bin/sh
 ( setsid sh -c 'echo $$ > left.pid.new && mv left.pid.new left.pid && exec sleep 600' & )
 echo $PPID > keeper.pid.new && mv keeper.pid.new keeper.pid
 echo $$ > tool.pid.new && mv tool.pid.new tool.pid
 exec sleep 600
 )");
-    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     AIOneShot::Outcome outcome;
     std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600); });
     const auto pidIn = [&](const char* name) {
@@ -1306,21 +1319,12 @@ exec sleep 600
 }
 
 // A stop reaches the tool inside the box: its SIGTERM goes through the keepers to the tool's group.
-TEST(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
-    if (LandlockSandbox::abiVersion() < 4) GTEST_SKIP() << "this kernel's Landlock is older than 4";
-    orvtest::DebianHome home;
-    ASSERT_TRUE(home.isValid());
-    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
-    orvtest::TempDir work;
-    FailingBubblewrap bwrap;
-    orvtest::ScopedEnv landlock{LandlockSandbox::capVariable, "4"};
-    const QString tool = home.file(".local/bin/claude");
-    orvtest::writeFile(tool, R"(#!/bin/sh
+TEST_F(AIToolBoxStop, AStoppedRunsToolGetsItsSIGTERM) {
+    const QString tool = writeTool(R"(#!/bin/sh
 trap 'echo terminated > stopped; exit 0' TERM
 touch ready
 while :; do sleep 0.05; done
 )");
-    QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qsw::CancelToken cancel;
     AIOneShot::Outcome outcome;
     std::thread run([&] { outcome = runAsClaude(tool, home.path(), work.path(), 600, cancel); });

@@ -224,6 +224,28 @@ TEST(AgentProtocol, ARequestIsWrittenFromItsRow) {
     }
 }
 
+// The agent reads a request's arguments back by the same row: its handlers get the values in the row's
+// order and types, whatever the line's key order, with an optional text that is null or missing as
+// nothing.
+TEST(AgentProtocol, ARequestsValuesAreReadBackByItsRow) {
+    using Text = std::optional<QString>;
+    EXPECT_EQ(AgentProtocol::values<Op::configDidChange>(QJsonObject{}), std::tuple<>());
+    EXPECT_EQ(AgentProtocol::values<Op::hello>(AgentProtocol::request<Op::hello>(QStringLiteral("1.0")).args),
+              std::tuple(QStringLiteral("1.0"), Text()));
+    EXPECT_EQ(AgentProtocol::values<Op::hello>(
+                  AgentProtocol::request<Op::hello>(QStringLiteral("1.0"), Text(QStringLiteral("/d"))).args),
+              std::tuple(QStringLiteral("1.0"), Text(QStringLiteral("/d"))));
+    const std::optional<AgentProtocol::Message> line = AgentProtocol::decode(
+        R"({"id":1,"op":"fetchScreenshots","args":{"locale":null,"versionID":"v2","appID":"111"}})");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(AgentProtocol::values<Op::fetchScreenshots>(line->args),
+              std::tuple(QStringLiteral("111"), QStringLiteral("v2"), Text()));
+    EXPECT_EQ(
+        AgentProtocol::values<Op::dismissInsights>(
+            AgentProtocol::request<Op::dismissInsights>(QStringLiteral("1"), QStringList{"a", "b"}).args),
+        std::tuple(QStringLiteral("1"), QStringList{"a", "b"}));
+}
+
 TEST_F(AgentSocket, EveryRequestGetsExactlyOneAnswer) {
     auto client = connectedClient();
     struct Case {

@@ -82,7 +82,8 @@ TEST_F(SalesMapping, NothingArchivedMapsNothingAndAnEmptyDayIsAZeroDayForEveryAp
 TEST_F(SalesMapping, AnUnreadableDayIsLeftOutAndTheDaysAroundItStillCount) {
     report(SalesReportKind::sales, "2025-01-01", salesHeader,
            {salesRow("s", "1F", "3", "0", "USD", "US", "100", "0")});
-    archive.write("not gzip", account, SalesReportKind::sales, "2025-01-02");
+    archive.reportFile(account, SalesReportKind::sales, "2025-01-02")
+        .write("not gzip");  // kept by an earlier build
     report(SalesReportKind::sales, "2025-01-03", salesHeader,
            {salesRow("s", "1F", "4", "0", "USD", "US", "100", "0")});
     const auto mapped = map({"100"});

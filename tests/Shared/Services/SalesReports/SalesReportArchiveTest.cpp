@@ -4,10 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "Model/ASC/ASCError.h"
+#include "Model/Accounts/Account.h"
 #include "Services/Formats/Gzip.h"
 #include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataPathError.h"
+#include "Services/Sync/LineState.h"
 #include "platform/JsonCoding.h"
+#include "support/LogCapture.h"
+#include "support/SalesReportTexts.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -28,6 +33,10 @@ protected:
     QUuid account = QUuid::fromString(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"));
 };
 
+QByteArray reportOf(SalesReportKind kind) {
+    return gzipped(orvtest::salesReportText(kind));
+}
+
 TEST_F(SalesArchive, ListsAccountsAndDaysByName) {
     EXPECT_TRUE(archive.storedAccountIDs().isEmpty());
     EXPECT_TRUE(archive.days(account, SalesReportKind::sales).isEmpty());
@@ -45,12 +54,11 @@ TEST_F(SalesArchive, ListsAccountsAndDaysByName) {
 
 TEST_F(SalesArchive, WritesReportsUnchangedAndDropsDaysBeforeACutoff) {
     for (SalesReportKind kind : SalesReportKind::allCases()) {
-        archive.write("old", account, kind, "2024-12-31");
-        archive.write("kept", account, kind, "2025-01-01");
+        archive.write(reportOf(kind), account, kind, "2024-12-31");
+        archive.write(reportOf(kind), account, kind, "2025-01-01");
     }
-    QFile kept(kindFolder(SalesReportKind::subscriptionEvent) + "/2025-01-01.tsv.gz");
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "kept");
+    const QByteArray kept = reportOf(SalesReportKind::subscriptionEvent);
+    EXPECT_EQ(orvtest::readFile(kindFolder(SalesReportKind::subscriptionEvent) + "/2025-01-01.tsv.gz"), kept);
 
     EXPECT_EQ(archive.removeDays(account, "2025-01-01"), 3);
     for (SalesReportKind kind : SalesReportKind::allCases())
@@ -58,7 +66,8 @@ TEST_F(SalesArchive, WritesReportsUnchangedAndDropsDaysBeforeACutoff) {
     EXPECT_EQ(archive.removeDays(account, "2025-01-01"), 0);
 
     for (const QString& day : {QString("../x"), QString("2025-02-30"), QString("2025-1-1"), QString()})
-        EXPECT_THROW(archive.write("x", account, SalesReportKind::sales, day), DataPathError)
+        EXPECT_THROW(archive.write(reportOf(SalesReportKind::sales), account, SalesReportKind::sales, day),
+                     DataPathError)
             << day.toStdString();
 }
 
@@ -75,7 +84,8 @@ TEST_F(SalesArchive, ADayPastASaneSizeIsNotKept) {
         {"larger than 2 MB as delivered", noise,
          QStringLiteral("The sales report of 2025-01-01 is larger than 2 MB as delivered; it was not kept.")},
         {"a small gzip inflating past 32 MB",
-         gzipped(QByteArray(SalesReportArchive::maxReportTextBytes + 1, '\t')),
+         gzipped(orvtest::salesReportText(SalesReportKind::sales) +
+                 QByteArray(SalesReportArchive::maxReportTextBytes, '\n')),
          QStringLiteral("The sales report of 2025-01-01 is larger than 32 MB inflated; it was not kept.")},
     };
     for (const Case& c : cases) {
@@ -89,7 +99,7 @@ TEST_F(SalesArchive, ADayPastASaneSizeIsNotKept) {
         EXPECT_TRUE(archive.days(account, SalesReportKind::sales).isEmpty());
     }
     // A real day's size is kept as it came.
-    const QByteArray day = gzipped("Provider\tUnits\nAPPLE\t1\n");
+    const QByteArray day = reportOf(SalesReportKind::sales);
     archive.write(day, account, SalesReportKind::sales, "2025-01-01");
     EXPECT_EQ(orvtest::readFile(kindFolder(SalesReportKind::sales) + "/2025-01-01.tsv.gz"), day);
 }
@@ -100,7 +110,9 @@ TEST_F(SalesArchive, AFailedWriteThrowsAndLeavesNoFile) {
     QFile blocker(kindFolder(SalesReportKind::sales));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_THROW(archive.write("x", account, SalesReportKind::sales, "2025-01-01"), Error);
+    EXPECT_THROW(
+        archive.write(reportOf(SalesReportKind::sales), account, SalesReportKind::sales, "2025-01-01"),
+        Error);
     EXPECT_TRUE(QFileInfo(kindFolder(SalesReportKind::sales)).isFile());
 }
 
@@ -132,10 +144,11 @@ TEST_F(SalesArchive, SavesTheStateWithSortedKeysAndReadsItBack) {
 }
 
 TEST_F(SalesArchive, TablesSkipDaysThatDoNotReadAndKeepTheRest) {
-    archive.write(gzipped("Units\tSKU\r\n3\tA\r\n"), account, SalesReportKind::sales, "2025-01-01");
-    archive.write("plain text, not gzip", account, SalesReportKind::sales, "2025-01-02");
-    archive.write(gzipped("Units\n\xff\xfe\n"), account, SalesReportKind::sales, "2025-01-03");
-    archive.write(QByteArray(), account, SalesReportKind::sales, "2025-01-04");
+    archive.write(gzipped("Units\tApple Identifier\tProduct Type Identifier\r\n3\t111\t1F\r\n"), account,
+                  SalesReportKind::sales, "2025-01-01");
+    plant(SalesReportKind::sales, "2025-01-02.tsv.gz", "plain text, not gzip");
+    plant(SalesReportKind::sales, "2025-01-03.tsv.gz", gzipped("Units\n\xff\xfe\n"));
+    plant(SalesReportKind::sales, "2025-01-04.tsv.gz", QByteArray());
     plant(SalesReportKind::sales, "2025-01-05.tsv.gz", gzipped("Units\n1\n").left(12));  // cut short
     // Days an earlier build kept past today's limits are not read whole.
     plant(SalesReportKind::sales, "2025-01-06.tsv.gz",
@@ -144,12 +157,104 @@ TEST_F(SalesArchive, TablesSkipDaysThatDoNotReadAndKeepTheRest) {
           gzipped("Units\n" + QByteArray(SalesReportArchive::maxReportTextBytes, '1')));
     // Within the size, but one line far longer than any row.
     plant(SalesReportKind::sales, "2025-01-08.tsv.gz", gzipped("Units\n" + QByteArray(3 << 20, '1') + "\n"));
+    // Answers an earlier build kept as reports: a sign-in page and another kind's table.
+    plant(SalesReportKind::sales, "2025-01-09.tsv.gz", gzipped("<!DOCTYPE html>\n<html>Sign in</html>\n"));
+    plant(SalesReportKind::sales, "2025-01-10.tsv.gz",
+          gzipped(orvtest::salesReportText(SalesReportKind::subscription)));
+    archive.write(reportOf(SalesReportKind::sales), account, SalesReportKind::sales, "2025-01-11");
 
+    orvtest::LogCapture log;
     const auto tables = archive.tables(account, SalesReportKind::sales);
-    ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(tables.at("2025-01-01").row(0)["SKU"], QString("A"));
-    EXPECT_TRUE(tables.at("2025-01-04").headers.isEmpty());
+    QStringList read;
+    for (const auto& entry : tables) read.append(entry.first);
+    EXPECT_EQ(read, (QStringList{"2025-01-01", "2025-01-11"}));
+    EXPECT_EQ(tables.at("2025-01-01").row(0)["Apple Identifier"], QString("111"));
+    EXPECT_EQ(log.text().count("Sales reports: couldn’t read sales 2025-01-"), 9);
+    EXPECT_TRUE(log.text().contains("couldn’t read sales 2025-01-09 for " + Account::logReference(account) +
+                                    ": It is no sales report: its first line names no “Apple Identifier” "
+                                    "column."));
     EXPECT_TRUE(archive.tables(account, SalesReportKind::subscription).empty());
+}
+
+// Only a report of the kind is archived as one; the error says what came instead.
+TEST_F(SalesArchive, OnlyAReportOfTheKindIsWritten) {
+    const QByteArray sales = orvtest::salesReportText(SalesReportKind::sales);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        SalesReportKind kind;
+        QString problem;  // empty: a report
+    } cases[] = {
+        {"sales, gzip", gzipped(sales), SalesReportKind::sales, {}},
+        {"sales, zlib", qCompress(sales).mid(4), SalesReportKind::sales, {}},
+        {"sales with CR LF and an empty first line",
+         gzipped("\r\n" + QByteArray(sales).replace("\n", "\r\n")),
+         SalesReportKind::sales,
+         {}},
+        {"subscription", reportOf(SalesReportKind::subscription), SalesReportKind::subscription, {}},
+        {"subscription events",
+         reportOf(SalesReportKind::subscriptionEvent),
+         SalesReportKind::subscriptionEvent,
+         {}},
+        {"a header with no row", gzipped(sales.left(sales.indexOf('\n'))), SalesReportKind::sales, {}},
+        {"a sign-in page", gzipped("<!DOCTYPE html>\n<html><body>Sign in to the network</body></html>\n"),
+         SalesReportKind::sales, "its first line names no “Apple Identifier” column"},
+        {"plain text", gzipped("Service temporarily unavailable\n"), SalesReportKind::subscription,
+         "its first line names no “App Apple ID” column"},
+        {"another kind's report", reportOf(SalesReportKind::subscription), SalesReportKind::subscriptionEvent,
+         "its first line names no “Event” column"},
+        {"sales as subscription events", reportOf(SalesReportKind::sales), SalesReportKind::subscriptionEvent,
+         "its first line names no “App Apple ID” column"},
+        {"an empty body, gzipped", gzipped(QByteArray()), SalesReportKind::sales, "it holds no text"},
+        {"only line breaks", gzipped("\n\r\n\n"), SalesReportKind::sales, "it holds no text"},
+        {"nothing at all", QByteArray(), SalesReportKind::sales, "it holds no text"},
+        {"not UTF-8", gzipped(sales + "APPLE\t\xff\xfe\t1\n"), SalesReportKind::sales,
+         "it is not UTF-8 text"},
+        {"not gzip", sales, SalesReportKind::sales, "it does not inflate"},
+        {"cut short", gzipped(sales).left(20), SalesReportKind::sales, "it does not inflate"},
+        {"one endless line", gzipped(sales + QByteArray(3 << 20, '1')), SalesReportKind::sales,
+         LineState::lineTooLongMessage()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive.remove(account);
+        try {
+            archive.write(c.bytes, account, c.kind, "2025-01-01");
+            EXPECT_TRUE(c.problem.isEmpty()) << "kept";
+            EXPECT_EQ(archive.days(account, c.kind), QStringList{"2025-01-01"});
+        } catch (const ASCError& e) {
+            EXPECT_EQ(e.kind(), ASCError::Kind::malformedResponse);
+            EXPECT_TRUE(e.message().startsWith(
+                QString("the %1 report of 2025-01-01 is no report: %2").arg(c.kind.rawValue(), c.problem)))
+                << e.message().toStdString();
+            EXPECT_FALSE(c.problem.isEmpty());
+            EXPECT_TRUE(archive.days(account, c.kind).isEmpty());
+        }
+    }
+}
+
+// What an earlier build archived from an answer that was no report goes, and its day is asked again;
+// reports, and files no reader takes in (too large to open), stay.
+TEST_F(SalesArchive, FilesThatHoldNoReportAreRemoved) {
+    archive.write(reportOf(SalesReportKind::sales), account, SalesReportKind::sales, "2025-01-01");
+    plant(SalesReportKind::sales, "2025-01-02.tsv.gz", gzipped("<html>Sign in</html>\n"));
+    plant(SalesReportKind::subscription, "2025-01-02.tsv.gz", gzipped(QByteArray()));
+    plant(SalesReportKind::subscriptionEvent, "2025-01-02.tsv.gz", reportOf(SalesReportKind::subscription));
+    plant(SalesReportKind::subscriptionEvent, "2025-01-03.tsv.gz",
+          reportOf(SalesReportKind::subscriptionEvent));
+    plant(SalesReportKind::sales, "2025-01-04.tsv.gz",
+          QByteArray(SalesReportArchive::maxReportBytes + 1, 'x'));
+
+    orvtest::LogCapture log;
+    EXPECT_EQ(archive.removeNonReports(account), 3);
+    EXPECT_EQ(archive.days(account, SalesReportKind::sales), (QStringList{"2025-01-01", "2025-01-04"}));
+    EXPECT_TRUE(archive.days(account, SalesReportKind::subscription).isEmpty());
+    EXPECT_EQ(archive.days(account, SalesReportKind::subscriptionEvent), QStringList{"2025-01-03"});
+    EXPECT_TRUE(log.text().contains("Sales reports: sales 2025-01-02 for " + Account::logReference(account) +
+                                    ": the sales report of 2025-01-02 is no report: its first line names no "
+                                    "“Apple Identifier” column; asking for it again"));
+    EXPECT_EQ(log.text().count("; asking for it again"), 3);
+    EXPECT_EQ(archive.removeNonReports(account), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/DayMath.h"
 #include "platform/JsonCoding.h"
 #include "support/LogCapture.h"
+#include "support/SalesReportTexts.h"
 #include "support/TestSupport.h"
 #include "utils/HTTPError.h"
 
@@ -73,8 +74,15 @@ protected:
     void answer(SalesReportKind kind, const QString& day, std::function<SalesReportSource::Result()> result) {
         script[{kind, day}] = std::move(result);
     }
-    static std::function<SalesReportSource::Result()> report() {
-        return [] { return SalesReportSource::Report{gzipped("Provider\tUnits\nAPPLE\t1\n")}; };
+    static std::function<SalesReportSource::Result()> report(SalesReportKind kind) {
+        return [kind] { return SalesReportSource::Report{gzipped(orvtest::salesReportText(kind))}; };
+    }
+    // Files as an earlier build may have left them: written as they came.
+    void plant(SalesReportKind kind, const QString& day, const QByteArray& bytes) {
+        archive.reportFile(account, kind, day).write(bytes);
+    }
+    void archived(SalesReportKind kind, const QString& day) {
+        archive.write(gzipped(orvtest::salesReportText(kind)), account, kind, day);
     }
     static std::function<SalesReportSource::Result()> failing(ASCServerError error) {
         return [error]() -> SalesReportSource::Result { throw error; };
@@ -97,7 +105,7 @@ protected:
 };
 
 TEST_F(ImportRun, AFreshAccountAsksForEveryPairNewestFirstThenOnlyTheOpenOnes) {
-    answer(SalesReportKind::sales, ago(5), report());
+    answer(SalesReportKind::sales, ago(5), report(SalesReportKind::sales));
     answer(SalesReportKind::subscription, ago(4), [] { return SalesReportSource::Gone{}; });
 
     EXPECT_EQ(run().kind, Kind::waitingForNewestDays);
@@ -120,18 +128,18 @@ TEST_F(ImportRun, AFreshAccountAsksForEveryPairNewestFirstThenOnlyTheOpenOnes) {
     EXPECT_TRUE(log.text().contains("Sales reports: 1 new, 0 dropped for " + ref() +
                                     "; waiting for the newest days"));
 
-    answer(SalesReportKind::sales, ago(1), report());
+    answer(SalesReportKind::sales, ago(1), report(SalesReportKind::sales));
     now = now.addSecs(3600);
     EXPECT_EQ(run().kind, Kind::waitingForNewestDays) << "today - 2 is still missing";
     EXPECT_EQ(requests.size(), 6u) << "only the two newest days were open";
 
     today = ago(-1);  // a day later: yesterday's report came, the day before stays a 404 for good
-    answer(SalesReportKind::sales, ago(1), report());
-    answer(SalesReportKind::subscription, ago(1), report());
-    answer(SalesReportKind::subscriptionEvent, ago(1), report());
-    answer(SalesReportKind::sales, ago(2), report());
-    answer(SalesReportKind::subscription, ago(2), report());
-    answer(SalesReportKind::subscriptionEvent, ago(2), report());
+    answer(SalesReportKind::sales, ago(1), report(SalesReportKind::sales));
+    answer(SalesReportKind::subscription, ago(1), report(SalesReportKind::subscription));
+    answer(SalesReportKind::subscriptionEvent, ago(1), report(SalesReportKind::subscriptionEvent));
+    answer(SalesReportKind::sales, ago(2), report(SalesReportKind::sales));
+    answer(SalesReportKind::subscription, ago(2), report(SalesReportKind::subscription));
+    answer(SalesReportKind::subscriptionEvent, ago(2), report(SalesReportKind::subscriptionEvent));
     EXPECT_EQ(run().kind, Kind::finished);
     EXPECT_EQ(state().completedAt, now);
     EXPECT_TRUE(log.text().contains("dropped for " + ref() + "; import complete"));
@@ -143,7 +151,7 @@ TEST_F(ImportRun, AFreshAccountAsksForEveryPairNewestFirstThenOnlyTheOpenOnes) {
 }
 
 TEST_F(ImportRun, RefusedSubscriptionDaysBeforeTheFirstKnownDayAreRemembered) {
-    archive.write(gzipped("a\n"), account, SalesReportKind::sales, ago(100));  // confirms the number
+    archived(SalesReportKind::sales, ago(100));  // confirms the number
     answer(SalesReportKind::subscription, ago(1), failing(vendorRefusal()));
     answer(SalesReportKind::subscription, ago(200), failing(vendorRefusal()));
     EXPECT_EQ(run().kind, Kind::waitingForNewestDays);
@@ -170,7 +178,7 @@ TEST_F(ImportRun, VendorRefusalsOfSalesOrBeforeTheNumberIsConfirmedFail) {
           Case{"subscription, nothing confirms the number", SalesReportKind::subscription, false}}) {
         archive.remove(account);
         script.clear();
-        if (c.salesArchived) archive.write(gzipped("a\n"), account, SalesReportKind::sales, ago(100));
+        if (c.salesArchived) archived(SalesReportKind::sales, ago(100));
         for (int k = 1; k <= 365; ++k) {
             answer(SalesReportKind::sales, ago(k), [] { return SalesReportSource::Gone{}; });
             answer(c.refusedKind, ago(k), failing(vendorRefusal()));
@@ -216,8 +224,8 @@ TEST_F(ImportRun, AServerFaultOnAFirstImportIsNotReportedAsAWrongVendorNumber) {
 
 TEST_F(ImportRun, AFailureSeriesKeepsItsStartUntilARunWritesOrCompletes) {
     const QDateTime t0 = now;
-    answer(SalesReportKind::sales, ago(1), report());
-    answer(SalesReportKind::subscription, ago(1), report());
+    answer(SalesReportKind::sales, ago(1), report(SalesReportKind::sales));
+    answer(SalesReportKind::subscription, ago(1), report(SalesReportKind::subscription));
     answer(SalesReportKind::subscriptionEvent, ago(1), failing(ascError(503)));
     EXPECT_EQ(run().kind, Kind::failed);
     EXPECT_EQ(state().failingSince, t0);
@@ -231,7 +239,7 @@ TEST_F(ImportRun, AFailureSeriesKeepsItsStartUntilARunWritesOrCompletes) {
 
     now = t0.addSecs(600);
     script.erase({SalesReportKind::subscriptionEvent, ago(1)});
-    answer(SalesReportKind::sales, ago(2), report());
+    answer(SalesReportKind::sales, ago(2), report(SalesReportKind::sales));
     answer(SalesReportKind::subscription, ago(2), failing(ascError(503)));
     run();
     EXPECT_EQ(state().failingSince, now) << "a run that wrote a report restarts the series";
@@ -254,9 +262,9 @@ TEST_F(ImportRun, ACancelBetweenRequestsSavesTheStateAndStops) {
 }
 
 TEST_F(ImportRun, DaysLeavingTheWindowGoAndAVendorChangeStartsOver) {
-    archive.write(gzipped("a\n"), account, SalesReportKind::sales, ago(366));
-    archive.write(gzipped("a\n"), account, SalesReportKind::subscriptionEvent, ago(400));
-    archive.write(gzipped("a\n"), account, SalesReportKind::sales, ago(365));
+    archived(SalesReportKind::sales, ago(366));
+    archived(SalesReportKind::subscriptionEvent, ago(400));
+    archived(SalesReportKind::sales, ago(365));
     SalesReportImportState old;
     old.vendorNumber = "8001";
     old.emptyDays[SalesReportKind::sales] = {ago(366), ago(20)};
@@ -280,7 +288,7 @@ TEST_F(ImportRun, DaysLeavingTheWindowGoAndAVendorChangeStartsOver) {
 }
 
 TEST_F(ImportRun, AnUnreadableStateStartsFreshAndKeepsTheArchive) {
-    archive.write(gzipped("a\n"), account, SalesReportKind::sales, ago(3));
+    archived(SalesReportKind::sales, ago(3));
     archive.accountFolder(account).child("state.json").write("{not json");
     run();
     EXPECT_EQ(requests.size(), 1094u);
@@ -293,12 +301,65 @@ TEST_F(ImportRun, AFailedReportWriteFailsTheRunWithTheFileError) {
         archive.accountFolder(account).child("sales").path());  // a file where the kind's folder goes
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    answer(SalesReportKind::sales, ago(1), report());
+    answer(SalesReportKind::sales, ago(1), report(SalesReportKind::sales));
     const auto outcome = run();
     EXPECT_EQ(outcome.kind, Kind::failed);
     EXPECT_FALSE(outcome.message.isEmpty());
     EXPECT_EQ(state().lastError, outcome.message);
     EXPECT_FALSE(state().lastErrorCode);
+}
+
+// An answer that is not the kind's report fails its request as malformed: nothing is archived, the
+// day stays open and the next run asks for it first.
+TEST_F(ImportRun, AnAnswerThatIsNoReportFailsAndItsDayIsAskedAgain) {
+    answer(SalesReportKind::sales, ago(1), report(SalesReportKind::sales));
+    answer(SalesReportKind::subscription, ago(1), [] {
+        return SalesReportSource::Report{gzipped("<html><body>Sign in to continue</body></html>")};
+    });
+    const auto outcome = run();
+    EXPECT_EQ(outcome.kind, Kind::failed);
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(archive.days(account, SalesReportKind::subscription).isEmpty());
+    EXPECT_TRUE(outcome.message.startsWith("Malformed ASC response: the subscription report of " + ago(1) +
+                                           " is no report: its first line names no “App Apple ID” column"))
+        << outcome.message.toStdString();
+    EXPECT_EQ(state().lastError, outcome.message);
+    EXPECT_TRUE(log.text().contains("Sales reports: subscription " + ago(1) + " failed for " + ref() +
+                                    " after 1 new: Malformed ASC response"));
+
+    answer(SalesReportKind::subscription, ago(1), report(SalesReportKind::subscription));
+    EXPECT_EQ(run().kind, Kind::waitingForNewestDays);
+    EXPECT_EQ(requests.front(), (Request{SalesReportKind::subscription, ago(1)}));
+    EXPECT_EQ(archive.days(account, SalesReportKind::subscription), QStringList{ago(1)});
+}
+
+// A day an earlier build archived from an answer that was no report is asked for again, once: the
+// state then remembers that its archive was looked at.
+TEST_F(ImportRun, ADayKeptFromAPageByAnEarlierBuildIsAskedAgainOnce) {
+    plant(SalesReportKind::sales, ago(5), gzipped("<!DOCTYPE html>\n<title>Wi-Fi sign-in</title>\n"));
+    archived(SalesReportKind::sales, ago(6));
+    SalesReportImportState earlier;
+    earlier.vendorNumber = "8001";
+    archive.saveState(earlier, account);
+    answer(SalesReportKind::sales, ago(5), report(SalesReportKind::sales));
+
+    run();
+    const auto asked = [&](SalesReportKind kind, const QString& day) {
+        return std::count(requests.begin(), requests.end(), Request{kind, day});
+    };
+    EXPECT_EQ(asked(SalesReportKind::sales, ago(5)), 1);
+    EXPECT_EQ(asked(SalesReportKind::sales, ago(6)), 0);
+    EXPECT_TRUE(log.text().contains("Sales reports: sales " + ago(5) + " for " + ref() +
+                                    ": the sales report of " + ago(5) + " is no report"));
+    EXPECT_EQ(archive.days(account, SalesReportKind::sales), (QStringList{ago(6), ago(5)}));
+    EXPECT_TRUE(state().archiveChecked);
+    EXPECT_TRUE(orvtest::readFile(archive.accountFolder(account).child("state.json").path())
+                    .contains(R"("archiveChecked":true)"));
+
+    // Looked at once: what the archive holds from now on was checked as it came.
+    plant(SalesReportKind::sales, ago(5), gzipped("<!DOCTYPE html>\n"));
+    run();
+    EXPECT_EQ(asked(SalesReportKind::sales, ago(5)), 0);
 }
 
 TEST(SalesImportDays, LastYearDaysAreTheYearBeforeNewestFirst) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "Services/ASC/ASCServerInterface.h"
 #include "Services/Formats/Gzip.h"
@@ -19,6 +20,7 @@
 #include "support/DataStoreTestSupport.h"
 #include "support/FakeASCServer.h"
 #include "support/LocalHTTPServer.h"
+#include "support/LogCapture.h"
 #include "support/SmallFileSystem.h"
 #include "utils/TransportError.h"
 
@@ -200,6 +202,81 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
     EXPECT_EQ(QFileInfo(metricsPath("111")).lastModified(), written);
     EXPECT_EQ(reviewed, QStringList{"111"});
     EXPECT_EQ(posted.size(), 2);
+}
+
+// Yesterday's sales report answered at 200 with what is no report: the pass fails that request as
+// malformed, logged with its kind and day, archives nothing, and the next pass asks for the day again
+// and archives the report it gets then.
+TEST_F(SalesScheduler, AnAnswerAt200ThatIsNoReportLeavesItsDayOpenUntilAReportComes) {
+    using orvtest::FakeASCServer;
+    const QString yesterday = "2025-03-09";
+    // Every day but the two newest is known to have no report: a pass asks for those two only.
+    SalesReportImportState known;
+    known.vendorNumber = "8001";
+    known.archiveChecked = true;
+    for (const QString& day : SalesReportImport::lastYearDays("2025-03-10").mid(2))
+        for (SalesReportKind kind : SalesReportKind::allCases()) known.emptyDays[kind].insert(day);
+    std::optional<FakeASCServer::Answer> yesterdaysSales;
+    std::mutex answerMutex;
+    asc.setResponder([&](const FakeASCServer::Request& request) -> std::optional<FakeASCServer::Answer> {
+        const std::lock_guard lock(answerMutex);
+        if (request.query("filter[reportType]") == "SALES" &&
+            request.query("filter[reportDate]") == "2025-03-09")
+            return yesterdaysSales;
+        return FakeASCServer::error(404, "NOT_FOUND", "Not found");
+    });
+    const auto answerYesterday = [&](FakeASCServer::Answer answer) {
+        const std::lock_guard lock(answerMutex);
+        yesterdaysSales = std::move(answer);
+    };
+    const QByteArray page =
+        "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>Wi-Fi</body></html>\n";
+    const struct {
+        const char* name;
+        FakeASCServer::Answer answer;
+    } cases[] = {
+        {"a sign-in page", FakeASCServer::bytes(200, page, "text/html")},
+        {"plain text that is no table",
+         FakeASCServer::bytes(200, "Service temporarily unavailable", "text/plain")},
+        {"another kind's report", FakeASCServer::bytes(200, gzipped(eventReport), "application/a-gzip")},
+        {"an empty body", FakeASCServer::bytes(200, QByteArray(), "application/a-gzip")},
+        {"a page, gzipped", FakeASCServer::bytes(200, gzipped(page), "application/a-gzip")},
+    };
+    const SalesReportArchive archive(store.paths());
+    SalesReportsScheduler scheduler(store, center, options());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        archive.remove(account.id);
+        archive.saveState(known, account.id);
+        answerYesterday(c.answer);
+        orvtest::LogCapture log;
+        pass(scheduler);
+        EXPECT_TRUE(archive.days(account.id, SalesReportKind::sales).isEmpty());
+        const std::optional<SalesReportImportState> failed = scheduler.importState(account.id);
+        ASSERT_TRUE(failed && failed->lastError);
+        EXPECT_TRUE(
+            failed->lastError->startsWith("Malformed ASC response: the sales report of 2025-03-09 is no "
+                                          "report: "))
+            << failed->lastError->toStdString();
+        EXPECT_TRUE(log.text().contains("Sales reports: sales " + yesterday + " failed for " +
+                                        Account::logReference(account.id) +
+                                        " after 0 new: Malformed ASC response"));
+
+        const size_t before = asc.requests().size();
+        answerYesterday(FakeASCServer::bytes(
+            200, gzipped(salesHeader + salesRow("app", "1F", "3", "0", "USD", "0")), "application/a-gzip"));
+        pass(scheduler);
+        ASSERT_GT(asc.requests().size(), before);
+        EXPECT_EQ(asc.requests()[before].query("filter[reportDate]"), "2025-03-09");
+        EXPECT_EQ(asc.requests()[before].query("filter[reportType]"), "SALES");
+        EXPECT_EQ(archive.days(account.id, SalesReportKind::sales), QStringList{yesterday});
+        EXPECT_FALSE(scheduler.importState(account.id)->lastError);
+        EXPECT_EQ(SalesMetricsStore(store.paths())
+                      .file("111")
+                      ->days.at(yesterday)
+                      .metrics.at(DailyMetric::firstTimeDownloads),
+                  3);
+    }
 }
 
 TEST_F(SalesScheduler, AFreshFailurePostsTheStatusAndRetriesOnceSoon) {

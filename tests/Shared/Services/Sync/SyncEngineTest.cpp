@@ -2,9 +2,11 @@
 // then synced again (its breakdown summaries made again only for what changed), pruned, and fed
 // broken answers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDirIterator>
 #include <QThread>
+#include <map>
 
 #include "Model/ASC/ASCError.h"
 #include "Services/Sync/InstanceCache.h"
@@ -35,6 +37,22 @@ protected:
             crashes({{"2023-11-08", "iPhone", 3}, {"2023-11-08", "iPad", 2}, {"2023-11-09", "iPhone", 1}}));
         scriptSegment(QStringLiteral("inst-b"),
                       crashes({{"2023-11-09", "iPhone", 5}, {"2023-11-10", "iPad", 4}}));
+    }
+
+    // Every file of the data folder but the database's own (SQLite writes its pages in place), with
+    // what a rewrite changes: its inode (an atomic write replaces the file) and its modification time.
+    std::map<QString, std::pair<ino_t, qint64>> files() const {
+        std::map<QString, std::pair<ino_t, qint64>> found;
+        QDirIterator walk(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QString path = walk.next();
+            if (walk.fileName().startsWith(QLatin1String("analytics.sqlite"))) continue;
+            struct stat info {};
+            if (::stat(QFile::encodeName(path).constData(), &info) != 0) continue;
+            found[QDir(root.path()).relativeFilePath(path)] = {
+                info.st_ino, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+        }
+        return found;
     }
 
     QStringList temporaryFiles() const {
@@ -97,6 +115,21 @@ TEST_F(SyncEngineTest, SyncsOneAppEndToEndAndASecondSyncReadsNothingNew) {
     EXPECT_EQ(server.requests("GET", "/v1/analyticsReportInstances/inst-a/segments").size(), 1u);
     EXPECT_EQ(totals(), days);
     EXPECT_EQ(again.metricsFile.daily, result.metricsFile.daily);
+}
+
+// A sync that finds nothing new writes no file: each keeps its inode and its time.
+TEST_F(SyncEngineTest, AnUnchangedSyncWritesNoFile) {
+    scriptOneApp();
+    engine->sync(job());
+    const auto before = files();
+    ASSERT_FALSE(before.empty());
+    engine->sync(job());
+    const auto after = files();
+    for (const auto& [path, stamp] : after) {
+        const auto was = before.find(path);
+        EXPECT_TRUE(was != before.end() && was->second == stamp) << path.toStdString() << " was written";
+    }
+    EXPECT_EQ(after.size(), before.size());
 }
 
 TEST_F(SyncEngineTest, ASyncThatBringsNothingRemakesNoSummaryAndOneThatChangesADayOnlyItsMonth) {

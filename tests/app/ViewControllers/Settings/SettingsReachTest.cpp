@@ -535,9 +535,6 @@ public:
             qsw::mainAsync(context, [done, answer] { done(orv::AIOneShot::Outcome{answer, {}, {}}); });
         };
         environment.mcpServer = [] { return std::optional<QString>(); };
-        environment.retryAfter = [this](double seconds, std::function<void()> work) {
-            return clock.after(seconds, std::move(work));
-        };
         environment.temporaryFolder = workFolder;
         m_reports = std::make_unique<orv::ReportGenerator>(store, clock, std::move(environment));
         m_followUps = std::make_unique<orv::AgentRefreshFollowUps>(
