@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,21 @@ struct ProhibitRoutes {
     }
 };
 
+// Closes every descriptor above 2 but `a` and `b` (async-signal-safe).
+void closeAllBut(int a, int b) noexcept {
+    const unsigned low = unsigned(std::min(a, b));
+    const unsigned high = unsigned(std::max(a, b));
+    const auto closeRange = [](unsigned first, unsigned last) {
+        if (first > last) return;
+        if (::syscall(SYS_close_range, first, last, 0) == 0) return;
+        // Kernels before 5.9.
+        for (unsigned fd = first; fd <= last && fd < (1u << 16); ++fd) ::close(int(fd));
+    };
+    closeRange(3, low - 1);
+    closeRange(low + 1, high - 1);
+    closeRange(high + 1, ~0u);
+}
+
 // A process in a user and network namespace of its own (this user mapped to itself), whose main table
 // holds `routes`, that waits until `release` closes. Between fork and _exit only async-signal-safe
 // calls.
@@ -184,6 +200,9 @@ struct Holder {
         }
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // It lives as long as the network: it must not keep this process's descriptors (another
+            // child's pipes would never see their end).
+            closeAllBut(ready[1], wait[0]);
             int error = 0;
             if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
                 error = errno;
