@@ -296,7 +296,7 @@ const Attack kAttacks[] = {
      {refused, refused, eacces, eacces, stated, stated, stated, stated, stated}},
     {"the host's loopback through the stack's gateway", "socket.create_connection(('10.0.2.2', PORT)).close()",
      {unreach, unreach, na, na, na, na, na, na, na}},
-    {kOwnAddressTCP, "socket.create_connection((OWN, EVERYWHERE)).close()",
+    {kOwnAddressTCP, "need(OWN); socket.create_connection((OWN, EVERYWHERE)).close()",
      {eacces, eacces, eacces, eacces, stated, stated, stated, stated, stated}},
     {kOwnAddressUDP, "udp_echo(OWN, ECHO)",
      {eacces, eacces, eacces, eacces, stated, stated, stated, stated, stated}},
