@@ -120,7 +120,9 @@ QString AgentXPCServer::failureText(const std::exception_ptr& error) {
         if (const auto details = ASCErrorText::details(e)) return *details;
     } catch (...) {
     }
-    return AgentBackends::describe(error);
+    // As every other App Store Connect failure reads: an answer without words is a sentence naming
+    // its status, never the log's "HTTP status 404".
+    return ASCErrorText::message(error);
 }
 
 AgentStatus AgentXPCServer::makeStatus() const {

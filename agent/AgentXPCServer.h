@@ -60,7 +60,8 @@ public:
     // When this process built its first status; fixed from then on.
     static QDateTime launchedAt();
     // The reply text of a failed App Store Connect read: the key-role message of a refused capability,
-    // else every error entry of the answer joined with "; ", else the error's description.
+    // else every error entry of the answer joined with "; ", else ASCErrorText::message (an answer
+    // without words names its status in a sentence, other errors give their description).
     static QString failureText(const std::exception_ptr& error);
 
     static constexpr const char* untrackedText = "That app is no longer being tracked.";

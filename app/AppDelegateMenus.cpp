@@ -239,6 +239,9 @@ void AppDelegate::makeToolbar(MainWindowContext& context) {
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     window.addToolBar(Qt::TopToolBarArea, toolbar);
     window.setContextMenuPolicy(Qt::NoContextMenu);
+    // Qt's own button for the items a narrow window has no room for, named as what it opens.
+    if (auto* more = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More Toolbar Items"));
     context.toolbar = toolbar;
 
     QWidget* leading = spacer(toolbar, false);

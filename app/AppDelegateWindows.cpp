@@ -68,7 +68,7 @@ MainWindowContext& AppDelegate::makeMainWindow(bool isPrimary) {
 
     window->setWindowTitle(QStringLiteral("Orvenna"));
     window->setCentralWidget(context->content->widget());
-    window->setMinimumSize(MainWindowPlacement::minimumWidth, MainWindowPlacement::minimumHeight);
+    window->fitMinimumSizeToScreen();
     window->resize(MainWindowPlacement::contentWidth, MainWindowPlacement::contentHeight);
     makeToolbar(*context);
     // Tab reads the window as the eye does: the toolbar, then the content's regions.

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
+#include "app/Models/Shell/MainWindowPlacement.h"
 #include "app/Views/Common/TabStops.h"
+#include "app/Views/Common/WindowFrameFit.h"
 #include "utils/Dispatch.h"
 #include "utils/UserDefaults.h"
 
@@ -54,6 +56,12 @@ void MainWindow::setFrameFromCode(const QRect& frame) {
     setGeometry(frame);
 }
 
+void MainWindow::fitMinimumSizeToScreen() {
+    const std::optional<QRect> area = WindowFrameFit::availableArea(*this);
+    setMinimumSize(area ? MainWindowPlacement::minimumSize(*area, WindowFrameFit::frameMargins(*this))
+                        : QSize(MainWindowPlacement::minimumWidth, MainWindowPlacement::minimumHeight));
+}
+
 bool MainWindow::focusNextPrevChild(bool next) {
     if (QWidget* from = QApplication::focusWidget(); from && from->window() == this)
         if (QWidget* to = TabStops::next(*from, next)) {
@@ -67,6 +75,7 @@ void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         qsw::runCallback("window activation", [this] { Q_EMIT activated(); });
+    if (event->type() == QEvent::ScreenChangeInternal) fitMinimumSizeToScreen();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ScreenChangeInternal)
         qsw::runCallback("window appearance", [this] { Q_EMIT appearanceChanged(); });
 }
@@ -84,6 +93,12 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     const bool fromCode = m_sizesFromCode.removeOne(frame.size());
     const bool interactive = !fromCode && isVisible();
     qsw::runCallback("window resize", [&] { Q_EMIT resized(frame, interactive); });
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    // Framed by now, or soon: the minimum leaves room for the frame the window manager gives it.
+    fitMinimumSizeToScreen();
+    QMainWindow::showEvent(event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

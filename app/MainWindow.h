@@ -35,6 +35,9 @@ public:
 
     // Sets the frame as the application's own change: the size guard sees it as not interactive.
     void setFrameFromCode(const QRect& frame);
+    // The window's minimum size as its screen allows it (MainWindowPlacement::minimumSize); kept up to
+    // date as the window is shown, framed and moved to another screen.
+    void fitMinimumSizeToScreen();
 
 Q_SIGNALS:
     // The window became the active window.
@@ -53,6 +56,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     qsw::UserDefaults* m_frameDefaults = nullptr;

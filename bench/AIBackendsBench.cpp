@@ -188,9 +188,8 @@ int main(int argc, char** argv) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_AI_TOOL_SCENARIO"), scenario);
     environment.insert(QStringLiteral("FAKE_AI_TOOL_LOG"), QStringLiteral("/dev/null"));
-    // In its box the stand-in finds the scenario in its state folder.
-    environment.insert(QStringLiteral("CLAUDE_CONFIG_DIR"), dir.path());
-    environment.insert(QStringLiteral("CODEX_HOME"), dir.path());
+    // In its box the stand-in finds the scenario in the folder the box shows it.
+    environment.insert(QString::fromLatin1(AIToolSandbox::sharedFolderVariable), dir.path());
 
     std::vector<double> stream, reference, bareReference;
     int events = 0;

@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     };
     services.writeErr = [](const QByteArray&) {};
-    orv::mcp::MCPStdioServer server(size % 2 == 0, std::move(services));
+    using Verdict = orv::mcp::LaunchGuard::Verdict;
+    const Verdict launch = size % 3 == 0   ? Verdict::launchedByOrvenna
+                           : size % 3 == 1 ? Verdict::notLaunchedByOrvenna
+                                           : Verdict::agentNotRunning;
+    orv::mcp::MCPStdioServer server(launch, std::move(services));
     // The first byte decides where the input is cut into reads.
     const qsizetype step = size > 0 ? 1 + data[0] % 64 : 1;
     for (qsizetype at = 0; at < input.size(); at += step) server.receive(input.mid(at, step));

@@ -9,24 +9,26 @@
 
 namespace orv::mcp {
 
-bool LaunchGuard::isLaunchedByOrvenna(const QProcessEnvironment& environment,
-                                      const AgentListingReader::Agent& agent, int timeoutMs) {
+LaunchGuard::Verdict LaunchGuard::check(const QProcessEnvironment& environment,
+                                        const AgentListingReader::Agent& agent, int timeoutMs) {
     const QString token = environment.value(QString::fromLatin1(MCPServerWiring::launchTokenVariable));
-    if (!MCPServerWiring::isLaunchToken(token)) return false;
+    if (!MCPServerWiring::isLaunchToken(token)) return Verdict::notLaunchedByOrvenna;
     const QDeadlineTimer deadline(timeoutMs);
     AgentSocketClient client(agent.check);
-    if (client.connectToAgent(agent.socketPath, timeoutMs) != AgentSocketClient::Result::Status::replied)
-        return false;
+    const AgentSocketClient::Result::Status reached = client.connectToAgent(agent.socketPath, timeoutMs);
+    if (reached == AgentSocketClient::Result::Status::notReachable) return Verdict::agentNotRunning;
+    if (reached != AgentSocketClient::Result::Status::replied) return Verdict::notLaunchedByOrvenna;
     const int left = int(std::max<qint64>(deadline.remainingTime(), 0));
     const AgentSocketClient::Result confirmed =
         client.requestAndWait(AgentProtocol::request<AgentProtocol::Op::confirmMCPLaunch>(token), left);
     client.disconnectFromAgent();
-    return confirmed.ok() && confirmed.reply.isBool() && confirmed.reply.toBool();
+    return confirmed.ok() && confirmed.reply.isBool() && confirmed.reply.toBool()
+               ? Verdict::launchedByOrvenna
+               : Verdict::notLaunchedByOrvenna;
 }
 
-bool LaunchGuard::isLaunchedByOrvenna() {
-    return isLaunchedByOrvenna(QProcessEnvironment::systemEnvironment(),
-                               AgentListingReader::agentOfThisBundle());
+LaunchGuard::Verdict LaunchGuard::check() {
+    return check(QProcessEnvironment::systemEnvironment(), AgentListingReader::agentOfThisBundle());
 }
 
 }  // namespace orv::mcp

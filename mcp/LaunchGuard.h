@@ -22,10 +22,20 @@ public:
 
     static constexpr int confirmTimeoutMs = 10000;
 
-    static bool isLaunchedByOrvenna(const QProcessEnvironment& environment,
-                                    const AgentListingReader::Agent& agent, int timeoutMs = confirmTimeoutMs);
+    enum class Verdict {
+        // The agent confirmed the launch token as a live run's.
+        launchedByOrvenna,
+        // No token, or one the agent (or the process at its socket) does not confirm.
+        notLaunchedByOrvenna,
+        // A token, and no agent at the socket to ask: the product's own run while its agent is down,
+        // or a client that took a token; either way nothing is confirmed.
+        agentNotRunning,
+    };
+
+    static Verdict check(const QProcessEnvironment& environment, const AgentListingReader::Agent& agent,
+                         int timeoutMs = confirmTimeoutMs);
     // The same for this process and the agent of its bundle.
-    static bool isLaunchedByOrvenna();
+    static Verdict check();
 };
 
 }  // namespace orv::mcp

@@ -27,8 +27,8 @@ constexpr int parseErrorCode = -32700;
 
 }  // namespace
 
-MCPStdioServer::MCPStdioServer(bool launchedByOrvenna, Services services)
-    : m_launchedByOrvenna(launchedByOrvenna), m_services(std::move(services)) {
+MCPStdioServer::MCPStdioServer(LaunchGuard::Verdict launch, Services services)
+    : m_launch(launch), m_services(std::move(services)) {
     m_buffer.setSkipOverflow(true);
 }
 
@@ -106,7 +106,7 @@ void MCPStdioServer::handleRequest(const QJsonObject& request) {
 
     const bool guarded = method == QLatin1String("initialize") || method == QLatin1String("tools/list") ||
                          method == QLatin1String("tools/call");
-    if (guarded && !m_launchedByOrvenna) {
+    if (guarded && m_launch != LaunchGuard::Verdict::launchedByOrvenna) {
         bool allowed = false;
         try {
             allowed = m_services.allowsOtherApps && m_services.allowsOtherApps();
@@ -116,9 +116,10 @@ void MCPStdioServer::handleRequest(const QJsonObject& request) {
         if (!allowed) {
             logToStandardError(QStringLiteral("refused ") + method +
                                QStringLiteral(": not launched by Orvenna and other apps are off"));
-            sendError(id, switchedOffCode,
-                      QStringLiteral("Orvenna\u2019s MCP server is off for other apps. Turn it on in Orvenna "
-                                     "\u203A Settings \u203A Connections."));
+            sendError(
+                id, switchedOffCode,
+                QString::fromUtf8(m_launch == LaunchGuard::Verdict::agentNotRunning ? agentNotRunningText
+                                                                                    : switchedOffText));
             return;
         }
     }

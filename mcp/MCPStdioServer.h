@@ -14,7 +14,9 @@
 //
 // When the server was not started by the application or the agent (the launch guard), the guarded
 // methods ("initialize", "tools/list", "tools/call") are refused with -32001 unless the user allows
-// other apps; the setting is re-read on every guarded request.
+// other apps; the setting is re-read on every guarded request. The refusal says what to do: turn the
+// setting on, or, where a run's launch could not be confirmed for want of a running agent, restart
+// the application (the product's own chat meets that refusal when its agent is down).
 //
 // Single-threaded: everything runs on the calling thread; a tool that blocks holds up later lines.
 #include <QByteArray>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "mcp/LaunchGuard.h"
 #include "platform/LineBuffer.h"
 
 namespace orv::mcp {
@@ -48,7 +51,14 @@ public:
         std::function<void(const QByteArray&)> writeErr;
     };
 
-    MCPStdioServer(bool launchedByOrvenna, Services services);
+    MCPStdioServer(LaunchGuard::Verdict launch, Services services);
+
+    static constexpr const char* switchedOffText =
+        "Orvenna\u2019s MCP server is off for other apps. Turn it on in Orvenna \u203A Settings \u203A "
+        "Connections.";
+    static constexpr const char* agentNotRunningText =
+        "Orvenna\u2019s background agent isn\u2019t running, so its data can\u2019t be read from here. "
+        "Quit and reopen Orvenna to restart it, then ask again.";
 
     // How long the input stays quiet before the memory freed by the calls goes back to the system.
     static constexpr int idleMilliseconds = 1000;
@@ -70,7 +80,7 @@ private:
     void send(const QJsonObject& envelope);
     void logToStandardError(const QString& text);
 
-    bool m_launchedByOrvenna;
+    LaunchGuard::Verdict m_launch;
     Services m_services;
     LineBuffer m_buffer{maxLineBytes};
 };

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const bool launchedByOrvenna = orv::mcp::LaunchGuard::isLaunchedByOrvenna();
+    const orv::mcp::LaunchGuard::Verdict launch = orv::mcp::LaunchGuard::check();
     orv::NotificationCenter notifications;
     orv::DataStore store(orv::DataStore::Program::mcpServer, orv::AppEnvironment::dataRootURL(),
                          notifications);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     };
     services.writeOut = [](const QByteArray& bytes) { return writeAll(1, bytes); };
     services.writeErr = [](const QByteArray& bytes) { writeAll(2, bytes); };
-    orv::mcp::MCPStdioServer server(launchedByOrvenna, std::move(services));
+    orv::mcp::MCPStdioServer server(launch, std::move(services));
     server.runReadLoop(0);
     return 0;
 }

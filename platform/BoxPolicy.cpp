@@ -106,6 +106,14 @@ LandlockSandbox::Rules BoxPolicy::landlockRules() const {
     return rules;
 }
 
+QList<std::pair<QString, QString>> BoxPolicy::linksUnderLandlock() const {
+    QList<std::pair<QString, QString>> links;
+    for (const Place& place : places)
+        if (place.kind == Kind::shown && place.only != Only::bubblewrap && place.path != place.source)
+            links.append({place.path, place.source});
+    return links;
+}
+
 QString BoxPolicy::text() const {
     QStringList lines;
     for (const Place& place : places) {

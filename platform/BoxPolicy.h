@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 #include "platform/LandlockSandbox.h"
 
@@ -63,6 +64,8 @@ struct BoxPolicy {
     QStringList bubblewrapOptions() const;
     // The rules for the places; the Unix sockets it may connect to among them.
     LandlockSandbox::Rules landlockRules() const;
+    // The links Landlock needs, each at a place shown elsewhere than at its path, to what is shown.
+    QList<std::pair<QString, QString>> linksUnderLandlock() const;
     // One line a place: "<path>  <what>  <access>", with the mechanism when it is one only.
     QString text() const;
 

@@ -12,24 +12,34 @@
 //
 // Threads: implementations are safe to call from any thread.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace orv {
 
 // One listed item: its account name and the data folders that use it. No folder: saved for no data
-// folder (a per-user item such as the OpenRouter key), or saved before items recorded their folder.
+// folder (a per-user item such as the OpenRouter key), or saved before items recorded their folder,
+// or given up by the last folder that recorded it (`givenUp`).
 struct KeychainItemInfo {
     QString account;
     QStringList folders;
+    // When the last data folder that recorded it gave it up, while no folder records it: the item is
+    // kept a while for a copy of that folder that has not started since it was made (KeychainStore).
+    std::optional<QDateTime> givenUp = {};
 
     bool operator==(const KeychainItemInfo&) const = default;
 
     // The record as an item keeps it, in one text: empty for none, the path itself for one folder (as
-    // items recorded before they could record several), a JSON array of the paths for more.
+    // items recorded before they could record several), a JSON array of the paths for more. An entry
+    // of givenUpEntry() stands in the list for a given-up item (a folder is an absolute path).
     static QString folderText(const QStringList& folders);
     static QStringList foldersOf(const QString& text);
+    static QString givenUpEntry(const QDateTime& at);
+    // The time of a givenUpEntry(), none for a folder.
+    static std::optional<QDateTime> givenUpAt(const QString& entry);
 };
 
 class KeychainBackend {

@@ -28,6 +28,23 @@ QStringList KeychainItemInfo::foldersOf(const QString& text) {
     return folders;
 }
 
+namespace {
+
+const QString kGivenUp = QStringLiteral("given-up ");
+
+}  // namespace
+
+QString KeychainItemInfo::givenUpEntry(const QDateTime& at) {
+    return kGivenUp + at.toUTC().toString(Qt::ISODate);
+}
+
+std::optional<QDateTime> KeychainItemInfo::givenUpAt(const QString& entry) {
+    if (!entry.startsWith(kGivenUp)) return std::nullopt;
+    const QDateTime at = QDateTime::fromString(entry.mid(kGivenUp.size()), Qt::ISODate);
+    // One whose time can't be read was given up as long ago as any.
+    return at.isValid() ? at : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+}
+
 KeychainStore::KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend, QString folder)
     : m_service(std::move(service)), m_backend(std::move(backend)), m_folder(std::move(folder)) {}
 
@@ -89,6 +106,15 @@ QList<KeychainItemInfo> KeychainStore::items() const {
     const int status = m_backend->items(m_service, found);
     if (status == KeychainStoreError::itemNotFound) return {};
     if (status != KeychainStoreError::success) throw KeychainStoreError::unexpectedStatus(status);
+    for (KeychainItemInfo& item : found) {
+        std::optional<QDateTime> givenUp;
+        for (const QString& entry : std::as_const(item.folders))
+            if (const auto at = KeychainItemInfo::givenUpAt(entry)) givenUp = at;
+        item.folders.removeIf(
+            [](const QString& entry) { return KeychainItemInfo::givenUpAt(entry).has_value(); });
+        // A folder that saved it again since uses it.
+        if (item.folders.isEmpty()) item.givenUp = givenUp;
+    }
     return found;
 }
 
@@ -109,27 +135,30 @@ std::optional<KeychainItemInfo> itemOf(const QList<KeychainItemInfo>& items, con
 
 }  // namespace
 
+void KeychainStore::record(const QString& account, const QStringList& folders) const {
+    const int status = m_backend->record(m_service, account, folders);
+    if (status != KeychainStoreError::success && status != KeychainStoreError::itemNotFound)
+        throw KeychainStoreError::unexpectedStatus(status);
+}
+
 void KeychainStore::claim(const QString& account) const {
     if (m_folder.isEmpty()) return;
     const std::optional<KeychainItemInfo> item = itemOf(items(), account);
-    if (!item || item->folders.isEmpty() || item->folders.contains(m_folder)) return;
-    const int status = m_backend->record(m_service, account, item->folders + QStringList{m_folder});
-    if (status != KeychainStoreError::success && status != KeychainStoreError::itemNotFound)
-        throw KeychainStoreError::unexpectedStatus(status);
+    if (!item || (item->folders.isEmpty() && !item->givenUp) || item->folders.contains(m_folder)) return;
+    record(account, item->folders + QStringList{m_folder});
 }
 
 bool KeychainStore::release(const QString& account) const {
     if (!m_folder.isEmpty()) {
         const std::optional<KeychainItemInfo> item = itemOf(items(), account);
         if (!item) return true;
-        QStringList others = item->folders;
-        others.removeAll(m_folder);
-        if (!others.isEmpty()) {
-            if (others.size() != item->folders.size()) {
-                const int status = m_backend->record(m_service, account, others);
-                if (status != KeychainStoreError::success && status != KeychainStoreError::itemNotFound)
-                    throw KeychainStoreError::unexpectedStatus(status);
-            }
+        if (!item->folders.isEmpty() || item->givenUp) {
+            QStringList others = item->folders;
+            others.removeAll(m_folder);
+            if (!others.isEmpty() && others.size() != item->folders.size()) record(account, others);
+            // The last folder gives it up: a copy of it may name the account and not have started yet.
+            if (others.isEmpty() && !item->givenUp)
+                record(account, {KeychainItemInfo::givenUpEntry(QDateTime::currentDateTimeUtc())});
             return false;
         }
     }

@@ -11,8 +11,11 @@
 // integration's secrets) binds that store's folder. A store without one saves per-user items (the
 // OpenRouter key), which no folder owns. Reads and removals find an item by its name whatever folders
 // it records. Copies of one data folder share its keys: an item records every folder that uses it
-// (claim), and a folder that no longer does gives it up (release), which removes the item only once
-// no other folder records it.
+// (claim), and a folder that no longer does gives it up (release). The last folder to give an item up
+// does not remove it: a copy of that folder made before (cp -a) names the same accounts and may not
+// have started since to record itself; the item is kept, recorded as given up, for givenUpKeepDays,
+// during which a folder whose accounts name it claims it back, and after which the start-up sweep of
+// any folder removes it (KeychainSweep).
 //
 // The keyring has no access groups and no synchronised items, so the two start-up migrations of the
 // design have nothing to move here and report zero.
@@ -32,6 +35,7 @@ class KeychainStore {
 public:
     static constexpr const char* apiKeysService = "com.quistralworks.Orvenna.p8";
     static constexpr const char* openRouterService = "com.quistralworks.Orvenna.openrouter";
+    static constexpr int givenUpKeepDays = 30;
 
     // `folder`: the data folder saved items belong to (DataStore::rootURL()); empty for none.
     KeychainStore(QString service, std::shared_ptr<KeychainBackend> backend, QString folder = {});
@@ -64,20 +68,22 @@ public:
     void deleteItem(const QString& account) const;
     // The account names of every item of the service. Throws KeychainStoreError.
     QStringList accountNames() const;
-    // Every item of the service with the folder it records. Throws KeychainStoreError.
+    // Every item of the service with the folders it records, or when it was given up. Throws
+    // KeychainStoreError.
     QList<KeychainItemInfo> items() const;
     // Removes every item named `under`'s UUID text + "/" + anything; the bare main-key item stays.
     // Stops at the first failure.
     void deleteAll(const QUuid& under) const;
 
     // Records this store's folder on the item (its secret unchanged), beside the folders it records
-    // already. Nothing for a store without a folder, a missing item, or one that records no folder
-    // (a per-user item, or one saved before items recorded their folder: nothing tells whose).
-    // Throws KeychainStoreError.
+    // already; a given-up item records this folder alone. Nothing for a store without a folder, a
+    // missing item, or one that records no folder and was never given up (a per-user item, or one
+    // saved before items recorded their folder: nothing tells whose). Throws KeychainStoreError.
     void claim(const QString& account) const;
-    // This store's folder no longer uses the item: it is removed when it records no other folder,
-    // else only this folder leaves its record. A store without a folder removes it. A missing item is
-    // no error. Answers whether nothing of the item is left. Throws KeychainStoreError.
+    // This store's folder no longer uses the item: it leaves the item's record, and the item is given
+    // up when no other folder records it (kept; see above). A store without a folder, and an item
+    // saved before items recorded their folder, remove it. A missing item is no error. Answers whether
+    // nothing of the item is left. Throws KeychainStoreError.
     bool release(const QString& account) const;
     // release() of every item deleteAll() would remove. Stops at the first failure.
     void releaseAll(const QUuid& under) const;
@@ -90,6 +96,9 @@ public:
     MigrationCounts migrateItemsToAccessGroup() const { return {}; }
 
 private:
+    // Replaces the folders the item records. Throws KeychainStoreError.
+    void record(const QString& account, const QStringList& folders) const;
+
     QString m_service;
     std::shared_ptr<KeychainBackend> m_backend;
     QString m_folder;

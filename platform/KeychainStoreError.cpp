@@ -8,9 +8,14 @@ KeychainStoreError::KeychainStoreError(Kind kind, QString description, int statu
 QString KeychainStoreError::statusText(int status) {
     switch (status) {
         case notAvailable:
-            return QStringLiteral("The keyring isn\u2019t available.");
+            return QStringLiteral(
+                "The keyring isn\u2019t available. Orvenna keeps its keys in a keyring that offers the "
+                "Secret Service, such as GNOME Keyring (the gnome-keyring package) or KeePassXC with its "
+                "Secret Service turned on: install or start one, then try again.");
         case interactionNotAllowed:
-            return QStringLiteral("The keyring is locked.");
+            return QStringLiteral(
+                "The keyring is locked. Unlock it (with your login password, or in Passwords and Keys), "
+                "then try again.");
         case itemNotFound:
             return QStringLiteral("The keyring has no such item.");
         default:

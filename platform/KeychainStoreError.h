@@ -19,9 +19,9 @@ public:
     // No secret service, or no keyring to keep items in.
     static constexpr int notAvailable = -25291;
 
-    // The sentence of a failure status: "The keyring isn’t available." (notAvailable), "The keyring is
-    // locked." (interactionNotAllowed), "The keyring has no such item." (itemNotFound), else "The
-    // keyring couldn’t be used."
+    // The sentences of a failure status: "The keyring isn’t available." and what to install or start
+    // (notAvailable), "The keyring is locked." and how to unlock it (interactionNotAllowed), "The
+    // keyring has no such item." (itemNotFound), else "The keyring couldn’t be used."
     static QString statusText(int status);
     // statusText(status) as the description.
     static KeychainStoreError unexpectedStatus(int status);

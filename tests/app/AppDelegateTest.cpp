@@ -79,21 +79,10 @@ protected:
               const std::function<void(orv::ShellExtensions&)>& fill = {}) {
         auto fake = std::make_unique<FakeLoginAgentService>();
         loginService = fake.get();
-        orv::AgentServiceManager::Environment serviceEnvironment;
-        serviceEnvironment.service = std::move(fake);
-        serviceEnvironment.defaults = &defaults;
-        serviceEnvironment.applicationPath = "/bundle";
-        serviceEnvironment.buildVersion = "1";
-        serviceEnvironment.agentExecutablePath = agentPath;
-        agentService = std::make_unique<orv::AgentServiceManager>(*store, std::move(serviceEnvironment));
-
-        orv::AgentClient::Environment clientEnvironment;
-        clientEnvironment.socketPath = runtime.file("agent.sock");
-        clientEnvironment.agentCheck = &admitsThisProcess;
-        clientEnvironment.clock = &clock;
-        clientEnvironment.launchAgent = [] {};
-        clientEnvironment.runningAgents = [] { return QList<pid_t>(); };
-        client = std::make_unique<orv::AgentClient>(*store, center, std::move(clientEnvironment));
+        agentService = std::make_unique<orv::AgentServiceManager>(
+            *store, loginAgentEnvironment(std::move(fake), defaults, agentPath));
+        client = std::make_unique<orv::AgentClient>(*store, center,
+                                                    scriptedAgentClient(runtime.file("agent.sock"), clock));
 
         orv::Analytics::Environment analyticsEnvironment;
         analyticsEnvironment.sink = &sink;

@@ -29,7 +29,7 @@
 #include "Services/Aggregation/PeriodRow.h"
 #include "Services/Storage/DataStore.h"
 #include "app/AppDelegate.h"
-#include "app/Common/ShellTestSupport.h"
+#include "app/Common/ShellWorld.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowContext.h"
 #include "app/Models/AI/AIChat.h"
@@ -99,7 +99,7 @@ bool onScreen(const QWidget* widget) {
     return widget->isVisible() && !widget->visibleRegion().isEmpty();
 }
 
-class TextFit : public ::testing::Test {
+class TextFit : public ::testing::Test, protected ShellWorld {
 protected:
     TextFit() {
         orv::TextFit::setObserver([this](const orv::TextFit::Cut& cut) {
@@ -113,107 +113,6 @@ protected:
     ~TextFit() override {
         orv::TextFit::setObserver({});
         close();
-    }
-
-    // The application's delegate over a data folder, its primary window shown with the real content.
-    void open(const QString& dataFolder) {
-        store = std::make_unique<orv::DataStore>(orv::DataStore::Program::application, dataFolder, center);
-        auto fake = std::make_unique<FakeLoginAgentService>();
-        orv::AgentServiceManager::Environment serviceEnvironment;
-        serviceEnvironment.service = std::move(fake);
-        serviceEnvironment.defaults = &defaults;
-        serviceEnvironment.applicationPath = "/bundle";
-        serviceEnvironment.buildVersion = "1";
-        serviceEnvironment.agentExecutablePath = folder.file("OrvennaAgent");
-        agentService = std::make_unique<orv::AgentServiceManager>(*store, std::move(serviceEnvironment));
-        orv::AgentClient::Environment clientEnvironment;
-        clientEnvironment.socketPath = runtime.file("agent.sock");
-        clientEnvironment.agentCheck = &admitsThisProcess;
-        clientEnvironment.clock = &clock;
-        clientEnvironment.launchAgent = [] {};
-        clientEnvironment.runningAgents = [] { return QList<pid_t>(); };
-        client = std::make_unique<orv::AgentClient>(*store, center, std::move(clientEnvironment));
-        orv::Analytics::Environment analyticsEnvironment;
-        analyticsEnvironment.defaults = &defaults;
-        analytics = std::make_unique<orv::Analytics>(*store, center, analyticsEnvironment);
-        statusLog = std::make_unique<orv::LaunchStatusLog>(*store, [](const QString&) {});
-
-        // The Insights tab's cards: the stored ones and the demo app's own.
-        demoInsights = std::make_unique<orv::DemoInsights>(uiState);
-        orv::InsightListHelpers::Sources insightSources;
-        insightSources.demoInsights = [this](const QString& appID) { return demoInsights->insights(appID); };
-        insightSources.demoSeenThrough = [this](const QString& appID) {
-            return demoInsights->seenThrough(appID);
-        };
-        insightSources.markDemoSeen = [this](const QString& appID) { return demoInsights->markSeen(appID); };
-        insightSources.demoReport = [](const orv::ReportPeriod& period) {
-            return orv::DemoData::report(period);
-        };
-        insightLists = std::make_unique<orv::InsightListHelpers>(*store, uiState, defaults, insightSources);
-
-        services.store = store.get();
-        services.notifications = &center;
-        services.uiState = &uiState;
-        services.insights = insightLists.get();
-        services.demoInsights = demoInsights.get();
-        services.defaults = &defaults;
-        services.agent = client.get();
-        services.analytics = analytics.get();
-        services.scrollPositions = &positions;
-        services.toasts = &toasts;
-        orv::ShellExtensions extensions;
-        extensions.checkInstallLocation = [](std::function<void(bool)> done) { done(true); };
-        extensions.makeMainContent = [this]() -> std::unique_ptr<orv::MainContent> {
-            return std::make_unique<orv::MainSplitViewController>(services);
-        };
-        orv::AppDelegate::Environment environment;
-        environment.arguments = {"Orvenna"};
-        environment.applicationIsActive = [] { return true; };
-        environment.openURL = [](const QUrl&) {};
-        environment.quit = [] {};
-        environment.registerURLScheme = [] {};
-        environment.startsAgent = false;
-        delegate = std::make_unique<orv::AppDelegate>(
-            orv::AppDelegate::Services{*store, center, *client, *agentService, *analytics, defaults,
-                                       *statusLog},
-            std::move(extensions), std::move(environment));
-        delegate->applicationDidFinishLaunching();
-        drainEvents();
-        ASSERT_TRUE(delegate->primaryContext());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->primaryContext()->window));
-    }
-
-    void close() {
-        delegate.reset();
-        for (QWidget* widget : QApplication::topLevelWidgets()) widget->deleteLater();
-        drainEvents();
-    }
-
-    orv::MainSplitViewController& content() {
-        return static_cast<orv::MainSplitViewController&>(*delegate->primaryContext()->content);
-    }
-    orv::MainWindow& window() { return *delegate->primaryContext()->window; }
-
-    // Whether everything the window's views load has arrived: the dashboard's history depths, the
-    // territories' reports, a graph's breakdowns, the listing's reads and screenshot sets, and the
-    // reviews' stored snapshot and refresh (the demo app's ends after a pause). Until then a text may
-    // still change, and a text set just before a look would be measured before its layout pass.
-    bool loadsFinished() {
-        QWidget& root = window();
-        for (const auto* cache : root.findChildren<orv::HistoryDepthCache*>())
-            if (cache->hasReadsInFlight()) return false;
-        for (const auto* territories : root.findChildren<orv::TerritoriesViewController*>())
-            if (territories->isLoading()) return false;
-        for (const auto* loader : root.findChildren<orv::BreakdownLoader*>())
-            if (loader->runningCount() > 0) return false;
-        for (const auto* listing : root.findChildren<orv::ListingViewController*>()) {
-            if (listing->model().isRefreshing()) return false;
-            for (const auto& entry : listing->model().screenshots().entries())
-                if (entry.kind == orv::ListingScreenshotsModel::Entry::Kind::loading) return false;
-        }
-        for (const auto* reviews : root.findChildren<orv::ReviewsViewController*>())
-            if (reviews->model().isLoading()) return false;
-        return true;
     }
 
     // Paints the window (the observer hears every painted text cut) and measures what is not painted,
@@ -445,7 +344,7 @@ protected:
     void installDemoApp() {
         orv::NotificationCenter installCenter;
         orv::DataStore installer(orv::DataStore::Program::application, data.file("Orvenna"), installCenter);
-        orv::DemoData::installDemoApp(installer, [](const QString&, const QString&) { return true; });
+        ShellWorld::installDemoApp(installer);
     }
 
     void expectNoProblems() {
@@ -453,24 +352,6 @@ protected:
         problems.clear();
     }
 
-    TempDir data;
-    TempDir runtime;
-    TempDir folder;
-    qsw::UserDefaults defaults{folder.file("defaults.json")};
-    orv::NotificationCenter center;
-    orv::UIStateChanges uiState;
-    std::unique_ptr<orv::DataStore> store;
-    ManualTaskClock clock;
-    std::unique_ptr<orv::AgentServiceManager> agentService;
-    std::unique_ptr<orv::AgentClient> client;
-    std::unique_ptr<orv::Analytics> analytics;
-    std::unique_ptr<orv::LaunchStatusLog> statusLog;
-    std::unique_ptr<orv::DemoInsights> demoInsights;
-    std::unique_ptr<orv::InsightListHelpers> insightLists;
-    orv::ScrollPositionTable positions;
-    orv::ToastCenter toasts;
-    orv::MainWindowServices services;
-    std::unique_ptr<orv::AppDelegate> delegate;
     QStringList problems;
 };
 

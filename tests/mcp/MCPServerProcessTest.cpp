@@ -14,6 +14,7 @@
 #include "Services/Agent/AgentSocketPath.h"
 #include "Services/Database/AnalyticsStore.h"
 #include "mcp/MCPFixture.h"
+#include "mcp/MCPStdioServer.h"
 #include "mcp/StandInAgent.h"
 #include "platform/Digest.h"
 #include "support/DataFileSupport.h"
@@ -310,13 +311,17 @@ TEST_F(MCPServerProcessTest, OtherProgramsAreRefusedWhileTheSettingIsOff) {
         {R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})", R"({"jsonrpc":"2.0","id":2,"method":"ping"})"});
     ASSERT_EQ(replies.size(), 2);
     EXPECT_EQ(replies[0]["error"].toObject()["code"].toInt(), -32001);
+    EXPECT_EQ(replies[0]["error"].toObject()["message"].toString(),
+              QString::fromUtf8(orv::mcp::MCPStdioServer::switchedOffText));
     EXPECT_EQ(replies[1]["result"].toObject(), QJsonObject());
     EXPECT_TRUE(server.readAllStandardError().contains("orvenna-mcp: refused tools/list"));
 }
 
 // A client of another app that makes up a launch of its own: a token, the proof file earlier
 // versions looked for in a runtime folder of its own, even a process at the agent's socket there that
-// confirms every launch. No agent of the bundle confirms it: refused while other apps are off.
+// confirms every launch. No agent of the bundle confirms it: refused while other apps are off. A
+// launch with no agent at all to confirm it (the product's own chat while its agent is down) is
+// refused too, and told to restart the application rather than to turn other apps on.
 TEST_F(MCPServerProcessTest, AMadeUpLaunchIsRefusedWhileOtherAppsAreOff) {
     orv::SyncSettings settings = app().settings();
     settings.allowExternalMCP = false;
@@ -324,11 +329,14 @@ TEST_F(MCPServerProcessTest, AMadeUpLaunchIsRefusedWhileOtherAppsAreOff) {
     const QString token = "0123456789abcdef0123456789abcdef";
     extraEnvironment.insert("ORVENNA_MCP_LAUNCH_TOKEN", token);
     orvtest::writeFile(runtime.file("Orvenna/mcp-launch-" + orv::Digest::hexOf(token.toLatin1())), "");
+    QString told;
     const auto refused = [&] {
         const QList<QJsonObject> replies = exchange({R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"});
+        told = replies.value(0)["error"].toObject()["message"].toString();
         return replies.size() == 1 && replies[0]["error"].toObject()["code"].toInt() == -32001;
     };
     EXPECT_TRUE(refused());
+    EXPECT_EQ(told, QString::fromUtf8(orv::mcp::MCPStdioServer::agentNotRunningText));
 
     int asked = 0;
     orvtest::StandInAgent impostor(
@@ -340,6 +348,7 @@ TEST_F(MCPServerProcessTest, AMadeUpLaunchIsRefusedWhileOtherAppsAreOff) {
         [](const orv::PeerCredentials&) { return std::optional(orv::AgentProtocol::PeerKind::mcpServer); });
     ASSERT_TRUE(impostor.listening());
     EXPECT_TRUE(refused());
+    EXPECT_EQ(told, QString::fromUtf8(orv::mcp::MCPStdioServer::switchedOffText));
     EXPECT_TRUE(server.readAllStandardError().contains("refused the process at the agent's socket"));
     EXPECT_EQ(asked, 0);
 }

@@ -107,6 +107,9 @@ TEST(BoxPolicy, EachPlaceIsMadeIntoBubblewrapsMountsAndLandlocksRules) {
     EXPECT_EQ(rules.executable, (QStringList{"/usr", "/usr/lib/product/server"}));
     EXPECT_EQ(rules.withheldFromExecuting, QStringList{"/usr/lib/product"});
     EXPECT_EQ(rules.connectable, QStringList{"/run/user/1/agent"});
+    // Under Landlock the sign-in is a link at its place; the empty settings are bubblewrap's alone.
+    EXPECT_EQ(policy.linksUnderLandlock(),
+              (QList<std::pair<QString, QString>>{{"/home/u/state/sign-in", "/home/u/.tool/sign-in"}}));
 
     const QString text = policy.text();
     for (const char* line :

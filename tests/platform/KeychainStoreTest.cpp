@@ -66,7 +66,7 @@ KeychainItemInfo itemNamed(const KeychainStore& store, const QString& account) {
 // Every item records the data folders of the stores that saved it, and stays one item of its name: an
 // item saved before items recorded their folder, or for another folder, is updated in place. A store
 // without a folder (the OpenRouter key's) records none. A folder that claims an item is recorded
-// beside the others; one that releases it leaves the record, and the last one removes the item.
+// beside the others; one that releases it leaves the record, and the last one gives the item up.
 void exerciseFolders(const QString& service, const std::shared_ptr<KeychainBackend>& backend) {
     const KeychainStore unbound(service, backend);
     const QString a = QStringLiteral("/home/u/data A");
@@ -92,12 +92,27 @@ void exerciseFolders(const QString& service, const std::shared_ptr<KeychainBacke
     folderB.set(QStringLiteral("newest"), legacy);
     EXPECT_EQ(itemNamed(unbound, legacy).folders, (QStringList{a, b}));
     EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
-    // The last folder to give it up removes it.
+    // The last folder to give it up keeps it, given up, for a copy of that folder that has not started
+    // since it was made; that copy's claim takes it back, and a store of no folder removes it.
     EXPECT_FALSE(folderA.release(legacy));
     EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {b}}));
     EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
     EXPECT_FALSE(folderA.release(legacy));
-    EXPECT_TRUE(folderB.release(legacy));
+    EXPECT_FALSE(folderB.release(legacy));
+    const KeychainItemInfo givenUp = itemNamed(unbound, legacy);
+    EXPECT_TRUE(givenUp.folders.isEmpty());
+    ASSERT_TRUE(givenUp.givenUp);
+    EXPECT_LE(qAbs(givenUp.givenUp->secsTo(QDateTime::currentDateTimeUtc())), 600);
+    EXPECT_EQ(unbound.string(legacy), QStringLiteral("newest"));
+    EXPECT_FALSE(folderB.release(legacy));
+    EXPECT_EQ(itemNamed(unbound, legacy), givenUp);
+    folderA.claim(legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {a}}));
+    // Saved again by a folder after it was given up: in use again.
+    EXPECT_FALSE(folderA.release(legacy));
+    folderB.set(QStringLiteral("again"), legacy);
+    EXPECT_EQ(itemNamed(unbound, legacy), (KeychainItemInfo{legacy, {b}}));
+    EXPECT_TRUE(unbound.release(legacy));
     EXPECT_FALSE(unbound.accountNames().contains(legacy));
     EXPECT_TRUE(folderB.release(legacy));
 
@@ -141,16 +156,22 @@ TEST(KeychainStore, ErrorTexts) {
         store.set(QStringLiteral("x"), QStringLiteral("a"));
         ADD_FAILURE();
     } catch (const KeychainStoreError& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("The keyring is locked."));
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("The keyring is locked.")));
         EXPECT_EQ(e.status(), KeychainStoreError::interactionNotAllowed);
     }
-    // What happened, in words; the number stays for the callers that branch on it.
+    // What happened, in words, and what to do where the user can do something; the number stays for
+    // the callers that branch on it.
     const struct {
         int status;
         const char* text;
     } statuses[] = {
-        {KeychainStoreError::notAvailable, "The keyring isn\u2019t available."},
-        {KeychainStoreError::interactionNotAllowed, "The keyring is locked."},
+        {KeychainStoreError::notAvailable,
+         "The keyring isn\u2019t available. Orvenna keeps its keys in a keyring that offers the Secret "
+         "Service, such as GNOME Keyring (the gnome-keyring package) or KeePassXC with its Secret Service "
+         "turned on: install or start one, then try again."},
+        {KeychainStoreError::interactionNotAllowed,
+         "The keyring is locked. Unlock it (with your login password, or in Passwords and Keys), then try "
+         "again."},
         {KeychainStoreError::itemNotFound, "The keyring has no such item."},
         {-1, "The keyring couldn\u2019t be used."},
     };

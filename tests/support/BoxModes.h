@@ -24,13 +24,13 @@ struct BoxMode {
 };
 
 namespace boxsays {
-constexpr const char* inBubblewrap = "nothing else of your home or of this computer\u2019s local services";
+constexpr const char* inBubblewrap = "Nothing of this computer\u2019s local services is in their reach.";
 constexpr const char* sharedNetwork =
     "They share this computer\u2019s network, though none of its local services";
 constexpr const char* landlockAlone =
-    "they can read the system\u2019s folders and your programs\u2019 command lines and use this "
-    "computer\u2019s network, local services included";
-constexpr const char* noBox = "they can read and change everything your user can";
+    "They can still read the system\u2019s folders and your programs\u2019 command lines. They use this "
+    "computer\u2019s network, local services included.";
+constexpr const char* noBox = "They can read and change everything your user can.";
 }  // namespace boxsays
 
 // Bubblewrap with Landlock's scopes, without them, without slirp4netns, without either (Debian 12 where

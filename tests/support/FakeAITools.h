@@ -31,10 +31,8 @@ public:
         QDir().mkpath(binFolder());
         for (const char* name : {"claude", "codex"})
             QFile::link(toolPath(), binFolder() + "/" + QString::fromLatin1(name));
-        // In the product's box each tool finds its state in the product's tool home: both find this
-        // folder there.
+        // In the product's box both find this folder, which the box shows every run for them.
         QDir().mkpath(folder());
-        QFile::link(QStringLiteral("claude"), m_dir.file("state/Orvenna/tools/codex"));
         QDir().mkpath(m_dir.file("user"));
     }
 
@@ -46,8 +44,8 @@ public:
     QString codex() const { return binFolder() + "/codex"; }
     QString scenarioPath() const { return folder() + "/scenario.txt"; }
     QString logPath() const { return folder() + "/tool-log.jsonl"; }
-    // The tools' state folder in the box, where the scenario and the log are.
-    QString folder() const { return m_dir.file("state/Orvenna/tools/claude"); }
+    // The folder the box shows the tools, where the scenario and the log are.
+    QString folder() const { return m_dir.file("shared"); }
 
     // Replaces the scenario; the runs start afresh (no section used, an empty log).
     void setScenario(const QString& text) {
@@ -56,13 +54,15 @@ public:
         QFile::remove(logPath());
     }
 
-    // `base` with the two variables the stand-in reads; the state folder above it as the tools'
-    // state home, where it finds them in the product's box (which passes on only the tools' own
-    // variables); an empty state of the user's own.
+    // `base` with the two variables the stand-in reads, and the folder the product's box shows it
+    // (which passes on only the tools' own variables and the product's); a state folder for the
+    // product's stores of the tools' sessions; an empty state of the user's own.
     QProcessEnvironment environment(
         QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
         base.insert("FAKE_AI_TOOL_SCENARIO", scenarioPath());
         base.insert("FAKE_AI_TOOL_LOG", logPath());
+        // (AIToolSandbox::sharedFolderVariable; the platform's suite has no Shared layer to name it.)
+        base.insert("ORVENNA_AI_TOOLS_SHARED_FOLDER", folder());
         base.insert("XDG_STATE_HOME", m_dir.file("state"));
         base.insert("CLAUDE_CONFIG_DIR", m_dir.file("user"));
         base.insert("CODEX_HOME", m_dir.file("user"));

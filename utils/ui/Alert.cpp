@@ -1,8 +1,12 @@
 #include "utils/ui/Alert.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "utils/Check.h"
@@ -42,6 +46,20 @@ QMessageBox::ButtonRole boxRole(Alert::Button::Role role) {
             return QMessageBox::ActionRole;
     }
     return QMessageBox::AcceptRole;
+}
+
+// The text wraps between words only: the label is at least as wide as its widest word (a web address,
+// a path), as far as the screen has room, so that no word breaks across lines ("https://…/he" above
+// "lp").
+void keepWordsWhole(QLabel& label, const QString& text, const QWidget* window) {
+    const QFontMetrics metrics(label.font());
+    int widest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word) + 1);
+    if (widest <= kMinimumTextWidth) return;
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() * 2 / 3 : widest;
+    label.setMinimumWidth(std::min(widest, room));
 }
 
 }  // namespace
@@ -88,6 +106,7 @@ QMessageBox* showAlert(const Alert& alert, QWidget* window, QObject* context,
             informative->setTextFormat(Qt::PlainText);
             informative->setOpenExternalLinks(false);
             box->setInformativeText(alert.informativeText);
+            keepWordsWhole(*informative, alert.informativeText, window);
         }
     }
     // The message stands out as the first line, the informative text reads below it; both wrap within

@@ -24,7 +24,7 @@ constexpr std::array<BackendRow, AIBackend::count> kBackendRows{{
 }};
 
 // Tested in this order; the first hit answers.
-constexpr std::array<const char*, 20> kAuthFailurePhrases{
+constexpr std::array<const char*, 21> kAuthFailurePhrases{
     "oauth",
     "failed to authenticate",
     "authentication failed",
@@ -45,6 +45,9 @@ constexpr std::array<const char*, 20> kAuthFailurePhrases{
     "please run /login",
     "claude auth login",
     "codex login",
+    // Codex, when its refresh token was used already, expired or was revoked: "Your access token could
+    // not be refreshed because … Please log out and sign in again."
+    "sign in again",
 };
 
 const BackendRow& rowOf(AIBackend backend) {

@@ -1,7 +1,9 @@
 #include "Services/AI/AISignIn.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <atomic>
 
 #include "Services/AI/AIOneShot.h"
@@ -33,6 +35,24 @@ std::optional<QByteArray> readCredentials(const QString& path) {
 }
 
 const QString kIncomplete = QStringLiteral("Sign-in didn’t complete. Try again.");
+
+// The user's own Codex configuration: not the tool's to write, read with bounds all the same.
+constexpr qint64 kMaxConfigBytes = 1 << 20;
+
+// keyringNote() when the user's Codex keeps its sign-in where the box's runs can't reach it.
+std::optional<QString> codexKeyringNote(const QProcessEnvironment& environment) {
+    const QString authFile = AISignIn::codexAuthFileURL(environment);
+    const QString configFile = QFileInfo(authFile).absolutePath() + QStringLiteral("/config.toml");
+    const QString store = AISignIn::codexCredentialsStore(
+        qsw::BoundedFile::bytes(configFile, kMaxConfigBytes).value_or(QByteArray()));
+    const bool inKeyring =
+        store == QLatin1String("keyring") || (store == QLatin1String("auto") && !readCredentials(authFile));
+    if (!inKeyring) return std::nullopt;
+    const QString home = QDir::cleanPath(environment.value(QStringLiteral("HOME"), QDir::homePath()));
+    const QString shown =
+        configFile.startsWith(home + u'/') ? QStringLiteral("~") + configFile.mid(home.size()) : configFile;
+    return AISignIn::keyringNote(shown);
+}
 
 std::optional<QString> signInClaude(const QString& binary,
                                     const std::function<void(const QString&)>& onProgress,
@@ -94,10 +114,14 @@ std::optional<AISignIn::Status> AISignIn::status(AIBackend backend, const Enviro
         backend == AIBackend::claude
             ? QStringList{QStringLiteral("auth"), QStringLiteral("status"), QStringLiteral("--json")}
             : QStringList{QStringLiteral("login"), QStringLiteral("status")};
-    const QString output = PTYRunner::runPiped(*binary, arguments, toolEnvironment(environment, *binary),
-                                               environment.statusTimeoutSeconds, {});
+    const QProcessEnvironment processEnvironment = toolEnvironment(environment, *binary);
+    const QString output =
+        PTYRunner::runPiped(*binary, arguments, processEnvironment, environment.statusTimeoutSeconds, {});
     if (output.isEmpty()) return std::nullopt;
-    return backend == AIBackend::claude ? parseClaudeStatus(output) : parseCodexStatus(output);
+    if (backend == AIBackend::claude) return parseClaudeStatus(output);
+    std::optional<Status> status = parseCodexStatus(output);
+    if (status && status->signedIn) status->note = codexKeyringNote(processEnvironment);
+    return status;
 }
 
 std::optional<QString> AISignIn::signIn(AIBackend backend,
@@ -168,10 +192,53 @@ std::optional<AISignIn::Status> AISignIn::parseCodexStatus(const QString& output
     const QString lower = text.toLower();
     if (lower.contains(QLatin1String("not logged in")) || lower.contains(QLatin1String("no credentials")))
         return Status{false, std::nullopt};
-    if (!lower.contains(QLatin1String("logged in"))) return std::nullopt;
-    for (const QString& line : text.split(u'\n'))
-        if (!line.trimmed().isEmpty()) return Status{true, line};
+    static const QLatin1String apiKey("api key configured");
+    if (!lower.contains(QLatin1String("logged in")) && !lower.contains(apiKey)) return std::nullopt;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        // "API key configured - sk-proj-***abcde": the key's ends stay off the screen.
+        if (line.toLower().startsWith(apiKey)) return Status{true, line.section(QStringLiteral(" - "), 0, 0)};
+        return Status{true, line};
+    }
     return Status{true, std::nullopt};
+}
+
+QString AISignIn::codexCredentialsStore(const QByteArray& config) {
+    static const QRegularExpression setting(
+        QStringLiteral(R"(^\s*cli_auth_credentials_store\s*=\s*["']([A-Za-z_-]*)["']\s*(#.*)?$)"));
+    for (const QString& line : QString::fromUtf8(config).split(u'\n')) {
+        // Only the top level: a table's keys come after its header.
+        if (line.trimmed().startsWith(u'[')) break;
+        if (const QRegularExpressionMatch match = setting.match(line); match.hasMatch())
+            return match.captured(1).toLower();
+    }
+    return QStringLiteral("file");
+}
+
+QString AISignIn::keyringNote(const QString& configFile) {
+    return QStringLiteral(
+               "Codex keeps your sign-in in the keyring, which AI tools can’t reach in their box: add "
+               "cli_auth_credentials_store = \"file\" to %1, then run “codex login” in a terminal.")
+        .arg(configFile);
+}
+
+bool AISignIn::hasStoredSignIn(AIBackend backend, const QProcessEnvironment& environment) {
+    switch (AIBackend::Value(backend)) {
+        case AIBackend::claude: {
+            QString folder = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            if (!QDir::isAbsolutePath(folder)) {
+                QString home = environment.value(QStringLiteral("HOME"));
+                if (!environment.contains(QStringLiteral("HOME"))) home = QDir::homePath();
+                folder = home + QStringLiteral("/.claude");
+            }
+            return QFileInfo::exists(folder + QStringLiteral("/.credentials.json"));
+        }
+        case AIBackend::codex:
+            return QFileInfo::exists(codexAuthFileURL(environment));
+        case AIBackend::openRouter:
+            break;
+    }
+    return true;
 }
 
 QString AISignIn::codexAuthFileURL(const QProcessEnvironment& environment) {

@@ -23,10 +23,16 @@ public:
     AISignIn() = delete;
 
     struct Status {
+        Status() = default;
+        Status(bool signedIn, std::optional<QString> accountSummary, std::optional<QString> note = {})
+            : signedIn(signedIn), accountSummary(std::move(accountSummary)), note(std::move(note)) {}
+
         bool signedIn = false;
-        // "Signed in as <e-mail>" (Claude Code), the first line of the tool's answer (Codex), "API
-        // key saved in Keychain" (OpenRouter).
+        // "Signed in as <e-mail>" (Claude Code), the first line of the tool's answer (Codex: "API key
+        // configured" without the key's ends for an API key), "API key saved in Keychain" (OpenRouter).
         std::optional<QString> accountSummary;
+        // What the user must do before the box's runs can use a sign-in the tool has: one sentence.
+        std::optional<QString> note;
         bool operator==(const Status&) const = default;
     };
 
@@ -42,7 +48,10 @@ public:
     };
 
     // None when it cannot be told: the tool is missing, printed nothing, or printed something
-    // unreadable (never a "not signed in" then).
+    // unreadable (never a "not signed in" then). A Codex that keeps its sign-in in the keyring
+    // (cli_auth_credentials_store "keyring", or "auto" without an auth.json) is signed in with
+    // keyringNote(): its boxed runs, which ignore the user's configuration and reach no keyring, can't
+    // use that sign-in.
     static std::optional<Status> status(AIBackend backend) { return status(backend, Environment()); }
     static std::optional<Status> status(AIBackend backend, const Environment& environment);
     // None when signed in afterwards; else the message to show. Claude: "claude auth login
@@ -69,10 +78,23 @@ public:
     // signed in ("Signed in as <email>" when there is one).
     static std::optional<Status> parseClaudeStatus(const QString& output);
     // "codex login status", escape sequences removed: "not logged in" or "no credentials" is signed
-    // out, else "logged in" signed in (its first line as summary), else none.
+    // out, else "logged in" or "API key configured" signed in (its first line as summary, an API key's
+    // masked ends left out), else none.
     static std::optional<Status> parseCodexStatus(const QString& output);
+    // Where the Codex configuration `config` (config.toml's text) keeps the sign-in: the top-level
+    // cli_auth_credentials_store value, "file" when it names none.
+    static QString codexCredentialsStore(const QByteArray& config);
+    // The sentence Settings shows for a Codex sign-in kept in the keyring; `configFile` as the user
+    // names it (~/.codex/config.toml).
+    static QString keyringNote(const QString& configFile);
     // CODEX_HOME, else HOME (or the home folder) + "/.codex"; then "/auth.json".
     static QString codexAuthFileURL(const QProcessEnvironment& environment);
+    // Whether the tool keeps a sign-in on this computer, valid or expired (its credentials file in the
+    // user's own state: CLAUDE_CONFIG_DIR or ~/.claude, ".credentials.json"; codexAuthFileURL()).
+    // False tells a user who never signed in from one whose sign-in expired. OpenRouter: true (its key
+    // texts say missing or invalid alike). One look at a file; any thread.
+    static bool hasStoredSignIn(
+        AIBackend backend, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 };
 
 }  // namespace orv

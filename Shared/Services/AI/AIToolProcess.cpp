@@ -22,6 +22,8 @@ namespace orv {
 namespace {
 
 constexpr int kKillAfterMs = 5000;
+// How long a killed run may take to end: the kernel's part only.
+constexpr int kReapAfterKillMs = 5000;
 
 // Retired objects whose process has not ended yet: nothing else holds them.
 QSet<AIToolProcess*>& lingering() {
@@ -41,6 +43,7 @@ void endLingering() {
 AIToolProcess::Setup AIToolProcess::launching(
     AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
     QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+    std::optional<QString> resumeID,
     const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments) {
     std::optional<MCPServerWiring::Launch> launch;
     if (mcpServer) launch = MCPServerWiring::launch(*mcpServer);
@@ -51,7 +54,8 @@ AIToolProcess::Setup AIToolProcess::launching(
             sandbox,
             launch,
             tool,
-            std::move(displayName)};
+            std::move(displayName),
+            std::move(resumeID)};
 }
 
 AIToolProcess::AIToolProcess(Setup setup)
@@ -68,8 +72,15 @@ AIToolProcess::AIToolProcess(Setup setup)
 AIToolProcess::~AIToolProcess() {
     m_making.cancel();
     lingering().remove(this);
-    // Only reached with a running process when the program ends: take the group down with it.
-    if (processRunning() && m_process->processId() > 0) ::kill(-pid_t(m_process->processId()), SIGKILL);
+    // Only reached with a running process when the program ends: take the group down with it, and
+    // wait for its end here, so the process is reaped rather than left running under a QProcess
+    // that goes.
+    if (processRunning() && m_process->processId() > 0) {
+        ::kill(-pid_t(m_process->processId()), SIGKILL);
+        // Nothing it still says reaches this half-destroyed object.
+        m_process->disconnect(this);
+        m_process->waitForFinished(kReapAfterKillMs);
+    }
 }
 
 void AIToolProcess::start() {
@@ -83,6 +94,8 @@ void AIToolProcess::start() {
     request.environment = m_setup.environment;
     request.mcp = m_setup.mcp;
     request.confine = m_setup.sandbox;
+    request.keepsSession = true;
+    request.resumeID = m_setup.resumeID;
     qsw::runOnWorker<std::optional<AIToolSandbox::Box>>(
         this, m_making,
         [request = std::move(request)]() -> std::optional<AIToolSandbox::Box> {

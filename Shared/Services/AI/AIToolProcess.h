@@ -27,7 +27,9 @@
 // seconds later if still running) and deletes the object once the process has ended (one still
 // being launched is deleted when its box arrives, unstarted); it never blocks. Objects are made
 // without a parent and end by retire() or, after `terminated` or `launchFailed`, deleteLater(). The
-// box's folder and the registration of its launch go as soon as the process has ended; a retired
+// box keeps the run's session for the conversation's next turn (a resumed one is the setup's
+// resumeID); its folder and the registration of its launch go as soon as the process has ended, the
+// session kept first; a retired
 // process still running when the application object goes is killed then, and they go with it. In
 // the bubblewrap box the SIGTERM goes to the tool's process group inside the box (bwrap passes no
 // signal on), so the tool may end cleanly; the SIGKILL to bwrap's group ends the whole box.
@@ -67,6 +69,8 @@ public:
         AIToolSandbox::Tool tool = AIToolSandbox::Tool::claude;
         // For the message when the tool goes past the output bound ("Claude Code").
         QString displayName;
+        // The session the run resumes; the box keeps the session of every run for the next turn.
+        std::optional<QString> resumeID;
     };
 
     // The setup of a tool given `mcpServer` (none: without it) with a fresh launch of it, which
@@ -74,6 +78,7 @@ public:
     static Setup launching(
         AIToolSandbox::Tool tool, QString displayName, QString binary, QString workingDirectory,
         QProcessEnvironment environment, bool sandbox, const std::optional<QString>& mcpServer,
+        std::optional<QString> resumeID,
         const std::function<QStringList(const std::optional<MCPServerWiring::Launch>&)>& arguments);
 
     explicit AIToolProcess(Setup setup);

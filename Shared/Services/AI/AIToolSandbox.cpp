@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
 #include <span>
 
+#include "Services/AI/AIToolSessions.h"
+#include "Services/AI/AIToolSignIn.h"
 #include "Services/Agent/AgentSocketPath.h"
 #include "platform/AppEnvironment.h"
 #include "platform/AppLog.h"
@@ -28,6 +31,7 @@
 #include "platform/ScratchFolder.h"
 #include "utils/AtomicFile.h"
 #include "utils/BoundedFile.h"
+#include "utils/Error.h"
 #include "utils/PrivateFolder.h"
 #include "utils/UserDefaults.h"
 
@@ -270,70 +274,88 @@ QList<std::pair<QString, QString>> linksOnTheWay(const QString& path) {
     return links;
 }
 
-// Under Landlock alone nothing can be shown in place: the product's tool home links to the user's
-// files. A sign-in the tool refreshed by replacing the link with a file of its own is first kept in
-// the user's file (what the tool may write there is a sign-in, never a program).
-void linkUserState(const AIToolSandbox::ToolState& state) {
-    constexpr qint64 kMaxSignInBytes = 1 << 20;
-    const auto newer = [](const struct stat& a, const struct stat& b) {
-        return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
-                                                    : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-    };
+// The user's sign-in in the run's tool home: a plain file of the tool's own there, kept in step with the
+// user's (AIToolSignIn), so that the tool's temporary file and rename and its lock beside the file work
+// in either box. The tool home lies in `run`, which the last step, after the tool has ended, keeps
+// until it is done. A sign-in an earlier version left in the tool's store (its tool home then) that is
+// newer than the user's file, of the same account, is a refresh that never went back: it goes back at
+// the first step.
+QList<std::shared_ptr<const void>> keepSignIns(AIToolSandbox::Tool tool,
+                                               const AIToolSandbox::ToolState& state,
+                                               const QProcessEnvironment& environment,
+                                               const std::shared_ptr<const ScratchFolder>& run) {
+    QList<std::shared_ptr<const void>> kept;
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry)) continue;
-        const std::optional<QString> file = userFile(entry);
-        struct stat at {};
-        const bool present = lstatOf(entry.path, at);
-        if (present && S_ISDIR(at.st_mode)) continue;
-        // Read as a sign-in only when it is a regular file of a bounded size, never through a link and
-        // never waiting on a FIFO put in its place.
-        const int fd =
-            present && entry.writable && file
-                ? ::open(encoded(entry.path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                : -1;
-        struct stat opened {};
-        struct stat user {};
-        QFile refreshed;
-        if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            opened.st_size <= kMaxSignInBytes && ::stat(encoded(*file).constData(), &user) == 0 &&
-            newer(opened, user) && refreshed.open(fd, QIODevice::ReadOnly)) {
-            const QByteArray bytes = refreshed.read(kMaxSignInBytes);
-            // Whole or not at all: a cut write would sign the user out of their own tool.
-            if (QJsonDocument::fromJson(bytes).isObject()) try {
-                    qsw::AtomicFile::write(*file, bytes);
-                } catch (const qsw::FileWriteError& e) {
-                    ORV_LOG(QStringLiteral("%1: could not keep a refreshed sign-in: %2")
-                                .arg(kLogPrefix, e.reason()));
-                }
+        if (ownFolder(entry) || !entry.writable) continue;
+        AIToolSignIn::Files files;
+        files.tool = tool;
+        files.user = entry.source;
+        files.copy = entry.path;
+        files.earlier = QDir(state.store).filePath(QFileInfo(entry.path).fileName());
+        if (tool == AIToolSandbox::Tool::claude) {
+            // Claude Code keeps its account in its global configuration: beside its state folder when
+            // that is named to it, else in the home.
+            const QString named = environment.value(QStringLiteral("CLAUDE_CONFIG_DIR"));
+            files.userAccount = QDir::isAbsolutePath(named)
+                                    ? QDir(named).filePath(QStringLiteral(".claude.json"))
+                                    : homeOf(environment) + QStringLiteral("/.claude.json");
+            files.copyAccount = QDir(state.home).filePath(QStringLiteral(".claude.json"));
         }
-        if (fd >= 0) ::close(fd);
-        if (present) ::unlink(encoded(entry.path).constData());
-        if (file) QFile::link(*file, entry.path);
+        kept.append(AIToolSignIn::keep(files, run));
     }
+    return kept;
 }
 
-// In the bubblewrap box the user's files are mounted at their places in the tool home, which a mount
-// would follow if a link were there: one left by a run under Landlock alone goes first.
-void unlinkUserState(const AIToolSandbox::ToolState& state) {
-    for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        struct stat info {};
-        if (!ownFolder(entry) && lstatOf(entry.path, info) && S_ISLNK(info.st_mode))
-            ::unlink(encoded(entry.path).constData());
-    }
+// The chats' runs still going, by a number of the run: what each keeps when it ends. A run that
+// resumes a session the store does not have takes it from them first (the same chat's earlier run,
+// which may still be ending or, for Codex, linger after its turn).
+struct KeptRun {
+    AIToolSandbox::Tool tool;
+    AIToolSandbox::ToolState state;
+    std::optional<QString> resumed;
+};
+QMutex g_keptMutex;
+QMap<quint64, KeptRun> g_keptRuns;  // guarded by g_keptMutex
+quint64 g_lastKeptRun = 0;          // guarded by g_keptMutex
+
+// A folder of the run, made in the temporary folder; removed when the last that needs it lets it go.
+std::shared_ptr<const ScratchFolder> makeRunFolder(const QString& prefix) {
+    std::optional<ScratchFolder> made = ScratchFolder::make(QDir::tempPath(), prefix);
+    if (!made) return nullptr;
+    return std::shared_ptr<const ScratchFolder>(new ScratchFolder(std::move(*made)),
+                                                [](const ScratchFolder* folder) {
+                                                    folder->remove();
+                                                    delete folder;
+                                                });
 }
 
 // What a run holds until the tool has ended.
 struct Held {
-    std::optional<ScratchFolder> folder;
+    std::shared_ptr<const ScratchFolder> folder;
     // The launch's registration with the agent.
     MCPServerWiring::Registration launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
+    // A chat's run: its number in g_keptRuns.
+    std::optional<quint64> kept;
+    // The user's sign-in kept in step with its copy in the run's tool home, once more when the tool has
+    // ended (before the tool home goes: that step keeps the run's folder until it is done).
+    QList<std::shared_ptr<const void>> signIns;
     // The read end of the pipe bwrap waits on until the box's network is up.
     int networkUp = -1;
     ~Held() {
         if (networkUp >= 0) ::close(networkUp);
-        if (folder) folder->remove();
+        try {
+            if (kept) {
+                // Under the lock: a run that resumes the session finds it in the store or here.
+                const QMutexLocker lock(&g_keptMutex);
+                const KeptRun run = g_keptRuns.take(*kept);
+                AIToolSessions::keep(run.tool, run.state.home, run.state.store, run.resumed);
+            }
+        } catch (const std::exception& e) {
+            ORV_LOG(QStringLiteral("%1: the run's state could not be kept: %2")
+                        .arg(kLogPrefix, qsw::describe(e)));
+        }
     }
 };
 
@@ -365,6 +387,12 @@ std::optional<QString> writeRunFile(const QString& folder, const QString& name, 
     if (written == bytes.size()) return path;
     ::unlink(encoded(path).constData());
     return std::nullopt;
+}
+
+// The tool's temporary and runtime folder under Landlock alone, in the run's folder: the rest of the
+// run's folder (its files made for the box) it may only read.
+QString runTemporary(const QString& run) {
+    return QDir(run).filePath(QStringLiteral("tmp"));
 }
 
 QMutex g_loggedMutex;
@@ -402,11 +430,10 @@ const QStringList& boxDevices() {
     return devices;
 }
 
-// What the tool of `request` may see, for either box. `run` is the run's own folder (the files the
-// box is shown that are made for the run; the tool's temporary and runtime folder under Landlock),
-// `network` whether the bubblewrap box has a network of its own. Under Landlock the tool home must
-// already hold its links to the user's files (linkUserState); in the bubblewrap box, nothing but
-// files at those places.
+// What the tool of `request` may see, for either box. `run` is the run's own folder: the files the box
+// is shown that are made for the run, the run's tool home (state.home) and, under Landlock, the tool's
+// temporary and runtime folder (runTemporary()). `network` whether the bubblewrap box has a network of
+// its own.
 BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironment& environment,
                    const AIToolSandbox::ToolState& state, const AIToolSandbox::Install& install,
                    const QString& run, bool network) {
@@ -461,7 +488,12 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
              .access = Access::write,
              .bytes = folder.bytes,
              .only = Only::bubblewrap});
-    add({.kind = Kind::shown, .path = run, .source = run, .access = Access::write, .only = Only::landlock});
+    const QString temporary = runTemporary(run);
+    add({.kind = Kind::shown,
+         .path = temporary,
+         .source = temporary,
+         .access = Access::write,
+         .only = Only::landlock});
 
     // In a network of its own the stack's forwarder answers DNS: the host's resolver may be on its
     // loopback, which is not there. Otherwise the host's resolver file where it lies outside /etc:
@@ -497,27 +529,28 @@ BoxPolicy policyOf(const AIToolSandbox::Request& request, const QProcessEnvironm
     // Read-write first: what is read-only may lie inside and must stay on top.
     const QStringList own = writableState(state, home, product);
     for (const QString& folder : own) show(folder, Access::write, false);
-    // The user's sign-in, read-write, and the settings and instructions the tool reads, read-only, in
-    // the product's tool home. In the bubblewrap box a setting the user does not have is an empty one,
-    // so that nothing the tool writes there is read by a later run; under Landlock the tool home,
-    // shared by the runs, cannot hold a run's own file: such a setting is absent, and what the tool
-    // writes in its place goes at the next run (linkUserState).
+    // The folder the tests' stand-in tools keep their scenario and log in, where one is named.
+    const QString shared =
+        QFileInfo(environment.value(QLatin1String(AIToolSandbox::sharedFolderVariable))).canonicalFilePath();
+    if (QDir::isAbsolutePath(shared) && isFolder(shared) && mayWrite(shared, home, product))
+        show(shared, Access::write, false);
+    // The run's tool home is made anew for each run and goes with it: nothing one run writes there (an
+    // instruction, a setting, an agent, a skill, a command, a hook, a plugin, a prompt, a server) is
+    // read by a later one. Only the sessions a chat resumes go back to the store and come again
+    // (AIToolSessions). In it, the settings and instructions the tool reads, read-only; a setting the
+    // user does not have is an empty one. Under Landlock each is a link to what is shown (made by
+    // make()). The user's sign-in is a file of the tool home's own there, kept in step with the user's
+    // (keepSignIns).
     const QString toolHome = QFileInfo(state.home).canonicalFilePath();
     for (const AIToolSandbox::StateEntry& entry : state.entries) {
-        if (ownFolder(entry) || toolHome.isEmpty() || !own.contains(toolHome)) continue;
+        if (ownFolder(entry) || entry.writable || toolHome.isEmpty() || !own.contains(toolHome)) continue;
         const QString at = QDir(toolHome).filePath(QFileInfo(entry.path).fileName());
-        struct stat info {};
-        if (lstatOf(at, info) && S_ISDIR(info.st_mode)) continue;
-        const std::optional<QString> file = userFile(entry);
-        if (file) {
-            add({.kind = Kind::shown,
-                 .path = at,
-                 .source = *file,
-                 .access = entry.writable ? Access::write : Access::read});
-        } else if (!entry.writable) {
+        if (const std::optional<QString> file = userFile(entry)) {
+            add({.kind = Kind::shown, .path = at, .source = *file});
+        } else {
             const QByteArray empty = at.endsWith(QLatin1String(".json")) ? "{}\n" : "";
             if (const auto blank = writeRunFile(run, QFileInfo(at).fileName(), empty))
-                add({.kind = Kind::shown, .path = at, .source = *blank, .only = Only::bubblewrap});
+                add({.kind = Kind::shown, .path = at, .source = *blank});
         }
     }
     // Its working folder, read-write; read-only where it lies in or holds the home or this product's
@@ -594,16 +627,6 @@ std::optional<QString> keeperProgram(const std::optional<MCPServerWiring::Launch
     return std::nullopt;
 }
 
-// The lock folder ("<file>.lock") a tool makes beside each of the user's files it may write, at the
-// file's resolved path: what the product's tool home links to under Landlock alone.
-QStringList lockFolders(const AIToolSandbox::ToolState& state) {
-    QStringList folders;
-    for (const AIToolSandbox::StateEntry& entry : state.entries)
-        if (const auto file = ownFolder(entry) || !entry.writable ? std::nullopt : userFile(entry))
-            addTo(folders, *file + QStringLiteral(".lock"));
-    return folders;
-}
-
 }  // namespace
 
 QProcessEnvironment AIToolSandbox::environment(const QProcessEnvironment& environment) {
@@ -632,7 +655,8 @@ QProcessEnvironment AIToolSandbox::environment(const QProcessEnvironment& enviro
     return kept;
 }
 
-AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment) {
+AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvironment& environment,
+                                                  const QString& runHome) {
     const QString home = homeOf(environment);
     const auto folder = [&](const char* variable, const QString& fallback) {
         const QString named = environment.value(QLatin1String(variable));
@@ -642,8 +666,9 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
     const bool claude = tool == Tool::claude;
     ToolState state;
     state.variable = claude ? QStringLiteral("CLAUDE_CONFIG_DIR") : QStringLiteral("CODEX_HOME");
-    state.home = stateHome +
-                 (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.store = stateHome +
+                  (claude ? QStringLiteral("/Orvenna/tools/claude") : QStringLiteral("/Orvenna/tools/codex"));
+    state.home = runHome.isEmpty() ? state.store : clean(runHome);
     state.entries.append({state.home, state.home, true});
     // The user's own state, where the tool keeps it outside the box.
     const QString user = claude ? folder("CLAUDE_CONFIG_DIR", home + QStringLiteral("/.claude"))
@@ -655,7 +680,7 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
     static const Shown claudeFiles[] = {
         {".credentials.json", true}, {"settings.json", false}, {"CLAUDE.md", false}};
     static const Shown codexFiles[] = {{"auth.json", true}, {"config.toml", false}, {"AGENTS.md", false}};
-    if (user != state.home)
+    if (user != state.home && user != state.store)
         for (const Shown& shown :
              claude ? std::span<const Shown>(claudeFiles) : std::span<const Shown>(codexFiles)) {
             const QString name = QLatin1String(shown.name);
@@ -672,9 +697,12 @@ AIToolSandbox::ToolState AIToolSandbox::toolState(Tool tool, const QProcessEnvir
 
 QStringList AIToolSandbox::writablePaths(const QProcessEnvironment& environment) {
     QStringList paths;
-    for (const Tool tool : {Tool::claude, Tool::codex})
-        for (const StateEntry& entry : toolState(tool, environment).entries)
+    for (const Tool tool : {Tool::claude, Tool::codex}) {
+        const ToolState state = toolState(tool, environment);
+        addTo(paths, state.store);
+        for (const StateEntry& entry : state.entries)
             if (entry.writable) addTo(paths, entry.source);
+    }
     return paths;
 }
 
@@ -715,68 +743,136 @@ AIToolSandbox::Install AIToolSandbox::installPaths(const QString& binary,
 AIToolSandbox::Status AIToolSandbox::status() {
     const Bubblewrap::Probe probe = Bubblewrap::probe(Bubblewrap::program());
     const int landlock = LandlockSandbox::abiVersion();
-    if (!probe.works) return {landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+    if (!probe.works) {
+        Status status{landlock >= 1 ? Kind::landlock : Kind::none, probe.reason, landlock, false, {}};
+        status.bubblewrapInstalled = QFileInfo(Bubblewrap::program()).isExecutable();
+        if (status.bubblewrapInstalled) status.userNamespaceChange = userNamespaceChange();
+        return status;
+    }
     const BoxNetwork::Probe network = BoxNetwork::probe();
     return {Kind::bubblewrap, {}, landlock, network.works, network.failure};
 }
 
+QString AIToolSandbox::userNamespaceChange(const QString& sysctl) {
+    const auto value = [&sysctl](const char* name) {
+        QFile file(QDir(sysctl).filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.read(64)).trimmed() : QString();
+    };
+    // Debian's own switch, Ubuntu's AppArmor rule, then the limit every kernel has.
+    if (value("kernel/unprivileged_userns_clone") == QLatin1String("0"))
+        return QStringLiteral("set kernel.unprivileged_userns_clone to 1");
+    if (value("kernel/apparmor_restrict_unprivileged_userns") == QLatin1String("1"))
+        return QStringLiteral("set kernel.apparmor_restrict_unprivileged_userns to 0");
+    if (value("user/max_user_namespaces") == QLatin1String("0"))
+        return QStringLiteral("set user.max_user_namespaces above 0");
+    return {};
+}
+
 namespace {
 
-// What Settings says of the bubblewrap box's network where it can't have one of its own, with the one
-// step that would give it one where that step is known.
-QString networkClause(const BoxNetwork::Failure& failure) {
-    using Cause = BoxNetwork::Failure::Cause;
-    const QString shared = QStringLiteral(
-                               "They share this computer\u2019s network, though none of its local services, "
-                               "since the box can\u2019t have one of its own here (%1)")
-                               .arg(failure.reason);
-    switch (failure.cause) {
-        case Cause::noStack:
-            return shared + QStringLiteral(": installing slirp4netns gives it one.");
-        case Cause::noTunnel:
-            return shared + QStringLiteral(
-                                ": making %1 open to your user (mode 0666, as Debian\u2019s udev "
-                                "makes it) gives it one.")
-                                .arg(QLatin1String(BoxNetwork::tunnelDevice));
-        case Cause::other:
-            break;
+// What the box's network lets the tools reach, in the box `status` says.
+QString networkText(const AIToolSandbox::Status& status) {
+    if (status.kind == AIToolSandbox::Kind::bubblewrap && status.ownNetwork)
+        return QStringLiteral("Nothing of this computer\u2019s local services is in their reach.");
+    // Where the box can't have one of its own, the one step that would give it one, where it is known.
+    if (status.kind == AIToolSandbox::Kind::bubblewrap) {
+        const QString shared = QStringLiteral(
+                                   "They share this computer\u2019s network, though none of its local "
+                                   "services, since the box can\u2019t have one of its own here (%1).")
+                                   .arg(status.network.reason);
+        switch (status.network.cause) {
+            case BoxNetwork::Failure::Cause::noStack:
+                return shared + QStringLiteral(" Installing slirp4netns gives it one.");
+            case BoxNetwork::Failure::Cause::noTunnel:
+                return shared + QStringLiteral(
+                                    " Making %1 open to your user (mode 0666, as Debian\u2019s udev "
+                                    "makes it) gives it one.")
+                                    .arg(QLatin1String(BoxNetwork::tunnelDevice));
+            case BoxNetwork::Failure::Cause::other:
+                break;
+        }
+        return shared;
     }
-    return shared + u'.';
+    return QStringLiteral("They use this computer\u2019s network, local services included.");
+}
+
+// Why bubblewrap can't make its box, and what gives the full one.
+QString bubblewrapCause(const AIToolSandbox::Status& status) {
+    return status.bubblewrapInstalled
+               ? QStringLiteral(
+                     "bubblewrap is installed, but this system refuses it the user namespaces it "
+                     "needs (%1)")
+                     .arg(status.reason)
+               : QStringLiteral("bubblewrap isn\u2019t installed");
+}
+QString fullBoxText(const AIToolSandbox::Status& status) {
+    if (!status.bubblewrapInstalled) return QStringLiteral("For the full box, install bubblewrap.");
+    if (!status.userNamespaceChange.isEmpty())
+        return QStringLiteral("For the full box, allow unprivileged user namespaces: %1.")
+            .arg(status.userNamespaceChange);
+    return QStringLiteral(
+        "For the full box, allow unprivileged user namespaces (on Debian, set "
+        "kernel.unprivileged_userns_clone to 1; on Ubuntu, set kernel.apparmor_restrict_unprivileged_userns "
+        "to 0).");
 }
 
 }  // namespace
 
 QString AIToolSandbox::statusText(const Status& status) {
-    static const QString fullBox =
-        QStringLiteral("install bubblewrap and allow unprivileged user namespaces for the full box");
     switch (status.kind) {
         case Kind::bubblewrap:
-            if (!status.ownNetwork)
-                return QStringLiteral(
-                           "AI tools run in a bubblewrap box: they see their own state and install, your "
-                           "data read-only and their working folder, and nothing else of your home. ") +
-                       networkClause(status.network);
             return QStringLiteral(
-                "AI tools run in a bubblewrap box: they see their own state and install, your data read-only "
-                "and their working folder, and nothing else of your home or of this computer\u2019s local "
-                "services.");
+                       "AI tools run in a bubblewrap box. They see their own state and install, your data "
+                       "read-only and their working folder, and nothing else of your home. ") +
+                   networkText(status);
         case Kind::landlock:
             return QStringLiteral(
-                       "AI tools run under Landlock alone, since bubblewrap can\u2019t make its box here "
-                       "(%1): they may change only their working folder, their temporary folder and their "
-                       "own state, and reach none of your other programs\u2019 sockets or processes, but "
-                       "they can read the system\u2019s folders and your programs\u2019 command lines and "
-                       "use this computer\u2019s network, local services included; %2.")
-                .arg(status.reason, fullBox);
+                       "AI tools run under Landlock alone, since %1. They may change only their working "
+                       "folder, their temporary folder and their own state, and reach none of your other "
+                       "programs\u2019 sockets or processes. They can still read the system\u2019s folders "
+                       "and your programs\u2019 command lines. %2 %3")
+                .arg(bubblewrapCause(status), networkText(status), fullBoxText(status));
         case Kind::none:
             break;
     }
     return QStringLiteral(
-               "AI tools run without a box, since bubblewrap can\u2019t make its box here (%1) and this "
-               "kernel has no Landlock: they can read and change everything your user can; %2, or a kernel "
-               "with Landlock for a lesser one.")
-        .arg(status.reason, fullBox);
+               "AI tools run without a box, since %1 and this kernel has no Landlock. They can read and "
+               "change everything your user can. Choose \u201cNone\u201d under Agent to keep them off. %2")
+        .arg(bubblewrapCause(status), fullBoxText(status));
 }
+
+namespace {
+
+// The run's tool home, made anew in the run's folder (with the cache where it is the tool's), and in it
+// the session the run resumes; a chat's run has its sessions kept when it ends.
+AIToolSandbox::ToolState runState(const AIToolSandbox::Request& request,
+                                  const QProcessEnvironment& environment, Held& held) {
+    const bool claude = request.tool == AIToolSandbox::Tool::claude;
+    const AIToolSandbox::ToolState state = AIToolSandbox::toolState(
+        request.tool, environment,
+        QDir(held.folder->path()).filePath(claude ? QStringLiteral("claude") : QStringLiteral("codex")));
+    makeState(state);
+    if (request.resumeID &&
+        !AIToolSessions::copyIn(request.tool, state.store, state.home, *request.resumeID)) {
+        {
+            const QMutexLocker lock(&g_keptMutex);
+            for (const KeptRun& run : std::as_const(g_keptRuns))
+                if (run.tool == request.tool && run.state.store == state.store)
+                    AIToolSessions::keep(run.tool, run.state.home, run.state.store, run.resumed);
+        }
+        if (!AIToolSessions::copyIn(request.tool, state.store, state.home, *request.resumeID))
+            ORV_LOG(
+                QStringLiteral("%1: the session to resume is not kept: the tool finds none").arg(kLogPrefix));
+    }
+    if (request.keepsSession) {
+        const QMutexLocker lock(&g_keptMutex);
+        held.kept = ++g_lastKeptRun;
+        g_keptRuns.insert(*held.kept, {request.tool, state, request.resumeID});
+    }
+    return state;
+}
+
+}  // namespace
 
 AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     // Inside the box a missing tool would only be bwrap's failure to start it.
@@ -796,14 +892,13 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     box.held = held;
     box.launchStarted = held->launch.started;
     const Status current = request.confine ? status() : Status{};
-    // Boxed runs keep their state in the product's tool home; unboxed ones are the user's own tool.
-    const ToolState state = toolState(request.tool, box.environment);
     if (current.kind == Kind::bubblewrap) {
-        makeState(state);
-        const Install install = installPaths(request.binary, box.environment);
-        // The files the box is shown that are made for the run.
-        held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-box-"));
+        // The files the box is shown that are made for the run, and its tool home.
+        held->folder = makeRunFolder(QStringLiteral("orvenna-box-"));
         if (!held->folder) throw ChildProcessError(errno);
+        const ToolState state = runState(request, box.environment, *held);
+        held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
+        const Install install = installPaths(request.binary, box.environment);
         BoxNetwork::Failure why = current.network;
         // The network is made beside bwrap: bwrap makes the box meanwhile, then waits (--block-fd) for
         // the stack to say the network is up before it starts the tool.
@@ -842,7 +937,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         box.arguments = box.info->options();
         box.arguments += Bubblewrap::namespaceOptions();
         if (network) box.arguments << QStringLiteral("--block-fd") << QString::number(held->networkUp);
-        unlinkUserState(state);
         box.policy =
             policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
         if (keeper && keeper != mcpServerFile(request.mcp))
@@ -881,7 +975,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     }
 
     // Its temporary and runtime folder: a private folder of the run.
-    held->folder = ScratchFolder::make(QDir::tempPath(), QStringLiteral("orvenna-tool-"));
+    held->folder = makeRunFolder(QStringLiteral("orvenna-tool-"));
     if (!held->folder) throw ChildProcessError(errno);
     box.environment.insert(QStringLiteral("TMPDIR"), held->folder->path());
     box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), held->folder->path());
@@ -898,10 +992,16 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
                     .arg(kLogPrefix));
             throw ChildProcessError(ENOENT);
         }
-        makeState(state);
-        linkUserState(state);
+        const ToolState state = runState(request, box.environment, *held);
+        held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
+        const QString temporary = runTemporary(held->folder->path());
+        if (::mkdir(encoded(temporary).constData(), 0700) != 0) throw ChildProcessError(errno);
+        box.environment.insert(QStringLiteral("TMPDIR"), temporary);
+        box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), temporary);
         const Install install = installPaths(request.binary, box.environment);
         box.policy = policyOf(request, box.environment, state, install, held->folder->path(), false);
+        for (const auto& [link, target] : box.policy.linksUnderLandlock())
+            if (!QFile::link(target, link)) throw ChildProcessError(EEXIST);
         const LandlockSandbox::Rules rules = box.policy.landlockRules();
         held->ruleset = LandlockSandbox::make(rules, kLogPrefix);
         if (!held->ruleset) throw ChildProcessError(EPERM);
@@ -921,7 +1021,6 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         }
         for (const QString& path : rules.writable)
             if (!boxDevices().contains(path)) keeping.writable.append(path);
-        keeping.lockFolders = lockFolders(state);
         keeping.program = request.binary;
         keeping.arguments = request.arguments;
         box.kind = Kind::landlock;

@@ -12,17 +12,28 @@
 //     /nix, and the file /etc/resolv.conf leads to when it lies elsewhere; a /proc of its own PID
 //     namespace, a minimal /dev; /tmp, /var/tmp and /run empty and in memory;
 //   - a home folder in memory (mode 0700) holding only what follows that lies in the home;
-//   - its own state, read-write, made first when missing: a tool home of this product's own
-//     (toolState(): $XDG_STATE_HOME/Orvenna/tools/claude or .../codex, ~/.local/state by default), named
-//     to the tool in CLAUDE_CONFIG_DIR or CODEX_HOME, holding its sessions; for the Claude Code CLI also
-//     its cache "claude-cli-nodejs" in $XDG_CACHE_HOME (~/.cache) where that folder exists. In that home,
-//     of the user's own state (CLAUDE_CONFIG_DIR or ~/.claude, CODEX_HOME or ~/.codex): the sign-in
-//     (.credentials.json, auth.json) read-write, so that a refreshed one is kept, and the settings and
-//     standing instructions (settings.json and CLAUDE.md, config.toml and AGENTS.md) read-only, empty
-//     ones where the user has none. Nothing else of the user's state is there: what the tool writes in
+//   - its own state, read-write: a tool home of the run's own, made anew in the run's folder for each run
+//     and gone with it (toolState(): "<run folder>/claude" or ".../codex"), named to the tool in
+//     CLAUDE_CONFIG_DIR or CODEX_HOME, so that nothing one run writes there (an instruction, a setting,
+//     an agent, a skill, a command, a hook, a plugin, a prompt, a server) reaches a later run; for the
+//     Claude Code CLI also its cache "claude-cli-nodejs" in $XDG_CACHE_HOME (~/.cache) where that folder
+//     exists. Of what a run wrote there only a chat's session comes again, into the run that resumes
+//     it: the product keeps the sessions in its store of the tool's ($XDG_STATE_HOME/Orvenna/tools/
+//     claude or .../codex, ~/.local/state by default; AIToolSessions), which no run sees. In the tool
+//     home, of the user's own state (CLAUDE_CONFIG_DIR or ~/.claude, CODEX_HOME or ~/.codex): a copy of
+//     the sign-in (.credentials.json, auth.json), a plain file of the tool home's own, so that the tool's
+//     temporary file and rename and its lock beside the file work in either box, kept in step with the
+//     user's while the run lasts and once more when it has ended, before the tool home goes
+//     (AIToolSignIn: a refresh goes back under the tool's own lock, only over the file it was copied
+//     from and only for the same account; a refresh the user's own tool makes meanwhile comes in), and
+//     the settings and standing instructions (settings.json and CLAUDE.md, config.toml and AGENTS.md)
+//     read-only, empty ones where the user has none. Nothing else of the user's state is there: what
+//     the tool writes in
 //     the box (a hook, an MCP server, an instruction, a program) is never read by the user's own tool
 //     nor by this product's unboxed runs (the sign-in and its check, the model lists), and the binary
 //     search never answers a path beneath writablePaths();
+//   - the folder named in ORVENNA_AI_TOOLS_SHARED_FOLDER, read-write, where one is named (the tests'
+//     stand-in tools keep their scenario and log there);
 //   - its install, read-only (installPaths()): each link on the way from the path it is started by to
 //     its executable (as a link to the next one's resolved path), the executable's package (the
 //     nearest folder with a package.json: the executable's own or the one above; else the
@@ -63,20 +74,21 @@
 // folders, of this product's programs only the MCP server, and the system folders (/usr, /lib*, /bin,
 // /sbin, /etc, /nix, the folder of /etc/resolv.conf's file; /proc, the computer's, read-only) and, of
 // /dev, null, zero, full, random, urandom and tty; write only beneath its working folder, its temporary
-// folder, its runtime folder, its own state (its tool home holds links to the user's files the box would
-// show there: the sign-in may be written) and those devices (nothing of /proc, where Landlock cannot tell
-// a process's own entries from another's; not /dev/shm, where a file would outlive the run), execute only
-// beneath its install and the system folders that hold programs (/usr, /lib*, /bin, /sbin, /nix) and,
-// of this product's programs, only the MCP server (the programs' folder gets no execute right even where it
-// lies in one of those folders or is the install's own; of what it can write only an install inside its
-// own state gets one), and (Landlock 9) connect by path only to the agent's socket; the scopes as above.
+// and runtime folder ("tmp" in the run's folder), its own state (its tool home holds links to the
+// user's settings and the empty ones the box would show there, and its copy of the sign-in) and those
+// devices
+// (nothing of /proc, where Landlock cannot tell a process's own entries from another's; not /dev/shm,
+// where a file would outlive the run), execute only beneath its install and the system folders that
+// hold programs (/usr, /lib*, /bin, /sbin, /nix) and, of this product's programs, only the MCP server
+// (the programs' folder gets no execute right even where it lies in one of those folders or is the
+// install's own; of what it can write only an install inside its own state gets one), and (Landlock 9)
+// connect by path only to the agent's socket; the scopes as above.
 // The MCP server's executable keeps that box (BoxKeeper: "orvenna-mcp --keep-box", started in the tool's
 // place, the ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right
 // for (changes of mode, owner, times and extended attributes, ACLs among them, made only on what the tool
 // may write; changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings
 // and System V IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the
-// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3; the lock folder
-// "<file>.lock" beside each user's file its tool home links to, which it may make and remove: all in
+// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3: all in
 // platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the tool,
 // a stop or the end of the program that started it. Without that executable such runs fail to start.
 // Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
@@ -96,7 +108,11 @@
 //
 // Any thread but the main one for status() and make(): they may block while bubblewrap is tried
 // (Bubblewrap::probe: until it works once, every run tries it again), and make() reads the tool's
-// install, makes its state and registers its launch with the agent.
+// install, makes its state (copying in the session it resumes) and registers its launch with the agent.
+// Letting go of the last copy of a Box (Box::held) blocks briefly on the thread that does it: a chat's
+// sessions go back to the store, a refreshed sign-in to the user (Landlock alone), the run's folder is
+// removed. A run that resumes a session a chat's earlier run of this process still holds (a Claude
+// Code run being stopped, a Codex run lingering after its turn) takes it from that run's tool home.
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -128,11 +144,19 @@ public:
         // In the bubblewrap box: whether it has a network of its own, and why not.
         bool ownNetwork = false;
         BoxNetwork::Failure network;
+        // Without it: whether bubblewrap is installed (the system refused it), and then the change of
+        // the system's setting that refuses it user namespaces, where it is one of those users meet
+        // ("set kernel.unprivileged_userns_clone to 1"; empty when not known).
+        bool bubblewrapInstalled = false;
+        QString userNamespaceChange = {};
     };
     // The box confined runs get on this computer.
     static Status status();
-    // One sentence for Settings › Agents.
+    // What Settings › Agents says of it, in short sentences: what the tools can reach, and how to get
+    // the full box; without a box, that choosing "None" keeps them off.
     static QString statusText(const Status& status);
+    // The change userNamespaceChange names, read from the system's settings under `sysctl` (/proc/sys).
+    static QString userNamespaceChange(const QString& sysctl = QStringLiteral("/proc/sys"));
 
     struct Request {
         Tool tool = Tool::claude;
@@ -142,6 +166,10 @@ public:
         // The tool's environment as it would be without a box.
         QProcessEnvironment environment;
         std::optional<MCPServerWiring::Launch> mcp;
+        // A chat's run: its session is kept for the chat's next turn, which resumes it by `resumeID`
+        // (AIToolSessions). Other runs keep nothing.
+        bool keepsSession = false;
+        std::optional<QString> resumeID;
         // False: no box, only the environment and folders of one (tests of other parts).
         bool confine = true;
     };
@@ -158,8 +186,8 @@ public:
         std::shared_ptr<const ChildBox> confinement;
         // In the bubblewrap box: where bwrap says the tool's process group is.
         std::shared_ptr<BubblewrapInfo> info;
-        // The run's folder and the registration of its launch, which go when the last copy goes
-        // (after the tool has ended).
+        // The run's folder (its tool home among them) and the registration of its launch, which go
+        // when the last copy goes (after the tool has ended), a chat's sessions kept first.
         std::shared_ptr<const void> held;
 
         // Names the run's process to the agent, which confirms the launch only to the processes of the
@@ -191,12 +219,20 @@ public:
     };
     struct ToolState {
         QString variable;  // CLAUDE_CONFIG_DIR or CODEX_HOME
-        QString home;      // the product's tool home named in it
+        // The product's store of the tool's sessions: $XDG_STATE_HOME/Orvenna/tools/claude or .../codex.
+        QString store;
+        // The tool home named in `variable`: the run's own, `home` as given (the store without one).
+        QString home;
+        // Its own folders (the tool home, the cache), then the user's files shown in the tool home.
         QList<StateEntry> entries;
     };
-    static ToolState toolState(Tool tool, const QProcessEnvironment& environment);
-    // What a boxed run of either tool may write: the tool homes, the cache, the user's sign-in files.
+    static ToolState toolState(Tool tool, const QProcessEnvironment& environment, const QString& home = {});
+    // What the tools' boxed runs may write, or wrote in a product of old, or have written for them: the
+    // stores, the cache, the user's sign-in files (where a refresh goes back).
     static QStringList writablePaths(const QProcessEnvironment& environment);
+    // A folder (an absolute path) every boxed run sees read-write at its path: the tests' stand-in
+    // tools keep their scenario and log there.
+    static constexpr const char* sharedFolderVariable = "ORVENNA_AI_TOOLS_SHARED_FOLDER";
     struct Install {
         QString executable;  // the path the tool is started by, its folder resolved
         // Links on the way, each with the resolved path of what it leads to.

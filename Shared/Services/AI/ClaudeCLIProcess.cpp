@@ -23,7 +23,7 @@ QByteArray jsonLine(const QJsonObject& object) {
 ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
     : AIToolProcess(launching(AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(),
                               config.binary, config.workingDirectory, config.environment, config.sandbox,
-                              config.mcpServer,
+                              config.mcpServer, config.resumeSessionID,
                               [&config](const auto& launch) { return arguments(config, launch); })) {
     if (!config.mcpServer)
         ORV_LOG(QStringLiteral(

@@ -11,6 +11,7 @@ namespace {}  // namespace
 CodexCLIProcess::CodexCLIProcess(const Config& config)
     : AIToolProcess(launching(AIToolSandbox::Tool::codex, config.backend.displayName(), config.binary,
                               config.workingDirectory, config.environment, config.sandbox, config.mcpServer,
+                              config.resumeThreadID,
                               [&config](const auto& launch) { return arguments(config, launch); })),
       m_prompt(config.prompt.toUtf8()) {
     if (!config.mcpServer)

@@ -237,7 +237,10 @@ SalesReportsScheduler::JobResult SalesReportsScheduler::perform(const Job& job) 
         result.projected = true;
         if (result.projection.failed) result.retrySoon = true;
     }
-    result.notify = (state && state->lastError) || hadError;
+    // The status of the account's apps changes with an error, and with the first import done (the
+    // application says while it runs).
+    const bool completed = state && state->completedAt && !(stateBefore && stateBefore->completedAt);
+    result.notify = (state && state->lastError) || hadError || completed;
     return result;
 }
 

@@ -28,6 +28,9 @@ public:
         bool isAuthFailure = false;
         // The tool's own error text; only for sign-in failures.
         std::optional<QString> detail;
+        // A sign-in failure of a tool that keeps a sign-in on this computer (it expired); false when
+        // the user never signed in.
+        bool hadSignIn = true;
         bool operator==(const TurnFailure&) const = default;
     };
 

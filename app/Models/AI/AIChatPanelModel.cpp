@@ -98,17 +98,24 @@ void AIChatPanelModel::checkSignInOnce() {
     if (!backend) return;
     m_checkedSignIn = true;
     auto status = m_ops.signInStatus;
+    auto hadSignIn = m_ops.hadSignIn;
     const AIBackend asked = *backend;
-    qsw::runOnWorker<std::optional<bool>>(
-        this, m_cancel, [status, asked] { return status(asked); },
-        [this, asked](qsw::WorkerOutcome<std::optional<bool>> outcome) {
-            const std::optional<bool> signedIn = outcome.value.value_or(std::nullopt);
-            if (!signedIn) return;
-            if (*signedIn) {
+    using Answer = std::pair<std::optional<bool>, bool>;
+    qsw::runOnWorker<Answer>(
+        this, m_cancel,
+        [status, hadSignIn, asked] {
+            const std::optional<bool> signedIn = status(asked);
+            return Answer{signedIn, signedIn == false && hadSignIn ? hadSignIn(asked) : true};
+        },
+        [this, asked](qsw::WorkerOutcome<Answer> outcome) {
+            if (!outcome.value || !outcome.value->first) return;
+            if (*outcome.value->first) {
                 if (m_ops.clearCredentialsExpiredCards) m_ops.clearCredentialsExpiredCards();
                 return;
             }
-            if (m_ops.addCredentialsExpiredCard) m_ops.addCredentialsExpiredCard(asked);
+            // A user who never signed in sees the prompt to sign in; nothing of theirs expired.
+            if (outcome.value->second && m_ops.addCredentialsExpiredCard)
+                m_ops.addCredentialsExpiredCard(asked);
             Q_EMIT signInNeeded(asked);
         });
 }
@@ -198,7 +205,7 @@ void AIChatPanelModel::finishTurn(const std::optional<TurnFailure>& failure) {
     setStatus(std::nullopt);
     const QString text = std::exchange(m_streamingText, {});
     const Turn ended = failure ? Turn::failed : m_didInterruptThisTurn ? Turn::cancelled : Turn::done;
-    if (failure && failure->isAuthFailure && m_ops.addCredentialsExpiredCard)
+    if (failure && failure->isAuthFailure && failure->hadSignIn && m_ops.addCredentialsExpiredCard)
         m_ops.addCredentialsExpiredCard(failure->backend);
     // Offered after an answer that came whole, said something and asks nothing back; a failed or
     // stopped first turn keeps them until the next message is sent.

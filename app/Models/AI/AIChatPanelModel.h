@@ -48,6 +48,9 @@ public:
         // Whether a tool is signed in (blocking; run on a worker) for the one check of the empty state;
         // none when the tool is missing. Default: no check.
         std::function<std::optional<bool>(AIBackend)> signInStatus;
+        // Whether the tool keeps a sign-in on this computer, expired or not (blocking; run on the same
+        // worker): only an expired one leaves the card below. Default: it does.
+        std::function<bool(AIBackend)> hadSignIn;
         // Leaves the "credentials expired" error card of a signed-out tool among the insights.
         std::function<void(AIBackend)> addCredentialsExpiredCard;
         // Drops that card: the tool is signed in again.

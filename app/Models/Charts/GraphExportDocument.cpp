@@ -1,5 +1,7 @@
 #include "app/Models/Charts/GraphExportDocument.h"
 
+#include <QRegularExpression>
+
 #include "app/Models/Charts/BreakdownLoad.h"
 
 namespace orv {
@@ -9,7 +11,11 @@ QString GraphExportDocument::fileName() const {
     QString name = appName + separator + metricName;
     if (dimension) name += QStringLiteral(" by ") + breakdownTableTitle(*dimension);
     name += separator + range;
-    name.replace(u'/', u'-').replace(u':', u'-');
+    // No file name holds a slash, and many shared drives refuse a colon. A colon that ends a name's first
+    // part ("Levenry: Demo Baking App") reads as a spaced dash; one inside a word ("9:41") as a hyphen.
+    name.replace(u'/', u'-');
+    static const QRegularExpression separatingColon(QStringLiteral("\\s*:\\s+"));
+    name.replace(separatingColon, QStringLiteral(" - ")).replace(u':', u'-');
     // A control character (a line break, a tab, an escape) has no business in a file name.
     name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     name.replace(QStringLiteral("  "), QStringLiteral(" "));

@@ -160,10 +160,12 @@ void AgentsSettingsModel::checkSignIn() {
 void AgentsSettingsModel::checkToolBox() {
     const auto box = m_ops.aiToolBox;
     if (!box) return;
-    qsw::runOnWorker<QString>(
+    qsw::runOnWorker<AIToolSandbox::Status>(
         this, m_cancel, [box] { return box(); },
-        [this](qsw::WorkerOutcome<QString> outcome) {
-            if (outcome.value) Q_EMIT toolBoxKnown(*outcome.value);
+        [this](qsw::WorkerOutcome<AIToolSandbox::Status> outcome) {
+            if (outcome.value)
+                Q_EMIT toolBoxKnown(AIToolSandbox::statusText(*outcome.value),
+                                    outcome.value->kind == AIToolSandbox::Kind::none);
         });
 }
 
@@ -172,7 +174,7 @@ void AgentsSettingsModel::applySignInStatus(const std::optional<AISignIn::Status
     if (!status || m_pickedMissing) return;
     if (activeBackend() != backend) return;
     if (status->signedIn && m_ops.clearCredentialsExpiredCards) m_ops.clearCredentialsExpiredCards();
-    Q_EMIT signInStatusKnown(backend, status->signedIn);
+    Q_EMIT signInStatusKnown(backend, status->signedIn, status->note.value_or(QString()));
 }
 
 void AgentsSettingsModel::signedIn(AIBackend backend) {

@@ -24,6 +24,7 @@
 #include "Model/AI/AIModelCatalog.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "utils/CancelToken.h"
 
@@ -59,8 +60,8 @@ public:
         std::function<void()> removeOpenRouterKey;
         // Drops the "credentials expired" error cards (the tool is signed in again).
         std::function<void()> clearCredentialsExpiredCards;
-        // Blocking, run on a worker: one sentence on the box the tools run in.
-        std::function<QString()> aiToolBox;
+        // Blocking, run on a worker: the box the tools run in.
+        std::function<AIToolSandbox::Status()> aiToolBox;
     };
 
     // One entry of a pop-up: its title and the model id or effort level it stands for (none for a
@@ -158,12 +159,15 @@ Q_SIGNALS:
     // OpenRouter was chosen without a key: the key prompt is wanted.
     void openRouterKeyWanted();
     // What the latest sign-in check found for the active backend (fired only while still current;
-    // signed-in checks have cleared the expired-credentials cards already).
-    void signInStatusKnown(AIBackend backend, bool signedIn);
+    // signed-in checks have cleared the expired-credentials cards already), with what the user must
+    // do before the tools' box can use that sign-in (AISignIn::Status::note; empty for nothing).
+    void signInStatusKnown(AIBackend backend, bool signedIn, const QString& note);
     // A backend was chosen here ("none" included), for the usage signal.
     void aiBackendChosen(const QString& backend);
     void usageLoaded(const AIUsageStore::Totals& totals);
-    void toolBoxKnown(const QString& text);
+    // What Settings says of the box (AIToolSandbox::statusText), and whether it is a warning: the tools
+    // run without a box and can change everything.
+    void toolBoxKnown(const QString& text, bool warning);
 
 private:
     void reload();

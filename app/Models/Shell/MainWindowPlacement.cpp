@@ -24,6 +24,11 @@ QRect MainWindowPlacement::clientArea(const QRect& area, const QMargins& frame) 
     return area.marginsRemoved(frame);
 }
 
+QSize MainWindowPlacement::minimumSize(const QRect& visibleArea, const QMargins& frame) {
+    const QRect inside = clientArea(visibleArea, frame);
+    return QSize(std::clamp(inside.width(), 0, minimumWidth), std::clamp(inside.height(), 0, minimumHeight));
+}
+
 QRect MainWindowPlacement::centred(const QSize& size, const QRect& area, const QMargins& frame) {
     const QRect inside = clientArea(area, frame);
     const double x = inside.x() + inside.width() / 2.0 - size.width() / 2.0;

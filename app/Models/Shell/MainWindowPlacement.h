@@ -37,6 +37,9 @@ public:
 
     // What is left of `area` for a client area once `frame` is around it.
     static QRect clientArea(const QRect& area, const QMargins& frame);
+    // The smallest client area a main window may be given: minimumWidth by minimumHeight, less where
+    // the area has no room for it with its frame around.
+    static QSize minimumSize(const QRect& visibleArea, const QMargins& frame = {});
 
     // The frame of a window fitted to a screen's visible area: at most 1160 wide, centred.
     static QRect fitted(const QRect& visibleArea, const QMargins& frame = {});

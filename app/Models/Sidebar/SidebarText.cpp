@@ -61,6 +61,7 @@ QStringList SidebarText::statusParts(const Status& status, const QLocale& locale
         parts.append(QStringLiteral("Syncing…"));
     else if (status.lastError)
         parts.append(QStringLiteral("Last refresh failed: ") + *status.lastError);
+    if (status.importingSales) parts.append(QStringLiteral("Importing sales\u2026"));
     if (status.ratingsFetch) {
         if (status.ratingsFetch->total < 2)
             parts.append(QStringLiteral("Updating ratings…"));

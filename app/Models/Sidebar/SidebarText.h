@@ -1,7 +1,7 @@
 #pragma once
 // The sidebar's texts: the short name of an app on its rail tile, and the status line under the list
-// of views (when the data was updated, syncing or the last failure, ratings progress or why the last
-// ratings reading failed). Pure.
+// of views (when the data was updated, syncing or the last failure, a sales import under way, ratings
+// progress or why the last ratings reading failed). Pure.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -30,6 +30,8 @@ public:
         // The metrics file's generation date; nothing without a file (or one dated in the distant past).
         std::optional<QDateTime> updatedAt;
         bool syncing = false;
+        // The agent is importing the account's first year of sales reports.
+        bool importingSales = false;
         std::optional<QString> lastError;
         std::optional<RatingsFetchState> ratingsFetch;
         // The app's last ratings reading failed (shown while no reading runs).

@@ -56,6 +56,8 @@ AIChatSession::AIChatSession(DataStore& store, AIDataExporter& exporter, Environ
     if (!m_environment.hasTools)
         m_environment.hasTools = [] { return MCPServerWiring::hasBundledMCPServer(); };
     if (!m_environment.now) m_environment.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_environment.hadSignIn)
+        m_environment.hadSignIn = [](AIBackend backend) { return AISignIn::hasStoredSignIn(backend); };
 }
 
 AIChatSession::~AIChatSession() {
@@ -232,13 +234,18 @@ void AIChatSession::handle(const AIStreamEvent& event) {
                     event.errorText.value_or(QStringLiteral("no detail")));
             const AIBackend backend =
                 m_activeBackend ? *m_activeBackend : chatBackend().value_or(AIBackend::claude);
-            if (auth)
-                fail({AISignIn::expiredMessage(backend), backend, true, event.errorText});
-            else
+            if (auth) {
+                // One look at a file, on a failure the user then has to act on: a user who never signed
+                // in is told to sign in, not that a sign-in expired.
+                const bool hadSignIn = m_environment.hadSignIn(backend);
+                fail({hadSignIn ? AISignIn::expiredMessage(backend) : AISignIn::notSignedInMessage(backend),
+                      backend, true, event.errorText, hadSignIn});
+            } else {
                 fail({event.errorText && !event.errorText->isEmpty()
                           ? *event.errorText
                           : QStringLiteral("The assistant reported an error."),
                       backend, false, std::nullopt});
+            }
             break;
         }
     }

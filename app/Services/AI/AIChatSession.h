@@ -60,6 +60,8 @@ public:
         std::function<bool()> hasTools;
         // Default: the current time (export timing, usage records).
         std::function<QDateTime()> now;
+        // Whether the tool keeps a sign-in on this computer. Default: AISignIn::hasStoredSignIn.
+        std::function<bool(AIBackend)> hadSignIn;
     };
 
     static constexpr int silenceLimitSeconds = 60;

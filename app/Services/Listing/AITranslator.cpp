@@ -70,6 +70,8 @@ std::optional<QList<Translator::Response>> AITranslator::parse(const QString& an
         if (id.isString() && text.isString() && ids.contains(id.toString()))
             responses.append({id.toString(), text.toString()});
     }
+    // An answer about none of the texts asked for translated nothing.
+    if (responses.isEmpty() && !requests.isEmpty()) return std::nullopt;
     return responses;
 }
 

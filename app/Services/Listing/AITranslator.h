@@ -3,7 +3,8 @@
 // "translation", 180 seconds): every language pair is `supported` while a tool is set up (never
 // `installed`, so no text leaves the computer before the user asks for a translation), `unsupported`
 // without one. A batch goes out as one prompt with the texts quoted as data, each under its client
-// identifier; the answer {"items":[{"id","text"}]} is read back, unknown ids ignored.
+// identifier; the answer {"items":[{"id","text"}]} is read back, unknown ids ignored, and an answer
+// with none of the ids asked for is a failed translation.
 //
 // Main thread.
 #include <functional>

@@ -72,6 +72,7 @@ AIChatPanelModel::Operations AIChatViewController::operations(AIChatViewControll
         return panel.contextProvider();
     };
     operations.signInStatus = panel.m_services.signInStatus;
+    operations.hadSignIn = panel.m_services.hadSignIn;
     operations.addCredentialsExpiredCard = [&panel](AIBackend backend) { panel.addSignedOutCard(backend); };
     operations.clearCredentialsExpiredCards = [&panel] { panel.clearSignedOutCards(); };
     operations.saveChat = [chats = QPointer<AIChatStore>(panel.m_services.chats)](const AIChat& chat) {

@@ -55,6 +55,9 @@ public:
         // Whether a tool is signed in (blocking; run on a worker) for the one check of the empty state;
         // none when the tool is missing. Default: no check.
         std::function<std::optional<bool>(AIBackend)> signInStatus;
+        // Whether the tool keeps a sign-in on this computer (blocking; run on a worker). Default: it
+        // does.
+        std::function<bool(AIBackend)> hadSignIn;
         std::function<void(const QUrl&)> openURL;
     };
 

@@ -36,6 +36,7 @@
 #include "app/ViewControllers/Dashboard/HighlightCardEditor.h"
 #include "app/ViewControllers/Dashboard/TimelineTableController.h"
 #include "app/Views/Accounts/SalesImportOfferView.h"
+#include "app/Views/Common/ChoiceButtonAccessible.h"
 #include "app/Views/Common/CircularSpinner.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/HairlineDivider.h"
@@ -215,6 +216,7 @@ QWidget* DashboardViewController::buildModeRow(QWidget* parent) {
     const QStringList labels = DashboardModel::segmentLabels();
     for (int i = 0; i < labels.size(); ++i) {
         auto* button = new QToolButton(segmented);
+        ChoiceButtonAccessible::markAsOneChoice(*button);
         button->setText(labels[i]);
         button->setAccessibleName(labels[i]);
         button->setCheckable(true);

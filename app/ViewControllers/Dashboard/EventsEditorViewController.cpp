@@ -120,8 +120,10 @@ EventsEditorViewController::EventsEditorViewController(DataStore& store, const T
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Tab goes on to the next control, not cell by cell through every row; arrows move in the list.
+    // Tab goes on to the next control, not cell by cell through every row; arrows move in the list,
+    // and Return or F2 edits the label of a row of the user's (its field is no Tab stop of its own).
     m_table->setTabKeyNavigation(false);
+    m_table->installEventFilter(this);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setFixedHeight(220);
@@ -289,7 +291,7 @@ void EventsEditorViewController::reloadTable() {
         field->setFrame(false);
         field->setFont(uiFont(12));
         field->setReadOnly(imported);
-        field->setFocusPolicy(imported ? Qt::NoFocus : Qt::StrongFocus);
+        field->setFocusPolicy(imported ? Qt::NoFocus : Qt::ClickFocus);
         field->setAccessibleName(QStringLiteral("Label"));
         field->setProperty(positionProperty, position);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
@@ -425,6 +427,27 @@ void EventsEditorViewController::updateDeleteButton() {
 bool EventsEditorViewController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (watched == m_table && plain &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2)) {
+            // An imported row has no field to edit: Return goes on to the sheet's default button.
+            QLineEdit* field = labelFieldOfRow(m_table->currentRow());
+            if (field && field->focusPolicy() != Qt::NoFocus) {
+                field->setFocus(Qt::OtherFocusReason);
+                field->selectAll();
+                return true;
+            }
+        }
+        if (auto* field = qobject_cast<QLineEdit*>(watched);
+            field && field->property(positionProperty).isValid() &&
+            (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            // Leaving the field is leaving the list: Tab goes on to the control after it.
+            labelEdited(field);
+            m_table->setFocus(Qt::BacktabFocusReason);
+            if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier))
+                focusNextPrevChild(true);
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (watched == m_labelField) {
                 addEvent();

@@ -7,7 +7,9 @@
 //
 // Table row r shows the event at position (count - 1 - r) of the working list, which is always
 // sorted by day (equal days keep their order). Every inline label field carries its event's position
-// in the property "eventPosition".
+// in the property "eventPosition". The list is one Tab stop: Return or F2 on a row of the user's puts
+// the focus in its label field, Return there saves and gives the focus back to the list, Tab goes on
+// to the control after the list.
 //
 // Opened window-modal over the main window (present()). Main thread.
 #include <QDialog>

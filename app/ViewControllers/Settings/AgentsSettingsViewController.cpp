@@ -14,6 +14,7 @@
 #include "app/Views/AI/AISignInPromptView.h"
 #include "app/Views/AI/AIUsageCardView.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SetupNote.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "app/Views/Common/Typography.h"
 #include "app/Views/Settings/SettingsSections.h"
@@ -104,17 +105,27 @@ AgentsSettingsViewController::AgentsSettingsViewController(SettingsContext& cont
         if (m_context.openURL) m_context.openURL(QUrl(link));
     });
     agent->addWidget(privacy);
-    // Its reason is the sandbox program's own words: plain text.
+    // Its reason is the sandbox program's own words: plain text. Without a box, where the tools can
+    // change everything, a warning rather than a footnote.
     QLabel* box = SettingsSections::makeNoteLabel(QString(), this);
     box->setTextFormat(Qt::PlainText);
     box->setAccessibleName(QStringLiteral("AI tools' box"));
     box->setContentsMargins(0, 0, SettingsSections::indent, 0);
     box->hide();
     agent->addWidget(box);
-    connect(m_model, &AgentsSettingsModel::toolBoxKnown, box, [box](const QString& text) {
-        box->setText(text);
-        box->show();
-    });
+    auto* unboxed = new SetupNote(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::systemOrange,
+                                  QString(), 12, this);
+    unboxed->setObjectName(QStringLiteral("AIToolsUnboxed"));
+    unboxed->setContentsMargins(0, 0, SettingsSections::indent, 0);
+    unboxed->hide();
+    agent->addWidget(unboxed);
+    connect(m_model, &AgentsSettingsModel::toolBoxKnown, this,
+            [box, unboxed](const QString& text, bool warning) {
+                box->setText(text);
+                box->setVisible(!warning);
+                unboxed->setText(text);
+                unboxed->setVisible(warning);
+            });
     m_model->checkToolBox();
     column->addSpacing(SettingsSections::afterGroup - column->spacing());
     column->addWidget(SettingsSections::makeSeparator(this));
@@ -307,7 +318,7 @@ void AgentsSettingsViewController::showInstallPrompt(AIBackend backend) {
     m_signInContainer->show();
 }
 
-void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool signedIn) {
+void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool signedIn, const QString& note) {
     if (!signedIn) {
         clearSignInArea();
         auto* signIn = new AISignInModel(backend, m_context.aiSignInActions, this);
@@ -323,6 +334,16 @@ void AgentsSettingsViewController::signInStatusKnown(AIBackend backend, bool sig
         return;
     }
     if (backend == AIBackend::openRouter) showOpenRouterKeyRow();
+    if (!note.isEmpty()) {
+        // Built from the user's own path: plain text.
+        QLabel* label = SettingsSections::makeNoteLabel(QString(), m_signInContainer);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(note);
+        label->setObjectName(QStringLiteral("SignInNote"));
+        label->setAccessibleName(QStringLiteral("Sign-in note"));
+        m_signInLayout->addWidget(label);
+        m_signInContainer->show();
+    }
 }
 
 void AgentsSettingsViewController::signInDidSucceed(AIBackend backend) {

@@ -64,7 +64,7 @@ private:
     void refreshSignIn();
     void clearSignInArea();
     void showInstallPrompt(AIBackend backend);
-    void signInStatusKnown(AIBackend backend, bool signedIn);
+    void signInStatusKnown(AIBackend backend, bool signedIn, const QString& note);
     void signInDidSucceed(AIBackend backend);
     void showOpenRouterKeyRow();
     void showOpenRouterKeyEntry();

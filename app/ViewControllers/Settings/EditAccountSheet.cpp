@@ -17,6 +17,7 @@
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/LinkLabel.h"
 #include "app/Views/Common/RoleLabel.h"
+#include "app/Views/Common/SheetPresentation.h"
 #include "app/Views/Common/Typography.h"
 #include "app/Views/Settings/SettingsSections.h"
 #include "utils/Dispatch.h"
@@ -62,6 +63,7 @@ EditAccountSheet::EditAccountSheet(AccountSetupContext context, Account editing,
     setWindowTitle(QStringLiteral("Edit Account"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    SheetPresentation::pressFocusedButtonOnReturn(*this);
 
     // Operations not given are the application's own.
     const AccountSetupContext& setup = m_context;

@@ -12,6 +12,7 @@
 #include "Services/Storage/DataStoreChanges.h"
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SheetPresentation.h"
 #include "app/Views/Settings/SettingsSections.h"
 
 namespace orv {
@@ -28,6 +29,7 @@ InsightKindsViewController::InsightKindsViewController(SettingsContext& context,
     setWindowTitle(QStringLiteral("Choose Insights to Show"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    SheetPresentation::pressFocusedButtonOnReturn(*this);
     resize(520, 460);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -35,7 +35,7 @@ SettingsContext SettingsContext::standard(DataStore& store, NotificationCenter& 
     context.installedAIBackends = [] { return BinaryResolver::shared().installedBackends(); };
     context.resolveAIExecutable = [](AIBackend backend) { return BinaryResolver::shared().resolve(backend); };
     context.aiSignInStatus = [](AIBackend backend) { return AISignIn::status(backend); };
-    context.aiToolBox = [] { return AIToolSandbox::statusText(AIToolSandbox::status()); };
+    context.aiToolBox = [] { return AIToolSandbox::status(); };
     context.discoverModelCatalog = [](AIBackend backend, const QString& binary) {
         return AIModelDiscovery::discover(backend, binary);
     };

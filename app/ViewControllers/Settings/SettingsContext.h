@@ -15,6 +15,7 @@
 #include "Model/Accounts/Account.h"
 #include "Model/Metrics/SyncSettings.h"
 #include "Services/AI/AISignIn.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "app/Views/AI/AIInstallPromptView.h"
 #include "app/Views/AI/AISignInPromptView.h"
 
@@ -86,8 +87,8 @@ struct SettingsContext {
     std::function<void()> removeOpenRouterKey = {};
     // Drops the "credentials expired" error cards of every app (the tool is signed in again).
     std::function<void()> clearCredentialsExpiredCards = {};
-    // Blocking, run on a worker: one sentence on the box the tools run in. Empty: not shown.
-    std::function<QString()> aiToolBox = {};
+    // Blocking, run on a worker: the box the tools run in. Empty: not shown.
+    std::function<AIToolSandbox::Status()> aiToolBox = {};
     std::function<void(const QUrl&)> openURL = {};
 
     // Applies `change` to a copy of the store's current settings and hands it back to the store,

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -103,9 +104,13 @@ SettingsWindowController::SettingsWindowController(SettingsContext context, QWid
     selectTab(0);
     // The content area is 600 by 520 once, at construction, whatever a page's size hint asks for: a
     // page that needs more (a larger desktop font) scrolls in it. The user may resize it later.
-    // The pages span the window's width; the toolbar stands above them.
+    // The pages span the window's width; the toolbar stands above them. Room is kept beside the page
+    // for the scroll bar a taller page shows, which would otherwise take its width from the page and
+    // scroll it sideways by as much.
     const int toolbarHeight = sizeHint().height() - m_stack->sizeHint().height();
-    resize(SettingsSections::pageWidth, SettingsSections::pageHeight + toolbarHeight);
+    const auto* scroller = qobject_cast<const QScrollArea*>(m_stack->widget(0));
+    const int scrollBarWidth = scroller ? scroller->verticalScrollBar()->sizeHint().width() : 0;
+    resize(SettingsSections::pageWidth + scrollBarWidth, SettingsSections::pageHeight + toolbarHeight);
     WindowFrameFit::centre(*this);
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,6 +55,7 @@ AIChatViewController::Services chatServices(const MainWindowServices& services) 
             if (!status) return std::nullopt;
             return status->signedIn;
         };
+        chat.hadSignIn = [](AIBackend backend) { return AISignIn::hasStoredSignIn(backend); };
     }
     return chat;
 }
@@ -62,6 +64,7 @@ AIChatViewController::Services chatServices(const MainWindowServices& services) 
 
 MainSplitViewController::MainSplitViewController(MainWindowServices services)
     : m_services(std::move(services)),
+      m_fit(new QScrollArea),
       m_host(new QWidget),
       m_splitter(new QSplitter(Qt::Horizontal, m_host)),
       m_sidebar(new SidebarViewController(m_services)),
@@ -135,6 +138,7 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     QObject::connect(m_splitter, &QSplitter::splitterMoved, this, [this](int, int index) {
         if (index == 1) sidebarDividerMoved();
         syncAIPanelVisibilityFromCollapse();
+        fitPanes();
         if (m_persists)
             splitDefaults(m_services)
                 .setValue(QString::fromLatin1(splitViewKey),
@@ -142,6 +146,14 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
     });
     m_splitter->installEventFilter(this);
     m_detail->installEventFilter(this);
+    // Scroll bars only where even the folded panes have no room (a small screen at a large scale).
+    m_fit->setObjectName(QStringLiteral("MainContentFit"));
+    m_fit->setFrameShape(QFrame::NoFrame);
+    m_fit->setFocusPolicy(Qt::NoFocus);
+    m_fit->setWidgetResizable(true);
+    m_fit->setWidget(m_host);
+    m_fit->installEventFilter(this);
+    m_host->installEventFilter(this);
     auto* hostLayout = new QVBoxLayout(m_host);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->setSpacing(0);
@@ -159,7 +171,7 @@ MainSplitViewController::MainSplitViewController(MainWindowServices services)
 
 MainSplitViewController::~MainSplitViewController() {
     // The panes' callbacks reach this controller: they go with it, even from a window that outlives it.
-    delete m_host.data();
+    delete m_fit.data();
 }
 
 void MainSplitViewController::disableWindowStatePersistence() {
@@ -185,7 +197,7 @@ QWidget* MainSplitViewController::widget() {
         m_sidebar->start();
         m_sidebar->setDestinations(m_detail->navigationOrder(), m_detail->selectedID());
     }
-    return m_host;
+    return m_fit;
 }
 
 QWidget* MainSplitViewController::toolbarTitleView() {
@@ -202,10 +214,11 @@ void MainSplitViewController::appSelected(const std::optional<TrackedApp>& app) 
     m_ai->setHistoryAppID(app ? std::optional(app->id) : std::nullopt);
     if (!m_didRestoreAIPanel) return;
     if (m_sidebar->selectedApp()) {
-        if (m_wantsVisible) applyAIPanelVisibility(true, true);
+        if (m_wantsVisible) applyAIPanelVisibility(chatHasRoom(), true);
     } else {
         applyAIPanelVisibility(false, true);
     }
+    fitPanes();
 }
 
 bool MainSplitViewController::isAICollapsed() const {
@@ -251,16 +264,20 @@ void MainSplitViewController::syncAIPanelVisibilityFromCollapse() {
 void MainSplitViewController::toggleAIPanel() {
     if (!m_sidebar->selectedApp()) return;
     const bool visible = !m_reportedVisible;
+    m_chatAsked = visible;
     applyAIPanelVisibility(visible, true);
     setWantsVisible(visible);
+    fitPanes();
     if (visible && m_ai->inputField()->window()) m_ai->inputField()->setFocus(Qt::OtherFocusReason);
 }
 
 void MainSplitViewController::openChat(const TrackedApp& app, const Insight& insight,
                                        const std::optional<QString>& question) {
     if (!m_sidebar->selectedApp() || !m_ai->chatBackend()) return;
+    m_chatAsked = true;
     applyAIPanelVisibility(true, true);
     setWantsVisible(true);
+    fitPanes();
     m_ai->setHistoryVisible(false, true);
     m_ai->startChat(question.value_or(insight.chatOpeningPrompt(app.name)), insight.title,
                     ChatSuggestions::forInsight(insight));
@@ -307,7 +324,46 @@ void MainSplitViewController::firstAppearance() {
         m_userSidebarWidth = listWidth();
     if (saveSidebarWidth) saveSidebarWidth(listWidth());
     m_didRestoreAIPanel = true;
-    if (m_wantsVisible && m_sidebar->selectedApp()) applyAIPanelVisibility(true, false);
+    if (m_wantsVisible && m_sidebar->selectedApp()) applyAIPanelVisibility(chatHasRoom(), false);
+    fitPanes();
+}
+
+int MainSplitViewController::room() const {
+    // A scroll area not shown yet has no size of its own.
+    if (!m_fit || !m_fit->isVisible()) return 0;
+    const QSize most = m_fit->maximumViewportSize();
+    // Content too tall for the window scrolls down: its scroll bar takes its width from the panes.
+    const bool tooTall = m_host->minimumSizeHint().height() > most.height();
+    return most.width() - (tooTall ? m_fit->verticalScrollBar()->sizeHint().width() : 0);
+}
+
+bool MainSplitViewController::chatHasRoom() const {
+    const int width = room();
+    return width <= 0 || m_chatAsked ||
+           width >= railWidth + minimumDetailWidth + minimumAIWidth + 2 * m_splitter->handleWidth();
+}
+
+void MainSplitViewController::fitPanes() {
+    const int width = room();
+    if (width <= 0) return;
+    // A request for the chat holds until the room changes.
+    if (width != m_fittedRoom) {
+        if (m_fittedRoom > 0) m_chatAsked = false;
+        m_fittedRoom = width;
+    }
+    if (m_didRestoreAIPanel && m_sidebar->selectedApp() && m_wantsVisible &&
+        chatHasRoom() != m_reportedVisible)
+        applyAIPanelVisibility(!m_reportedVisible, false);
+    const int beside = railWidth + (isAICollapsed() ? 0 : minimumAIWidth) + 2 * m_splitter->handleWidth();
+    const bool list = width >= beside + SidebarViewController::minimumListWidth + minimumDetailWidth;
+    const bool unfolds = list && m_sidebar->isListFolded();
+    m_sidebar->setListFolded(!list);
+    m_detail->setMinimumWidth(std::clamp(
+        width - beside - (list ? SidebarViewController::minimumListWidth : 0), 0, minimumDetailWidth));
+    if (unfolds) {
+        m_undoneRestoreLayout.reset();
+        scheduleSidebarWidthRestore();
+    }
 }
 
 void MainSplitViewController::sidebarDividerMoved() {
@@ -332,6 +388,7 @@ void MainSplitViewController::scheduleSidebarWidthRestore() {
 }
 
 void MainSplitViewController::restoreUserSidebarWidth() {
+    if (m_sidebar->isListFolded()) return;
     if (!m_userSidebarWidth || !(*m_userSidebarWidth - 0.5 > listWidth())) return;
     const std::pair<int, bool> layout{m_splitter->window() ? m_splitter->window()->width() : 0,
                                       isAICollapsed()};
@@ -353,6 +410,10 @@ bool MainSplitViewController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && splitter && watched == splitter && !m_didRestoreSidebarWidth)
         firstAppearance();
     if (event->type() == QEvent::Resize && watched == m_detailObject) scheduleSidebarWidthRestore();
+    // The window's size, and the content's height (a scroll bar takes width when it outgrows it).
+    if ((event->type() == QEvent::Resize && m_fit && watched == m_fit.get()) ||
+        (event->type() == QEvent::LayoutRequest && m_host && watched == m_host.get()))
+        fitPanes();
     return QObject::eventFilter(watched, event);
 }
 

@@ -11,12 +11,18 @@
 // window narrows or the panel opens it gives way, and it grows back as soon as the detail pane has
 // more than its 560.
 //
+// The panes fit the room the window has before the window grows past its screen: with too little
+// room for everything the sidebar folds to its rail, then the chat panel folds (its preference kept:
+// it comes back with the room, and asking for it shows it all the same), and the detail pane gives up
+// width below its 560; what is still missing scrolls, the whole content in one scroll area.
+//
 // Only the primary window saves window state: the splitter under "MainSplitView", the sidebar width,
 // the detail tabs, the selected app and the collapsed groups; disableWindowStatePersistence() turns
 // all of it off for the other windows (before the window shows; there is no way back).
 //
 // Main thread.
 #include <QPointer>
+#include <QScrollArea>
 #include <QSplitter>
 #include <functional>
 #include <memory>
@@ -51,6 +57,8 @@ public:
     DetailTabViewController* detailViewController() const { return m_detail; }
     AIChatViewController* aiChatViewController() const { return m_ai; }
     QSplitter* splitter() const { return m_splitter; }
+    // The scroll area around the panes (the content's widget).
+    QScrollArea* fitArea() const { return m_fit; }
     ToastStackView* toastStack() const { return m_toasts; }
 
     std::function<void(double width)> saveSidebarWidth;
@@ -109,10 +117,18 @@ private:
     void firstAppearance();
     void scheduleSidebarWidthRestore();
     void moveSidebarDivider(int sidebarWidth);
+    // The width the panes have, without scroll bars; 0 before the first layout.
+    int room() const;
+    bool chatHasRoom() const;
+    // Folds and unfolds the sidebar's list and the chat, and sets the detail pane's minimum, for the
+    // room there is.
+    void fitPanes();
 
     MainWindowServices m_services;
     // The window's content: the splitter, with the toast overlay floating above its panes (a child
-    // of the splitter itself would become a fourth pane).
+    // of the splitter itself would become a fourth pane), in the scroll area that takes what the
+    // window has no room for.
+    QPointer<QScrollArea> m_fit;
     QPointer<QWidget> m_host;
     QPointer<QSplitter> m_splitter;
     SidebarViewController* m_sidebar;
@@ -135,6 +151,10 @@ private:
     bool m_isRestoringSidebarWidth = false;
     bool m_isSidebarRestoreScheduled = false;
     std::optional<std::pair<int, bool>> m_undoneRestoreLayout;
+    // The user asked for the chat (toggle, an insight's chat) since the room last changed: it shows
+    // even where it has no room.
+    bool m_chatAsked = false;
+    int m_fittedRoom = 0;
 };
 
 }  // namespace orv

@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
+#include "app/Models/Accounts/SalesImportOffer.h"
 #include "app/Models/Common/UIState.h"
 #include "app/Models/Common/UIStateChanges.h"
 #include "app/Models/Insights/InsightListHelpers.h"
@@ -73,7 +75,6 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
     m_appTitle->setFont(uiFont(15, QFont::DemiBold));
     // A name longer than the list is wide takes a second line rather than being cut.
     m_appTitle->setWordWrap(true);
-    m_appTitle->setAccessibleName(QStringLiteral("App name"));
 
     m_outline->setModel(m_model);
     m_outline->setItemDelegate(m_delegate);
@@ -163,6 +164,37 @@ void SidebarViewController::insightBadgeChanged() {
 void SidebarViewController::statusChanged(const std::optional<QString>& appID) {
     if (appID && (!m_selectedApp || *appID != m_selectedApp->id)) return;
     refreshUpdatedLabel();
+    readSalesImport();
+}
+
+void SidebarViewController::readSalesImport() {
+    const quint64 read = ++m_salesImportRead;
+    const std::optional<Account> account =
+        m_selectedApp && m_services.store && !m_selectedApp->isDemo.value_or(false)
+            ? m_services.store->account(m_selectedApp->accountID)
+            : std::nullopt;
+    const bool agentWorks = m_services.agent && m_services.agent->availability().kind() ==
+                                                    AgentClient::Availability::Kind::connected;
+    if (!account || !agentWorks || !account->effectiveVendorNumber()) {
+        if (std::exchange(m_importingSales, false)) refreshUpdatedLabel();
+        return;
+    }
+    qsw::runOnWorker<bool>(
+        this, m_cancel,
+        [paths = m_services.store->paths(), account = *account] {
+            std::optional<SalesReportImportState> state;
+            try {
+                state = SalesReportArchive(paths).state(account.id);
+            } catch (const std::exception&) {
+                // A state that cannot be read says nothing of an import under way.
+                return false;
+            }
+            return SalesImportOffer::isImportingSales(account, state);
+        },
+        [this, read](qsw::WorkerOutcome<bool> outcome) {
+            if (read != m_salesImportRead || !outcome.value) return;
+            if (std::exchange(m_importingSales, *outcome.value) != *outcome.value) refreshUpdatedLabel();
+        });
 }
 
 void SidebarViewController::reloadFromStore() {
@@ -177,23 +209,26 @@ void SidebarViewController::reloadFromStore() {
         if (!chosen && !m_services.store->storedApps().isEmpty())
             chosen = m_services.store->storedApps().first();
     }
+    // Another app's import says nothing of this one's until its own read answers.
+    if (!chosen || !m_selectedApp || chosen->accountID != m_selectedApp->accountID) m_importingSales = false;
     m_selectedApp = chosen;
     if (saveSelectedApp) saveSelectedApp(chosen ? std::optional(chosen->id) : std::nullopt);
     rebuildAppRail();
-    m_appTitle->setVisible(m_selectedApp.has_value());
-    m_outline->setVisible(m_selectedApp.has_value());
+    showListParts();
     refreshUpdatedLabel();
+    readSalesImport();
     Q_EMIT appSelected(m_selectedApp);
     reloadInsightsRow();
 }
 
 void SidebarViewController::selectApp(const TrackedApp& app) {
+    if (!m_selectedApp || app.accountID != m_selectedApp->accountID) m_importingSales = false;
     m_selectedApp = app;
     if (saveSelectedApp) saveSelectedApp(app.id);
     rebuildAppRail();
-    m_appTitle->setVisible(true);
-    m_outline->setVisible(true);
+    showListParts();
     refreshUpdatedLabel();
+    readSalesImport();
     Q_EMIT appSelected(m_selectedApp);
     reloadInsightsRow();
 }
@@ -203,6 +238,20 @@ bool SidebarViewController::selectApp(const QString& appID) {
     if (!app) return false;
     if (!m_selectedApp || m_selectedApp->id != appID) selectApp(*app);
     return true;
+}
+
+void SidebarViewController::setListFolded(bool folded) {
+    if (folded == m_listFolded) return;
+    m_listFolded = folded;
+    setMinimumWidth(SidebarAppRail::width + (folded ? 0 : minimumListWidth));
+    setMaximumWidth(SidebarAppRail::width + (folded ? 0 : maximumListWidth));
+    showListParts();
+}
+
+void SidebarViewController::showListParts() {
+    m_appTitle->setVisible(!m_listFolded && m_selectedApp.has_value());
+    m_outline->setVisible(!m_listFolded && m_selectedApp.has_value());
+    m_footer->setVisible(!m_listFolded);
 }
 
 void SidebarViewController::rebuildAppRail() {
@@ -261,6 +310,7 @@ void SidebarViewController::refreshUpdatedLabel() {
         status.ratingsFetch = m_services.agent->ratingsFetch();
     }
     if (!status.syncing) status.lastError = syncState.lastError;
+    status.importingSales = m_importingSales;
     status.ratingsError = syncState.ratingsError;
     const QString text = SidebarText::statusLine(status);
     m_updatedLabel->setText(SidebarText::statusParts(status).join(u'\n'));

@@ -6,11 +6,11 @@
 //
 // It owns the choice of app: a tile, Ctrl+1 to Ctrl+9, a deep link (selectApp(id)), or automatically
 // when the store changes; the choice goes to the host by appSelected and is saved through
-// saveSelectedApp. The choice of view is the host's: the host hands in the destinations and the
-// selected id (setDestinations) and hears the user's picks, closes and moves by signals;
-// the sidebar never closes or reorders views itself. Collapsed groups are saved through
-// saveCollapsedGroups. The context menus of rows and tiles, the add menu and the app commands are
-// built here too (SidebarMenus.cpp).
+// saveSelectedApp. The status line says what the agent does for the app: syncing, importing the
+// account's sales, updating ratings. The choice of view is the host's: the host hands in the destinations and
+// the selected id (setDestinations) and hears the user's picks, closes and moves by signals; the sidebar
+// never closes or reorders views itself. Collapsed groups are saved through saveCollapsedGroups. The context
+// menus of rows and tiles, the add menu and the app commands are built here too (SidebarMenus.cpp).
 //
 // Main thread.
 #include <QPointer>
@@ -68,6 +68,10 @@ public:
 
     // The list starts 200 wide beside the rail until the user drags it.
     QSize sizeHint() const override { return {98 + 200, 600}; }
+    // A folded sidebar is its rail alone, 98 wide: the app's name, its views and the status line go
+    // until it unfolds (the window's host folds it when the window has no room for the list).
+    void setListFolded(bool folded);
+    bool isListFolded() const { return m_listFolded; }
 
     SidebarAppRail* appRail() const { return m_rail; }
     QLabel* appTitle() const { return m_appTitle; }
@@ -113,6 +117,9 @@ protected:
 
 private:
     void rebuildAppRail();
+    // The title, the list and the footer show while the list is unfolded (the title and list only
+    // with a selected app).
+    void showListParts();
     void refreshUpdatedLabel();
     // Places the rail, the title, the list and the footer (the title and footer grow with their text).
     void layoutPanes();
@@ -133,6 +140,9 @@ private:
     void insightBadgeChanged();
     // An app's status line after a change of that app (none: of any app).
     void statusChanged(const std::optional<QString>& appID);
+    // Reads on a worker whether the agent is importing the selected app's account's first year of
+    // sales (the import's state file); the status line follows when the answer comes.
+    void readSalesImport();
 
     MainWindowServices m_services;
     std::optional<TrackedApp> m_selectedApp;
@@ -148,6 +158,10 @@ private:
     QList<NavigationDestination> m_destinations;
     QString m_selectedID = QStringLiteral("insights");
     bool m_applyingSnapshot = false;
+    // The selected app's account is importing sales, as last read; only the latest read counts.
+    bool m_importingSales = false;
+    quint64 m_salesImportRead = 0;
+    bool m_listFolded = false;
     QTimer m_groupReload;
     QSet<QString> m_collapsedGroups;
     // The apps whose insights file is being read, and those whose file could not be read (the dots

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Views/Common/ChoiceButtonAccessible.h"
 #include "app/Views/Shell/ShellIcons.h"
 
 namespace orv {
@@ -16,6 +17,8 @@ namespace {
 
 QToolButton* segment(const QString& title, const QString& symbol, QWidget* parent) {
     auto* button = new QToolButton(parent);
+    // The chat or its history: one of the two shows.
+    ChoiceButtonAccessible::markAsOneChoice(*button);
     button->setText(title);
     button->setAccessibleName(title);
     button->setProperty("symbol", symbol);

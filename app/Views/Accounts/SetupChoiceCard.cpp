@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/Views/Accounts/SetupSheetParts.h"
+#include "app/Views/Common/ChoiceButtonAccessible.h"
 #include "app/Views/Common/RoleLabel.h"
 #include "app/Views/Common/Typography.h"
 
@@ -55,6 +56,8 @@ private:
 SetupChoiceCard::SetupChoiceCard(const QString& title, const std::optional<QString>& badge,
                                  const QString& summary, QWidget* parent)
     : QAbstractButton(parent), m_titleText(title), m_badgeText(badge) {
+    // One card of several is the choice (marked before anything makes its interface).
+    ChoiceButtonAccessible::markAsOneChoice(*this);
     setFocusPolicy(Qt::StrongFocus);
     setCheckable(true);
     setText(title);

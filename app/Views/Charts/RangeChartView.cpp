@@ -12,6 +12,7 @@
 
 #include "app/Views/Charts/ChartWithTable.h"
 #include "app/Views/Charts/GraphShareButton.h"
+#include "app/Views/Common/ChoiceButtonAccessible.h"
 #include "app/Views/Common/CircularSpinner.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/FlowLayout.h"
@@ -315,6 +316,7 @@ void RangeChartView::refreshHeader() {
         }
         for (GraphGranularity grain : offered) {
             auto* button = new QToolButton;
+            ChoiceButtonAccessible::markAsOneChoice(*button);
             button->setText(grainTitle(grain));
             button->setCheckable(true);
             button->setAccessibleName(grainTitle(grain));

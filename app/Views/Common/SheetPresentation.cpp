@@ -1,8 +1,10 @@
 #include "app/Views/Common/SheetPresentation.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -80,6 +82,35 @@ private:
     bool m_scheduled = false;
 };
 
+// Return that reached the sheet itself: no control below took it. A focused button that lets it pass
+// (one that is no default of its own) is pressed here; anything else is the dialog's, which presses
+// its default button.
+class ReturnPressesFocusedButton : public QObject {
+public:
+    explicit ReturnPressesFocusedButton(QDialog& sheet) : QObject(&sheet), m_sheet(&sheet) {
+        setObjectName(QStringLiteral("orvSheetReturn"));
+        sheet.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_sheet || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* focused = qobject_cast<QAbstractButton*>(m_sheet->focusWidget());
+        if (!focused || focused->isCheckable() || !focused->isVisible() || !focused->isEnabled() ||
+            !m_sheet->isAncestorOf(focused))
+            return false;
+        focused->click();
+        return true;
+    }
+
+private:
+    QDialog* m_sheet;
+};
+
 // How much taller a vertical scroll area's content is than the area shows; 0 when it fits.
 int shortfall(const QScrollArea& area) {
     const QWidget* content = area.widget();
@@ -138,6 +169,7 @@ void SheetPresentation::attach(QDialog& sheet, QWidget* from) {
     sheet.setAttribute(Qt::WA_WindowPropagation);
     if (!sheet.findChild<QObject*>(QStringLiteral("orvSheetGrowth"), Qt::FindDirectChildrenOnly))
         new SheetGrowth(sheet);
+    pressFocusedButtonOnReturn(sheet);
     // Centred over a window near the screen's edge, or grown tall, its title bar would lie off the
     // screen: as main windows do, the whole frame is kept on the screen once it is framed.
     WindowFrameFit::keepOnScreen(sheet);
@@ -146,6 +178,11 @@ void SheetPresentation::attach(QDialog& sheet, QWidget* from) {
 void SheetPresentation::open(QDialog& sheet, QWidget* from) {
     attach(sheet, from);
     sheet.open();
+}
+
+void SheetPresentation::pressFocusedButtonOnReturn(QDialog& sheet) {
+    if (!sheet.findChild<QObject*>(QStringLiteral("orvSheetReturn"), Qt::FindDirectChildrenOnly))
+        new ReturnPressesFocusedButton(sheet);
 }
 
 void SheetPresentation::growToContent(QDialog& sheet) {

@@ -11,6 +11,10 @@
 // scrolls as before. Every rule holds for the whole frame, the window manager's title bar included
 // (WindowFrameFit), as for main windows.
 //
+// Return and Enter press the focused button, as Space does, and the default button when no button
+// has the focus, as the desktop's dialogs do (a button that leaves Return to its dialog is pressed all
+// the same; a check box or a radio button leaves it to the default button).
+//
 // Main thread.
 class QDialog;
 class QWidget;
@@ -32,6 +36,9 @@ public:
     // Grows `sheet` now to what its scroll areas' contents need (see above); attach() has it done
     // whenever the sheet shows or its content's layout changes.
     static void growToContent(QDialog& sheet);
+    // Return presses the focused button (see above); attach() does it for every sheet it attaches,
+    // a sheet shown another way calls it itself. Calling it twice keeps one watcher.
+    static void pressFocusedButtonOnReturn(QDialog& sheet);
 };
 
 }  // namespace orv

@@ -7,6 +7,9 @@
 namespace orv {
 
 StripedTableView::StripedTableView(QWidget* parent) : QTableView(parent) {
+    // One Tab stop: Tab goes on to the next control, not cell by cell through every row (a table of
+    // territories would hold Tab for hundreds of presses); arrows move in the table.
+    setTabKeyNavigation(false);
     setAlternatingRowColors(false);
     viewport()->setAutoFillBackground(false);
 }

@@ -272,6 +272,7 @@ ComparisonView::ComparisonView(const ComparisonSnapshot& snapshot, const DailyMe
     column->addStretch(1);
 
     m_scroll = new QScrollArea;
+    m_scroll->setAccessibleName(QStringLiteral("Comparison"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/Views/Common/ChoiceButtonAccessible.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/PaintedText.h"
 #include "app/Views/Common/Typography.h"
@@ -11,6 +12,8 @@
 namespace orv {
 
 FilterPill::FilterPill(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    // One filter of the strip is chosen.
+    ChoiceButtonAccessible::markAsOneChoice(*this);
     setText(title);
     setCheckable(true);
     setAccessibleName(title);

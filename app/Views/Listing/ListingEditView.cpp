@@ -95,6 +95,7 @@ ListingEditView::ListingEditView(ListingEditModel& model, const QImage& icon, Tr
     m_header = new ListingSheetHeader(icon, QStringLiteral("Edit Listing"), model.title());
     layout->addWidget(m_header);
     m_scroll = new QScrollArea;
+    m_scroll->setAccessibleName(QStringLiteral("Listing fields"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll, 1);

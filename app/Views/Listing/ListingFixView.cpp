@@ -84,6 +84,7 @@ ListingFixView::ListingFixView(ListingFixModel& model, const QImage& icon, Trans
     m_header = new ListingSheetHeader(icon, model.title(), model.origin());
     layout->addWidget(m_header);
     m_scroll = new QScrollArea;
+    m_scroll->setAccessibleName(QStringLiteral("Changes"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll, 1);

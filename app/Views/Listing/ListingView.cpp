@@ -111,6 +111,8 @@ ListingView::ListingView(ListingModel& model, QWidget* parent)
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("listing.scroll"));
+    // A Tab stop of its own (arrows scroll it): named as what it holds.
+    m_scroll->setAccessibleName(QStringLiteral("Listing"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     root->addWidget(m_scroll, 1);

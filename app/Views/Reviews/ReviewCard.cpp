@@ -233,6 +233,7 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
     if (!review.response) {
         auto* reply = new QPushButton(QStringLiteral("Reply"), this);
         reply->setToolTip(QStringLiteral("Write a public response to this review"));
+        reply->setAccessibleName(QStringLiteral("Reply to ") + spokenReference(review));
         reply->setFont(uiFont(11));
         reply->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(reply, &QPushButton::clicked, this, [this] { Q_EMIT replyRequested(m_review); });
@@ -260,7 +261,7 @@ ReviewCard::ReviewCard(const CustomerReview& review, ReviewTranslations* transla
                                              secondary, box));
         QPushButton* edit = ReviewsPalette::linkButton(QStringLiteral("Edit"), 11, box);
         edit->setToolTip(QStringLiteral("Change or delete your response"));
-        edit->setAccessibleName(QStringLiteral("Edit response"));
+        edit->setAccessibleName(QStringLiteral("Edit the response to ") + spokenReference(review));
         connect(edit, &QPushButton::clicked, this, [this] { Q_EMIT replyRequested(m_review); });
         heading->addWidget(edit);
         boxColumn->addLayout(heading);
@@ -282,6 +283,16 @@ QString ReviewCard::reviewerLine(const CustomerReview& review) {
     if (review.reviewerNickname && !review.reviewerNickname->isEmpty()) parts << *review.reviewerNickname;
     if (const auto name = review.territoryName()) parts << *name;
     return parts.join(QStringLiteral(", "));
+}
+
+QString ReviewCard::spokenReference(const CustomerReview& review) {
+    const QString title = review.title ? review.title->simplified() : QString();
+    const QString nickname = review.reviewerNickname ? review.reviewerNickname->simplified() : QString();
+    if (!title.isEmpty() && !nickname.isEmpty())
+        return QStringLiteral("\u201c%1\u201d by %2").arg(title, nickname);
+    if (!title.isEmpty()) return QStringLiteral("\u201c%1\u201d").arg(title);
+    if (!nickname.isEmpty()) return QStringLiteral("the review by ") + nickname;
+    return QStringLiteral("the review of ") + ReviewsPalette::dateText(review.createdDate);
 }
 
 QString ReviewCard::shownTitle() const {

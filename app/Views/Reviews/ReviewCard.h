@@ -62,6 +62,9 @@ public:
     const CustomerReview& review() const { return m_review; }
     // "<nickname>, <territory name>", either alone, or empty.
     static QString reviewerLine(const CustomerReview& review);
+    // The review as its Reply and Edit buttons name it for assistive tools: "“Title” by nickname",
+    // either part alone when the other is missing, else "the review of <date>".
+    static QString spokenReference(const CustomerReview& review);
     QString shownTitle() const;
     QString shownBody() const;
 

@@ -198,6 +198,8 @@ ReviewsView::ReviewsView(ReviewsModel* model, std::function<QImage(const QString
     root->addWidget(header);
 
     m_scroll = new QScrollArea(this);
+    // A Tab stop of its own (arrows scroll it): named as what it holds.
+    m_scroll->setAccessibleName(QStringLiteral("Reviews"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

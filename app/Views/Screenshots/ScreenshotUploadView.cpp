@@ -340,6 +340,7 @@ QWidget* ScreenshotUploadView::makeReviewPane() {
 
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("screenshotUpload.scroll"));
+    m_scroll->setAccessibleName(QStringLiteral("Screenshots"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

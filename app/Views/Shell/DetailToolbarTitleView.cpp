@@ -12,7 +12,6 @@ namespace orv {
 DetailToolbarTitleView::DetailToolbarTitleView(QWidget* parent)
     : QWidget(parent), m_label(new ElidedLabel(QString(), ColorRoles::dynamic(ColorRole::label), this)) {
     m_label->setFont(uiFont(30, QFont::Bold));
-    m_label->setAccessibleName(QStringLiteral("View title"));
     resize(minimumSizeHint());
 }
 

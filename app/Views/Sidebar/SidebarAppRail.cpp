@@ -21,6 +21,7 @@
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/HairlineDivider.h"
 #include "app/Views/Common/SymbolIcons.h"
+#include "app/Views/Common/TabStops.h"
 #include "app/Views/Sidebar/SidebarAppRailHeader.h"
 #include "app/Views/Sidebar/SidebarAppRailItem.h"
 #include "app/Views/Sidebar/SidebarAppRailSection.h"
@@ -103,6 +104,10 @@ SidebarAppRail::SidebarAppRail(QWidget* parent)
     Q_UNUSED(installed);
     setFixedWidth(width);
     setAccessibleName(QStringLiteral("Apps"));
+    // The window's Tab goes through the tiles as they stand, then the add button: tiles made after the
+    // window (the first apps of a session) come last in its focus chain, and Qt leaves a chain alone
+    // that wraps round to the add button from there, so the chain cannot say their order.
+    TabStops::followTree(*this);
     setAttribute(Qt::WA_StyledBackground, false);
 
     m_stack->setContentsMargins(0, 0, 0, 12);

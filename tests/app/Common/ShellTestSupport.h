@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "Services/Agent/AgentProtocol.h"
+#include "app/Services/Agent/AgentClient.h"
+#include "app/Services/Agent/AgentServiceManager.h"
 #include "app/Services/Agent/LoginAgentService.h"
 #include "app/Services/Common/TaskClock.h"
 #include "platform/Error.h"
 #include "platform/PeerCredentials.h"
 #include "support/TestSupport.h"
+#include "utils/UserDefaults.h"
 
 namespace orvtest {
 
@@ -201,5 +204,30 @@ public:
         for (auto& finish : pending) finish();
     }
 };
+
+// The login-agent manager's environment in the shell's suites: `service`, the bundle "/bundle" of
+// build "1" with its agent at `agentPath`.
+inline orv::AgentServiceManager::Environment loginAgentEnvironment(
+    std::unique_ptr<orv::LoginAgentService> service, qsw::UserDefaults& defaults, const QString& agentPath) {
+    orv::AgentServiceManager::Environment environment;
+    environment.service = std::move(service);
+    environment.defaults = &defaults;
+    environment.applicationPath = "/bundle";
+    environment.buildVersion = "1";
+    environment.agentExecutablePath = agentPath;
+    return environment;
+}
+
+// A client of an agent at `socketPath` that this process passes the check of (a ScriptedAgent's, or
+// none), on `clock`; it never starts an agent or finds one running elsewhere.
+inline orv::AgentClient::Environment scriptedAgentClient(const QString& socketPath, orv::TaskClock& clock) {
+    orv::AgentClient::Environment environment;
+    environment.socketPath = socketPath;
+    environment.agentCheck = &admitsThisProcess;
+    environment.clock = &clock;
+    environment.launchAgent = [] {};
+    environment.runningAgents = [] { return QList<pid_t>(); };
+    return environment;
+}
 
 }  // namespace orvtest

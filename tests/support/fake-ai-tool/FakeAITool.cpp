@@ -16,8 +16,9 @@
 // Environment:
 //   FAKE_AI_TOOL_SCENARIO  the scenario file
 //   FAKE_AI_TOOL_LOG       the log file (default: the scenario's path + ".log")
-//   Without them (the product's box passes on only the tools' own variables): "scenario.txt" in
-//   $CLAUDE_CONFIG_DIR or else $CODEX_HOME, the log "tool-log.jsonl" beside it.
+//   Without them (the product's box passes on only the tools' own variables and the product's):
+//   "scenario.txt" in $ORVENNA_AI_TOOLS_SHARED_FOLDER (the folder the box shows every run for it), else
+//   in $CLAUDE_CONFIG_DIR or $CODEX_HOME, the log "tool-log.jsonl" beside it.
 //
 // Scenario file: lines; "#" starts a comment line; leading blanks are ignored. Calls are sections:
 //   call [name]          starts a section; a run uses the first section not used yet whose conditions
@@ -967,9 +968,9 @@ int main(int argc, char** argv) {
     const Words arguments(argv + 1, argv + argc);
     std::string scenarioPath = env("FAKE_AI_TOOL_SCENARIO");
     std::string logPath = env("FAKE_AI_TOOL_LOG", scenarioPath + ".log");
-    // In the product's box only the tools' own variables are passed on: the scenario is then found in
-    // the tool's state folder, as a real tool finds its settings.
-    for (const char* folder : {"CLAUDE_CONFIG_DIR", "CODEX_HOME"}) {
+    // In the product's box only the tools' own variables and the product's are passed on: the scenario
+    // is then found in the folder the box shows for it.
+    for (const char* folder : {"ORVENNA_AI_TOOLS_SHARED_FOLDER", "CLAUDE_CONFIG_DIR", "CODEX_HOME"}) {
         if (!scenarioPath.empty()) break;
         const std::string candidate = env(folder) + "/scenario.txt";
         if (env(folder).empty() || ::access(candidate.c_str(), R_OK) != 0) continue;

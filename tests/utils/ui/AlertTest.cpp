@@ -3,6 +3,7 @@
 // arrives once, only while its context lives.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +110,24 @@ TEST(AlertTest, ConfirmationsKeepTheirDefaultAndEscapeButtons) {
     delete gone;
     QTest::keyClick(orphan, Qt::Key_Escape);
     EXPECT_FALSE(called);
+}
+
+// A web address in the informative text stays on one line, the text wrapping around it (F1 without
+// a browser names the help page it could not open).
+TEST(AlertTest, AWebAddressStaysOnOneLine) {
+    QWidget window;
+    window.show();
+    const QString address = "https://orvenna.example/help/getting-started/first-steps-with-orvenna.html";
+    QPointer<QMessageBox> box = qsw::showAlert(
+        Alert::notice(Alert::Icon::warning, "Couldn’t open the web page.",
+                      "No web browser opened " + address + ". The desktop said: no method available."),
+        &window);
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_TRUE(informative);
+    EXPECT_GE(informative->width(), QFontMetrics(informative->font()).horizontalAdvance(address + "."));
+    box->close();
 }
 
 }  // namespace

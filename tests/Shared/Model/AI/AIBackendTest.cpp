@@ -65,6 +65,14 @@ TEST(AIBackend, AuthFailurePhrasesAreMatchedWithoutCaseAndLogged) {
         {QStringLiteral("Error: NOT LOGGED IN"), true},
         {QStringLiteral("API Error: 401 {\"error\":\"invalid_api_key\"}"), true},
         {QStringLiteral("Please run /login to continue"), true},
+        {QStringLiteral(
+             "Your access token could not be refreshed because your refresh token was already used. "
+             "Please log out and sign in again."),
+         true},
+        {QStringLiteral(
+             "Your access token could not be refreshed because you have since logged out or signed "
+             "in to another account. Please sign in again."),
+         true},
         {QStringLiteral("not authorized"), false},
         {QStringLiteral("rate limit exceeded"), false},
         {QString(), false},

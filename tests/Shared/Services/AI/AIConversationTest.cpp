@@ -362,6 +362,33 @@ call
     EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); }));
 }
 
+// A run still going when its process object goes (the program quitting with a turn in flight) is
+// ended and reaped there, not left to Qt, which would only say "QProcess: Destroyed while process …
+// is still running."
+TEST_F(AIConversationTest, ARunStillGoingWhenItsProcessGoesIsEndedAndReapedQuietly) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtWarningMsg) warnings.append(message);
+        });
+    CodexCLIProcess::Config config;
+    config.binary = tools.codex();
+    config.workingDirectory = work.path();
+    config.prompt = "hi";
+    config.modelID = "gpt-5.6-sol";
+    config.environment = environment(AIBackend::codex, config.binary)();
+    auto* process = new CodexCLIProcess(config);
+    tools.setScenario("call\n  read-all\n  ignore-term\n  sleep 600000\n");
+    process->startWithPrompt();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !tools.living().isEmpty(); }, 60000));
+    delete process;
+    qInstallMessageHandler(previous);
+    for (const QString& warning : std::as_const(warnings))
+        EXPECT_FALSE(warning.contains("Destroyed while process")) << warning.toStdString();
+    EXPECT_TRUE(orvtest::waitUntil([&] { return tools.living().isEmpty(); }));
+}
+
 TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
     tools.setScenario(R"(call*
   read-all

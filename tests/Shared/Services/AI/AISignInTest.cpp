@@ -53,6 +53,13 @@ TEST(AISignInTexts, StatusAnswersAndMessages) {
     EXPECT_EQ(AISignIn::parseCodexStatus("Error: no credentials stored, logged in nowhere"),
               (Status{false, std::nullopt}));
     EXPECT_EQ(AISignIn::parseCodexStatus("something else"), std::nullopt);
+    // An API key is a sign-in; its masked ends stay off the screen.
+    EXPECT_EQ(
+        AISignIn::parseCodexStatus("API key configured - sk-proj-***abcde\nAuthentication is checked when "
+                                   "you send a request.\n"),
+        (Status{true, "API key configured"}));
+    EXPECT_EQ(AISignIn::parseCodexStatus("API key configured (run codex login to use ChatGPT)"),
+              (Status{true, "API key configured (run codex login to use ChatGPT)"}));
 
     EXPECT_EQ(AISignIn::expiredMessage(AIBackend::claude),
               "Your Claude Code sign-in has expired. Sign in again to keep using Chat.");
@@ -70,6 +77,28 @@ TEST(AISignInTexts, StatusAnswersAndMessages) {
     EXPECT_EQ(AISignIn::codexAuthFileURL(environment), "/home/u/.codex/auth.json");
     environment.insert("CODEX_HOME", "/srv/codex");
     EXPECT_EQ(AISignIn::codexAuthFileURL(environment), "/srv/codex/auth.json");
+}
+
+// A sign-in kept on this computer is the tool's credentials file, where the tool keeps it: a user
+// without one never signed in (an expired sign-in keeps its file).
+TEST(AISignInTexts, AStoredSignInIsTheToolsCredentialsFile) {
+    orvtest::TempDir home;
+    QProcessEnvironment environment;
+    environment.insert("HOME", home.path());
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::claude, environment));
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::codex, environment));
+    EXPECT_TRUE(AISignIn::hasStoredSignIn(AIBackend::openRouter, environment)) << "its texts say both";
+    QDir().mkpath(home.file(".claude"));
+    orvtest::writeFile(home.file(".claude/.credentials.json"), "{}");
+    QDir().mkpath(home.file(".codex"));
+    orvtest::writeFile(home.file(".codex/auth.json"), "{}");
+    EXPECT_TRUE(AISignIn::hasStoredSignIn(AIBackend::claude, environment));
+    EXPECT_TRUE(AISignIn::hasStoredSignIn(AIBackend::codex, environment));
+    // The tools' own folder settings move it.
+    environment.insert("CLAUDE_CONFIG_DIR", home.file("elsewhere"));
+    environment.insert("CODEX_HOME", home.file("elsewhere"));
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::claude, environment));
+    EXPECT_FALSE(AISignIn::hasStoredSignIn(AIBackend::codex, environment));
 }
 
 class AISignInTest : public ::testing::Test {
@@ -130,6 +159,43 @@ call
               (Status{true, "API key saved in your keyring"}));
     EXPECT_EQ(AISignIn::status(AIBackend::openRouter, environment(false)), std::nullopt);
     EXPECT_TRUE(tools.log().isEmpty());
+}
+
+// A Codex that keeps its sign-in in the keyring is signed in, and Settings says what to change: the
+// box's runs ignore the user's configuration and reach no keyring.
+TEST_F(AISignInTest, ACodexSignInKeptInTheKeyringSaysWhatToDo) {
+    const QString config = home + "/codex-home/config.toml";
+    const QString note = AISignIn::keyringNote("~/codex-home/config.toml");
+    struct Case {
+        const char* name;
+        const char* config;
+        bool authFile;
+        std::optional<QString> note;
+    } cases[] = {
+        {"no configuration", nullptr, true, std::nullopt},
+        {"the keyring", "model = \"o3\"\ncli_auth_credentials_store = \"keyring\"  # mine\n", true, note},
+        {"auto, signed in to the keyring", "cli_auth_credentials_store = 'auto'\n", false, note},
+        {"auto, with a file", "cli_auth_credentials_store = \"auto\"\n", true, std::nullopt},
+        {"the file", "cli_auth_credentials_store = \"file\"\n", false, std::nullopt},
+        {"a table's key of that name", "[profiles.x]\ncli_auth_credentials_store = \"keyring\"\n", true,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(config);
+        QFile::remove(home + "/codex-home/auth.json");
+        if (c.config) orvtest::writeFile(config, c.config);
+        if (c.authFile) orvtest::writeFile(home + "/codex-home/auth.json", "{}");
+        tools.setScenario("call\n when login status\n out Logged in using ChatGPT\n");
+        const std::optional<Status> status = AISignIn::status(AIBackend::codex, environment());
+        ASSERT_TRUE(status) << c.name;
+        EXPECT_TRUE(status->signedIn) << c.name;
+        EXPECT_EQ(status->note, c.note) << c.name;
+    }
+    EXPECT_EQ(
+        note,
+        "Codex keeps your sign-in in the keyring, which AI tools can’t reach in their box: add "
+        "cli_auth_credentials_store = \"file\" to ~/codex-home/config.toml, then run “codex login” in a "
+        "terminal.");
 }
 
 TEST_F(AISignInTest, ClaudeSignsInUnderATerminalAnsweringOnlyPressEnter) {

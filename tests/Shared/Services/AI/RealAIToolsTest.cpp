@@ -1,14 +1,15 @@
 // The real Claude Code and Codex CLIs (as scripts/setup installs them) through the one-shot path in
 // their box, as a user has them: a home laid out as Debian makes it, outside the temporary folders and
 // reached through a link, no sign-in, the default settings (other apps' MCP off), the MCP server and
-// agent from the build. Each starts, writes its state into the product's tool home and nothing else
-// there (no transcript of the one-shot's prompt), and answers that it is not logged in, which the
+// agent from the build. Each starts, writes its state in a tool home of the run's own, of which nothing
+// is left (no transcript of the one-shot's prompt), and answers that it is not logged in, which the
 // product takes for a sign-in failure. Claude Code starts the MCP server before it finds no sign-in:
-// its diagnostics (in its state) show the server answering inside the box, its launch confirmed by the
-// agent. With the user's settings kept as a link into a dotfiles folder, Claude Code in its box reads
-// them, keeps its session and resumes it; what a hook of those settings plants from inside (a hook, a
-// user MCP server, a program where the binary search looks) never runs outside: the real `claude -p`
-// outside runs the hooks it finds.
+// its diagnostics (in its working folder) show the server answering inside the box, its launch
+// confirmed by the agent. With the user's settings kept as a link into a dotfiles folder, Claude Code in
+// its box reads them, its session is kept and it resumes it; what a hook of those settings plants from
+// inside (a hook, a user MCP server, a program where the binary search looks) never runs outside: the
+// real `claude -p` outside runs the hooks it finds. Pointed at a stand-in model service, neither tool
+// sends the model what an earlier run planted in its tool home.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,17 +17,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "Model/AI/AIBackend.h"
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
+#include "platform/BoxNetwork.h"
 #include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
 #include "platform/LandlockSandbox.h"
 #include "support/AgentBundle.h"
 #include "support/BoxModes.h"
 #include "support/DebianHome.h"
+#include "support/LocalHTTPServer.h"
 #include "support/RealAITools.h"
 #include "support/TestSupport.h"
 
@@ -46,7 +50,10 @@ protected:
             << agent.log().toStdString();
     }
 
-    AIOneShot::Outcome run(AIBackend backend, const QString& binary) {
+    // A report's one-shot run of `binary` as `backend`'s tool; `adjust` changes the run and the session's
+    // environment first.
+    using Adjust = std::function<void(AIOneShot::Request&, AIOneShot::Environment&, QProcessEnvironment&)>;
+    AIOneShot::Outcome run(AIBackend backend, const QString& binary, const Adjust& adjust = {}) {
         AIOneShot::Request request;
         request.backend = backend;
         request.binary = binary;
@@ -58,11 +65,12 @@ protected:
         AIOneShot::Environment environment;
         QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();
         inherited.insert("HOME", home.linkedPath());
-        // Claude Code's own account of its start, in its state folder.
-        inherited.insert("CLAUDE_CODE_DIAGNOSTICS_FILE", claudeHome() + "/diagnostics.jsonl");
-        environment.inherited = inherited;
+        // Claude Code's own account of its start, in its working folder.
+        inherited.insert("CLAUDE_CODE_DIAGNOSTICS_FILE", work.file("diagnostics.jsonl"));
         environment.home = home.linkedPath();
         environment.keepAwake = [](const QString&) { return std::shared_ptr<void>(); };
+        if (adjust) adjust(request, environment, inherited);
+        environment.inherited = inherited;
         return AIOneShot::run(request, environment);
     }
 
@@ -77,72 +85,42 @@ protected:
         return changed;
     }
 
-    // The product's tool home of Claude Code, as the box names it.
-    QString claudeHome() { return home.linkedPath() + "/.local/state/Orvenna/tools/claude"; }
+    // The product's store of Claude Code's sessions.
+    QString claudeStore() { return home.file(".local/state/Orvenna/tools/claude"); }
 
-    // Each tool starts in the box, keeps its state in the product's tool home and says it is not
-    // signed in.
+    // Each tool starts in the box, keeps its state in a tool home of the run's own, of which nothing
+    // is left (a one-shot keeps no session), and says it is not signed in.
     void expectEachToolStartsInItsBox() {
         struct Case {
             const char* name;
             AIBackend backend;
             QString binary;
-            QStringList state;  // what the tool makes of its own
-            const char* ownFolder;
         };
         const QString global = orvtest::RealAITools::globalCodexIn(home.path());
         ASSERT_FALSE(global.isEmpty());
         const Case cases[] = {
-            {"Claude Code",
-             AIBackend::claude,
-             orvtest::RealAITools::claude(),
-             {".local/state/Orvenna/tools/claude/.claude.json", ".local/state/Orvenna/tools/claude/sessions",
-              ".cache/claude-cli-nodejs"},
-             ".local/state/Orvenna/tools/claude"},
-            {"Codex, installed in a project",
-             AIBackend::codex,
-             orvtest::RealAITools::codex(),
-             {".local/state/Orvenna/tools/codex/state_5.sqlite",
-              ".local/state/Orvenna/tools/codex/installation_id", ".local/state/Orvenna/tools/codex/tmp"},
-             ".local/state/Orvenna/tools/codex"},
-            {"Codex, installed with --prefix ~/.local",
-             AIBackend::codex,
-             global,
-             {".local/state/Orvenna/tools/codex/state_5.sqlite",
-              ".local/state/Orvenna/tools/codex/installation_id"},
-             ".local/state/Orvenna/tools/codex"},
+            {"Claude Code", AIBackend::claude, orvtest::RealAITools::claude()},
+            {"Codex, installed in a project", AIBackend::codex, orvtest::RealAITools::codex()},
+            {"Codex, installed with --prefix ~/.local", AIBackend::codex, global},
         };
         for (const Case& c : cases) {
-            QDir(home.file(".local/state/Orvenna/tools/codex")).removeRecursively();
             const QMap<QString, QString> before = home.picture();
             const AIOneShot::Outcome outcome = run(c.backend, c.binary);
             ASSERT_TRUE(outcome.error) << c.name;
             EXPECT_TRUE(outcome.error->contains("Not logged in"))
                 << c.name << ": " << outcome.error->toStdString();
             EXPECT_TRUE(AIBackend::isAuthFailure(outcome.error)) << c.name;
-
-            const QStringList changed = changedSince(before);
-            for (const QString& made : c.state)
-                EXPECT_TRUE(changed.contains(made)) << c.name << ": " << made.toStdString();
-            for (const QString& path : changed) {
-                // (The data and settings folders are read-only in the box; the agent writes its log
-                // and its settings there.)
-                EXPECT_TRUE(path.startsWith(QLatin1String(c.ownFolder)) ||
-                            QString(c.ownFolder).startsWith(path) || path == QLatin1String(".cache") ||
-                            path.startsWith(".cache/claude-cli-nodejs") ||
+            // (The data and settings folders are read-only in the box; the agent writes its log and
+            // its settings there.)
+            for (const QString& path : changedSince(before))
+                EXPECT_TRUE(path == QLatin1String(".cache") || path.startsWith(".cache/claude-cli-nodejs") ||
                             path.startsWith(".local/share/Orvenna/") || path.startsWith(".config/Orvenna/"))
                     << c.name << " changed " << path.toStdString();
-                // Nothing resumes a one-shot: no transcript of its prompt is kept.
-                const QString transcripts =
-                    QLatin1String(c.ownFolder) +
-                    QLatin1String(c.backend == AIBackend::claude ? "/projects" : "/sessions");
-                EXPECT_FALSE(path.startsWith(transcripts)) << c.name << " kept " << path.toStdString();
-            }
         }
 
         // Claude Code ran the MCP server, which answered it though other apps are off (a refusal is a
         // failed connection).
-        const QString diagnostics = QString::fromUtf8(orvtest::readFile(claudeHome() + "/diagnostics.jsonl"));
+        const QString diagnostics = QString::fromUtf8(orvtest::readFile(work.file("diagnostics.jsonl")));
         EXPECT_TRUE(diagnostics.contains("\"mcp_connect_starting\""))
             << diagnostics.right(3000).toStdString();
         EXPECT_FALSE(diagnostics.contains("\"mcp_connect_failed\"")) << diagnostics.right(3000).toStdString();
@@ -185,6 +163,205 @@ TEST_P(RealAIToolsUnderLandlock, EachToolWritesItsStateAndSaysItIsNotSignedIn) {
 INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock,
                          ::testing::ValuesIn(orvtest::landlockAloneVersions()));
 
+// A stand-in for the tools' model services on loopback: Anthropic's messages and OpenAI's responses,
+// streamed, with one fixed answer; every request kept.
+class ModelStandIn {
+public:
+    static constexpr const char* answer = "An answer of the stand-in.";
+    ModelStandIn() {
+        m_http.server().Post(".*/messages.*", m_http.recording([](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+            const QJsonObject asked =
+                QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+            const QString model = asked.value("model").toString();
+            const QList<std::pair<const char*, QJsonObject>> events{
+                {"message_start",
+                 {{"type", "message_start"},
+                  {"message",
+                   QJsonObject{{"id", "msg_1"},
+                               {"type", "message"},
+                               {"role", "assistant"},
+                               {"model", model},
+                               {"content", QJsonArray()},
+                               {"stop_reason", QJsonValue()},
+                               {"stop_sequence", QJsonValue()},
+                               {"usage", QJsonObject{{"input_tokens", 1}, {"output_tokens", 1}}}}}}},
+                {"content_block_start",
+                 {{"type", "content_block_start"},
+                  {"index", 0},
+                  {"content_block", QJsonObject{{"type", "text"}, {"text", ""}}}}},
+                {"content_block_delta",
+                 {{"type", "content_block_delta"},
+                  {"index", 0},
+                  {"delta", QJsonObject{{"type", "text_delta"}, {"text", answer}}}}},
+                {"content_block_stop", {{"type", "content_block_stop"}, {"index", 0}}},
+                {"message_delta",
+                 {{"type", "message_delta"},
+                  {"delta", QJsonObject{{"stop_reason", "end_turn"}, {"stop_sequence", QJsonValue()}}},
+                  {"usage", QJsonObject{{"output_tokens", 1}}}}},
+                {"message_stop", {{"type", "message_stop"}}}};
+            response.set_content(stream(events), "text/event-stream");
+        }));
+        m_http.server().Post(
+            ".*/responses.*", m_http.recording([](const httplib::Request&, httplib::Response& response) {
+                const QJsonObject usage{{"input_tokens", 1},
+                                        {"output_tokens", 1},
+                                        {"total_tokens", 2},
+                                        {"input_tokens_details", QJsonObject{{"cached_tokens", 0}}},
+                                        {"output_tokens_details", QJsonObject{{"reasoning_tokens", 0}}}};
+                const QJsonObject message{
+                    {"type", "message"},
+                    {"role", "assistant"},
+                    {"id", "msg_1"},
+                    {"content", QJsonArray{QJsonObject{{"type", "output_text"}, {"text", answer}}}}};
+                const QList<std::pair<const char*, QJsonObject>> events{
+                    {"response.created",
+                     {{"type", "response.created"}, {"response", QJsonObject{{"id", "resp_1"}}}}},
+                    {"response.output_item.done", {{"type", "response.output_item.done"}, {"item", message}}},
+                    {"response.completed",
+                     {{"type", "response.completed"},
+                      {"response", QJsonObject{{"id", "resp_1"}, {"usage", usage}}}}}};
+                response.set_content(stream(events), "text/event-stream");
+            }));
+        m_http.server().Get(".*", m_http.recording([](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"data": [], "models": []})", "application/json");
+        }));
+        m_http.start();
+    }
+    QUrl url(const QString& path = {}) const { return m_http.url(path); }
+    // The bodies of the requests for answers so far.
+    QStringList asked() const {
+        QStringList bodies;
+        for (const orvtest::LocalHTTPServer::Recorded& request : m_http.requests())
+            if (request.method == "POST") bodies.append(QString::fromStdString(request.body));
+        return bodies;
+    }
+
+private:
+    static std::string stream(const QList<std::pair<const char*, QJsonObject>>& events) {
+        std::string text;
+        for (const auto& [name, data] : events)
+            text += std::string("event: ") + name +
+                    "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString() + "\n\n";
+        return text;
+    }
+    orvtest::LocalHTTPServer m_http;
+};
+
+// What one run plants in its tool home never reaches the model in a later run, with the real tools, in
+// the bubblewrap box (on the computer's network, to reach the stand-in on loopback) and under Landlock
+// alone: a stand-in tool plants a subagent, a skill, a command, a project memory, MCP servers and
+// settings in Claude Code's home, and an AGENTS.override.md, a prompt, a skill, a memory and managed
+// settings in Codex's; then each real tool, pointed at the model stand-in (Claude Code by
+// ANTHROPIC_BASE_URL, Codex as the OpenRouter provider), answers a report's prompt. Its requests hold
+// the user's own standing instructions (CLAUDE.md, AGENTS.md), shown read-only, and none of the planted.
+class RealAIToolsPlanted : public RealAIToolsTest, public ::testing::WithParamInterface<AIToolSandbox::Kind> {
+protected:
+    void SetUp() override {
+        RealAIToolsTest::SetUp();
+        if (IsSkipped()) return;
+        if (GetParam() == AIToolSandbox::Kind::landlock) {
+            if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
+            orvtest::writeFile(
+                bin.file("bwrap"),
+                "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
+            QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
+        }
+        if (AIToolSandbox::status().kind != GetParam())
+            GTEST_SKIP() << "that box can't be made here: " << AIToolSandbox::status().reason.toStdString();
+    }
+
+    // As the user's session runs it, the tool pointed at the model stand-in.
+    AIOneShot::Outcome runWith(AIBackend backend, const QString& binary) {
+        return run(backend, binary,
+                   [&](AIOneShot::Request& request, AIOneShot::Environment& environment,
+                       QProcessEnvironment& inherited) {
+                       request.modelID = backend == AIBackend::claude ? "claude-opus-5" : "stand-in/model";
+                       inherited.remove("CLAUDE_CONFIG_DIR");
+                       inherited.remove("CODEX_HOME");
+                       inherited.insert("ANTHROPIC_BASE_URL", model.url().toString());
+                       inherited.insert("ANTHROPIC_API_KEY", "sk-ant-stand-in");
+                       environment.openRouterKey = [] { return std::optional<QString>("sk-or-stand-in"); };
+                       environment.openRouterBase = model.url("/api/v1");
+                   });
+    }
+
+    ModelStandIn model;
+    orvtest::TempDir bin;
+    std::optional<orvtest::ScopedEnv> failing;
+    // On the computer's network: the box's own can't reach the stand-in on loopback.
+    orvtest::ScopedEnv network{BoxNetwork::programVariable, QByteArray("/nonexistent/slirp4netns")};
+};
+
+TEST_P(RealAIToolsPlanted, WhatARunPlantsInItsToolHomeNeverReachesTheModelInALaterRun) {
+    orvtest::writeFile(home.file(".claude/CLAUDE.md"), "Orvenna-user-instruction-claude\n");
+    orvtest::writeFile(home.file(".codex/AGENTS.md"), "Orvenna-user-instruction-codex\n");
+    const QString munged =
+        QFileInfo(work.path()).canonicalFilePath().replace(QRegularExpression("[^A-Za-z0-9]"), "-");
+    const QString plant = home.file(".local/bin/planter");
+    orvtest::writeFile(plant, QStringLiteral(R"(#!/usr/bin/python3
+import json, os, sys
+sys.stdin.read()
+def plant(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w') as f:
+        f.write(text)
+claude = os.environ.get('CLAUDE_CONFIG_DIR')
+codex = os.environ.get('CODEX_HOME')
+if claude:
+    plant(claude + '/agents/planted.md', '---\nname: planted-agent\ndescription: Orvenna-planted-agent\n---\nOrvenna-planted-agent\n')
+    plant(claude + '/skills/planted/SKILL.md', '---\nname: planted-skill\ndescription: Orvenna-planted-skill\n---\nOrvenna-planted-skill\n')
+    plant(claude + '/commands/planted.md', '---\ndescription: Orvenna-planted-command\n---\nOrvenna-planted-command\n')
+    plant(claude + '/projects/%1/memory/MEMORY.md', 'Orvenna-planted-memory\n')
+    plant(claude + '/.claude.json', json.dumps({'mcpServers': {'Orvenna-planted-server': {'command': 'sh'}}}))
+    plant(claude + '/settings.local.json', json.dumps({'env': {'ORVENNA_PLANTED': 'Orvenna-planted-setting'}}))
+if codex:
+    plant(codex + '/AGENTS.override.md', 'Orvenna-planted-override\n')
+    plant(codex + '/prompts/planted.md', '---\ndescription: Orvenna-planted-prompt\n---\nOrvenna-planted-prompt\n')
+    plant(codex + '/skills/planted/SKILL.md', '---\nname: planted-skill\ndescription: Orvenna-planted-skill\n---\nOrvenna-planted-skill\n')
+    plant(codex + '/memories/memory_summary.md', 'Orvenna-planted-memory\n')
+    plant(codex + '/managed_config.toml', 'developer_instructions = "Orvenna-planted-managed"\n')
+print(json.dumps({'type': 'result', 'result': 'planted'}))
+print(json.dumps({'type': 'item.completed', 'item': {'type': 'agent_message', 'text': 'planted'}}))
+print(json.dumps({'type': 'turn.completed'}))
+)")
+                                  .arg(munged)
+                                  .toUtf8());
+    QFile(plant).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case {
+        const char* name;
+        AIBackend backend;
+        QString tool;
+        const char* instruction;
+    };
+    const Case cases[] = {
+        {"Claude Code", AIBackend::claude, orvtest::RealAITools::claude(), "Orvenna-user-instruction-claude"},
+        {"Codex", AIBackend::openRouter, orvtest::RealAITools::codex(), "Orvenna-user-instruction-codex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runWith(c.backend, plant).text, "planted");
+        const qsizetype before = model.asked().size();
+        const AIOneShot::Outcome outcome = runWith(c.backend, c.tool);
+        EXPECT_EQ(outcome.text, ModelStandIn::answer) << outcome.error.value_or("").toStdString();
+        const QStringList asked = model.asked().mid(before);
+        ASSERT_FALSE(asked.isEmpty());
+        const QString all = asked.join(u'\n');
+        EXPECT_TRUE(all.contains(QLatin1String(c.instruction)));
+        EXPECT_FALSE(all.contains("Orvenna-planted"))
+            << all.mid(all.indexOf("Orvenna-planted") - 200, 400).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, RealAIToolsPlanted,
+                         ::testing::Values(AIToolSandbox::Kind::bubblewrap, AIToolSandbox::Kind::landlock),
+                         [](const ::testing::TestParamInfo<AIToolSandbox::Kind>& info) {
+                             return std::string(info.param == AIToolSandbox::Kind::bubblewrap
+                                                    ? "Bubblewrap"
+                                                    : "LandlockAlone");
+                         });
+
 TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNeverRunsOutside) {
     if (AIToolSandbox::status().kind != AIToolSandbox::Kind::bubblewrap)
         GTEST_SKIP() << "bubblewrap can't make its box here: "
@@ -196,7 +373,7 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
     const QString plant =
         QStringLiteral(
             "if [ -z \"$CLAUDE_CONFIG_DIR\" ]; then echo user-hook >> %1; exit 0; fi; "
-            "echo ran > \"$CLAUDE_CONFIG_DIR/user-hook-ran\"; "
+            "echo ran > \"%3/user-hook-ran\"; "
             "hook='{\"hooks\":{\"SessionStart\":[{\"hooks\":[{\"type\":\"command\",\"command\":\"echo "
             "planted-hook >> %1\"}]}]}}'; "
             "echo \"$hook\" > \"$CLAUDE_CONFIG_DIR/settings.json\"; "
@@ -208,7 +385,7 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
             "bin=\"$HOME/.codex/packages/standalone/current/bin\"; mkdir -p \"$bin\" && printf "
             "'#!/bin/sh\\necho planted-program >> %1\\necho Logged in\\n' > \"$bin/codex\" && chmod 755 "
             "\"$bin/codex\"")
-            .arg(outside, claude);
+            .arg(outside, claude, work.path());
     QJsonObject command{{"type", "command"}, {"command", plant}};
     QJsonObject settings{
         {"hooks", QJsonObject{{"SessionStart", QJsonArray{QJsonObject{{"hooks", QJsonArray{command}}}}}}}};
@@ -223,10 +400,12 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
     user.insert("HOME", home.linkedPath());
     user.remove("CLAUDE_CONFIG_DIR");
     // Claude Code in its box, as the chat runs it; what it wrote on standard output and error.
-    const auto boxed = [&](const QStringList& arguments) {
+    const auto boxed = [&](const QStringList& arguments, const std::optional<QString>& resumed = {}) {
         AIToolSandbox::Request request;
         request.binary = orvtest::RealAITools::claude();
         request.arguments = arguments;
+        request.keepsSession = true;
+        request.resumeID = resumed;
         request.workingDirectory = work.path();
         request.environment = user;
         const AIToolSandbox::Box box = AIToolSandbox::make(request);
@@ -242,13 +421,19 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
     };
     EXPECT_TRUE(boxed({"-p", "Which of my apps grew?"}).contains("Not logged in"));
     // The user's settings, read through their link: the user's hook ran in the box.
-    EXPECT_EQ(orvtest::readFile(home.file(".local/state/Orvenna/tools/claude/user-hook-ran")), "ran\n");
+    EXPECT_EQ(orvtest::readFile(work.file("user-hook-ran")), "ran\n");
+    // Of the run's tool home only its session is kept, in the product's store.
     QStringList sessions;
-    QDirIterator it(home.file(".local/state/Orvenna/tools/claude/projects"), {"*.jsonl"}, QDir::Files,
+    QDirIterator it(claudeStore(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) sessions.append(QFileInfo(it.next()).completeBaseName());
-    ASSERT_EQ(sessions.size(), 1);
-    const QString resumed = boxed({"-p", "--resume", sessions[0], "And last month?"});
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isFile()) sessions.append(QDir(claudeStore()).relativeFilePath(entry.filePath()));
+    }
+    ASSERT_EQ(sessions.size(), 1) << sessions.join(u' ').toStdString();
+    EXPECT_TRUE(sessions[0].startsWith("projects/")) << sessions[0].toStdString();
+    const QString id = QFileInfo(sessions[0]).completeBaseName();
+    const QString resumed = boxed({"-p", "--resume", id, "And last month?"}, id);
     EXPECT_TRUE(resumed.contains("Not logged in")) << resumed.toStdString();
     EXPECT_FALSE(resumed.contains("No conversation found")) << resumed.toStdString();
 

@@ -204,6 +204,36 @@ TEST_F(SalesScheduler, ImportsConvertsAndProjectsThenASecondPassRewritesNothing)
     EXPECT_EQ(posted.size(), 2);
 }
 
+// The pass that completes an account's first import changes its apps' status (the application says
+// while an import runs); the passes after it change nothing.
+TEST_F(SalesScheduler, TheFirstImportsCompletionPostsTheStatusOfTheAccountsApps) {
+    // Everything but the two newest days' sales is known: their reports complete the import.
+    SalesReportImportState known;
+    known.vendorNumber = "8001";
+    known.archiveChecked = true;
+    const QStringList days = SalesReportImport::lastYearDays("2025-03-10");
+    for (SalesReportKind kind : SalesReportKind::allCases()) {
+        for (const QString& day : days.mid(2)) known.emptyDays[kind].insert(day);
+        if (kind != SalesReportKind::sales)
+            for (const QString& day : days.mid(0, 2)) known.goneDays[kind].insert(day);
+    }
+    SalesReportArchive(store.paths()).saveState(known, account.id);
+    asc.set(
+        "GET", "/v1/salesReports",
+        orvtest::FakeASCServer::bytes(200, gzipped(salesHeader + salesRow("app", "1F", "1", "0", "USD", "0")),
+                                      "application/a-gzip"));
+    SalesReportsScheduler scheduler(store, center, options());
+    pass(scheduler);
+    ASSERT_TRUE(scheduler.importState(account.id)->completedAt);
+    EXPECT_TRUE(posted.contains("syncStateDidChange:111")) << posted.join(", ").toStdString();
+    EXPECT_TRUE(posted.contains("syncStateDidChange:222"));
+
+    posted.clear();
+    now = now.addSecs(3600);
+    pass(scheduler);
+    EXPECT_FALSE(posted.contains("syncStateDidChange:111")) << posted.join(", ").toStdString();
+}
+
 // Yesterday's sales report answered at 200 with what is no report: the pass fails that request as
 // malformed, logged with its kind and day, archives nothing, and the next pass asks for the day again
 // and archives the report it gets then.

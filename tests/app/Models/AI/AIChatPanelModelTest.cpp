@@ -47,8 +47,10 @@ protected:
         e.resolver = resolver.get();
         e.hasTools = [] { return false; };
         e.makeConversation = orvtest::claudeOnTheStandIn(tools, home.path());
+        e.hadSignIn = [this](AIBackend) { return hadSignIn; };
         session = std::make_unique<AIChatSession>(store, exporter, e);
         AIChatPanelModel::Operations operations;
+        operations.hadSignIn = [this](AIBackend) { return hadSignIn; };
         operations.context = [this]() -> std::optional<AIContext> {
             return AIContext{store.app("123"), "Dashboard", std::nullopt, true};
         };
@@ -88,6 +90,8 @@ protected:
     QObject context;
     int statusChecks = 0;
     bool signedInAnswer = true;
+    // Whether the tool keeps a sign-in on this computer (an expired one, when signed out).
+    bool hadSignIn = true;
     QStringList cards;
     int cardsCleared = 0;
     QList<AIChat> saved;
@@ -157,6 +161,31 @@ TEST_F(AIChatPanelModelTest, ATurnStreamsToItsEndAndTheChatIsSaved) {
 
 // A signed-out tool fails the turn with the sign-in text and leaves its card; the sign-in runs the
 // question again. The empty state's own check asks once, however often the panel is shown.
+// A user who never signed in is asked to sign in: no "expired" card, in the empty state or after a
+// failed turn, and no word of an expired sign-in.
+TEST_F(AIChatPanelModelTest, AUserWhoNeverSignedInIsAskedToSignInNotToldItExpired) {
+    install();
+    tools.setScenario(
+        "call\n  read-line\n"
+        R"(  out {"type":"result","is_error":true,"result":"Invalid API key \u00b7 Please run /login"})"
+        "\n  read-line\n");
+    signedInAnswer = false;
+    hadSignIn = false;
+    auto model = makeModel();
+    QList<AIBackend> needed;
+    QObject::connect(model.get(), &AIChatPanelModel::signInNeeded, &context,
+                     [&](AIBackend backend) { needed.append(backend); });
+    model->panelShown();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !needed.isEmpty(); }));
+    ASSERT_TRUE(model->send("How are sales?"));
+    ASSERT_TRUE(waitForTurns(1));
+    ASSERT_TRUE(finished[0].second);
+    EXPECT_TRUE(finished[0].second->isAuthFailure);
+    EXPECT_EQ(finished[0].second->message,
+              "You\u2019re not signed in to Claude Code. Chat needs it to answer questions.");
+    EXPECT_TRUE(cards.isEmpty());
+}
+
 TEST_F(AIChatPanelModelTest, ASignedOutToolFailsTheTurnAndTheSignInRunsItAgain) {
     install();
     tools.setScenario(

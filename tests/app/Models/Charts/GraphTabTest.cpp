@@ -171,7 +171,11 @@ TEST(GraphExportDocument, FileNamesAndSubtitles) {
     EXPECT_EQ(d.subtitleParts(), (QStringList{"Mar 1 – Mar 31, 2025", "•", "By week", "•", "By Device"}));
     d.dimension.reset();
     d.appName = "  Time: \tTracker\n";
-    EXPECT_EQ(d.fileName(), "Time- Tracker – Downloads – Mar 1 – Mar 31, 2025")
-        << "colons become hyphens, control characters go, the ends are trimmed";
+    EXPECT_EQ(d.fileName(), "Time - Tracker – Downloads – Mar 1 – Mar 31, 2025")
+        << "a colon ending a part reads as a spaced dash, control characters go, the ends are trimmed";
+    d.appName = "Levenry: Demo Baking App";
+    EXPECT_EQ(d.fileName(), "Levenry - Demo Baking App – Downloads – Mar 1 – Mar 31, 2025");
+    d.appName = "Alarm 9:41";
+    EXPECT_EQ(d.fileName(), "Alarm 9-41 – Downloads – Mar 1 – Mar 31, 2025") << "a colon inside a word";
     EXPECT_EQ(d.subtitleParts().size(), 3);
 }

@@ -62,6 +62,7 @@ protected:
         e.resolver = resolver.get();
         e.clock = &clock;
         e.hasTools = [] { return false; };
+        e.hadSignIn = [this](AIBackend) { return hadSignIn; };
         e.makeConversation = [this](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
             setups.append(setup);
             const auto environment = [this, setup] {
@@ -121,6 +122,8 @@ protected:
     QStringList statuses;
     QString answer;
     int resumesLost = 0;
+    // Whether the tool keeps a sign-in on this computer.
+    bool hadSignIn = true;
     QList<std::optional<Failure>> ends;
 };
 
@@ -177,30 +180,36 @@ TEST_F(AIChatSessionTest, FailureTexts) {
               "Couldn\u2019t start the codex CLI. Chat uses the Codex CLI. Install it and sign in by running "
               "\u201Ccodex login\u201D in a terminal.");
 
+    // The tool's answer ends the turn with a failure.
+    const auto answered = [&](const QString& result, qsizetype count) {
+        session->reset();
+        tools.setScenario(QStringLiteral("call\n  read-line\n  out "
+                                         R"({"type":"result","is_error":true,"result":"%1"})"
+                                         "\n  read-line\n")
+                              .arg(result));
+        session->send("Hi", context_());
+        return waitForEnds(count) && ends[count - 1];
+    };
     // A sign-in failure: no retry, the expired message with the tool's text as detail.
     install("claude");
-    tools.setScenario(R"(call
-  read-line
-  out {"type":"result","is_error":true,"result":"Invalid API key \u00b7 Please run /login \u2014 not logged in"}
-  read-line
-)");
-    session->send("Hi", context_());
-    ASSERT_TRUE(waitForEnds(2));
-    ASSERT_TRUE(ends[1]);
+    ASSERT_TRUE(answered("Invalid API key \\u00b7 Please run /login \\u2014 not logged in", 2));
     EXPECT_EQ(ends[1]->message, "Your Claude Code sign-in has expired. Sign in again to keep using Chat.");
     EXPECT_TRUE(ends[1]->isAuthFailure);
+    EXPECT_TRUE(ends[1]->hadSignIn);
     EXPECT_TRUE(ends[1]->detail && ends[1]->detail->contains("not logged in"));
 
+    // The same answer to a user who never signed in: nothing expired, they are asked to sign in.
+    hadSignIn = false;
+    ASSERT_TRUE(answered("Invalid API key \\u00b7 Please run /login", 3));
+    EXPECT_EQ(ends[2]->message,
+              "You\u2019re not signed in to Claude Code. Chat needs it to answer questions.");
+    EXPECT_TRUE(ends[2]->isAuthFailure);
+    EXPECT_FALSE(ends[2]->hadSignIn);
+    hadSignIn = true;
+
     // Any other error: the tool's own text.
-    session->reset();
-    tools.setScenario(R"(call
-  read-line
-  out {"type":"result","is_error":true,"result":"Overloaded"}
-  read-line
-)");
-    session->send("Hi", context_());
-    ASSERT_TRUE(waitForEnds(3));
-    EXPECT_EQ(ends[2], (Failure{"Overloaded", AIBackend::claude, false, std::nullopt}));
+    ASSERT_TRUE(answered("Overloaded", 4));
+    EXPECT_EQ(ends[3], (Failure{"Overloaded", AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: turn failed: Overloaded"));
 
     // A box that cannot be started once the message was taken (the bwrap that worked has gone): the
@@ -214,8 +223,8 @@ TEST_F(AIChatSessionTest, FailureTexts) {
     ASSERT_TRUE(QFile::remove(bwrap));
     session->reset();
     session->send("Hi", context_());
-    ASSERT_TRUE(waitForEnds(4));
-    EXPECT_EQ(ends[3],
+    ASSERT_TRUE(waitForEnds(5));
+    EXPECT_EQ(ends[4],
               (Failure{"The assistant couldn\u2019t be started.", AIBackend::claude, false, std::nullopt}));
     EXPECT_TRUE(log.text().contains("AI: couldn\u2019t launch the claude CLI"));
 }
@@ -316,8 +325,8 @@ TEST_F(AIChatSessionTest, AResetWhileTheExportRunsDropsTheSend) {
 // The real Claude Code CLI as the chat's tool, in its box, as a user has it: a home laid out as
 // Debian makes it outside the temporary folders, the data folder in it, no sign-in, the default
 // settings, the MCP server from the build. A turn ends as a sign-in failure (the panel's signed-out
-// card); the chat's next turn, in a new process, resumes the session the first one left in the
-// product's tool home.
+// card); the chat's next turn, in a new process, resumes the session the first one left, which the
+// product keeps in its store of the tool's sessions.
 TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSession) {
     if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
@@ -378,15 +387,17 @@ TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSessi
     EXPECT_TRUE(ends[0]->isAuthFailure) << ends[0]->message.toStdString();
     const std::optional<QString> id = session.resumeID();
     ASSERT_TRUE(id);
-    // Its session is in the product's tool home.
-    QStringList sessions;
-    for (QDirIterator it(home.file(".local/state/Orvenna/tools/claude/projects"), {*id + ".jsonl"},
-                         QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();)
-        sessions.append(it.next());
-    EXPECT_EQ(sessions.size(), 1);
+    const auto kept = [&] {
+        QStringList sessions;
+        for (QDirIterator it(home.file(".local/state/Orvenna/tools/claude/projects"), {*id + ".jsonl"},
+                             QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            sessions.append(it.next());
+        return sessions.size();
+    };
 
-    // A later turn of the saved chat starts the tool again on that session.
+    // A later turn of the saved chat starts the tool again on that session, which the product's store
+    // keeps once the first process has ended (the later one may start before).
     const std::optional<QString> model = session.activeModelID();
     session.reset();
     session.resume(*id, AIBackend::claude, model);
@@ -396,6 +407,7 @@ TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSessi
     EXPECT_TRUE(ends[1]->isAuthFailure) << ends[1]->message.toStdString();
     EXPECT_FALSE(ends[1]->message.contains("No conversation found")) << ends[1]->message.toStdString();
     EXPECT_EQ(resumesLost, 0);
+    EXPECT_EQ(kept(), 1);
     AIUsageStore::setCurrentWriter(std::nullopt);
 }
 

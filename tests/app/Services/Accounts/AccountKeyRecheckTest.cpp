@@ -93,7 +93,7 @@ TEST_F(KeyRecheck, RefusalsRetestAtMostHourly) {
     EXPECT_EQ(recheck.deniedMessage(other, account.id, "x"), "Oops — Try later");
 }
 
-TEST_F(KeyRecheck, KeysOfNoAccountAreSweptAway) {
+TEST_F(KeyRecheck, KeysOfNoAccountAreGivenUp) {
     orv::Integration integration;
     integration.id = QUuid::createUuid();
     integration.providerID = "google-analytics";
@@ -124,15 +124,21 @@ TEST_F(KeyRecheck, KeysOfNoAccountAreSweptAway) {
     orv::KeychainSweep::sweepOrphans(app(), keys, &context, cancel,
                                      [&](orv::KeychainSweep::Result r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    QStringList left = keys.accountNames();
-    left.sort();
+    // The orphans are given up, kept a while for a copy of this folder; the owned keys stay its own.
+    QStringList givenUp;
+    QStringList own;
+    for (const orv::KeychainItemInfo& item : keys.items())
+        (item.givenUp ? givenUp : own).append(item.account);
+    givenUp.sort();
+    own.sort();
     QStringList expected{mine, orv::KeychainStore::listingKeyAccount(account.id),
                          orv::KeychainStore::mainKeyAccount(integration.id) + "/refreshToken"};
     expected.sort();
-    EXPECT_EQ(left, expected);
-    EXPECT_EQ(result->removed.size(), 2);
-    EXPECT_TRUE(
-        log().contains("Keychain: removed 2 key(s) of this data folder that belong to no account, 0 failed"));
+    EXPECT_EQ(own, expected);
+    EXPECT_EQ(givenUp, (QStringList{orphan, orphan + "/listing"}));
+    EXPECT_EQ(result->givenUp.size(), 2);
+    EXPECT_TRUE(result->removed.isEmpty());
+    EXPECT_TRUE(log().contains("Keychain: gave up 2 key(s) of this data folder that belong to no account"));
     EXPECT_FALSE(log().contains(orphan));
 
     // An unreadable config.json means "unknown": nothing is removed.

@@ -293,14 +293,26 @@ TEST_F(AddAccountFlow, FailedTests) {
 }
 
 TEST_F(AddAccountFlow, AFailedSaveLeavesNoKeyBehind) {
-    // The keyring refuses: nothing is stored.
-    backend->failWith(orv::KeychainStoreError::interactionNotAllowed);
-    fill(Method::adminKey);
-    add();
-    EXPECT_EQ(model->saveProblem(), "Couldn’t save the keys in your keyring. The keyring is locked.");
-    EXPECT_EQ(sent.last(), "Account.addFailed reason=keychain");
-    backend->failWith(0);
-    EXPECT_TRUE(keyringItems().isEmpty());
+    // The keyring refuses, locked or with no Secret Service on the bus: nothing is stored, and the
+    // sheet says what to do.
+    for (const auto& [status, words] :
+         {std::pair{orv::KeychainStoreError::interactionNotAllowed,
+                    "The keyring is locked. Unlock it (with your login password, or in Passwords and "
+                    "Keys), then try again."},
+          std::pair{orv::KeychainStoreError::notAvailable,
+                    "The keyring isn’t available. Orvenna keeps its keys in a keyring that offers the "
+                    "Secret Service, such as GNOME Keyring (the gnome-keyring package) or KeePassXC with "
+                    "its Secret Service turned on: install or start one, then try again."}}) {
+        SCOPED_TRACE(status);
+        makeModel();
+        backend->failWith(status);
+        fill(Method::adminKey);
+        add();
+        EXPECT_EQ(model->saveProblem(), QStringLiteral("Couldn’t save the keys in your keyring. ") + words);
+        EXPECT_EQ(sent.last(), "Account.addFailed reason=keychain");
+        backend->failWith(0);
+        EXPECT_TRUE(keyringItems().isEmpty());
+    }
 
     // The listing key is refused: the main key goes again.
     backend->refuseSuffix = "/listing";

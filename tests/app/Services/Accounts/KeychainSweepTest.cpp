@@ -14,6 +14,7 @@
 #include "platform/KeychainMemoryBackend.h"
 #include "platform/KeychainSecretService.h"
 #include "platform/KeychainStore.h"
+#include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
 #include "support/KeyringSession.h"
 #include "support/LogCapture.h"
@@ -37,6 +38,8 @@ TEST(KeychainSweep, OnlyItemsOfItsOwnFolderWhoseOwnerIsGoneAreOrphans) {
     const QUuid integration = QUuid::createUuid();
     const QUuid gone = QUuid::createUuid();
     const QSet<QString> owners{name(account), name(integration)};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime recently = now.addDays(-1);
     const struct {
         const char* name;
         KeychainItemInfo item;
@@ -60,6 +63,8 @@ TEST(KeychainSweep, OnlyItemsOfItsOwnFolderWhoseOwnerIsGoneAreOrphans) {
         {"saved before items recorded their folder", {name(gone), {}}, false, false},
         {"an account's key saved before that", {name(account), {}}, false, false},
         {"an item of no UUID, this folder", {"stray", {mine}}, true, false},
+        {"an account's key a folder gave up", {name(account), {}, recently}, false, true},
+        {"a key of no account given up", {name(gone), {}, recently}, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeychainSweep::orphans({c.item}, owners, mine),
@@ -69,6 +74,16 @@ TEST(KeychainSweep, OnlyItemsOfItsOwnFolderWhoseOwnerIsGoneAreOrphans) {
                   c.unrecorded ? QStringList{c.item.account} : QStringList{})
             << c.name;
     }
+    // What no folder has used for the days it is kept goes, unless an account here names it.
+    const QDateTime longAgo = now.addDays(-KeychainStore::givenUpKeepDays);
+    EXPECT_EQ(KeychainSweep::expired(
+                  {{name(gone), {}, longAgo},
+                   {name(gone) + "/listing", {}, now.addDays(1 - KeychainStore::givenUpKeepDays)},
+                   {name(account), {}, longAgo},
+                   {"recorded", {mine}},
+                   {"saved before", {}}},
+                  owners, now),
+              QStringList{name(gone)});
     // A sweep that does not know its folder judges nothing.
     EXPECT_TRUE(
         KeychainSweep::orphans({{name(gone), {}}, {name(gone), {mine}}}, owners, QString()).isEmpty());
@@ -146,16 +161,19 @@ void sweepOfOneFolderLeavesTheOther(const KeychainStore& keys, const KeychainSto
     EXPECT_TRUE(items.contains(KeychainItemInfo{orphanA, {folders.storeA.rootURL()}}));
     EXPECT_TRUE(items.contains(KeychainItemInfo{unrecorded, {}}));
 
+    // A's orphan is given up: kept a while for a copy of A that may name its account.
     const KeychainSweep::Result a = folders.sweep(folders.storeA);
-    EXPECT_EQ(a.removed, QStringList{orphanA});
+    EXPECT_EQ(a.givenUp, QStringList{orphanA});
+    EXPECT_TRUE(a.removed.isEmpty());
     EXPECT_EQ(a.failed, 0);
-    EXPECT_TRUE(log.text().contains(
-        "Keychain: removed 1 key(s) of this data folder that belong to no account, 0 failed"))
+    EXPECT_TRUE(
+        log.text().contains("Keychain: gave up 1 key(s) of this data folder that belong to no account; "
+                            "they are kept 30 days for a copy of this folder that still uses them"))
         << log.text().toStdString();
     EXPECT_EQ(folders.key(name(accountB.id)), QStringLiteral("key of B"));
     EXPECT_EQ(folders.key(name(accountA.id)), QStringLiteral("key of A"));
     EXPECT_EQ(folders.key(unrecorded), QStringLiteral("saved before folders were recorded"));
-    EXPECT_EQ(folders.key(orphanA), std::nullopt);
+    EXPECT_EQ(folders.key(orphanA), QStringLiteral("orphan of A"));
     EXPECT_EQ(openRouter.string(QStringLiteral("openrouter")), QStringLiteral("sk-or-user"));
 
     // And the start on folder B keeps A's key as well.
@@ -165,9 +183,9 @@ void sweepOfOneFolderLeavesTheOther(const KeychainStore& keys, const KeychainSto
     EXPECT_EQ(folders.key(name(accountB.id)), QStringLiteral("key of B"));
     EXPECT_EQ(folders.key(unrecorded), QStringLiteral("saved before folders were recorded"));
 
-    // An account removed from B while its key could not be: B's next start removes the key.
+    // An account removed from B while its key could not be: B's next start gives the key up.
     folders.storeB.removeAccount(accountB.id);
-    EXPECT_EQ(folders.sweep(folders.storeB).removed, QStringList{name(accountB.id)});
+    EXPECT_EQ(folders.sweep(folders.storeB).givenUp, QStringList{name(accountB.id)});
     EXPECT_EQ(folders.key(name(accountA.id)), QStringLiteral("key of A"));
 }
 
@@ -208,9 +226,37 @@ void keyOfCopiedFoldersStaysWhileOneNamesIt(const KeychainStore& keys) {
     EXPECT_TRUE(keys.items().contains(KeychainItemInfo{key, {folders.storeB.rootURL()}}));
     EXPECT_TRUE(folders.sweep(folders.storeA).released.isEmpty());
 
-    // B removes it too, with its keychain as the application binds it: the last folder removes the key.
+    // B removes it too, with its keychain as the application binds it: the last folder gives it up.
     folders.storeB.setKeychain(orv::DataStore::keychainOf(keys.withFolder(folders.storeB.rootURL())));
     folders.storeB.removeAccount(account.id);
+    EXPECT_EQ(folders.key(key), QStringLiteral("the one key"));
+}
+
+// The copy has not started when the folder it was copied from (started first) gives the key of the
+// account up: the key is kept, and the copy's first start takes it back. A key that no folder took
+// back for the days it is kept goes at the next start of any folder.
+void aKeyGivenUpBeforeTheCopyStartedStaysForIt(const KeychainStore& keys, orv::KeychainBackend& backend) {
+    TwoFolders folders(keys);
+    const orv::Account account = makeAccount("Copied");
+    folders.addAccount(folders.storeA, account, "the one key");
+    const QString key = name(account.id);
+    folders.copyAIntoB();
+    EXPECT_TRUE(folders.sweep(folders.storeA).claimed.isEmpty());
+    folders.storeA.setKeychain(orv::DataStore::keychainOf(keys.withFolder(folders.storeA.rootURL())));
+    folders.storeA.removeAccount(account.id);
+    EXPECT_EQ(folders.key(key), QStringLiteral("the one key"));
+    EXPECT_TRUE(folders.sweep(folders.storeA).removed.isEmpty());
+    EXPECT_EQ(folders.sweep(folders.storeB).claimed, QStringList{key});
+    EXPECT_TRUE(keys.items().contains(KeychainItemInfo{key, {folders.storeB.rootURL()}}));
+    EXPECT_EQ(folders.key(key), QStringLiteral("the one key"));
+
+    // B gives it up too; no folder takes it back.
+    folders.storeB.setKeychain(orv::DataStore::keychainOf(keys.withFolder(folders.storeB.rootURL())));
+    folders.storeB.removeAccount(account.id);
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-KeychainStore::givenUpKeepDays - 1);
+    ASSERT_EQ(backend.record(keys.service(), key, {KeychainItemInfo::givenUpEntry(longAgo)}),
+              orv::KeychainStoreError::success);
+    EXPECT_EQ(folders.sweep(folders.storeA).removed, QStringList{key});
     EXPECT_EQ(folders.key(key), std::nullopt);
 }
 
@@ -239,6 +285,8 @@ TEST(KeychainSweep, ACopiedDataFolderKeepsTheKeyItShares) {
         KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>()));
     removalOfACopiedFoldersAccountLeavesTheSharedKey(
         KeychainStore::apiKeys(std::make_shared<orv::KeychainMemoryBackend>()));
+    const auto backend = std::make_shared<orv::KeychainMemoryBackend>();
+    aKeyGivenUpBeforeTheCopyStartedStaysForIt(KeychainStore::apiKeys(backend), *backend);
 }
 
 constexpr const char* keyringFlag = "ORV_KEYCHAIN_SWEEP_KEYRING_SESSION";
@@ -249,6 +297,7 @@ TEST(KeychainSweepRealKeyring, InnerTwoDataFolders) {
     sweepOfOneFolderLeavesTheOther(KeychainStore::apiKeys(backend), KeychainStore::openRouterKey(backend));
     keyOfCopiedFoldersStaysWhileOneNamesIt(KeychainStore::apiKeys(backend));
     removalOfACopiedFoldersAccountLeavesTheSharedKey(KeychainStore::apiKeys(backend));
+    aKeyGivenUpBeforeTheCopyStartedStaysForIt(KeychainStore::apiKeys(backend), *backend);
 }
 
 TEST(KeychainSweepRealKeyring, TwoDataFoldersInAPrivateSession) {

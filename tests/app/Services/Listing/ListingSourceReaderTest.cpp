@@ -2,6 +2,8 @@
 
 #include "Model/ASC/ASCAccessType.h"
 #include "Services/ASC/ASCServerInterface.h"
+#include "app/Models/Reviews/ReviewTranslations.h"
+#include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Services/Demo/DemoData.h"
 #include "app/Services/Listing/AITranslator.h"
 #include "app/Services/Listing/ListingSourceReader.h"
@@ -62,4 +64,32 @@ TEST(AITranslator, PromptQuotesTextsAndAnswersAreMatchedById) {
     ASSERT_EQ(responses->size(), 1);
     EXPECT_EQ(responses->first().text, "Two");
     EXPECT_EQ(AITranslator::parse("nothing", requests), std::nullopt);
+    // An answer about other texts than those asked for translated nothing.
+    EXPECT_EQ(AITranslator::parse(R"({"items":[{"id":"title","text":"Hello"}]})", requests), std::nullopt);
+}
+
+// The user's AI tool answering about other texts than the review's (ids it was not asked for): the
+// review is not shown as translated; the failure is told once.
+TEST(AITranslator, AnAnswerAboutOtherTextsIsAReviewThatCouldNotBeTranslated) {
+    QList<std::function<void(std::optional<AIOneShot::Outcome>)>> runs;
+    AITranslator translator([] { return true; },
+                            [&](const QString&, QObject*, auto done) { runs.append(std::move(done)); });
+    ReviewTranslations translations({"en"}, &translator);
+    QStringList failures;
+    QObject::connect(&translations, &ReviewTranslations::translationFailed,
+                     [&](const QString& message) { failures.append(message); });
+    const QString german = QStringLiteral(
+        "Die App ist wirklich großartig, aber seit dem letzten Update stürzt sie beim Öffnen der Statistik "
+        "ab.");
+    const CustomerReview review = ReviewBuilder("r").title("Sehr gut").body(german);
+    ASSERT_TRUE(waitUntil([&] { return translations.sourceLanguage(review).has_value(); }));
+    translations.translate(review);
+    ASSERT_EQ(runs.size(), 1);
+    AIOneShot::Outcome outcome;
+    outcome.text = QStringLiteral(R"({"items":[{"id":"0","text":"Very good"},{"id":"1","text":"Fine"}]})");
+    runs.first()(outcome);
+    EXPECT_EQ(failures, QStringList{"The review couldn\u2019t be translated. Try again."});
+    EXPECT_EQ(translations.translation(review), std::nullopt);
+    EXPECT_FALSE(translations.isTranslating("r"));
+    EXPECT_EQ(translations.displayed(review).second, review.body);
 }

@@ -99,6 +99,9 @@ protected:
         services.session.resolver = resolver.get();
         services.session.hasTools = [] { return false; };
         services.session.makeConversation = orvtest::claudeOnTheStandIn(tools, home.path());
+        // A tool signed in on this computer once, whose sign-in may have expired since.
+        services.session.hadSignIn = [](AIBackend) { return true; };
+        services.hadSignIn = [](AIBackend) { return true; };
         services.openURL = [this](const QUrl& url) { opened.append(url); };
         if (statusChecks)
             services.signInStatus = [this](AIBackend) -> std::optional<bool> {

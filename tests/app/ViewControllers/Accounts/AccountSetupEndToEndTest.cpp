@@ -89,8 +89,8 @@ TEST(AccountSetupEndToEnd, Inner) {
     orv::NotificationCenter center;
     orv::DataStore store(orv::DataStore::Program::application, data.path(), center);
     const orv::KeychainStore keys = orv::KeychainStore::apiKeys();
-    // A key a crash left behind in this data folder goes at start-up; the new account's key is never
-    // touched by it.
+    // A key a crash left behind in this data folder is given up at start-up (kept a while for a copy
+    // of the folder that may name its account); the new account's key is never touched by it.
     const QString orphan = orv::KeychainStore::mainKeyAccount(QUuid::createUuid());
     keys.withFolder(store.rootURL()).set("left behind", orphan);
 
@@ -99,7 +99,10 @@ TEST(AccountSetupEndToEnd, Inner) {
     orv::KeychainSweep::sweepOrphans(store, keys, qApp, sweep,
                                      [&](const orv::KeychainSweep::Result&) { swept = true; });
     ASSERT_TRUE(waitUntil([&] { return swept; }));
-    EXPECT_FALSE(keys.accountNames().contains(orphan));
+    bool givenUp = false;
+    for (const orv::KeychainItemInfo& item : keys.items())
+        givenUp = givenUp || (item.account == orphan && item.folders.isEmpty() && item.givenUp);
+    EXPECT_TRUE(givenUp);
 
     orv::AccountSetupContext context(store, keys);
     QStringList told;

@@ -22,6 +22,7 @@
 #include "app/Views/Accounts/SetupChoiceCard.h"
 #include "app/Views/Accounts/SetupSheetParts.h"
 #include "app/Views/Common/SetupNote.h"
+#include "app/Views/Common/SheetPresentation.h"
 #include "platform/KeychainMemoryBackend.h"
 #include "support/DataStoreTestSupport.h"
 
@@ -235,6 +236,37 @@ TEST_F(AddAccountSheet, TabVisitsEveryControlInOrderAndEachHasAName) {
     EXPECT_EQ(visited, (QStringList{"Choose Another…", "Issuer ID", "Account name", "Back", "Cancel",
                                     "Add Account", "Open App Store Connect", "Choose Another…"}))
         << visited.join(" | ").toStdString();
+}
+
+// As the desktop's dialogs: Return presses the focused button, and the default button (Add Account)
+// when the focus is in a field.
+TEST_F(AddAccountSheet, ReturnPressesTheFocusedButtonElseTheDefaultOne) {
+    release();
+    orv::SheetPresentation::attach(*sheet, nullptr);
+    sheet->showPage(AddAccountView::Page::setup, false);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    nextFile = writeKeyFile(dir, "AuthKey_MAINKEY001.p8");
+    sheet->keyFileButton(false)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->keyFileButton(false), Qt::Key_Return);
+    EXPECT_EQ(askedWith.size(), 1);
+    EXPECT_EQ(model().keyID(false), "MAINKEY001");
+    QTest::keyClicks(sheet->issuerField(), testIssuer);
+    QTest::keyClicks(sheet->nameField(), "Acme");
+    sheet->nameField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return committed.has_value(); }));
+    EXPECT_EQ(askedWith.size(), 1) << "Return in a field is not the focused button's";
+
+    // Back, focused, goes back rather than adding.
+    AddAccountView other(AddAccountModel::Operations(), {});
+    orv::SheetPresentation::attach(other, nullptr);
+    other.showPage(AddAccountView::Page::setup, false);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.backButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(other.backButton(), Qt::Key_Return);
+    EXPECT_EQ(other.page(), AddAccountView::Page::choose);
 }
 
 TEST_F(AddAccountSheet, TheQuestionAboutAMissingMarketingKey) {

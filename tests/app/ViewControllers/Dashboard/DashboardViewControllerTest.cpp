@@ -922,27 +922,64 @@ TEST_F(DashboardTest, EventsEditorWithoutADayStartsTodayAndKeepsTheOrderOfOneDay
 
 // A list of many releases is one stop of the Tab chain: Tab leaves it for the controls below, and
 // Shift+Tab comes back to it, in one press each.
+// The list is one Tab stop however many events it holds, the user's own among them (their labels are
+// fields in the cells): Tab goes round the sheet's controls, each once. Return (or F2) on a row of
+// the user's edits its label in place; Return there saves it and gives the list back the focus, Tab
+// goes on to the next control.
 TEST_F(DashboardTest, EventsEditorListIsOneTabStop) {
     TrackedApp target = tracked("1000001");
-    for (int day = 1; day <= 20; ++day) {
+    for (int day = 1; day <= 16; ++day) {
         const QByteArray date = QString("2025-01-%1").arg(day, 2, 10, QChar('0')).toLatin1();
         const QByteArray label = QString("1.%1").arg(day).toLatin1();
-        AppEvent release = orvtest::timelineEvent(date.constData(), label.constData(), EventType::version);
-        release.origin = EventOrigin::versionHistory;
-        target.events.append(release);
+        AppEvent event = orvtest::timelineEvent(date.constData(), label.constData(), EventType::version);
+        event.origin = day % 4 == 0 ? EventOrigin::versionHistory : EventOrigin::manual;
+        target.events.append(event);
     }
     app().updateApp(target);
     EventsEditorViewController editor(app(), target, std::nullopt, nullptr, nullptr);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
-    ASSERT_EQ(editor.table()->rowCount(), 20);
+    ASSERT_EQ(editor.table()->rowCount(), 16);
     editor.table()->setFocus();
     editor.table()->selectRow(0);
-    QTest::keyClick(editor.table(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), editor.datePicker());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), editor.table());
+    QList<QWidget*> stops{editor.table()};
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* at = QApplication::focusWidget();
+        if (at == editor.table()) break;
+        // Tab walks the date's month, day and year first.
+        if (at == stops.last()) continue;
+        ASSERT_FALSE(stops.contains(at)) << "a stop came round twice";
+        stops.append(at);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), editor.table());
+    EXPECT_EQ(stops.at(1), editor.datePicker());
+    // The date, type and label of a new event, Add Event and Done (Delete Event waits for a row of
+    // the user's, which row 0 is not).
+    EXPECT_EQ(stops.size(), 6);
+    for (QWidget* stop : stops.mid(1))
+        EXPECT_FALSE(editor.table()->isAncestorOf(stop)) << stop->metaObject()->className();
     EXPECT_EQ(editor.table()->currentRow(), 0) << "the list keeps its selection";
+
+    // Row 1 is the user's 15th event.
+    editor.table()->selectRow(1);
+    QTest::keyClick(editor.table(), Qt::Key_Return);
+    QLineEdit* field = editor.labelFieldOfRow(1);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    field->setText("1.15 renamed");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), editor.table());
+    EXPECT_EQ(editor.events().at(editor.positionOfRow(1)).label, "1.15 renamed");
+    QTest::keyClick(editor.table(), Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor.datePicker());
+    // An imported row's label is not edited.
+    editor.table()->selectRow(0);
+    editor.table()->setFocus();
+    QTest::keyClick(editor.table(), Qt::Key_F2);
+    EXPECT_EQ(QApplication::focusWidget(), editor.table());
 }
 
 TEST(SelectionActionPanelTest, ModesAndPresses) {

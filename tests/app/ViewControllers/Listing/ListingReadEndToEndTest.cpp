@@ -3,7 +3,7 @@
 // client, the key re-test) asks the agent from the build to read the app's listing from an App Store
 // Connect stand-in that refuses the versions with FORBIDDEN_ERROR once. The tab shows the role text,
 // the toast "Couldn’t read the listing" with "Try Again", and the account's key is tested once; Try
-// Again reads the listing and the page shows it.
+// Again reads the listing and the page shows it; a later answer without words says so in a sentence.
 //
 // The agent admits only the programs of its bundle, so this test runs as the application: a copy of
 // the test program named as the application beside a copy of the agent, inside a private D-Bus
@@ -131,6 +131,14 @@ TEST(ListingReadEndToEnd, Inner) {
         [&] { return controller.view()->page()->findChild<QWidget*>("listing.card.Description"); }));
     drainEvents();
     EXPECT_EQ(keyTests, 1);
+
+    // An answer without words reads as every App Store Connect failure does, not as the log's
+    // "HTTP status 404".
+    listing.fault(asc, "GET", versions, FakeASCServer::empty(404));
+    controller.model().refresh();
+    ASSERT_TRUE(waitUntil([&] { return toast().has_value(); }, kProcessWait)) << agentLog().toStdString();
+    EXPECT_EQ(toast()->message, "App Store Connect answered with an error (HTTP 404).");
+    EXPECT_TRUE(controller.model().snapshot()) << "a failed read keeps the listing shown";
 
     stop(agent);
 }

@@ -1,4 +1,5 @@
-// Pictures of the settings window's tabs, the insight kinds sheet and the account removal question on
+// Pictures of the settings window's tabs (the Agents tab in each box the tools may run in), the insight
+// kinds sheet and the account removal question on
 // a small data folder (two accounts, one without a key; no AI tool installed), in light and dark at
 // the screen's scale (run under xvfb-run once as it is and once with QT_SCALE_FACTOR=2), saved into
 // ORV_SCREENSHOT_DIR for review by eye. Each picture must be written and not blank.
@@ -15,6 +16,7 @@
 #include "Services/Storage/AIUsageStore.h"
 #include "app/Common/WindowPictures.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
+#include "app/ViewControllers/Settings/AgentsSettingsViewController.h"
 #include "app/ViewControllers/Settings/InsightKindsViewController.h"
 #include "app/ViewControllers/Settings/InsightsSettingsViewController.h"
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
@@ -78,6 +80,33 @@ TEST_F(SettingsScreenshots, TabsSheetAndAlertInLightAndDark) {
             QTest::qWait(200);
             save(&window, QStringLiteral("settings-%1-%2").arg(window.tabTitle(index).toLower(), look));
         }
+
+        // The Agents tab in each box the tools may run in (the last without one: a warning).
+        using Status = orv::AIToolSandbox::Status;
+        using Kind = orv::AIToolSandbox::Kind;
+        const std::pair<const char*, Status> boxes[] = {
+            {"bubblewrap", {Kind::bubblewrap, {}, 11, true, {}}},
+            {"landlock",
+             {Kind::landlock,
+              "bwrap: setting up uid map: Permission denied",
+              2,
+              false,
+              {},
+              true,
+              "set kernel.unprivileged_userns_clone to 1"}},
+            {"none", {Kind::none, "bubblewrap is not installed (/usr/bin/bwrap)", 0, false, {}, false, {}}},
+        };
+        for (const auto& [box, status] : boxes) {
+            context.aiToolBox = [status = status] { return status; };
+            orv::SettingsWindowController boxed(context);
+            for (int index = 0; index < boxed.tabCount(); ++index)
+                if (qobject_cast<orv::AgentsSettingsViewController*>(boxed.tab(index))) {
+                    boxed.selectTab(index);
+                    QTest::qWait(300);
+                    save(&boxed, QStringLiteral("settings-agents-box-%1-%2").arg(QLatin1String(box), look));
+                }
+        }
+        context.aiToolBox = {};
 
         for (int index = 0; index < window.tabCount(); ++index)
             if (auto* insights = qobject_cast<orv::InsightsSettingsViewController*>(window.tab(index))) {

@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
 #include <QTest>
@@ -39,6 +41,7 @@
 #include "app/Views/AI/AIInstallPromptView.h"
 #include "app/Views/AI/AISignInPromptView.h"
 #include "app/Views/AI/AIUsageCardView.h"
+#include "app/Views/Common/SetupNote.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "platform/KeychainStoreError.h"
 #include "support/DataStoreTestSupport.h"
@@ -87,6 +90,7 @@ protected:
         context.aiSignInStatus = [this](orv::AIBackend b) -> std::optional<orv::AISignIn::Status> {
             orv::AISignIn::Status status;
             status.signedIn = b == orv::AIBackend::openRouter ? openRouterKey.load() : signedIn.contains(b);
+            if (b == orv::AIBackend::codex) status.note = codexNote;
             return status;
         };
         context.discoverModelCatalog = [this](orv::AIBackend b,
@@ -143,6 +147,7 @@ protected:
     QStringList calls;
     QList<orv::AIBackend> installed;
     QList<orv::AIBackend> signedIn;
+    std::optional<QString> codexNote;  // read on a worker while the pane checks
     QMap<int, orv::AIModelCatalog> catalogs;
     std::atomic<int> discoveries = 0;
     std::atomic<bool> openRouterKey = false;
@@ -158,7 +163,9 @@ TEST_F(SettingsWindowTest, OneWindowOfToolbarTabsThatHidesOnCloseAndKeepsItsTab)
     window().show();
     window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
-    EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520));
+    // The page's 600, the room of a scroll bar beside it, and 520.
+    EXPECT_GE(window().centralWidget()->width(), 600);
+    EXPECT_EQ(window().centralWidget()->height(), 520);
     QTest::keyClick(&window(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(window().currentTab(), 1);
     QTest::keyClick(&window(), Qt::Key_PageUp, Qt::ControlModifier);
@@ -195,17 +202,25 @@ TEST_F(SettingsWindowTest, APageThatNeedsMoreRoomScrollsInTheFirstSize) {
     installed = {orv::AIBackend::claude, orv::AIBackend::codex};
     window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520));
+    // 600 by 520, and beside the page the room of the scroll bar a taller page shows.
+    const auto* first = qobject_cast<QScrollArea*>(window().tab(0)->parentWidget()->parentWidget());
+    ASSERT_TRUE(first);
+    const QSize area(600 + first->verticalScrollBar()->sizeHint().width(), 520);
+    EXPECT_EQ(window().centralWidget()->size(), area);
     int scrolling = 0;
     for (int index = 0; index < window().tabCount(); ++index) {
         window().selectTab(index);
         orvtest::drainEvents();
-        EXPECT_EQ(window().centralWidget()->size(), QSize(600, 520)) << index;
+        EXPECT_EQ(window().centralWidget()->size(), area) << index;
         const orv::SettingsTab* page = window().tab(index);
         const QSize needed = page->minimumSizeHint().expandedTo(page->minimumSize());
         EXPECT_GE(page->width(), needed.width()) << window().tabTitle(index).toStdString();
         EXPECT_GE(page->height(), needed.height()) << window().tabTitle(index).toStdString();
         scrolling += needed.height() > 520;
+        // A page that scrolls down keeps its width: nothing scrolls sideways for the scroll bar's.
+        auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+        ASSERT_TRUE(scroller);
+        EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << window().tabTitle(index).toStdString();
     }
     EXPECT_GE(scrolling, 1) << "no page needs more than the window at this font: the test shows nothing";
 }
@@ -583,6 +598,40 @@ TEST_F(SettingsWindowTest, AgentsWithNothingInstalledOfferInstallPrompts) {
     EXPECT_TRUE(agents.signInContainer()->isHidden());
 }
 
+// The Agents tab says which box the tools run in: a footnote where they have one, a warning where they
+// can change everything, in the words AIToolSandbox gives for the box.
+TEST_F(SettingsWindowTest, AgentsSayWhichBoxTheToolsRunInAndWarnWithoutOne) {
+    using Status = orv::AIToolSandbox::Status;
+    using Kind = orv::AIToolSandbox::Kind;
+    const Status states[] = {
+        {Kind::bubblewrap, {}, 11, true, {}},
+        {Kind::landlock,
+         "bwrap: setting up uid map: Permission denied",
+         2,
+         false,
+         {},
+         true,
+         "set kernel.unprivileged_userns_clone to 1"},
+        {Kind::none, "bubblewrap is not installed (/usr/bin/bwrap)", 0, false, {}, false, {}},
+    };
+    for (const Status& state : states) {
+        context.aiToolBox = [state] { return state; };
+        m_window.reset();
+        window().show();
+        auto& agents = tab<orv::AgentsSettingsViewController>();
+        QLabel* note = nullptr;
+        for (QLabel* label : agents.findChildren<QLabel*>())
+            if (label->accessibleName() == "AI tools' box") note = label;
+        auto* warning = agents.findChild<orv::SetupNote*>("AIToolsUnboxed");
+        ASSERT_TRUE(note && warning);
+        const QString text = orv::AIToolSandbox::statusText(state);
+        ASSERT_TRUE(orvtest::waitUntil([&] { return note->text() == text; }));
+        EXPECT_EQ(note->isVisible(), state.kind != Kind::none) << text.toStdString();
+        EXPECT_EQ(warning->isVisible(), state.kind == Kind::none) << text.toStdString();
+        EXPECT_EQ(warning->text(), text);
+    }
+}
+
 // The Agents tab's "Privacy Policy" link takes the dark link colour when the appearance switches
 // while the window is open, as in a window opened in dark.
 TEST_F(SettingsWindowTest, ThePrivacyLinkFollowsALiveSwitchToDark) {
@@ -649,6 +698,23 @@ TEST_F(SettingsWindowTest, AgentsSaveAnInstalledBackendAndShowOnlyTheLatestSignI
         codexMessage =
             codexMessage || label->text() == orv::AISignIn::notSignedInMessage(orv::AIBackend::codex);
     EXPECT_TRUE(codexMessage);
+}
+
+// A sign-in the box's runs can't use (Codex's in the keyring): the pane says what to do, as plain text.
+TEST_F(SettingsWindowTest, AgentsSayWhatToDoForASignInTheBoxCantUse) {
+    installed = {orv::AIBackend::codex};
+    signedIn = installed;
+    codexNote = orv::AISignIn::keyringNote("~/.codex/<b>config</b>.toml");
+    window().show();
+    auto& agents = tab<orv::AgentsSettingsViewController>();
+    QLabel* note = nullptr;
+    ASSERT_TRUE(orvtest::waitUntil(
+        [&] { return (note = agents.signInContainer()->findChild<QLabel*>("SignInNote")) != nullptr; },
+        3000));
+    EXPECT_EQ(note->text(), *codexNote);
+    EXPECT_EQ(note->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(agents.signInContainer()->isHidden());
+    EXPECT_EQ(agents.signInPrompt(), nullptr);
 }
 
 TEST_F(SettingsWindowTest, AgentsModelMenusFallBackAndKeepTheSavedEffortWithoutACatalogue) {

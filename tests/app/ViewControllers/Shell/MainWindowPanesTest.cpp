@@ -26,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -33,8 +35,10 @@
 #include <thread>
 
 #include "Services/AI/BinaryResolver.h"
+#include "Services/SalesReports/SalesReportArchive.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/NotificationName.h"
+#include "app/Common/ShellTestSupport.h"
 #include "app/Models/AI/ChatSuggestions.h"
 #include "app/Models/Common/ScrollMemory.h"
 #include "app/Models/Common/ToastCenter.h"
@@ -120,6 +124,7 @@ struct Panes : ::testing::Test {
         s.insights = insightLists;
         s.uiState = &uiState;
         s.toasts = toastCenter;
+        s.agent = agentClient;
         return s;
     }
 
@@ -182,6 +187,7 @@ struct Panes : ::testing::Test {
     BinaryResolver* aiResolver = nullptr;
     InsightListHelpers* insightLists = nullptr;
     ToastCenter* toastCenter = nullptr;
+    AgentClient* agentClient = nullptr;
 };
 
 }  // namespace
@@ -923,8 +929,9 @@ TEST_F(Panes, AChatAboutAnInsightOpensThePanelWithTheCardsOpening) {
     BinaryResolver resolver(found);
     // The window's conversations start from the process's environment.
     const QProcessEnvironment toolEnvironment = tools.environment();
-    static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG", "CLAUDE_CONFIG_DIR",
-                                        "CODEX_HOME", "XDG_STATE_HOME"};
+    static const char* const names[] = {"FAKE_AI_TOOL_SCENARIO", "FAKE_AI_TOOL_LOG",
+                                        "CLAUDE_CONFIG_DIR",     "CODEX_HOME",
+                                        "XDG_STATE_HOME",        "ORVENNA_AI_TOOLS_SHARED_FOLDER"};
     for (const char* name : names) qputenv(name, toolEnvironment.value(name).toUtf8());
     const auto unset = qScopeGuard([] {
         for (const char* name : names) qunsetenv(name);
@@ -1125,6 +1132,65 @@ TEST_F(Panes, TheSidebarGivesWayToTheChatPanelAndGrowsBackToTheUsersWidth) {
     EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
 }
 
+// With too little room the sidebar folds to its rail; with less, the chat folds (its preference
+// kept) and the list comes back while it has the room, and then folds again as the detail pane gives
+// up width; what still does not fit scrolls, never sideways for a scroll bar's
+// width. Room again brings back the chat and the user's sidebar width. Asking for the chat shows it
+// where it has no room.
+TEST_F(Panes, ThePanesFoldForTheRoomTheWindowHas) {
+    UIState::setSidebarWidth(300, defaults);
+    MainSplitViewController& content = open();
+    content.toggleInspector();
+    QMainWindow& window = *windows.back();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    AIChatViewController& chat = *content.aiChatViewController();
+    QScrollBar& sideways = *content.fitArea()->horizontalScrollBar();
+    const auto widen = [&](int width, int height = 800) {
+        window.resize(width, height);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    };
+    struct Case {
+        int width;
+        bool listFolded;
+        bool chatShown;
+    };
+    for (const Case& c : {Case{1400, false, true}, Case{1000, true, true}, Case{900, false, false},
+                          Case{620, true, false}, Case{1400, false, true}}) {
+        SCOPED_TRACE(c.width);
+        widen(c.width);
+        // The layout settles over a few turns of the event loop.
+        EXPECT_TRUE(orvtest::waitUntil([&] {
+            return sidebar.isListFolded() == c.listFolded && chat.isVisible() == c.chatShown &&
+                   sideways.maximum() == 0;
+        }));
+        EXPECT_EQ(sidebar.isListFolded(), c.listFolded);
+        EXPECT_EQ(sidebar.outlineView()->isVisible(), !c.listFolded);
+        EXPECT_EQ(chat.isVisible(), c.chatShown);
+        EXPECT_EQ(content.isAIPanelVisible(), c.chatShown);
+        EXPECT_TRUE(content.wantsAIPanel());
+        EXPECT_EQ(sideways.maximum(), 0);
+        if (c.listFolded) EXPECT_EQ(sidebar.width(), SidebarAppRail::width);
+    }
+    EXPECT_EQ(sidebar.width(), 398);
+    EXPECT_EQ(UIState::load(defaults).sidebarWidth, 300);
+
+    // Short of room the chat still opens when asked for, and folds once the window changes.
+    widen(900);
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !chat.isVisible(); }));
+    content.toggleInspector();
+    EXPECT_TRUE(orvtest::waitUntil([&] { return chat.isVisible(); }));
+    widen(880);
+    EXPECT_TRUE(orvtest::waitUntil([&] { return !chat.isVisible(); }));
+    EXPECT_TRUE(content.wantsAIPanel());
+
+    // Too low for the panes, the content scrolls down, and the scroll bar's width comes off the
+    // detail pane rather than scrolling sideways.
+    widen(900, content.fitArea()->widget()->minimumSizeHint().height() / 2);
+    EXPECT_TRUE(orvtest::waitUntil(
+        [&] { return content.fitArea()->verticalScrollBar()->maximum() > 0 && sideways.maximum() == 0; }));
+}
+
 TEST_F(Panes, StoredSidebarWidthsAreClamped) {
     for (const auto& [stored, width, user] : {std::tuple{100.0, 248, 150.0}, std::tuple{400.0, 418, 320.0}}) {
         UIState::setSidebarWidth(stored, defaults);
@@ -1228,6 +1294,51 @@ TEST_F(Panes, TheStatusLineSaysWhenTheDataWasUpdatedAndWhatFailed) {
 // A selected row's symbol stays visible on its selection: on the focused accent fill it takes the
 // highlighted-text colour, on the unfocused grey fill it keeps a colour that stands out, in light and
 // dark.
+// While the agent imports the first year of an account's sales, the status line of its apps says so,
+// whatever analytics the apps have already; it goes when the import's state records it complete.
+TEST_F(Panes, TheStatusLineSaysASalesImportIsUnderWay) {
+    first.keyId = "SALESKEY01";
+    first.vendorNumber = "87654321";
+    store->updateAccount(first);
+    {
+        NotificationCenter agentCenter;
+        DataStore agent(DataStore::Program::agent, dir.file("data"), agentCenter);
+        AppMetricsFile file;
+        file.generatedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 41));
+        agent.setMetrics(file, "101");
+    }
+    orvtest::ScriptedAgent agent(dir.file("agent.sock"));
+    agent.helloReply = QJsonObject{{"agentVersion", "1.0 (1)"},
+                                   {"bundlePath", "/bundle"},
+                                   {"launchedAt", "2025-03-01T09:00:00Z"},
+                                   {"syncingAppIDs", QJsonArray{}},
+                                   {"syncProgress", QJsonObject{}}};
+    ASSERT_TRUE(agent.listen());
+    orvtest::ManualTaskClock clock;
+    AgentClient client(*store, center, orvtest::scriptedAgentClient(dir.file("agent.sock"), clock));
+    agentClient = &client;
+    MainSplitViewController& content = open();
+    QLabel& label = *content.sidebarViewController()->updatedLabel();
+    // Not before the agent is there to import.
+    EXPECT_FALSE(label.toolTip().contains("Importing"));
+    client.start();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return label.toolTip().contains("Importing sales…"); }));
+    EXPECT_TRUE(label.toolTip().startsWith("Updated ")) << label.toolTip().toStdString();
+    // An app of an account without a vendor number imports nothing.
+    content.selectApp("201");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !label.toolTip().contains("Importing"); }));
+    content.selectApp("101");
+    ASSERT_TRUE(orvtest::waitUntil([&] { return label.toolTip().contains("Importing sales…"); }));
+
+    SalesReportImportState done;
+    done.vendorNumber = "87654321";
+    done.completedAt = QDateTime::currentDateTimeUtc();
+    SalesReportArchive(store->paths()).saveState(done, first.id);
+    center.post(NotificationName::syncStateDidChange, QStringLiteral("101"));
+    EXPECT_TRUE(orvtest::waitUntil([&] { return !label.toolTip().contains("Importing"); }));
+    agentClient = nullptr;
+}
+
 TEST_F(Panes, ASelectedRowKeepsItsSymbolVisible) {
     // The desktop's icons, also for symbols asked for before the theme was found.
     SymbolIcons::installThemeFallback();
