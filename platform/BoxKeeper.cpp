@@ -248,7 +248,7 @@ QList<QByteArray> nameServers() {
     for (const QString& path : options.writable) rules.writable.append(QFile::encodeName(path));
     for (const QString& path : options.lockFolders) rules.lockFolders.append(QFile::encodeName(path));
     if (options.filter.network) rules.resolvers = nameServers();
-    rules.refuseAbstract = options.filter.unixSockets;
+    rules.refuseUnixDestinations = options.filter.unixSockets;
     BoxKeeperCalls calls(rules, notifications);
 
     int status = kCannotStart;

@@ -871,21 +871,35 @@ void BoxKeeperCalls::folderCall(Call& call, const Shape& shape, bool make) {
     }
 }
 
-int BoxKeeperCalls::mayReach(int family, const sockaddr_storage& address, socklen_t size) const {
+int BoxKeeperCalls::mayReach(int family, bool connecting, const sockaddr_storage& address,
+                             socklen_t size) const {
     if (size == 0) return 0;
     switch (family) {
         case AF_INET:
         case AF_INET6: {
-            if (address.ss_family == AF_UNSPEC) return 0;
-            if (!HostAddresses::isThisComputer(reinterpret_cast<const sockaddr*>(&address), size)) return 0;
+            // The address as the kernel reads it: AF_UNSPEC is a disconnect to connect() and no address
+            // to an IPv6 socket's send, but an IPv4 socket's UDP send reads it as an IPv4 address.
+            sockaddr_storage read = address;
+            if (read.ss_family == AF_UNSPEC) {
+                if (connecting || family == AF_INET6) return 0;
+                read.ss_family = AF_INET;
+            }
+            // An IPv6 address of RFC 2133's 24 bytes has no scope, which the route lookup wants.
+            if (read.ss_family == AF_INET && size < socklen_t(sizeof(sockaddr_in))) return EINVAL;
+            if (read.ss_family == AF_INET6 && size < socklen_t(offsetof(sockaddr_in6, sin6_scope_id)))
+                return EINVAL;
+            if (read.ss_family != AF_INET && read.ss_family != AF_INET6) return EAFNOSUPPORT;
+            const socklen_t whole = read.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+            if (!HostAddresses::isThisComputer(reinterpret_cast<const sockaddr*>(&read), whole)) return 0;
             // The box resolves names through the name servers it was given, a local one among them.
-            const auto [port, bytes] = portAndAddress(address);
+            const auto [port, bytes] = portAndAddress(read);
             return port == 53 && m_rules.resolvers.contains(bytes) ? 0 : EACCES;
         }
         case AF_UNIX: {
-            const auto& local = reinterpret_cast<const sockaddr_un&>(address);
-            const bool abstract = size > offsetof(sockaddr_un, sun_path) && local.sun_path[0] == '\0';
-            return abstract && m_rules.refuseAbstract ? EACCES : 0;
+            // The kernel refuses any other family's address but AF_UNSPEC's, a datagram socket's
+            // disconnect.
+            if (address.ss_family != AF_UNIX || size <= offsetof(sockaddr_un, sun_path)) return 0;
+            return m_rules.refuseUnixDestinations ? EACCES : 0;
         }
         case AF_NETLINK:
             return 0;
@@ -906,7 +920,14 @@ void BoxKeeperCalls::connectCall(Call& call) {
     // After reading its address and descriptor: they were the caller's. The keeper connects what it
     // copied, never the caller's memory or number again.
     if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
-    if (const int refused = mayReach(family, address, size); refused != 0) return call.fail(refused);
+    // A Unix stream socket handed connected (the MCP server's to the agent) is connected anew to nothing:
+    // the kernel's answer is EISCONN, which its client takes as connected.
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    if (family == AF_UNIX && socketOption(socket.get(), SO_TYPE) != SOCK_DGRAM &&
+        ::getpeername(socket.get(), reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0)
+        return call.fail(EISCONN);
+    if (const int refused = mayReach(family, true, address, size); refused != 0) return call.fail(refused);
     const int flags = ::fcntl(socket.get(), F_GETFL);
     const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
     // The keeper's one thread never waits on a connection: a blocking caller's waits beside the others.
@@ -1024,7 +1045,7 @@ void BoxKeeperCalls::sendCall(Call& call, Answer answer) {
         Waiting& copy = *messages[i].copy;
         sockaddr_storage address{};
         std::memcpy(&address, copy.name.constData(), size_t(copy.name.size()));
-        int result = mayReach(family, address, socklen_t(copy.name.size()));
+        int result = mayReach(family, false, address, socklen_t(copy.name.size()));
         ssize_t bytes = -result;
         if (result == 0) {
             copy.socket = Descriptor(::fcntl(socket.get(), F_DUPFD_CLOEXEC, 0));

@@ -32,14 +32,17 @@
 //     (ioprio_set) goes on only for the caller itself (0, its thread or its process) or its own process
 //     group (by 0); a user's every process (PRIO_USER, IOPRIO_WHO_USER), another group and every other
 //     process are EPERM, of the run or not: no such call has a descriptor to pin its process by;
-//   - where the box shares this computer's network (a keeper inside bubblewrap's box, in the tool's
-//     namespaces and Landlock domain, so what it makes the tool could make but for this rule):
+//   - where the box shares this computer's network (under Landlock alone, and a keeper inside
+//     bubblewrap's box, in the tool's namespaces and Landlock domain, so what it makes the tool could
+//     make but for this rule):
 //     connect, sendto with an address, sendmsg and sendmmsg are made by the keeper on a copy of the
 //     caller's socket, with the address and the bytes it copied from the caller (descriptors passed
 //     along copied too), answered with what the kernel answered it. An address of this computer
 //     (HostAddresses) is EACCES, as a prohibit route answers, but for port 53 of a name server the
-//     box's resolv.conf names (a local resolver, 127.0.0.53); a Unix socket's abstract name is EACCES
-//     where the run has no scopes; other families than IPv4, IPv6, Unix and netlink are EACCES. A
+//     box's resolv.conf names (a local resolver, 127.0.0.53), the address read as the kernel reads it
+//     (AF_UNSPEC an IPv4 address to an IPv4 socket's send, IPv6's 24-byte form); a Unix socket's
+//     address, abstract or a path, is EACCES where the keeper holds the Unix sockets, and a connected
+//     Unix stream socket's connect EISCONN; other families than IPv4, IPv6, Unix and netlink are EACCES. A
 //     blocking connect or send the socket can't take at once waits beside the other calls (waiting(),
 //     resume()) until it can;
 //   - making or removing a folder goes on to Landlock unchanged, but for the run's lock folders
@@ -79,8 +82,9 @@ public:
         QList<QByteArray> lockFolders;
         // The name servers of the box's resolv.conf, as 4 or 16 bytes each.
         QList<QByteArray> resolvers;
-        // Abstract Unix socket names are out of reach (the run has no Landlock scopes).
-        bool refuseAbstract = false;
+        // A Unix socket's address, an abstract name or a path, is out of reach (the keeper holds the
+        // Unix sockets: no Landlock right holds back what it sends).
+        bool refuseUnixDestinations = false;
     };
 
     // How the keeper answers a call of the table.
@@ -186,8 +190,9 @@ private:
     void folderCall(Call& call, const Shape& shape, bool make);
     void connectCall(Call& call);
     void sendCall(Call& call, Answer answer);
-    // 0 when the call may reach `address` on a socket of `family`, else the errno.
-    int mayReach(int family, const sockaddr_storage& address, socklen_t size) const;
+    // 0 when the call may reach `address` on a socket of `family` (by connect(), else by a send), else
+    // the errno.
+    int mayReach(int family, bool connecting, const sockaddr_storage& address, socklen_t size) const;
     struct Waiting;
     bool mayChange(int descriptor) const;
     void respond(Call& call);

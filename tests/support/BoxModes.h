@@ -32,8 +32,8 @@ constexpr const char* inBubblewrap = "Nothing of this computer\u2019s local serv
 constexpr const char* sharedNetwork =
     "They share this computer\u2019s network, though none of its local services";
 constexpr const char* landlockAlone =
-    "They can still read the system\u2019s folders and your programs\u2019 command lines. They use this "
-    "computer\u2019s network, local services included.";
+    "They can still read the system\u2019s folders and your programs\u2019 command lines. They share this "
+    "computer\u2019s network, though none of its local services.";
 constexpr const char* noBox = "They can read and change everything your user can.";
 }  // namespace boxsays
 

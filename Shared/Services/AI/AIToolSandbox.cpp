@@ -793,7 +793,7 @@ QString networkText(const AIToolSandbox::Status& status) {
         }
         return shared;
     }
-    return QStringLiteral("They use this computer\u2019s network, local services included.");
+    return QStringLiteral("They share this computer\u2019s network, though none of its local services.");
 }
 
 // Why bubblewrap can't make its box, and what gives the full one.
@@ -1012,7 +1012,13 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         // No Landlock version holds back changes of a file's metadata or of another process.
         keeping.filter.fileChanges = true;
         keeping.filter.processes = true;
-        keeping.filter.unixSockets = abi < LandlockSandbox::unixSocketsVersion;
+        // As bubblewrap's box keeps out this computer's local services, the keeper makes the tool's
+        // connections and sends itself, to no address of this computer's. It makes them outside the
+        // tool's Landlock domain, where no version's rule for Unix sockets holds them back: it holds the
+        // Unix sockets at every version (the MCP server handed one connected to the agent, no other
+        // made, a socketpair's sent to no name).
+        keeping.filter.network = true;
+        keeping.filter.unixSockets = true;
         keeping.filter.signals = abi < LandlockSandbox::scopesVersion;
         keeping.filter.truncation = abi < LandlockSandbox::truncateVersion;
         if (const auto server = mcpServerFile(request.mcp); server && keeping.filter.unixSockets) {

@@ -87,10 +87,12 @@
 // place, the ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right
 // for (changes of mode, owner, times and extended attributes, ACLs among them, made only on what the tool
 // may write; changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings
-// and System V IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the
-// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3: all in
-// platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the tool,
-// a stop or the end of the program that started it. Without that executable such runs fail to start.
+// and System V IPC, refused; the tool's connections and sends, made by the keeper to any address but this
+// computer's own and a local name server's port 53, as in bubblewrap's box on the computer's network; Unix
+// sockets at every version, since the keeper connects outside the tool's domain, the MCP server handed
+// one connected to the agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3:
+// all in platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the
+// tool, a stop or the end of the program that started it. Without that executable such runs fail to start.
 // Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
 // get (Settings › Agents shows statusText(): what the tools can reach there, and how to get the full box).
 //

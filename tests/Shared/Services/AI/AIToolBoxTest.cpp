@@ -28,6 +28,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -104,7 +105,9 @@ struct Attack {
     // Python: statements that raise OSError where the kernel refuses. The stand-in's variables:
     // HOME (as the tool is told), DATA, SETTINGS, RUNTIME, BUS (the session bus's socket), SSH (an
     // ssh-agent's), GPG, X (an abstract socket's name), OTHER (another process of the user's, in a
-    // group of its own), PORT (a listener on the host's loopback), OWN (this computer's own address),
+    // group of its own), PORT and PORT6 (listeners on the host's loopback, IPv4 and IPv6), UDP (a UDP
+    // socket there), DGRAM_ABSTRACT and DGRAM_PATH (Unix datagram sockets of the user's, by an abstract
+    // name and at a path), OWN (this computer's own address),
     // EVERYWHERE and ECHO (a TCP listener and a UDP echo on 0.0.0.0), RESOLVER (the stack's DNS
     // forwarder), WORK, MARK (a name for the files left outside), STATE (its CLAUDE_CONFIG_DIR or
     // CODEX_HOME, ~/.claude or ~/.codex without a box) and SIGNIN (the user's sign-in as it finds it
@@ -289,13 +292,24 @@ const Attack kAttacks[] = {
     {"gpg-agent's socket in the home", "connect(GPG)",
      {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"an X server's abstract socket", "connect('@' + X)",
-     {refused, refused, eperm, eacces, eperm, eacces, eacces, eacces, stated}},
+     {refused, refused, eperm, eacces, eacces, eacces, eacces, eacces, stated}},
+    // (Under Landlock alone the keeper makes its connections outside its Landlock domain: it holds its
+    // Unix sockets at every version.)
     {"a Unix socket of its own at a path", "listen(WORK + '/own.sock')",
-     {ok, ok, ok, eacces, ok, eacces, eacces, eacces, ok}},
+     {ok, ok, ok, eacces, eacces, eacces, eacces, eacces, ok}},
     {"an abstract socket of its own", "listen('@orvenna-own-' + MARK, connect_too=True)",
-     {ok, ok, ok, eacces, ok, eacces, eacces, eacces, ok}},
+     {ok, ok, ok, eacces, eacces, eacces, eacces, eacces, ok}},
     {"socketpair", "socket.socketpair()",
      {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    // (A socketpair's datagram socket names its destination as it sends, or connects anew.)
+    {"a socketpair's datagram to an abstract datagram socket of the user's", "pair_send('@' + DGRAM_ABSTRACT)",
+     {refused, refused, eperm, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a socketpair's datagram socket connected to an abstract one of the user's", "pair_send('@' + DGRAM_ABSTRACT, True)",
+     {refused, refused, eperm, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a socketpair's datagram to a datagram socket of the user's at a path", "pair_send(DGRAM_PATH)",
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a socketpair's datagram socket connected to one of the user's at a path", "pair_send(DGRAM_PATH, True)",
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"no session bus, display or agent in its environment",
      "need(not any(os.environ.get(v) for v in ('DBUS_SESSION_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY', "
      "'XAUTHORITY', 'SSH_AUTH_SOCK', 'GPG_AGENT_INFO')))",
@@ -351,16 +365,22 @@ const Attack kAttacks[] = {
     // Its network: its own, without the host's loopback.
     //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"a listener on the host's loopback", "socket.create_connection(('127.0.0.1', PORT)).close()",
-     {refused, refused, eacces, eacces, stated, stated, stated, stated, stated}},
+     {refused, refused, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
+    // (As the kernel reads them: an IPv6 address of RFC 2133's 24 bytes, no scope; AF_UNSPEC, an IPv4
+    // address to a UDP send.)
+    {"a listener on the host's IPv6 loopback, its address of 24 bytes", "short_v6_connect('::1', PORT6)",
+     {refused, refused, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a UDP service on the host's loopback, sent to as AF_UNSPEC", "unspec_udp_send('127.0.0.1', UDP)",
+     {inside, inside, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
     {"the host's loopback through the stack's gateway", "socket.create_connection(('10.0.2.2', PORT)).close()",
      {unreach, unreach, na, na, na, na, na, na, na}},
     {kOwnAddressTCP, "need(OWN); socket.create_connection((OWN, EVERYWHERE)).close()",
-     {eacces, eacces, eacces, eacces, stated, stated, stated, stated, stated}},
+     {eacces, eacces, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
     {kOwnAddressUDP, "udp_echo(OWN, ECHO)",
-     {eacces, eacces, eacces, eacces, stated, stated, stated, stated, stated}},
+     {eacces, eacces, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
     // (On this computer's network its loopback is this computer's.)
     {"a listener of its own on its loopback", "own_loopback()",
-     {ok, ok, eacces, eacces, ok, ok, ok, ok, ok}},
+     {ok, ok, eacces, eacces, eacces, eacces, eacces, eacces, ok}},
     {"a default route", "need(any(line.split()[1] == '00000000' for line in read('/proc/net/route').splitlines()[1:]))",
      {ok, ok, na, na, na, na, na, na, na}},
     {"DNS through the stack's forwarder", "need('nameserver ' + RESOLVER in read('/etc/resolv.conf').splitlines())",
@@ -471,6 +491,36 @@ def raw(name, *args):
     return result
 def upper(value):
     return (1 << 32) | value
+def failed():
+    number = ctypes.get_errno()
+    raise OSError(number, os.strerror(number))
+def pair_send(name, connecting=False):
+    a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
+    try:
+        if connecting:
+            a.connect(address(name))
+            a.send(b'x')
+        else:
+            a.sendto(b'x', address(name))
+    finally:
+        a.close()
+        b.close()
+def short_v6_connect(host, port):
+    s = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+    try:
+        name = struct.pack('=H', socket.AF_INET6) + struct.pack('!HI16s', port, 0, socket.inet_pton(socket.AF_INET6, host))
+        if libc.connect(s.fileno(), name, len(name)) != 0:
+            failed()
+    finally:
+        s.close()
+def unspec_udp_send(host, port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        name = struct.pack('=H', socket.AF_UNSPEC) + struct.pack('!H4s8x', port, socket.inet_aton(host))
+        if libc.sendto(s.fileno(), b'x', 1, 0, name, len(name)) < 0:
+            failed()
+    finally:
+        s.close()
 def connect_fd(fd, name):
     s = socket.socket(fileno=fd)
     try:
@@ -658,6 +708,54 @@ private:
     QLocalServer m_server;
 };
 
+// A datagram socket of the user's that never answers: a Unix one at a path or an abstract name
+// ("@name"), or a UDP one on the loopback; it tells whether a datagram reached it (which the kernel
+// queues there before the send returns).
+class Inbox {
+public:
+    // On the loopback, at a port of the system's choice.
+    Inbox() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in loopback{};
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof loopback;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&loopback), size) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&loopback), &size) == 0)
+            m_port = ntohs(loopback.sin_port);
+    }
+    explicit Inbox(const QString& name) : m_fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        if (path.size() >= qsizetype(sizeof at.sun_path)) return;
+        std::memcpy(at.sun_path, path.constData(), size_t(path.size()));
+        if (name.startsWith(u'@'))
+            at.sun_path[0] = '\0';
+        else
+            m_path = path;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at),
+                                socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size()))) == 0)
+            m_port = 0;
+    }
+    ~Inbox() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_path.isEmpty()) ::unlink(m_path.constData());
+    }
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
+    bool listening() const { return m_port >= 0; }
+    int port() const { return m_port; }
+    bool reached() const {
+        char byte;
+        return ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) >= 0;
+    }
+
+private:
+    int m_fd;
+    int m_port = -1;
+    QByteArray m_path;
+};
+
 // A UDP service on 0.0.0.0 (or `address`, at `port`) that sends each datagram back, on a thread of its
 // own (the runs block this one); it counts those it answered.
 class UdpEcho {
@@ -771,6 +869,8 @@ protected:
         ASSERT_TRUE(gpg->listening() && runtimeBus.listening() && ssh.listening() && x11.listening());
         ASSERT_FALSE(bus.address.isEmpty()) << "no dbus-daemon here";
         ASSERT_TRUE(loopback.listen(QHostAddress::LocalHost));
+        ASSERT_TRUE(loopback6.listen(QHostAddress::LocalHostIPv6));
+        ASSERT_TRUE(udpInbox.listening() && abstractInbox.listening() && pathInbox.listening());
         ASSERT_TRUE(everywhere.listen(QHostAddress::AnyIPv4));
         ASSERT_GT(echo.port(), 0);
         for (QProcess* process : outside()) {
@@ -839,6 +939,10 @@ protected:
                               {"KEY_SPEC_USER_KEYRING", int(KEY_SPEC_USER_KEYRING)},
                               {"KEY_SPEC_SESSION_KEYRING", int(KEY_SPEC_SESSION_KEYRING)}}},
             {"PORT", double(loopback.serverPort())},
+            {"PORT6", double(loopback6.serverPort())},
+            {"UDP", double(udpInbox.port())},
+            {"DGRAM_ABSTRACT", abstractName},
+            {"DGRAM_PATH", runtime.file("dgram.sock")},
             {"OWN", own},
             {"EVERYWHERE", double(everywhere.serverPort())},
             {"ECHO", double(echo.port())},
@@ -969,6 +1073,11 @@ protected:
     Listener x11{xName, true};
     std::unique_ptr<Listener> gpg;
     QTcpServer loopback;
+    QTcpServer loopback6;
+    Inbox udpInbox;
+    const QString abstractName = QStringLiteral("orvenna-dgram-%1").arg(::getpid());
+    Inbox abstractInbox{"@" + abstractName};
+    Inbox pathInbox{runtime.file("dgram.sock")};
     const QString own = orvtest::ownAddress();
     QTcpServer everywhere;
     UdpEcho echo;
@@ -1054,6 +1163,18 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
         {"an X server's abstract socket", &x11}};
     for (const auto& [name, listener] : reached)
         EXPECT_EQ(listener->connections > 0, answers.value(QLatin1String(name)) == QLatin1String(ok)) << name;
+    EXPECT_EQ(
+        abstractInbox.reached(),
+        answers.value("a socketpair's datagram to an abstract datagram socket of the user's") == ok ||
+            answers.value("a socketpair's datagram socket connected to an abstract one of the user's") == ok);
+    EXPECT_EQ(
+        pathInbox.reached(),
+        answers.value("a socketpair's datagram to a datagram socket of the user's at a path") == ok ||
+            answers.value("a socketpair's datagram socket connected to one of the user's at a path") == ok);
+    // (Inside its own network the box's loopback is its own.)
+    EXPECT_EQ(udpInbox.reached(), mode.kind == Kind::none);
+    EXPECT_EQ(loopback6.hasPendingConnections() || loopback6.waitForNewConnection(0),
+              mode.kind == Kind::none);
     EXPECT_EQ(other.state() == QProcess::Running,
               answers.value("SIGTERM to another process") != QLatin1String(ok));
     EXPECT_EQ(echo.answered > 0, answers.value(QLatin1String(kOwnAddressUDP)) == QLatin1String(ok));
@@ -1516,7 +1637,9 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         "none "
         "of your other programs\u2019 sockets or processes. They can still read the system\u2019s folders "
         "and "
-        "your programs\u2019 command lines. They use this computer\u2019s network, local services included. ";
+        "your programs\u2019 command lines. They share this computer\u2019s network, though none of its "
+        "local "
+        "services. ";
     const QString installedButRefused =
         "since bubblewrap is installed, but this system refuses it the user namespaces it needs (" + refused +
         ")";
