@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     int events = 0;
     for (int round = 0; round < 5; ++round) {
         events = 0;
-        ClaudeConversation::Config claude;
+        AIToolConfig claude;
         claude.binary = bin + QStringLiteral("/claude");
         claude.workingDirectory = dir.path();
         claude.modelID = QStringLiteral("claude-opus-5");
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
             return AIToolEnvironment::make(std::nullopt, claude.binary, environment, QDir::homePath(), {});
         };
         ClaudeConversation claudeConversation(claude);
-        CodexConversation::Config codex;
+        AIToolConfig codex;
         codex.binary = bin + QStringLiteral("/codex");
         codex.workingDirectory = dir.path();
         codex.modelID = QStringLiteral("gpt-5.6-sol");

@@ -70,6 +70,33 @@ function(orv_library target)
   endif()
 endfunction()
 
+# The test run (tests/test-run): every test carries the run's marker, which its children inherit, and
+# runs in a home and a runtime folder of the run's own, its XDG folders the home's defaults, so that
+# nothing it does through its environment reaches the home of whoever runs it. TestRun.Begin makes
+# them before any test; TestRun.End, after every test, fails on a process of the run still running
+# and on anything written in the runner's own folders.
+set(ORV_TEST_RUN_DIR ${CMAKE_BINARY_DIR}/test-run)
+set(ORV_TEST_RUN_ENVIRONMENT
+    ORV_TEST_RUN=${CMAKE_BINARY_DIR}
+    HOME=${ORV_TEST_RUN_DIR}/home
+    XDG_RUNTIME_DIR=${ORV_TEST_RUN_DIR}/runtime)
+set(ORV_TEST_RUN_UNSET XDG_CACHE_HOME=unset: XDG_CONFIG_HOME=unset: XDG_DATA_HOME=unset: XDG_STATE_HOME=unset:)
+set(ORV_TEST_RUN_STEPS TestRun.Begin TestRun.End)
+
+# orv_join_test_run()
+# Puts the tests added so far in this folder with add_test() into the test run (orv_test's suites are
+# in it already). Called at the end of each folder that adds tests, after their own properties.
+function(orv_join_test_run)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(NOT test IN_LIST ORV_TEST_RUN_STEPS)
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${ORV_TEST_RUN_ENVIRONMENT})
+      set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION ${ORV_TEST_RUN_UNSET})
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED OrvennaTestRun)
+    endif()
+  endforeach()
+endfunction()
+
 # orv_test(<target> LINK <libs>... [GUI] [SCREEN <width>x<height>] [PROPERTIES <name> <value>...])
 # One test executable per library; its folder adds the sources with target_sources(). GUI suites get
 # a QApplication on the offscreen platform, whose one screen is 800 by 800 unless SCREEN names a size.
@@ -103,8 +130,18 @@ function(orv_test target)
                  ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${ARG_PROPERTIES} ENVIRONMENT "QT_QPA_PLATFORM=${platform};ORV_TESTING=1"
+    PROPERTIES ${ARG_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
+  # The tests the discovery finds join the test run in a script of their own, read by CTest after the
+  # discovery's: a discovered test's properties pass through list expansions that split an
+  # environment of several entries into properties of their own.
+  set(join ${CMAKE_CURRENT_BINARY_DIR}/${target}-test-run.cmake)
+  file(WRITE ${join}
+       "set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+       "  ENVIRONMENT \"QT_QPA_PLATFORM=${platform};ORV_TESTING=1;${ORV_TEST_RUN_ENVIRONMENT}\"\n"
+       "  ENVIRONMENT_MODIFICATION \"${ORV_TEST_RUN_UNSET}\"\n"
+       "  FIXTURES_REQUIRED OrvennaTestRun)\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${join})
 endfunction()
 
 # orv_list_built_sources(<file>)

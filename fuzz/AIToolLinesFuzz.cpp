@@ -40,12 +40,12 @@ public:
     using ClaudeCLIProcess::handleLine;
 
 private:
-    static Config config() {
-        Config config;
+    static AIToolConfig config() {
+        AIToolConfig config;
         config.binary = QStringLiteral("/nonexistent/claude");
         config.workingDirectory = QStringLiteral("/nonexistent");
         config.modelID = QStringLiteral("sonnet");
-        config.mcpServer = QStringLiteral("/nonexistent/orvenna-mcp");
+        config.mcpServer = [] { return std::optional<QString>("/nonexistent/orvenna-mcp"); };
         return config;
     }
 };

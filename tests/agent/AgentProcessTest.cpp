@@ -40,6 +40,7 @@
 #include "support/FakeASCServer.h"
 #include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
+#include "support/ListingBuilders.h"
 #include "support/LocalHTTPServer.h"
 #include "support/PrivateSessionBus.h"
 #include "support/StandInListing.h"
@@ -948,33 +949,8 @@ TEST_F(AgentProcess, ReviewsAnAppAfterItsSyncAndTellsOnlyWhatIsNew) {
     ASSERT_TRUE(logHas("Refresh sweep: all 1 app(s) failed")) << agentLog().toStdString();
     EXPECT_FALSE(exists("insights/111.json"));
 
-    // The app's listing: a short description, a 40-character German keyword field, English keywords
-    // separated by spaces and a subtitle that repeats a title word.
-    orv::ListingSnapshot listing;
-    listing.appID = "111";
-    listing.primaryLocale = "en-US";
-    listing.fetchedAt = QDateTime::currentDateTimeUtc();
-    orv::ListingLocalization info;
-    info.locale = "en-US";
-    info.name = "Lumen Studio";
-    info.subtitle = "A studio for bright pictures";
-    listing.appInfo = {info};
-    orv::ListingVersion version;
-    version.id = "v2";
-    version.versionString = "2.0";
-    version.platform = "IOS";
-    version.state = "READY_FOR_SALE";
-    listing.versions = {version};
-    orv::ListingLocalization english;
-    english.locale = "en-US";
-    english.keywords = "photo editor filters";
-    english.description = "Edit your photos.";
-    orv::ListingLocalization german;
-    german.locale = "de-DE";
-    german.keywords = "fotos,bearbeiten,filter,effekte,collagen";
-    german.description = QString(400, 'd');
-    listing.texts.insert("v2", orv::ListingVersionText{listing.fetchedAt, {english, german}});
-    orv::ListingStore(orv::DataPaths(data.path())).save(listing, "111");
+    orv::ListingStore(orv::DataPaths(data.path()))
+        .save(listingWithFourFindings("111", QDateTime::currentDateTimeUtc()), "111");
 
     const QJsonObject app{{"appID", "111"}};
     const QJsonObject hello{{"clientVersion", "test"}};  // a client that says hello hears the events

@@ -24,16 +24,8 @@ using orv::InsightReviewer;
 
 const QDateTime kNow(QDate(2025, 3, 10), QTime(12, 0), Qt::UTC);
 
-// A listing with a short description, a 40-character German keyword field, English keywords
-// separated by spaces and a subtitle that repeats a title word.
 orv::ListingSnapshot exampleListing(const QString& appID = "111", const QDateTime& fetchedAt = kNow) {
-    return ListingBuilder(appID, "en-US", fetchedAt)
-        .appInfo("en-US", "Lumen Studio", "A studio for bright pictures")
-        .version("v2", "2.0", "IOS",
-                 QList<orv::ListingLocalization>{
-                     texts("en-US", "photo editor filters", "Edit your photos."),
-                     texts("de-DE", "fotos,bearbeiten,filter,effekte,collagen", QString(400, 'd'))})
-        .snapshot;
+    return listingWithFourFindings(appID, fetchedAt);
 }
 
 class InsightReviewerTest : public DataStoreFixture {

@@ -29,6 +29,7 @@
 #include "Services/Aggregation/PeriodRow.h"
 #include "Services/Storage/DataStore.h"
 #include "app/AppDelegate.h"
+#include "app/Common/ReplySheetOverWindow.h"
 #include "app/Common/ShellWorld.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowContext.h"
@@ -616,29 +617,12 @@ TEST_F(TextFit, TheChatPanelListingAndReplySheetShowEveryTextWhole) {
     // The reply sheet of a French review, under the POSIX locale, over the window.
     const QLocale before;
     QLocale::setDefault(QLocale::c());
-    orvtest::FakeTranslator translator;
-    orv::ReviewTranslations translations({"en"}, &translator);
-    const orv::CustomerReview review =
-        orvtest::ReviewBuilder("r", 2)
-            .title("Se ferme au démarrage")
-            .body(QStringLiteral("Application très pratique, mais depuis la dernière mise à jour elle se "
-                                 "ferme toute seule au démarrage. ")
-                      .repeated(5)
-                      .trimmed());
-    translations.sourceLanguage(review);
-    drainEvents();
-    orv::TrackedApp app;
-    app.id = QStringLiteral("demo-reply");
-    app.name = QStringLiteral("Crumb & Timer");
-    app.isDemo = true;
-    auto* model = new orv::ReviewReplyModel(app, review, &translations, {}, true, {});
-    QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
-    sheet->present(&window(), orv::ReviewReplyView::preferredHeight);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    (void)waitUntil([&] { return sheet->pageScrollArea()->verticalScrollBar()->maximum() == 0; });
-    look(QStringLiteral("reply sheet"));
+    {
+        ReplySheetOverWindow reply(&window(), 5);
+        ASSERT_TRUE(reply.settle());
+        look(QStringLiteral("reply sheet"));
+    }
     QLocale::setDefault(before);
-    delete sheet;
     expectNoProblems();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // A home folder laid out as Debian makes one for a new user (the files of /etc/skel: .bashrc, .profile,
-// .bash_logout), outside the temporary folders: in the cache folder of the home the tests run with
-// ("~/.cache/orvenna-test-homes/home-XXXXXX"), removed with the object. The AI tools' tests run there, so
-// that no rule on /tmp or /var/tmp can make them pass. Also a picture of everything in it, to compare
-// before and after a run, and the home's path through a link (linkedPath(): a folder above it reached by
-// a link, as a linked /home or a home moved to another disk is).
+// .bash_logout), outside the temporary folders: in the build tree ("<build>/test-homes/home-XXXXXX"),
+// not in the home of whoever runs the tests, removed with the object. Where the tree can't be written
+// (the read-only view of it the tests' kernel guests have), in the cache folder of the home the tests
+// run with, which is then a home of their own. The AI tools' tests run there, so that no rule on /tmp
+// or /var/tmp can make them pass. Also a picture of everything in it, to compare before and after a
+// run, and the home's path through a link (linkedPath(): a folder above it reached by a link, as a
+// linked /home or a home moved to another disk is).
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -17,11 +19,7 @@ namespace orvtest {
 
 class DebianHome {
 public:
-    // `userHome`: the home whose cache folder holds it (default: $HOME's).
-    explicit DebianHome(const QString& userHome = qEnvironmentVariable("HOME", QDir::homePath()))
-        : m_dir(QDir(userHome + "/.cache/orvenna-test-homes").mkpath(".")
-                    ? userHome + "/.cache/orvenna-test-homes/home-XXXXXX"
-                    : QString()) {
+    DebianHome() : m_dir(homesFolder() + "/home-XXXXXX") {
         const QByteArray skel[][2] = {{".bashrc", "# ~/.bashrc: executed by bash(1) for non-login shells.\n"},
                                       {".profile", "# ~/.profile: executed by the command interpreter.\n"},
                                       {".bash_logout", "# ~/.bash_logout: executed by bash(1) on exit.\n"}};
@@ -77,6 +75,15 @@ public:
     }
 
 private:
+    // The folder the homes are made in, made if need be.
+    static QString homesFolder() {
+        const QString inTree = QDir::cleanPath(bundleDir() + "/../test-homes");
+        if (QDir(inTree).mkpath(".") && QFileInfo(inTree).isWritable()) return inTree;
+        const QString inHome = qEnvironmentVariable("HOME", QDir::homePath()) + "/.cache/orvenna-test-homes";
+        QDir(inHome).mkpath(".");
+        return inHome;
+    }
+
     QTemporaryDir m_dir;
     QString m_link;
 };

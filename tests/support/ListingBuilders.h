@@ -65,4 +65,17 @@ struct ListingBuilder {
     }
 };
 
+// A listing whose review finds four insights (descriptionShort, keywordFieldHasRoom, keywordSpaces,
+// subtitleRepeatsTitle): a short description, a German keyword field of 40 characters, English
+// keywords separated by spaces and a subtitle that repeats a title word.
+inline orv::ListingSnapshot listingWithFourFindings(const QString& appID, const QDateTime& fetchedAt) {
+    return ListingBuilder(appID, "en-US", fetchedAt)
+        .appInfo("en-US", "Lumen Studio", "A studio for bright pictures")
+        .version("v2", "2.0", "IOS",
+                 QList<orv::ListingLocalization>{
+                     texts("en-US", "photo editor filters", "Edit your photos."),
+                     texts("de-DE", "fotos,bearbeiten,filter,effekte,collagen", QString(400, 'd'))})
+        .snapshot;
+}
+
 }  // namespace orvtest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <atomic>
 #include <future>
@@ -178,12 +179,23 @@ TEST(WorkerCall, WorkWithoutAnAnswerEndsItsFutureAndLogsItsThrow) {
     EXPECT_TRUE(log.text().contains("work item threw: scaler failed")) << log.text().toStdString();
 }
 
+namespace {
+
+// How long a call of the tests below waits for the exit to cancel it: a bound for the fault (an exit
+// that never cancels), which then fails the test in seconds instead of hanging it.
+constexpr std::chrono::seconds kCancelBound(10);
+
+}  // namespace
+
 // The program's exit waits in one place: the synchronizer cancels every call's token and waits until
 // each has ended, a running call stopping at its check, a queued one running nothing, one started while
-// the others end waited for too; only the work that must end runs to its end.
+// the others end waited for too (it runs until the exit cancels it as well); only the work that must end
+// runs to its end.
 TEST(WorkerSynchronizer, TheExitCancelsEveryCallAndWaitsForItsEnd) {
     qsw::WorkerPool serial;
     std::atomic<bool> running = false, stopped = false, queuedRan = false, completed = false;
+    std::atomic<bool> cancelled = false, laterRunning = false, laterCancelled = false;
+    const qsw::CancelToken laterToken;
     QFuture<void> later;
     Answers answers;
     QObject owner;
@@ -194,10 +206,15 @@ TEST(WorkerSynchronizer, TheExitCancelsEveryCallAndWaitsForItsEnd) {
             &owner, ownersToken,
             [&] {
                 running = true;
-                while (ownersToken.sleepUnlessCancelled(std::chrono::milliseconds(5))) {
-                }
-                // A call started while the exit waits: it is waited for as well.
-                later = qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [] {});
+                cancelled = !ownersToken.sleepUnlessCancelled(kCancelBound);
+                // A call started while the exit waits, running before this one ends: it is waited for
+                // as well, and cancelled.
+                later = qsw::runOnWorkerWithoutAnswer(laterToken, [&] {
+                    laterRunning = true;
+                    laterCancelled = !laterToken.sleepUnlessCancelled(kCancelBound);
+                });
+                const QDeadlineTimer bound(kCancelBound);
+                while (!laterRunning && !bound.hasExpired()) QThread::yieldCurrentThread();
                 stopped = true;
                 return 1;
             },
@@ -214,9 +231,14 @@ TEST(WorkerSynchronizer, TheExitCancelsEveryCallAndWaitsForItsEnd) {
         EXPECT_EQ(workers.outstanding(), 3);
     }
     EXPECT_TRUE(stopped);
+    EXPECT_TRUE(cancelled) << "the exit did not cancel a running call";
     EXPECT_FALSE(queuedRan) << "a call queued at the exit ran";
     EXPECT_TRUE(completed);
     EXPECT_TRUE(later.isFinished()) << "a call started during the exit was not waited for";
+    laterToken.cancel();
+    later.waitForFinished();
+    EXPECT_TRUE(laterRunning);
+    EXPECT_TRUE(laterCancelled) << "the exit did not cancel a call started while it waited";
     orvtest::drainEvents();
     EXPECT_EQ(answers.count, 0) << "an answer was applied after the exit";
 }
@@ -235,23 +257,28 @@ TEST(WorkerSynchronizer, NoWorkRunsOnceTheStoresAreGone) {
     };
     auto readAfterGone = std::make_shared<std::atomic<int>>(0);
     auto reads = std::make_shared<std::atomic<int>>(0);
+    auto uncancelled = std::make_shared<std::atomic<int>>(0);
     qsw::WorkerSynchronizer workers;
     {
         Stores stores{workers, {}};
         for (int i = 0; i < 4; ++i) {
             const qsw::CancelToken cancel;
-            qsw::runOnWorkerWithoutAnswer(cancel, [cancel, gone = stores.store.gone, readAfterGone, reads] {
+            qsw::runOnWorkerWithoutAnswer(cancel, [cancel, gone = stores.store.gone, readAfterGone, reads,
+                                                   uncancelled] {
                 // Reads until told to stop, and once more as it stops.
+                const QDeadlineTimer bound(kCancelBound);
                 do {
                     ++*reads;
                     if (*gone) ++*readAfterGone;
-                } while (cancel.sleepUnlessCancelled(std::chrono::milliseconds(2)));
+                } while (cancel.sleepUnlessCancelled(std::chrono::milliseconds(2)) && !bound.hasExpired());
                 if (*gone) ++*readAfterGone;
+                if (!cancel.isCancelled()) ++*uncancelled;
             });
         }
         ASSERT_TRUE(orvtest::waitUntil([&] { return reads->load() >= 4; }));
     }
     EXPECT_EQ(workers.outstanding(), 0);
+    EXPECT_EQ(uncancelled->load(), 0) << "the stores' wait did not cancel the work";
     EXPECT_EQ(readAfterGone->load(), 0);
 }
 

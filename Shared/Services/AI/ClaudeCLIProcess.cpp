@@ -20,18 +20,22 @@ QByteArray jsonLine(const QJsonObject& object) {
 
 }  // namespace
 
-ClaudeCLIProcess::ClaudeCLIProcess(const Config& config)
+ClaudeCLIProcess::ClaudeCLIProcess(const AIToolConfig& config)
+    : ClaudeCLIProcess(config, config.mcpServer ? config.mcpServer() : std::nullopt) {}
+
+ClaudeCLIProcess::ClaudeCLIProcess(const AIToolConfig& config, const std::optional<QString>& mcpServer)
     : AIToolProcess(launching(AIToolSandbox::Tool::claude, AIBackend(AIBackend::claude).displayName(),
-                              config.binary, config.workingDirectory, config.environment, config.sandbox,
-                              config.mcpServer, config.resumeSessionID,
+                              config.binary, config.workingDirectory,
+                              config.environment ? config.environment() : QProcessEnvironment(),
+                              config.sandbox, mcpServer, config.resumeID,
                               [&config](const auto& launch) { return arguments(config, launch); })) {
-    if (!config.mcpServer)
+    if (!mcpServer)
         ORV_LOG(QStringLiteral(
             "AI/claude: orvenna-mcp not found in the bundle; the assistant will have daily.csv but "
             "no analytics tools"));
 }
 
-QStringList ClaudeCLIProcess::arguments(const Config& config,
+QStringList ClaudeCLIProcess::arguments(const AIToolConfig& config,
                                         const std::optional<MCPServerWiring::Launch>& mcp) {
     const std::optional<QString> mcpConfig = mcp ? MCPServerWiring::claudeMCPConfig(*mcp) : std::nullopt;
     QString allowed = QStringLiteral("Read,Glob,Grep,WebSearch");
@@ -56,7 +60,7 @@ QStringList ClaudeCLIProcess::arguments(const Config& config,
     if (config.reasoningEffort) arguments << QStringLiteral("--effort") << *config.reasoningEffort;
     if (mcpConfig)
         arguments << QStringLiteral("--mcp-config") << *mcpConfig << QStringLiteral("--strict-mcp-config");
-    if (config.resumeSessionID) arguments << QStringLiteral("--resume") << *config.resumeSessionID;
+    if (config.resumeID) arguments << QStringLiteral("--resume") << *config.resumeID;
     return arguments;
 }
 

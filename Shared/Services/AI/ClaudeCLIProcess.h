@@ -15,6 +15,7 @@
 #include <QString>
 #include <optional>
 
+#include "Services/AI/AIToolConfig.h"
 #include "Services/AI/AIToolProcess.h"
 #include "Services/AI/MCPServerWiring.h"
 
@@ -23,20 +24,8 @@ namespace orv {
 class ClaudeCLIProcess : public AIToolProcess {
     Q_OBJECT
 public:
-    struct Config {
-        QString binary;
-        QString workingDirectory;
-        QString systemPrompt;
-        QString modelID;
-        std::optional<QString> reasoningEffort;
-        std::optional<QString> resumeSessionID;
-        // The MCP server to wire in, none to run without it (logged).
-        std::optional<QString> mcpServer;
-        QProcessEnvironment environment;
-        bool sandbox = true;
-    };
-
-    explicit ClaudeCLIProcess(const Config& config);
+    // The config's prompt, context window, backend and OpenRouter base are Codex's: unused here.
+    explicit ClaudeCLIProcess(const AIToolConfig& config);
 
     // "--print", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose",
     // "--include-partial-messages", "--permission-mode", "default", "--model", M, "--allowedTools",
@@ -44,7 +33,8 @@ public:
     // NotebookEdit,Task,WebFetch", "--append-system-prompt", P [, "--effort", E] [, "--mcp-config",
     // config, "--strict-mcp-config"] [, "--resume", S].
     // `mcp`: the run's launch of config.mcpServer.
-    static QStringList arguments(const Config& config, const std::optional<MCPServerWiring::Launch>& mcp);
+    static QStringList arguments(const AIToolConfig& config,
+                                 const std::optional<MCPServerWiring::Launch>& mcp);
 
     // One user-message line: {"type":"user","message":{"role":"user","content":[{"type":"text",
     // "text":<message>}]}}. Nothing unless running.
@@ -57,6 +47,8 @@ protected:
     void handleLine(const ToolOutputLine& line) override;
 
 private:
+    ClaudeCLIProcess(const AIToolConfig& config, const std::optional<QString>& mcpServer);
+
     bool m_sawTextThisTurn = false;
 };
 

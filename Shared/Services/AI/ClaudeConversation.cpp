@@ -5,8 +5,8 @@
 
 namespace orv {
 
-ClaudeConversation::ClaudeConversation(Config config, QObject* parent)
-    : AIToolConversation(config.resumeSessionID, parent), m_config(std::move(config)) {
+ClaudeConversation::ClaudeConversation(AIToolConfig config, QObject* parent)
+    : AIToolConversation(config.resumeID, parent), m_config(std::move(config)) {
     if (!m_config.mcpServer) m_config.mcpServer = [] { return MCPServerWiring::bundledMCPServerURL(); };
     if (!m_config.environment)
         m_config.environment = [binary = m_config.binary] {
@@ -21,16 +21,8 @@ ClaudeCLIProcess* ClaudeConversation::ensureProcess() {
         ended->retire();
         setProcess(nullptr);
     }
-    ClaudeCLIProcess::Config config;
-    config.binary = m_config.binary;
-    config.workingDirectory = m_config.workingDirectory;
-    config.systemPrompt = m_config.systemPrompt;
-    config.modelID = m_config.modelID;
-    config.reasoningEffort = m_config.reasoningEffort;
-    config.resumeSessionID = resumeID();
-    config.mcpServer = m_config.mcpServer();
-    config.environment = m_config.environment();
-    config.sandbox = m_config.sandbox;
+    AIToolConfig config = m_config;
+    config.resumeID = resumeID();
     auto* process = new ClaudeCLIProcess(config);
     launch(process, &ClaudeCLIProcess::start);
     setProcess(process);

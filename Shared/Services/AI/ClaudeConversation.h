@@ -8,9 +8,7 @@
 // The chat session makes it with the executable BinaryResolver found, the data export folder as
 // working folder, the chat's system prompt, the model and effective effort from the settings
 // (AIBackend) and the session to resume, if any. Main thread only (see AIConversation).
-#include <QProcessEnvironment>
-#include <functional>
-
+#include "Services/AI/AIToolConfig.h"
 #include "Services/AI/AIToolConversation.h"
 #include "Services/AI/ClaudeCLIProcess.h"
 
@@ -19,21 +17,9 @@ namespace orv {
 class ClaudeConversation : public AIToolConversation {
     Q_OBJECT
 public:
-    struct Config {
-        QString binary;
-        QString workingDirectory;
-        QString systemPrompt;
-        QString modelID;
-        std::optional<QString> reasoningEffort;
-        std::optional<QString> resumeSessionID;
-        // The MCP server, asked at each launch. Default: MCPServerWiring::bundledMCPServerURL().
-        std::function<std::optional<QString>()> mcpServer;
-        // The tool's environment. Default: AIToolEnvironment::forTool(none, binary).
-        std::function<QProcessEnvironment()> environment;
-        bool sandbox = true;
-    };
-
-    explicit ClaudeConversation(Config config, QObject* parent = nullptr);
+    // The config's prompt, context window, backend and OpenRouter base are Codex's: unused here; its
+    // environment by default is AIToolEnvironment::forTool(none, binary).
+    explicit ClaudeConversation(AIToolConfig config, QObject* parent = nullptr);
 
     bool send(const QString& message) override;
     void interrupt() override;
@@ -45,7 +31,7 @@ private:
     ClaudeCLIProcess* ensureProcess();
     std::optional<QString> stopDetail(const QString& stderrText) const override;
 
-    Config m_config;
+    AIToolConfig m_config;
 };
 
 }  // namespace orv

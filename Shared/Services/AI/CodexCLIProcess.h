@@ -5,10 +5,9 @@
 //
 // Main thread only (see AIToolProcess).
 #include <QString>
-#include <QUrl>
 #include <optional>
 
-#include "Model/AI/AIBackend.h"
+#include "Services/AI/AIToolConfig.h"
 #include "Services/AI/AIToolProcess.h"
 #include "Services/AI/CodexEventParser.h"
 #include "Services/AI/MCPServerWiring.h"
@@ -18,29 +17,16 @@ namespace orv {
 class CodexCLIProcess : public AIToolProcess {
     Q_OBJECT
 public:
-    struct Config {
-        QString binary;
-        QString workingDirectory;
-        QString prompt;
-        QString modelID;
-        AIBackend backend = AIBackend::codex;
-        std::optional<qint64> modelContextWindow;
-        std::optional<QString> reasoningEffort;
-        std::optional<QString> resumeThreadID;
-        std::optional<QString> mcpServer;  // none: run without it (logged)
-        QUrl openRouterBase;               // the provider's API base (openRouter only)
-        QProcessEnvironment environment;
-        bool sandbox = true;
-    };
-
-    // Prepares the run and logs it ("AI/codex: new thread|resume, prompt <n> bytes").
-    explicit CodexCLIProcess(const Config& config);
+    // Prepares the run and logs it ("AI/codex: new thread|resume, prompt <n> bytes"). The config's
+    // system prompt is the conversation's: the process sends its prompt alone.
+    explicit CodexCLIProcess(const AIToolConfig& config);
 
     // "exec" [, "resume", T], "-", "--json", "--model", M, "--skip-git-repo-check", "-c",
     // sandbox_mode="read-only", "-c", approval_policy="never", "-c", "tools.web_search=false",
     // "--ignore-user-config" [, the OpenRouter provider] [, context window] [, effort] [, MCP].
     // `mcp`: the run's launch of config.mcpServer.
-    static QStringList arguments(const Config& config, const std::optional<MCPServerWiring::Launch>& mcp);
+    static QStringList arguments(const AIToolConfig& config,
+                                 const std::optional<MCPServerWiring::Launch>& mcp);
 
     // Launches (see AIToolProcess::start()) and hands the prompt to standard input.
     void startWithPrompt();
@@ -49,6 +35,8 @@ protected:
     void handleLine(const ToolOutputLine& line) override;
 
 private:
+    CodexCLIProcess(const AIToolConfig& config, const std::optional<QString>& mcpServer);
+
     QByteArray m_prompt;
     CodexEventParser m_parser;
 };

@@ -8,8 +8,8 @@
 
 namespace orv {
 
-CodexConversation::CodexConversation(Config config, QObject* parent)
-    : AIToolConversation(config.resumeThreadID, parent), m_config(std::move(config)) {
+CodexConversation::CodexConversation(AIToolConfig config, QObject* parent)
+    : AIToolConversation(config.resumeID, parent), m_config(std::move(config)) {
     if (!m_config.mcpServer) m_config.mcpServer = [] { return MCPServerWiring::bundledMCPServerURL(); };
     if (!m_config.environment)
         m_config.environment = [backend = m_config.backend, binary = m_config.binary] {
@@ -25,20 +25,9 @@ CodexConversation::~CodexConversation() {
 
 bool CodexConversation::send(const QString& message) {
     if (isTurnInFlight()) return false;
-    CodexCLIProcess::Config config;
-    config.binary = m_config.binary;
-    config.workingDirectory = m_config.workingDirectory;
-    const std::optional<QString> threadID = resumeID();
-    config.prompt = threadID ? message : m_config.systemPrompt + QStringLiteral("\n\n") + message;
-    config.modelID = m_config.modelID;
-    config.backend = m_config.backend;
-    config.modelContextWindow = m_config.modelContextWindow;
-    config.reasoningEffort = m_config.reasoningEffort;
-    config.resumeThreadID = threadID;
-    config.mcpServer = m_config.mcpServer();
-    config.openRouterBase = *m_config.openRouterBase;
-    config.environment = m_config.environment();
-    config.sandbox = m_config.sandbox;
+    AIToolConfig config = m_config;
+    config.resumeID = resumeID();
+    config.prompt = config.resumeID ? message : m_config.systemPrompt + QStringLiteral("\n\n") + message;
     auto* process = new CodexCLIProcess(config);
     launch(process, &CodexCLIProcess::startWithPrompt);
     // The previous turn's process has finished its turn; from now on its notices are told apart by

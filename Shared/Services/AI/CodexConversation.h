@@ -11,10 +11,8 @@
 // The chat session makes it like ClaudeConversation, with the backend and the model's context window
 // besides. Main thread only (see AIConversation).
 #include <QPointer>
-#include <QProcessEnvironment>
-#include <QUrl>
-#include <functional>
 
+#include "Services/AI/AIToolConfig.h"
 #include "Services/AI/AIToolConversation.h"
 #include "Services/AI/CodexCLIProcess.h"
 
@@ -23,25 +21,8 @@ namespace orv {
 class CodexConversation : public AIToolConversation {
     Q_OBJECT
 public:
-    struct Config {
-        QString binary;
-        QString workingDirectory;
-        QString systemPrompt;
-        QString modelID;
-        AIBackend backend = AIBackend::codex;
-        std::optional<qint64> modelContextWindow;
-        std::optional<QString> reasoningEffort;
-        std::optional<QString> resumeThreadID;
-        // Default: MCPServerWiring::bundledMCPServerURL().
-        std::function<std::optional<QString>()> mcpServer;
-        // Default: AIToolEnvironment::forTool(backend, binary) (openRouter: the stored key).
-        std::function<QProcessEnvironment()> environment;
-        // Default: OpenRouterClient::baseURL().
-        std::optional<QUrl> openRouterBase;
-        bool sandbox = true;
-    };
-
-    explicit CodexConversation(Config config, QObject* parent = nullptr);
+    // The config's prompt is each turn's, made here.
+    explicit CodexConversation(AIToolConfig config, QObject* parent = nullptr);
     ~CodexConversation() override;
 
     bool send(const QString& message) override;
@@ -56,7 +37,7 @@ public:
 private:
     std::optional<QString> stopDetail(const QString& stderrText) const override;
 
-    Config m_config;
+    AIToolConfig m_config;
     // Processes of earlier turns that may not have exited yet: they end on their own, or with the
     // conversation.
     QList<QPointer<CodexCLIProcess>> m_earlierProcesses;

@@ -12,31 +12,23 @@
 #include "app/Models/AI/ChatSystemPrompt.h"
 #include "app/Services/AI/AIDataExporter.h"
 #include "platform/AppLog.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
 
 namespace {
 
 AIConversation* defaultConversation(const AIChatSession::ConversationSetup& setup) {
-    if (setup.backend == AIBackend::claude) {
-        ClaudeConversation::Config config;
-        config.binary = setup.binary;
-        config.workingDirectory = setup.workingDirectory;
-        config.systemPrompt = setup.systemPrompt;
-        config.modelID = setup.modelID;
-        config.reasoningEffort = setup.reasoningEffort;
-        config.resumeSessionID = setup.resumeID;
-        return new ClaudeConversation(std::move(config));
-    }
-    CodexConversation::Config config;
+    AIToolConfig config;
     config.binary = setup.binary;
     config.workingDirectory = setup.workingDirectory;
     config.systemPrompt = setup.systemPrompt;
     config.modelID = setup.modelID;
+    config.reasoningEffort = setup.reasoningEffort;
+    config.resumeID = setup.resumeID;
+    if (setup.backend == AIBackend::claude) return new ClaudeConversation(std::move(config));
     config.backend = setup.backend;
     config.modelContextWindow = setup.contextWindow;
-    config.reasoningEffort = setup.reasoningEffort;
-    config.resumeThreadID = setup.resumeID;
     return new CodexConversation(std::move(config));
 }
 
@@ -235,11 +227,21 @@ void AIChatSession::handle(const AIStreamEvent& event) {
             const AIBackend backend =
                 m_activeBackend ? *m_activeBackend : chatBackend().value_or(AIBackend::claude);
             if (auth) {
-                // One look at a file, on a failure the user then has to act on: a user who never signed
-                // in is told to sign in, not that a sign-in expired.
-                const bool hadSignIn = m_environment.hadSignIn(backend);
-                fail({hadSignIn ? AISignIn::expiredMessage(backend) : AISignIn::notSignedInMessage(backend),
-                      backend, true, event.errorText, hadSignIn});
+                // A user who never signed in is told to sign in, not that a sign-in expired. The look at
+                // the tool's file is made on a worker (a home on a slow or network disk never holds the
+                // window), and its answer ends the turn only while no other turn or reset came after it.
+                const quint64 ticket = m_sendGeneration;
+                const std::optional<QString> detail = event.errorText;
+                qsw::runOnWorker<bool>(
+                    this, qsw::CancelToken(),
+                    [had = m_environment.hadSignIn, backend] { return had(backend); },
+                    [this, ticket, backend, detail](qsw::WorkerOutcome<bool> outcome) {
+                        if (ticket != m_sendGeneration || m_state != State::idle) return;
+                        const bool hadSignIn = outcome.value.value_or(true);
+                        fail({hadSignIn ? AISignIn::expiredMessage(backend)
+                                        : AISignIn::notSignedInMessage(backend),
+                              backend, true, detail, hadSignIn});
+                    });
             } else {
                 fail({event.errorText && !event.errorText->isEmpty()
                           ? *event.errorText

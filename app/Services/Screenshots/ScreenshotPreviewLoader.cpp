@@ -17,6 +17,7 @@ ScreenshotPreviewLoader::ScreenshotPreviewLoader(QObject* parent) : QObject(pare
 
 ScreenshotPreviewLoader::~ScreenshotPreviewLoader() {
     m_cancel.cancel();
+    for (QFuture<void>& decode : m_decodes) decode.waitForFinished();
 }
 
 QImage ScreenshotPreviewLoader::decode(const QString& file) {
@@ -27,11 +28,12 @@ QImage ScreenshotPreviewLoader::decode(const QString& file) {
 }
 
 void ScreenshotPreviewLoader::load(int page, const QString& file) {
-    qsw::runOnWorker<QImage>(
+    m_decodes.removeIf([](const QFuture<void>& decode) { return decode.isFinished(); });
+    m_decodes.append(qsw::runOnWorker<QImage>(
         this, m_cancel, [file] { return decode(file); },
         [this, page](qsw::WorkerOutcome<QImage> outcome) {
             Q_EMIT loaded(page, outcome.value ? *outcome.value : QImage());
-        });
+        }));
 }
 
 }  // namespace orv

@@ -2,10 +2,13 @@
 // Decodes the screenshot files a preview window shows, one file per request, on a worker: at most
 // 256 MB of pixels, turned as the file's orientation asks. Each request is answered once by loaded(),
 // with the page it was asked for (a null image when the file could not be read), never inline; the
-// destructor drops the answers still to come.
+// destructor drops the answers still to come and waits for a decode under way (one still queued
+// never starts), so no decode outlives its window.
 //
 // Main thread.
+#include <QFuture>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +31,7 @@ Q_SIGNALS:
 
 private:
     qsw::CancelToken m_cancel;
+    QList<QFuture<void>> m_decodes;
 };
 
 }  // namespace orv

@@ -29,6 +29,7 @@ ScreenshotThumbnailCell::ScreenshotThumbnailCell(const ScreenshotFile& file, con
 
 ScreenshotThumbnailCell::~ScreenshotThumbnailCell() {
     m_cancel.cancel();
+    for (Pending& pending : m_pending) pending.made.waitForFinished();
 }
 
 QImage ScreenshotThumbnailCell::image(const ScreenshotThumbnail& thumbnail) {
@@ -102,8 +103,8 @@ void ScreenshotThumbnailCell::preparePictures(const QList<ScreenshotThumbnailCel
         if (cell->hasPicture(ratio)) continue;
         const QSize pixels = cell->pictureSize(ratio);
         auto picture = std::make_shared<QImage>();
-        // No answer comes back: the cell waits for its own picture when it paints; a cell that goes
-        // first drops a picture not begun and leaves one begun to the worker.
+        // No answer comes back: the cell waits for its own picture when it paints, or when it goes
+        // first (a picture not begun by then is not made).
         QFuture<void> made = qsw::runOnWorkerWithoutAnswer(
             cell->m_cancel,
             [picture, thumbnail = cell->m_thumbnail, pixels, ratio, mask = cornerMask(pixels, ratio)] {

@@ -51,7 +51,7 @@ public:
     bool hasPicture(qreal ratio) const;
     // Starts making the missing scaled thumbnails of `cells` for `ratio` on worker threads, so that a
     // list's first paint at a new ratio scales them side by side while it draws the rest; each cell
-    // waits for its own when it paints.
+    // waits for its own when it paints, and when it goes before it paints.
     static void preparePictures(const QList<ScreenshotThumbnailCell*>& cells, qreal ratio);
 
 Q_SIGNALS:
@@ -87,7 +87,7 @@ private:
         std::shared_ptr<QImage> picture;
     };
     QList<Pending> m_pending;
-    // Cancelled by the destructor: a picture not begun by then is not made.
+    // Cancelled by the destructor, which waits for a picture begun: one not begun by then is not made.
     qsw::CancelToken m_cancel;
     bool m_badge;
     bool m_selected = false;

@@ -48,8 +48,8 @@ protected:
                                            QStringLiteral("sk-or-1"));
         };
     }
-    ClaudeConversation::Config claudeConfig() {
-        ClaudeConversation::Config c;
+    AIToolConfig claudeConfig() {
+        AIToolConfig c;
         c.binary = tools.claude();
         c.workingDirectory = work.path();
         c.systemPrompt = "You answer questions about app data.";
@@ -58,8 +58,8 @@ protected:
         c.environment = environment(std::nullopt, c.binary);
         return c;
     }
-    CodexConversation::Config codexConfig(AIBackend backend = AIBackend::codex) {
-        CodexConversation::Config c;
+    AIToolConfig codexConfig(AIBackend backend = AIBackend::codex) {
+        AIToolConfig c;
         c.binary = tools.codex();
         c.workingDirectory = work.path();
         c.systemPrompt = "SYSTEM";
@@ -108,7 +108,7 @@ TEST_F(AIConversationTest, ClaudeStreamsATurnAndKeepsItsProcessForTheNext) {
         QStringLiteral("call\n read-line\n%1 read-line\n out {\"type\":\"result\",\"result\":\"2\"}\n"
                        " read-line\n")
             .arg(kClaudeTurn));
-    ClaudeConversation::Config config = claudeConfig();
+    AIToolConfig config = claudeConfig();
     config.systemPrompt = QString(43 * 1024, u'p') + "end";
     config.reasoningEffort = "high";
     config.mcpServer = [] { return std::optional<QString>("/opt/orvenna/orvenna-mcp"); };
@@ -225,7 +225,7 @@ TEST_F(AIConversationTest, ClaudeResetSilencesTheTurnAndStopKeepsTheSession) {
     EXPECT_FALSE(tools.runs().last().contains("--resume"));
 
     // A tool that cannot be launched: its launch fails once, after send(), and no event comes.
-    ClaudeConversation::Config missing = claudeConfig();
+    AIToolConfig missing = claudeConfig();
     missing.binary = work.file("no-such-tool");
     ClaudeConversation broken(missing);
     listen(broken);
@@ -307,13 +307,13 @@ TEST_F(AIConversationTest, ARunsLaunchIsRegisteredUntilItsProcessEndsNotUntilThe
         return MCPServerWiring::Registration{
             held, [registration](pid_t process) { registration->process = process; }};
     });
-    CodexCLIProcess::Config config;
+    AIToolConfig config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
     config.prompt = "hi";
     config.modelID = "gpt-5.6-sol";
-    config.mcpServer = orvtest::bundleDir() + "/orvenna-mcp";
-    config.environment = environment(AIBackend::codex, config.binary)();
+    config.mcpServer = [] { return std::optional<QString>(orvtest::bundleDir() + "/orvenna-mcp"); };
+    config.environment = environment(AIBackend::codex, config.binary);
     auto* process = new CodexCLIProcess(config);
     bool ended = false;
     bool heldAtTheEnd = true;
@@ -372,12 +372,12 @@ TEST_F(AIConversationTest, ARunStillGoingWhenItsProcessGoesIsEndedAndReapedQuiet
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
             if (type == QtWarningMsg) warnings.append(message);
         });
-    CodexCLIProcess::Config config;
+    AIToolConfig config;
     config.binary = tools.codex();
     config.workingDirectory = work.path();
     config.prompt = "hi";
     config.modelID = "gpt-5.6-sol";
-    config.environment = environment(AIBackend::codex, config.binary)();
+    config.environment = environment(AIBackend::codex, config.binary);
     auto* process = new CodexCLIProcess(config);
     tools.setScenario("call\n  read-all\n  ignore-term\n  sleep 600000\n");
     process->startWithPrompt();
@@ -396,8 +396,8 @@ TEST_F(AIConversationTest, CodexInterruptResetAndTheOpenRouterCommandLine) {
   err
   sleep 600000
 )");
-    CodexConversation::Config config = codexConfig(AIBackend::openRouter);
-    config.resumeThreadID = "t-7";
+    AIToolConfig config = codexConfig(AIBackend::openRouter);
+    config.resumeID = "t-7";
     config.modelContextWindow = 200000;
     config.reasoningEffort = "high";
     config.mcpServer = [] { return std::optional<QString>("/opt/orvenna/orvenna-mcp"); };
@@ -534,7 +534,7 @@ TEST_F(AIConversationTest, TheChatToolGetsNoneOfOurDescriptorsNorTheSessionBus) 
   out {"type":"result","is_error":false,"result":"ok"}
   read-line
 )");
-    ClaudeConversation::Config config = claudeConfig();
+    AIToolConfig config = claudeConfig();
     config.environment = [this, binary = config.binary] {
         QProcessEnvironment base = tools.environment();
         base.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus");
@@ -630,7 +630,7 @@ exit 1
   out {"type":"result","is_error":false,"result":"ok"}
 )");
     // Under Landlock alone the MCP server's executable keeps the box.
-    ClaudeConversation::Config config = claudeConfig();
+    AIToolConfig config = claudeConfig();
     config.mcpServer = [] { return std::optional<QString>(orvtest::bundleDir() + "/orvenna-mcp"); };
     ClaudeConversation conversation(config);
     listen(conversation);

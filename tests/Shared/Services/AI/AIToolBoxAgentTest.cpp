@@ -39,14 +39,9 @@ using namespace orv;
 namespace {
 
 constexpr const char* keyringFlag = "ORV_AI_BOX_AGENT_KEYRING_SESSION";
-// The home of the user running the tests, for the inner run (the keyring session has a home of its own).
-constexpr const char* userHomeVariable = "ORV_AI_BOX_AGENT_USER_HOME";
 
 class AIToolBoxAgent : public ::testing::Test {
 protected:
-    explicit AIToolBoxAgent(const QString& userHome = qEnvironmentVariable("HOME", QDir::homePath()))
-        : home(userHome) {}
-
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
     void TearDown() override {
         if (agent.state() == QProcess::NotRunning) return;
@@ -246,13 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, AIToolBoxAsApplicationUnderLandlock,
                          ::testing::ValuesIn(orvtest::landlockAloneVersions()));
 
 // Runs inside the private keyring session the next test starts, the home outside the temporary
-// folders as the user's is.
-class AIToolBoxListing : public AIToolBoxAgent {
-protected:
-    AIToolBoxListing()
-        : AIToolBoxAgent(
-              qEnvironmentVariable(userHomeVariable, qEnvironmentVariable("HOME", QDir::homePath()))) {}
-};
+// folders as the user's is (a DebianHome, wherever the session's own home is).
+class AIToolBoxListing : public AIToolBoxAgent {};
 
 // In every box the kernel allows (bubblewrap; Landlock alone, with bwrap failing as it does where user
 // namespaces are refused), the run's MCP server has its launch confirmed by the agent and its listing
@@ -305,7 +295,6 @@ TEST_F(AIToolBoxListing, InnerTheListingToolReadsThroughTheAgentInEveryBox) {
 
 TEST(AIToolBoxListingSession, TheListingToolInTheBoxReachesTheAgent) {
     if (orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP();
-    orvtest::ScopedEnv userHome{userHomeVariable, qEnvironmentVariable("HOME", QDir::homePath()).toUtf8()};
     orvtest::KeyringSession::run(
         keyringFlag, {QStringLiteral("AIToolBoxListing.InnerTheListingToolReadsThroughTheAgentInEveryBox")},
         300000);

@@ -261,15 +261,13 @@ TEST_P(RealAISignInTest, TheUsersOwnToolRefreshingDuringARunKeepsItsSignIn) {
 // private session): the status reads signed in, and for the keyring, which the box's runs (with
 // --ignore-user-config and no session bus) can't reach, says what to change.
 constexpr const char* keyringFlag = "ORV_REAL_AI_SIGN_IN_KEYRING_SESSION";
-// The home the outer run has, outside the temporary folders (the session's own is in one).
-constexpr const char* outerHome = "ORV_REAL_AI_SIGN_IN_OUTER_HOME";
 
 TEST(RealAISignInKeyring, InnerCodexWithAnAPIKeyInItsFileOrTheKeyring) {
     if (!orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP() << "runs inside a private session";
     if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
         GTEST_SKIP() << missing.toStdString();
     for (const bool keyring : {false, true}) {
-        orvtest::DebianHome home(qEnvironmentVariable(outerHome));
+        orvtest::DebianHome home;
         ASSERT_TRUE(home.isValid());
         QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
         user.insert("HOME", home.path());
@@ -310,7 +308,6 @@ TEST(RealAISignInKeyring, InnerCodexWithAnAPIKeyInItsFileOrTheKeyring) {
 
 TEST(RealAISignInKeyring, CodexWithAnAPIKeyInAPrivateSession) {
     if (orvtest::KeyringSession::inside(keyringFlag)) GTEST_SKIP();
-    const orvtest::ScopedEnv home{outerHome, QDir::homePath().toUtf8()};
     orvtest::KeyringSession::run(
         keyringFlag, {QStringLiteral("RealAISignInKeyring.InnerCodexWithAnAPIKeyInItsFileOrTheKeyring")},
         180000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -330,6 +331,39 @@ TEST_F(SalesScheduler, AFreshFailurePostsTheStatusAndRetriesOnceSoon) {
     ASSERT_TRUE(passes.waitForFinished(1));
     EXPECT_EQ(delays.size(), 1u);
     EXPECT_EQ(posted.size(), 4);
+}
+
+// A finished import whose state could not be saved (a folder stands where it goes) is a failed run
+// too, though every report came and was projected: it is retried 305 seconds later, and the retry,
+// once the state can be saved, saves it and asks for no further one.
+TEST_F(SalesScheduler, AFinishedImportWhoseStateCouldNotBeSavedIsRetriedSoon) {
+    asc.setResponder(
+        [](const orvtest::FakeASCServer::Request& request) -> std::optional<orvtest::FakeASCServer::Answer> {
+            if (request.query("filter[reportType]") == "SALES" &&
+                request.query("filter[reportDate]") == "2025-03-09")
+                return orvtest::FakeASCServer::bytes(
+                    200, gzipped(salesHeader + salesRow("app", "1F", "3", "0", "USD", "0")),
+                    "application/a-gzip");
+            return orvtest::FakeASCServer::error(404, "NOT_FOUND", "Not found");
+        });
+    const QString state = SalesReportArchive(store.paths())
+                              .accountFolder(account.id)
+                              .child(QStringLiteral("state.json"))
+                              .path();
+    ASSERT_TRUE(QDir().mkpath(state));
+    SalesReportsScheduler scheduler(store, center, options());
+    pass(scheduler);
+    EXPECT_TRUE(QFileInfo::exists(metricsPath("111"))) << "the reports were projected";
+    ASSERT_EQ(delays.size(), 1u) << "a run that could not save its state is a failed one";
+    EXPECT_EQ(delays[0].first, SalesReportsScheduler::failureRetryDelay);
+
+    ASSERT_TRUE(QDir(state).removeRecursively());
+    now = now.addSecs(305);
+    PassCounter passes(scheduler);
+    delays[0].second();
+    ASSERT_TRUE(passes.waitForFinished(1));
+    EXPECT_TRUE(scheduler.importState(account.id)) << "the retry saved the state";
+    EXPECT_EQ(delays.size(), 1u) << "the retry saved: no further one";
 }
 
 TEST_F(SalesScheduler, StartsLaterAndCollapsesRunsDuringAPassIntoOne) {

@@ -110,15 +110,19 @@ TEST_F(Tabs, ClosingTheSelectedTabSelectsTheNextElseThePreviousElseTheLastFixedT
     model->addTab("A", QString("1"), graph("1"));
     model->addTab("B", QString("1"), graph("1"));
     model->addTab("C", QString("1"), comparison("1"));
+    model->addTab("D", QString("1"), comparison("1"));
+    ASSERT_EQ(openedOrder(), QStringList({"t1", "t2", "t3", "t4"}));
     model->selectTab("t1", true);
     model->closeTab("t1");
-    EXPECT_EQ(model->selectedID(), "t2");  // the next one below, across groups
+    EXPECT_EQ(model->selectedID(), "t2");  // the next one below
     model->selectTab("t3", true);
     model->closeTab("t3");
+    EXPECT_EQ(model->selectedID(), "t4");  // the next-to-last: the last one, across groups
+    model->closeTab("t4");
     EXPECT_EQ(model->selectedID(), "t2");  // none below: the one above
     model->closeTab("t2");
     EXPECT_EQ(model->selectedID(), "overview.sales");
-    EXPECT_EQ(removed, QStringList({"t1", "t3", "t2"}));
+    EXPECT_EQ(removed, QStringList({"t1", "t3", "t4", "t2"}));
     EXPECT_EQ(sections.last(), "sales");
     // Fixed tabs never close.
     model->closeTab("listing");

@@ -71,23 +71,23 @@ protected:
                     setup.binary, tools.environment(), home.path(), QString("sk-or-1"));
             };
             if (setup.backend == AIBackend::claude) {
-                ClaudeConversation::Config c;
+                AIToolConfig c;
                 c.binary = setup.binary;
                 c.workingDirectory = setup.workingDirectory;
                 c.systemPrompt = setup.systemPrompt;
                 c.modelID = setup.modelID;
-                c.resumeSessionID = setup.resumeID;
+                c.resumeID = setup.resumeID;
                 c.mcpServer = [] { return std::optional<QString>(); };
                 c.environment = environment;
                 return new ClaudeConversation(c);
             }
-            CodexConversation::Config c;
+            AIToolConfig c;
             c.binary = setup.binary;
             c.workingDirectory = setup.workingDirectory;
             c.systemPrompt = setup.systemPrompt;
             c.modelID = setup.modelID;
             c.backend = setup.backend;
-            c.resumeThreadID = setup.resumeID;
+            c.resumeID = setup.resumeID;
             c.mcpServer = [] { return std::optional<QString>(); };
             c.environment = environment;
             c.openRouterBase = QUrl("https://openrouter.ai/api/v1");
@@ -358,12 +358,12 @@ TEST(AIChatSessionRealTool, ClaudeSaysItIsSignedOutAndTheNextTurnResumesItsSessi
     e.resolver = &resolver;
     e.clock = &clock;
     e.makeConversation = [&home](const AIChatSession::ConversationSetup& setup) -> AIConversation* {
-        ClaudeConversation::Config c;
+        AIToolConfig c;
         c.binary = setup.binary;
         c.workingDirectory = setup.workingDirectory;
         c.systemPrompt = setup.systemPrompt;
         c.modelID = setup.modelID;
-        c.resumeSessionID = setup.resumeID;
+        c.resumeID = setup.resumeID;
         c.mcpServer = [] { return std::optional<QString>(orvtest::bundleDir() + "/orvenna-mcp"); };
         c.environment = [&home, binary = setup.binary] {
             QProcessEnvironment inherited = QProcessEnvironment::systemEnvironment();

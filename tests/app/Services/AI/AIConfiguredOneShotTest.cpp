@@ -118,12 +118,13 @@ TEST_F(AIConfiguredOneShotTest, RunsTheSettingsModelAndBooksItsTokens) {
 }
 
 // The program's exit stops a run still in flight rather than waiting out its time limit: the tool is
-// ended, its folder removed, and no answer comes after the exit.
+// ended, its folder removed, and no answer comes after the exit. The tool would answer by itself 20
+// seconds on: an exit that does not stop it fails here then, not at the suite's time-out.
 TEST_F(AIConfiguredOneShotTest, TheProgramsExitEndsARunInFlight) {
     setSettings([](SyncSettings& s) { s.aiBackend = "codex"; });
     tools.setScenario(R"(call
   read-all
-  sleep 600000
+  sleep 20000
 )");
     bool answered = false;
     QObject context;

@@ -31,12 +31,12 @@ inline orv::BinaryResolver::Environment toolsOfHome(const QString& home) {
 inline std::function<orv::AIConversation*(const orv::AIChatSession::ConversationSetup&)> claudeOnTheStandIn(
     const FakeAITools& tools, const QString& home) {
     return [&tools, home](const orv::AIChatSession::ConversationSetup& setup) -> orv::AIConversation* {
-        orv::ClaudeConversation::Config c;
+        orv::AIToolConfig c;
         c.binary = setup.binary;
         c.workingDirectory = setup.workingDirectory;
         c.systemPrompt = setup.systemPrompt;
         c.modelID = setup.modelID;
-        c.resumeSessionID = setup.resumeID;
+        c.resumeID = setup.resumeID;
         c.mcpServer = [] { return std::optional<QString>(); };
         c.environment = [&tools, home, binary = setup.binary] {
             return orv::AIToolEnvironment::make(std::nullopt, binary, tools.environment(), home, QString());

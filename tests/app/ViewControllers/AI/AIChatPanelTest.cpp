@@ -682,7 +682,8 @@ TEST_F(AIChatPanelTest, ListingChangesOpenTheirReview) {
 }
 
 TEST_F(AIChatPanelTest, HistoryMenuAndItsAlerts) {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Noon of today's date, so a minute before it is today too whatever the hour the test runs at.
+    const QDateTime now(QDate::currentDate(), QTime(12, 0));
     const AIChat a = chatAt("A", now), b = chatAt("B", now.addSecs(-60)), c = chatAt("C", now.addDays(-3)),
                  d = chatAt("D", now.addDays(-4));
     for (const AIChat& chat : {a, b, c, d}) chats.save(chat);

@@ -62,6 +62,7 @@
 #include "support/FakeASCServer.h"
 #include "support/FakeNotificationServer.h"
 #include "support/KeyringSession.h"
+#include "support/ListingBuilders.h"
 #include "support/PrivateSessionBus.h"
 #include "support/SettingsWorld.h"
 #include "utils/UserDefaults.h"
@@ -80,36 +81,6 @@ void choose(QComboBox* popup, const QString& title) {
 QString valueAfter(const QStringList& arguments, const QString& flag) {
     const qsizetype at = arguments.indexOf(flag);
     return at < 0 || at + 1 >= arguments.size() ? QString() : arguments[at + 1];
-}
-
-// A listing of app "111" whose review finds four insights: a short description, a keyword field with
-// room, keywords separated by spaces and a subtitle that repeats a title word.
-orv::ListingSnapshot plainListing() {
-    orv::ListingSnapshot listing;
-    listing.appID = "111";
-    listing.primaryLocale = "en-US";
-    listing.fetchedAt = QDateTime::currentDateTimeUtc();
-    orv::ListingLocalization info;
-    info.locale = "en-US";
-    info.name = "Lumen Studio";
-    info.subtitle = "A studio for bright pictures";
-    listing.appInfo = {info};
-    orv::ListingVersion version;
-    version.id = "v2";
-    version.versionString = "2.0";
-    version.platform = "IOS";
-    version.state = "READY_FOR_SALE";
-    listing.versions = {version};
-    orv::ListingLocalization english;
-    english.locale = "en-US";
-    english.keywords = "photo editor filters";
-    english.description = "Edit your photos.";
-    orv::ListingLocalization german;
-    german.locale = "de-DE";
-    german.keywords = "fotos,bearbeiten,filter,effekte,collagen";
-    german.description = QString(400, 'd');
-    listing.texts.insert("v2", orv::ListingVersionText{listing.fetchedAt, {english, german}});
-    return listing;
 }
 
 class SettingsReach : public DataStoreFixture {
@@ -448,7 +419,8 @@ TEST_F(SettingsReach, InsightSwitchAndHiddenKindsDecideWhatTheAgentsReviewTells)
     const orv::Account account = makeAccount("Acme");
     app().addAccount(account);
     app().addApp(makeApp("111", account.id));
-    orv::ListingStore(orv::DataPaths(root.path())).save(plainListing(), "111");
+    orv::ListingStore(orv::DataPaths(root.path()))
+        .save(listingWithFourFindings("111", QDateTime::currentDateTimeUtc()), "111");
 
     window().show();
     auto& insights = tab<orv::InsightsSettingsViewController>();

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "Services/Storage/DataStore.h"
+#include "app/Common/ReplySheetOverWindow.h"
 #include "app/Common/WindowPictures.h"
 #include "app/Models/AI/AIChat.h"
 #include "app/Models/Common/ScrollMemory.h"
@@ -162,70 +163,70 @@ std::function<void(const QString&)> newAccountApp(const std::optional<QString>& 
     };
 }
 
-// The window's picture as it is (`name`), then once the palette turned dark with it open
-// (`name`-dark-live), as Settings' switch does it.
-void saveLightThenDarkLive(QWidget* window, const QString& name) {
-    orvtest::saveWindowPicture(window, name);
-    orv::AppearanceController::install(Appearance::dark);
-    orvtest::saveWindowPicture(window, name + QStringLiteral("-dark-live"));
-}
+// A picture of the real panes beside the chat panel at its narrowest: `name`.png as the window
+// opens, then `name`-dark-live.png once the palette turned dark with it open, as Settings' switch
+// does it (with -2x forms). The window shows `tab` of the data folder `fill` writes; `prepare` waits
+// for (or opens) what the picture shows; `eachLook`, when given, pictures more over the window in
+// each look (its suffix: "" or "-dark-live").
+struct BesideTheNarrowChat {
+    const char* name;
+    std::function<void(const QString& folder)> fill;
+    const char* tab;
+    std::function<void(PanesWindow& panes)> prepare;
+    std::function<void(PanesWindow& panes, const QString& look)> eachLook = {};
+    bool withTitle = false;
+};
 
-// The demo app's Reviews tab beside the chat panel at its narrowest: reviews-beside-chat.png, then
-// once the palette turned dark with the window open (-dark-live), with -2x forms.
-TEST(MainWindowScreenshots, ReviewsBesideTheNarrowChat) {
-    PanesWindow panes(installDemoApp);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
-    panes.content->selectTab(QStringLiteral("reviews"), true);
-    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
-    auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
-    ASSERT_TRUE(reviews);
-    ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
-    // A failed translation's toast, clear of the sort and the filters.
-    panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
-                       QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
-                       panes.content->currentApp()->id});
-    saveLightThenDarkLive(&panes.window, QStringLiteral("reviews-beside-chat"));
-}
-
-// A new account's first instructions on the dashboard (its app without data, the account without a
-// vendor number), beside the chat at its narrowest: new-account-beside-chat.png, then dark
-// (-dark-live), with -2x forms.
-TEST(MainWindowScreenshots, NewAccountBesideTheNarrowChat) {
-    PanesWindow panes(newAccountApp(std::nullopt));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
-    panes.content->selectTab(QStringLiteral("overview.appStore"), true);
-    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+// Waits for a widget named `name` to show (`shows` says more of what it must show).
+void waitForShown(
+    PanesWindow& panes, const char* name,
+    const std::function<bool(QWidget*)>& shows = [](QWidget*) { return true; }) {
     ASSERT_TRUE(orvtest::waitUntil([&] {
-        auto* offer = panes.window.findChild<QWidget*>(QStringLiteral("dashboard.salesOffer"));
-        return offer && offer->isVisible();
-    }));
-    saveLightThenDarkLive(&panes.window, QStringLiteral("new-account-beside-chat"));
+        auto* widget = panes.window.findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && widget->isVisible() && shows(widget);
+    })) << name;
 }
 
-// The sales import under way on an app without data (a key with a vendor number, nothing imported
-// yet), on the Sales tab beside the chat at its narrowest: importing-beside-chat.png, then dark
-// (-dark-live), with -2x forms.
-TEST(MainWindowScreenshots, ImportingBesideTheNarrowChat) {
-    PanesWindow panes(newAccountApp(QStringLiteral("85012345")));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
-    panes.content->selectTab(QStringLiteral("overview.sales"), true);
-    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
-    ASSERT_TRUE(orvtest::waitUntil([&] {
-        auto* label = panes.window.findChild<QLabel*>(QStringLiteral("dashboard.emptyStateText"));
-        return label && label->isVisible() && !label->text().isEmpty();
-    }));
-    saveLightThenDarkLive(&panes.window, QStringLiteral("importing-beside-chat"));
+// The Listing tab's chat: a transcript holding a wide table and a question block.
+void openWideTranscript(PanesWindow& panes) {
+    const QString word = QStringLiteral("Downloads").repeated(8);
+    const QDateTime now = QDateTime::currentDateTime();
+    orv::AIChat transcript;
+    transcript.id = QUuid::createUuid();
+    transcript.title = QStringLiteral("Compare");
+    transcript.createdAt = now;
+    transcript.updatedAt = now;
+    transcript.messages = {
+        orv::AIChatMessage{"user",
+                           "You could compare the downloads of this month with the same month last year "
+                           "and tell me which countries grew the most",
+                           now, false},
+        orv::AIChatMessage{"assistant",
+                           "You could see that downloads rose in most countries, and the rise was "
+                           "strongest where the new screenshots went live first.\n\n| Country | Downloads | "
+                           "Proceeds | Change | Note |\n|---|---|---|---|---|\n| United States | 1,204 | "
+                           "$2,345.67 | +6% | " +
+                               word +
+                               " |\n| Germany | 388 | $345.00 | +15% | after the price change |\n\n"
+                               "```orvenna-question\n{\"question\":\"Look at the countries behind it?\","
+                               "\"options\":[{\"label\":\"Yes, by country and by week for the last quarter\","
+                               "\"detail\":\"Uses the territory breakdown of the analytics reports.\"},"
+                               "{\"label\":\"Not now\"}]}\n```",
+                           now, false}};
+    panes.content->aiChatViewController()->openChat(transcript);
+}
+
+// The reply sheet of a long French review over the window: reply-over-window`look`.png.
+void pictureReplyOverWindow(PanesWindow& panes, const QString& look) {
+    orvtest::ReplySheetOverWindow reply(&panes.window, 4);
+    ASSERT_TRUE(reply.settle());
+    orvtest::saveWindowPicture(reply.sheet(), QStringLiteral("reply-over-window") + look);
 }
 
 // The demo app's proceeds of six weeks as a graph opened from the Sales tab (its way back, the range
 // and the controls in the header, and the tag of the last release, four days before the range ends,
-// over the plot's right end), beside the chat at its narrowest: graph-beside-chat.png, then dark
-// (-dark-live), with -2x forms.
-TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
-    PanesWindow panes(installDemoApp);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
-    panes.content->selectTab(QStringLiteral("overview.sales"), true);
-    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+// over the plot's right end).
+void openProceedsGraph(PanesWindow& panes) {
     const std::optional<orv::TrackedApp> app = panes.content->currentApp();
     ASSERT_TRUE(app);
     QString release;
@@ -236,7 +237,67 @@ TEST(MainWindowScreenshots, GraphBesideTheNarrowChat) {
     panes.content->detailViewController()->openGraphFromDashboard(
         *app, orv::GraphableColumn(orv::MetricKey::proceeds), end.addDays(-41).toString(Qt::ISODate),
         end.toString(Qt::ISODate), orv::GraphGranularity::day, true);
-    saveLightThenDarkLive(&panes.window, QStringLiteral("graph-beside-chat"));
+}
+
+const QList<BesideTheNarrowChat>& besideTheNarrowChat() {
+    static const QList<BesideTheNarrowChat> rows{
+        // The demo app's Reviews tab, with a failed translation's toast clear of the sort and the
+        // filters.
+        {"reviews-beside-chat", installDemoApp, "reviews",
+         [](PanesWindow& panes) {
+             auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
+             ASSERT_TRUE(reviews);
+             ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
+             panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
+                                QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
+                                panes.content->currentApp()->id});
+         }},
+        // A new account's first instructions on the dashboard: its app without data, the account
+        // without a vendor number.
+        {"new-account-beside-chat", newAccountApp(std::nullopt), "overview.appStore",
+         [](PanesWindow& panes) { waitForShown(panes, "dashboard.salesOffer"); }},
+        // The sales import under way on an app without data (a key with a vendor number, nothing
+        // imported yet), on the Sales tab.
+        {"importing-beside-chat", newAccountApp(QStringLiteral("85012345")), "overview.sales",
+         [](PanesWindow& panes) {
+             waitForShown(panes, "dashboard.emptyStateText",
+                          [](QWidget* label) { return !static_cast<QLabel*>(label)->text().isEmpty(); });
+         }},
+        {"graph-beside-chat", installDemoApp, "overview.sales", openProceedsGraph},
+        // The Listing tab under the toolbar's title, the transcript holding a wide table, and the
+        // reply sheet of a French review over the window.
+        {"listing-beside-chat",
+         [](const QString& folder) {
+             orvfixture::FixtureWriter::write(folder, orvfixture::FixtureWriter::Options::applicationShell());
+         },
+         "listing", openWideTranscript, pictureReplyOverWindow, true},
+    };
+    return rows;
+}
+
+void picture(const BesideTheNarrowChat& row) {
+    PanesWindow panes(row.fill, row.withTitle);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes.window));
+    panes.content->selectTab(QString::fromLatin1(row.tab), true);
+    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
+    ASSERT_NO_FATAL_FAILURE(row.prepare(panes));
+    for (const bool dark : {false, true}) {
+        if (dark) orv::AppearanceController::install(Appearance::dark);
+        const QString look = dark ? QStringLiteral("-dark-live") : QString();
+        orvtest::saveWindowPicture(&panes.window, QString::fromLatin1(row.name) + look);
+        if (row.eachLook) ASSERT_NO_FATAL_FAILURE(row.eachLook(panes, look));
+    }
+}
+
+// Each row's pictures, one window after another; a row that fails leaves the others to go on.
+TEST(MainWindowScreenshots, BesideTheNarrowChat) {
+    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const BesideTheNarrowChat& row : besideTheNarrowChat()) {
+        SCOPED_TRACE(row.name);
+        picture(row);
+    }
 }
 
 // The reply sheet over the demo's Reviews tab once a suggestion landed (the reply box holds it, with
@@ -282,81 +343,6 @@ TEST(MainWindowScreenshots, ReplySheetAfterASuggestion) {
         }));
         orvtest::saveWindowPicture(ask, QStringLiteral("reply-discard") + look);
         ask->reject();
-        delete sheet;
-    }
-}
-
-// The Listing tab beside the chat panel at its narrowest, the transcript holding a wide table, and
-// the reply sheet of a French review over the window: listing-beside-chat.png and reply-over-window.png,
-// then the same once the palette turned dark with the window open (-dark-live), with -2x forms.
-TEST(MainWindowScreenshots, ListingBesideTheNarrowChatAndTheReplySheet) {
-    const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
-    ASSERT_FALSE(folder.isEmpty()) << "ORV_SCREENSHOT_DIR names the folder for the pictures";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    PanesWindow panes(
-        [](const QString& folder) {
-            orvfixture::FixtureWriter::write(folder, orvfixture::FixtureWriter::Options::applicationShell());
-        },
-        true);
-    QMainWindow& window = panes.window;
-    orv::MainSplitViewController& content = *panes.content;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    content.selectTab(QStringLiteral("listing"), true);
-    ASSERT_NO_FATAL_FAILURE(panes.narrowChat());
-    orv::AIChatViewController* chat = content.aiChatViewController();
-    const QString word = QStringLiteral("Downloads").repeated(8);
-    const QDateTime now = QDateTime::currentDateTime();
-    orv::AIChat transcript;
-    transcript.id = QUuid::createUuid();
-    transcript.title = QStringLiteral("Compare");
-    transcript.createdAt = now;
-    transcript.updatedAt = now;
-    transcript.messages = {
-        orv::AIChatMessage{"user",
-                           "You could compare the downloads of this month with the same month last year "
-                           "and tell me which countries grew the most",
-                           now, false},
-        orv::AIChatMessage{"assistant",
-                           "You could see that downloads rose in most countries, and the rise was "
-                           "strongest where the new screenshots went live first.\n\n| Country | Downloads | "
-                           "Proceeds | Change | Note |\n|---|---|---|---|---|\n| United States | 1,204 | "
-                           "$2,345.67 | +6% | " +
-                               word +
-                               " |\n| Germany | 388 | $345.00 | +15% | after the price change |\n\n"
-                               "```orvenna-question\n{\"question\":\"Look at the countries behind it?\","
-                               "\"options\":[{\"label\":\"Yes, by country and by week for the last quarter\","
-                               "\"detail\":\"Uses the territory breakdown of the analytics reports.\"},"
-                               "{\"label\":\"Not now\"}]}\n```",
-                           now, false}};
-    chat->openChat(transcript);
-
-    orvtest::FakeTranslator translator;
-    orv::ReviewTranslations translations({"en"}, &translator);
-    const orv::CustomerReview review =
-        orvtest::ReviewBuilder("r", 2)
-            .title("Se ferme au démarrage")
-            .body(QStringLiteral("Application très pratique, mais depuis la dernière mise à jour elle se "
-                                 "ferme toute seule au démarrage. ")
-                      .repeated(4)
-                      .trimmed());
-    translations.sourceLanguage(review);
-    orvtest::drainEvents();
-    orv::TrackedApp app;
-    app.id = QStringLiteral("demo-reply");
-    app.name = QStringLiteral("Crumb & Timer");
-    app.isDemo = true;
-    for (const bool dark : {false, true}) {
-        // As Settings' switch does it, so the pictures show what a live change shows.
-        if (dark) orv::AppearanceController::install(Appearance::dark);
-        const QString look = dark ? QStringLiteral("-dark-live") : QString();
-        orvtest::saveWindowPicture(&window, QStringLiteral("listing-beside-chat") + look);
-        auto* model = new orv::ReviewReplyModel(app, review, &translations, {}, true, {});
-        QPointer<orv::ReviewReplyView> sheet = new orv::ReviewReplyView(model, QImage());
-        sheet->present(&window, orv::ReviewReplyView::preferredHeight);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        (void)orvtest::waitUntil(
-            [&] { return sheet->pageScrollArea()->verticalScrollBar()->maximum() == 0; });
-        orvtest::saveWindowPicture(sheet, QStringLiteral("reply-over-window") + look);
         delete sheet;
     }
 }

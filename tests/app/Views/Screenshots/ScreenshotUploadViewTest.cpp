@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -17,6 +18,7 @@
 #include "Services/Storage/NotificationCenter.h"
 #include "app/Models/Common/ToastCenter.h"
 #include "app/Models/Screenshots/ScreenshotUploads.h"
+#include "app/Services/Screenshots/ScreenshotPreviewLoader.h"
 #include "app/ViewControllers/Listing/ListingViewController.h"
 #include "app/ViewControllers/Screenshots/ScreenshotPreviewController.h"
 #include "app/Views/Common/SetupSheet.h"
@@ -31,6 +33,7 @@
 #include "support/ListingBuilders.h"
 #include "support/ListingWorld.h"
 #include "support/TestSupport.h"
+#include "utils/WorkerSynchronizer.h"
 
 using namespace orv;
 using namespace orvtest;
@@ -261,6 +264,30 @@ TEST(ScreenshotThumbnailCell, PreparedAndCachedPicturesPaintTheSame) {
     ScreenshotThumbnailCell empty(file("en-US/01.png"), QImage(), false);
     EXPECT_TRUE(empty.hasPicture(2));
     EXPECT_NE(paintedCell(empty, 2), paintedCell(unprepared, 2));
+}
+
+// Neither the preview's decoder nor a cell leaves its image work behind: once either is gone, none of
+// the decodes or pictures it started still runs, one not begun by then never starting. (Work left to
+// the pool met the application's teardown at a test program's exit.)
+TEST(ScreenshotImageWork, EndsWithItsOwner) {
+    qsw::WorkerSynchronizer workers;
+    TempDir folder;
+    QImage noise(2000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    ASSERT_TRUE(noise.save(folder.file("noise.png"), "PNG", 100));
+
+    auto* loader = new ScreenshotPreviewLoader;
+    loader->load(0, folder.file("noise.png"));
+    loader->load(1, folder.file("noise.png"));
+    delete loader;
+    EXPECT_EQ(workers.outstanding(), 0) << "a decode outlived its loader";
+
+    auto* cell = new ScreenshotThumbnailCell(file("en-US/01.png"), noise, false);
+    ScreenshotThumbnailCell::preparePictures({cell}, 1.0);
+    ScreenshotThumbnailCell::preparePictures({cell}, 3.0);
+    delete cell;
+    EXPECT_EQ(workers.outstanding(), 0) << "a picture outlived its cell";
 }
 
 namespace {
