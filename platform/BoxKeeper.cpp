@@ -30,7 +30,7 @@ namespace keeper {
 constexpr int kCannotStart = 127;
 constexpr int kMaxEndRounds = 10000;
 
-// The filter's parts, each an argument of its own (the lock folders' follows from its folders).
+// The filter's parts, each an argument of its own.
 struct Part {
     const char* argument;
     bool SystemCallFilter::Policy::*part;
@@ -124,8 +124,6 @@ std::optional<BoxKeeper::Options> parse(int argc, char** argv) {
                 options.mcpServer = *value;
             else if (word == "--writable")
                 options.writable.append(*value);
-            else if (word == "--lock-folder")
-                options.lockFolders.append(*value);
             else
                 return std::nullopt;
             if (!ok) return std::nullopt;
@@ -134,7 +132,6 @@ std::optional<BoxKeeper::Options> parse(int argc, char** argv) {
     if (at + 1 >= argc || options.parent <= 0) return std::nullopt;
     options.program = QFile::decodeName(argv[at + 1]);
     for (int i = at + 2; i < argc; ++i) options.arguments.append(QFile::decodeName(argv[i]));
-    options.filter.lockFolders = !options.lockFolders.isEmpty();
     return options;
 }
 
@@ -239,14 +236,11 @@ QList<QByteArray> nameServers() {
     if (::write(channel[0], "k", 1) != 1) {
     }
     ::close(channel[0]);
-    // The lock folders are made with the caller's umask alone.
-    ::umask(0);
 
     BoxKeeperCalls::Rules rules;
     rules.agentSocket = QFile::encodeName(options.agentSocket);
     rules.mcpServer = QFile::encodeName(options.mcpServer);
     for (const QString& path : options.writable) rules.writable.append(QFile::encodeName(path));
-    for (const QString& path : options.lockFolders) rules.lockFolders.append(QFile::encodeName(path));
     if (options.filter.network) rules.resolvers = nameServers();
     rules.refuseUnixDestinations = options.filter.unixSockets;
     BoxKeeperCalls calls(rules, notifications);
@@ -304,7 +298,6 @@ QStringList BoxKeeper::arguments(const Options& options) {
     if (!options.agentSocket.isEmpty()) words << QStringLiteral("--agent") << options.agentSocket;
     if (!options.mcpServer.isEmpty()) words << QStringLiteral("--mcp-server") << options.mcpServer;
     for (const QString& path : options.writable) words << QStringLiteral("--writable") << path;
-    for (const QString& path : options.lockFolders) words << QStringLiteral("--lock-folder") << path;
     words << QStringLiteral("--") << options.program << options.arguments;
     return words;
 }

@@ -29,8 +29,8 @@
 // keeper whose parent is another has lost it), "--landlock <descriptor>" (none inside bubblewrap's
 // box), "--file-changes", "--processes", "--unix-sockets", "--signals", "--truncation", "--network"
 // (the filter's parts), "--agent <socket>" and "--mcp-server
-// <executable>" (who is handed a connection to the agent), "--writable <path>" and "--lock-folder
-// <path>" (each as often as needed), then "--" and the tool's program and arguments.
+// <executable>" (who is handed a connection to the agent), "--writable <path>" (as often as
+// needed), then "--" and the tool's program and arguments.
 //
 // Threads: arguments() on any thread; run() is the keeper's main() and has its one thread.
 #include <sys/types.h>
@@ -56,7 +56,6 @@ public:
         QString agentSocket;
         QString mcpServer;
         QStringList writable;
-        QStringList lockFolders;
         QString program;
         QStringList arguments;
     };

@@ -87,13 +87,13 @@ QByteArray procPath(pid_t pid, const char* entry) {
     return "/proc/" + QByteArray::number(pid) + '/' + entry;
 }
 
-// A number after `key` on a line of /proc/<pid>/status (`base` 8 for the umask).
-std::optional<long> statusField(pid_t pid, const char* key, int base = 10) {
+// A number after `key` on a line of /proc/<pid>/status.
+std::optional<long> statusField(pid_t pid, const char* key) {
     const QByteArray status = readSmallFile(procPath(pid, "status"));
     for (const QByteArray& line : status.split('\n')) {
         if (!line.startsWith(key)) continue;
         bool ok = false;
-        const long value = line.mid(qsizetype(std::strlen(key))).trimmed().toLong(&ok, base);
+        const long value = line.mid(qsizetype(std::strlen(key))).trimmed().toLong(&ok);
         if (ok) return value;
     }
     return std::nullopt;
@@ -335,11 +335,6 @@ constexpr Kept kTable[] = {
     {SCMP_SYS(pidfd_send_signal), &Policy::signals, Answer::pidfd},
     // Truncating.
     {SCMP_SYS(truncate), &Policy::truncation, Answer::change, {.change = Change::size, .path = 0, .value = 1}},
-    // The lock folders.
-    {SCMP_SYS(mkdir),    &Policy::lockFolders, Answer::makeFolder, {.path = 0, .value = 1}},
-    {SCMP_SYS(mkdirat),  &Policy::lockFolders, Answer::makeFolder, {.path = 1, .descriptor = 0, .value = 2}},
-    {SCMP_SYS(rmdir),    &Policy::lockFolders, Answer::removeFolder, {.path = 0}},
-    {SCMP_SYS(unlinkat), &Policy::lockFolders, Answer::removeFolder, {.path = 1, .descriptor = 0}, 2, AT_REMOVEDIR, AT_REMOVEDIR},
     // What reaches an address, where the box shares this computer's network: sendto only with one
     // (its fifth argument), the others always (their address lies in a structure).
     {SCMP_SYS(connect),  &Policy::network, Answer::connect},
@@ -355,8 +350,6 @@ constexpr bool wellFormed() {
         const Kept& row = kTable[i];
         if ((row.answer == Answer::change) != (row.shape.change != Change::none)) return false;
         if ((row.answer == Answer::change || row.answer == Answer::reach) && row.shape.value < 0)
-            return false;
-        if ((row.answer == Answer::makeFolder || row.answer == Answer::removeFolder) && row.shape.path < 0)
             return false;
         for (size_t j = i + 1; j < std::size(kTable); ++j) {
             const Kept& other = kTable[j];
@@ -460,10 +453,6 @@ void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
             return reachCall(call, kept.shape);
         case Answer::fileIoctl:
             return fileIoctlCall(call);
-        case Answer::makeFolder:
-            return folderCall(call, kept.shape, true);
-        case Answer::removeFolder:
-            return folderCall(call, kept.shape, false);
         case Answer::connect:
             return connectCall(call);
         case Answer::sendTo:
@@ -722,7 +711,6 @@ bool BoxKeeperCalls::mayChange(int descriptor) const {
     if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) return false;
     const QByteArray path = pathOfDescriptor(descriptor);
     if (path.isEmpty()) return false;
-    if (m_rules.lockFolders.contains(path)) return true;
     for (const QByteArray& folder : m_rules.writable)
         if (beneath(path, folder)) return true;
     return false;
@@ -832,43 +820,6 @@ void BoxKeeperCalls::changeCall(Call& call, const Shape& shape) {
             return call.fail(EPERM);
     }
     if (result != 0) call.fail(errno);
-}
-
-void BoxKeeperCalls::folderCall(Call& call, const Shape& shape, bool make) {
-    // Everything but the lock folders goes on to Landlock as it is, and Landlock decides whatever path
-    // the call names by then: a path changed after this look gains nothing.
-    call.proceed = true;
-    if (m_rules.lockFolders.isEmpty()) return;
-    std::optional<QByteArray> path = readString(call.thread, call.argument(shape.path));
-    if (!path) return;
-    while (path->size() > 1 && path->endsWith('/')) path->chop(1);
-    const qsizetype slash = path->lastIndexOf('/');
-    const QByteArray name = path->mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..") return;
-    QByteArray parentPath = slash < 0 ? QByteArray(".") : path->left(slash);
-    if (parentPath.isEmpty()) parentPath = "/";
-    const bool relative = !parentPath.startsWith('/');
-    const Descriptor from =
-        relative ? call.base(shape.descriptor >= 0 ? call.intArgument(shape.descriptor) : AT_FDCWD)
-                 : Descriptor();
-    if (relative && !from.valid()) return;
-    const Descriptor parent(
-        ::openat(relative ? from.get() : AT_FDCWD, parentPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return;
-    const QByteArray folder = pathOfDescriptor(parent.get());
-    const QByteArray entry = folder == "/" ? "/" + name : folder + '/' + name;
-    if (!m_rules.lockFolders.contains(entry)) return;
-    // A lock folder: the keeper makes or removes it itself, in the parent it opened.
-    call.proceed = false;
-    // After reading the caller's path and umask: they were the caller's.
-    const mode_t mask = mode_t(statusField(call.thread, "Umask:", 8).value_or(022));
-    if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
-    if (make) {
-        const mode_t mode = mode_t(call.argument(shape.value) & 07777) & ~mask;
-        if (::mkdirat(parent.get(), name.constData(), mode) != 0) call.fail(errno);
-    } else if (::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) != 0) {
-        call.fail(errno);
-    }
 }
 
 int BoxKeeperCalls::mayReach(int family, bool connecting, const sockaddr_storage& address,

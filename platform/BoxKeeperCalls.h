@@ -11,10 +11,9 @@
 // meanwhile. Those it makes itself, on what it opened or copied first, and answers:
 //   - a change of mode, owner, times, size or extended attributes (ACLs among them) is made by the keeper
 //     on the file the call names (by path, followed as the call would, or by descriptor), with the
-//     values it copied from the caller: only when that file lies beneath the run's writable folders (or
-//     is one of its lock folders) and, unless it is a folder, has no other link; else EPERM. So a file of
-//     the user that the tool may only read (the data folder's, opened read-only) keeps its mode, its
-//     ACL and its attributes;
+//     values it copied from the caller: only when that file lies beneath the run's writable folders and,
+//     unless it is a folder, has no other link; else EPERM. So a file of the user that the tool may only read
+//     (the data folder's, opened read-only) keeps its mode, its ACL and its attributes;
 //   - of the ioctls that set a file's flags or attributes (the types of FS_IOC_SETFLAGS,
 //     FS_IOC_FSSETXATTR, FS_IOC_SETVERSION, ext4's, btrfs's and f2fs's), those that only read or clone go
 //     on and the rest are EPERM: btrfs makes subvolumes and ext4 sets encryption and verity with no
@@ -45,9 +44,6 @@
 //     Unix stream socket's connect EISCONN; other families than IPv4, IPv6, Unix and netlink are EACCES. A
 //     blocking connect or send the socket can't take at once waits beside the other calls (waiting(),
 //     resume()) until it can;
-//   - making or removing a folder goes on to Landlock unchanged, but for the run's lock folders
-//     (beside its state files, in a folder the tool may not write), which the keeper makes
-//     (with the caller's umask) or removes itself.
 // A call whose process ended meanwhile is dropped.
 //
 // Threads: the keeper's one thread.
@@ -79,7 +75,6 @@ public:
         QByteArray mcpServer;
         // Resolved folders and files.
         QList<QByteArray> writable;
-        QList<QByteArray> lockFolders;
         // The name servers of the box's resolv.conf, as 4 or 16 bytes each.
         QList<QByteArray> resolvers;
         // A Unix socket's address, an abstract name or a path, is out of reach (the keeper holds the
@@ -89,16 +84,14 @@ public:
 
     // How the keeper answers a call of the table.
     enum class Answer {
-        change,      // of a file's mode, owner, times, size or attributes, by Shape
-        socket,      // socket(AF_UNIX)
-        kill,        // kill()
-        ownThread,   // tkill(): its own thread only
-        ownProcess,  // tgkill(), rt_sigqueueinfo(), rt_tgsigqueueinfo(): within its own thread group
-        pidfd,       // pidfd_send_signal()
-        reach,       // a change of a process or group by number, by Shape
-        fileIoctl,   // an ioctl of a type that sets a file's flags or attributes
-        makeFolder,  // by Shape
-        removeFolder,
+        change,        // of a file's mode, owner, times, size or attributes, by Shape
+        socket,        // socket(AF_UNIX)
+        kill,          // kill()
+        ownThread,     // tkill(): its own thread only
+        ownProcess,    // tgkill(), rt_sigqueueinfo(), rt_tgsigqueueinfo(): within its own thread group
+        pidfd,         // pidfd_send_signal()
+        reach,         // a change of a process or group by number, by Shape
+        fileIoctl,     // an ioctl of a type that sets a file's flags or attributes
         connect,       // connect()
         sendTo,        // sendto() with an address
         sendMessage,   // sendmsg()
@@ -187,7 +180,6 @@ private:
     void reachCall(Call& call, const Shape& shape);
     void fileIoctlCall(Call& call);
     void changeCall(Call& call, const Shape& shape);
-    void folderCall(Call& call, const Shape& shape, bool make);
     void connectCall(Call& call);
     void sendCall(Call& call, Answer answer);
     // 0 when the call may reach `address` on a socket of `family` (by connect(), else by a send), else

@@ -61,9 +61,6 @@
 // address, sendmsg and sendmmsg (whose address lies in a structure) go to the keeper, which makes them itself
 // to any address but this computer's own and, holding the Unix sockets, to no Unix socket's name (a
 // socketpair's datagram sent to one); SCTP, which connects through its socket options, is refused as missing.
-// And for the lock folders beside the tool's state files [lockFolders]: mkdir, mkdirat, rmdir and
-// unlinkat of a folder go to the keeper, which makes or removes those and lets every other call go on to
-// Landlock.
 //
 // Threads: load() in the tool's process before it runs the tool, after the keeper forked it (the
 // keeper has one thread, so allocating there is safe).
@@ -79,7 +76,6 @@ public:
         bool unixSockets = false;
         bool signals = false;
         bool truncation = false;
-        bool lockFolders = false;
         bool network = false;
     };
 
