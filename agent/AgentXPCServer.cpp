@@ -180,6 +180,7 @@ void AgentXPCServer::perform(const AgentSocketServer::Request& request, const Re
         bind<Op::checkSchedule, &AgentXPCServer::checkSchedule>(),
         bind<Op::requestNotificationAuthorization, &AgentXPCServer::requestNotificationAuthorization>(),
         bind<Op::registerMCPLaunch, &AgentXPCServer::registerMCPLaunch>(),
+        bind<Op::startMCPLaunch, &AgentXPCServer::startMCPLaunch>(),
         bind<Op::confirmMCPLaunch, &AgentXPCServer::confirmMCPLaunch>(),
         bind<Op::quit, &AgentXPCServer::quit>(),
     }};
@@ -315,10 +316,27 @@ void AgentXPCServer::registerMCPLaunch(const QString& digest, const Reply& reply
     reply.send();
 }
 
+void AgentXPCServer::startMCPLaunch(const QString& digest, const QString& process, const Reply& reply) {
+    bool ok = false;
+    const pid_t run = pid_t(process.toInt(&ok));
+    if (!m_environment.launches || !ok || !m_environment.launches->start(digest, reply.connectionID(), run))
+        return reply.fail(QStringLiteral("The launch's process could not be named."));
+    reply.send();
+}
+
 void AgentXPCServer::confirmMCPLaunch(const QString& token, const Reply& reply) {
-    const bool confirmed = m_environment.launches && m_environment.launches->confirms(token);
-    if (!confirmed) ORV_LOG(QStringLiteral("Agent: the MCP server's launch is no run's going now"));
-    reply.send(confirmed);
+    const auto answer = [reply](bool confirmed) {
+        if (!confirmed && !reply.answered())
+            ORV_LOG(
+                QStringLiteral("Agent: the MCP server's launch is no run's going now, or it is not of "
+                               "that run"));
+        reply.send(confirmed);
+    };
+    if (!m_environment.launches) return answer(false);
+    // A run whose process is not named yet is waited for, a while: its start was told on another
+    // connection, which may come in later than its server's question.
+    QTimer::singleShot(MCPLaunchRegistry::startWaitMs, this, [answer] { answer(false); });
+    m_environment.launches->confirm(token, reply.peerProcess(), answer);
 }
 
 void AgentXPCServer::quit() {

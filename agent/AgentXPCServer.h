@@ -100,6 +100,7 @@ private:
     void checkSchedule();
     void requestNotificationAuthorization(const Reply& reply);
     void registerMCPLaunch(const QString& digest, const Reply& reply);
+    void startMCPLaunch(const QString& digest, const QString& process, const Reply& reply);
     void confirmMCPLaunch(const QString& token, const Reply& reply);
     void quit();
 

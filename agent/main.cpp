@@ -261,7 +261,7 @@ std::shared_ptr<orv::MCPLaunchRegistry> makeLaunches() {
     auto launches = std::make_shared<orv::MCPLaunchRegistry>();
     orv::MCPServerWiring::setRegistrar([weak = std::weak_ptr(launches)](const QString& token) {
         const auto live = weak.lock();
-        return live ? live->hold(token) : std::shared_ptr<const void>();
+        return live ? live->hold(token) : orv::MCPServerWiring::Registration{};
     });
     return launches;
 }

@@ -11,7 +11,8 @@
 //   2. The resolver's cold search of a home with 40 nvm versions (the tool in the oldest one)
 //      against listing those folders.
 //   3. A tool that exits at once (/bin/true), started in the AI tools' box and without it: the line
-//      before the last, ai-backends-box box_start_ms=<a> bare_start_ms=<b> box=<kind>; goal a - b <= 30.
+//      before the last, ai-backends-box box_start_ms=<a> bare_start_ms=<b> box=<kind>; goal
+//      a <= 3 x b + 10 (the box as strong as ever: a network namespace of its own each run).
 // Last line: ai-backends events=<n> stream_ms=<x> reference_ms=<y> bare_reference_ms=<v> resolve_ms=<z>
 //   list_ms=<w>
 // Goals: x <= 3 * y, x <= 3 * v + 10 (the box's own start), z <= 5 * w. Usage: ai_backends_bench
@@ -133,7 +134,7 @@ double catThrough(const QString& file, const QString& work, const QProcessEnviro
     QEventLoop loop;
     QObject::connect(&cat, &QProcess::finished, &loop, &QEventLoop::quit);
     cat.start(QIODevice::ReadOnly);
-    box.started();
+    box.started(pid_t(cat.processId()));
     loop.exec();
     return lines > 0 && cat.exitCode() == 0 ? timer.nsecsElapsed() / 1e6 : -1;
 }
@@ -284,10 +285,13 @@ int main(int argc, char** argv) {
                 : kind == AIToolSandbox::Kind::landlock ? "landlock"
                                                         : "none");
     const double x = median(stream), y = median(reference), v = median(bareReference);
-    std::fprintf(stderr,
-                 "ai-backends goals: stream_ms <= 3 x reference_ms (%s), stream_ms <= 3 x bare_reference_ms "
-                 "+ 10 (%s)\n",
-                 x <= 3 * y ? "met" : "missed", x <= 3 * v + 10 ? "met" : "missed");
+    const double a = median(boxed), b = median(bare);
+    std::fprintf(
+        stderr,
+        "ai-backends goals: box_start_ms <= 3 x bare_start_ms + 10 (%s), stream_ms <= 3 x reference_ms "
+        "(%s), stream_ms <= 3 x bare_reference_ms + 10 (%s)\n",
+        a <= 3 * b + 10 ? "met" : "missed", x <= 3 * y ? "met" : "missed",
+        x <= 3 * v + 10 ? "met" : "missed");
     std::printf(
         "ai-backends events=%d stream_ms=%.1f reference_ms=%.1f bare_reference_ms=%.1f resolve_ms=%.3f "
         "list_ms=%.3f\n",

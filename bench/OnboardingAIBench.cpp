@@ -43,7 +43,9 @@ OnboardingViewController::Operations slowTools() {
     };
     ops.aiSignInStatus = [](AIBackend) -> std::optional<AISignIn::Status> {
         std::this_thread::sleep_for(toolDelay);
-        return AISignIn::Status{true, std::nullopt};
+        AISignIn::Status status;
+        status.signedIn = true;
+        return status;
     };
     ops.hasOpenRouterKey = [] { return false; };
     return ops;

@@ -1,11 +1,13 @@
 #include "platform/BoxKeeper.h"
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ namespace keeper {
 constexpr int kCannotStart = 127;
 constexpr int kMaxEndRounds = 10000;
 
-// The filter's parts, each an argument of its own (the lock folders' follows from its folders).
+// The filter's parts, each an argument of its own.
 struct Part {
     const char* argument;
     bool SystemCallFilter::Policy::*part;
@@ -37,7 +39,8 @@ constexpr Part kParts[] = {{"--file-changes", &SystemCallFilter::Policy::fileCha
                            {"--processes", &SystemCallFilter::Policy::processes},
                            {"--unix-sockets", &SystemCallFilter::Policy::unixSockets},
                            {"--signals", &SystemCallFilter::Policy::signals},
-                           {"--truncation", &SystemCallFilter::Policy::truncation}};
+                           {"--truncation", &SystemCallFilter::Policy::truncation},
+                           {"--network", &SystemCallFilter::Policy::network}};
 
 void say(const QByteArray& line) {
     const QByteArray text = "orvenna-mcp: " + line + "\n";
@@ -67,42 +70,28 @@ int readSignal(int signals) {
     return n == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
 }
 
-// One byte and room for one descriptor, as sent and received over the keeper's channel.
-struct DescriptorMessage {
-    char byte = 0;
-    iovec data{&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))]{};
-    msghdr message{};
-    DescriptorMessage() {
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-    }
-    DescriptorMessage(const DescriptorMessage&) = delete;
-    DescriptorMessage& operator=(const DescriptorMessage&) = delete;
-};
-
+// The filter's descriptor, told by its number: the tool's own sendmsg would be a call for the keeper
+// (where the filter holds back the network) before the keeper has the descriptor to answer it on.
+// The keeper takes its copy from the tool with pidfd_getfd.
 bool sendDescriptor(int channel, int descriptor) {
-    DescriptorMessage sent;
-    cmsghdr* header = CMSG_FIRSTHDR(&sent.message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
-    return ::sendmsg(channel, &sent.message, MSG_NOSIGNAL) == 1;
-}
-
-int receiveDescriptor(int channel) {
-    DescriptorMessage received;
     ssize_t n;
     do {
-        n = ::recvmsg(channel, &received.message, MSG_CMSG_CLOEXEC);
+        n = ::write(channel, &descriptor, sizeof descriptor);
     } while (n < 0 && errno == EINTR);
-    const cmsghdr* header = n == 1 ? CMSG_FIRSTHDR(&received.message) : nullptr;
-    if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) return -1;
-    int descriptor = -1;
-    std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
+    return n == ssize_t(sizeof descriptor);
+}
+
+int receiveDescriptor(int channel, pid_t from) {
+    int number = -1;
+    ssize_t n;
+    do {
+        n = ::read(channel, &number, sizeof number);
+    } while (n < 0 && errno == EINTR);
+    if (n != ssize_t(sizeof number) || number < 0) return -1;
+    const int process = int(::syscall(SYS_pidfd_open, from, 0));
+    if (process < 0) return -1;
+    const int descriptor = int(::syscall(SYS_pidfd_getfd, process, number, 0));
+    ::close(process);
     return descriptor;
 }
 
@@ -135,17 +124,14 @@ std::optional<BoxKeeper::Options> parse(int argc, char** argv) {
                 options.mcpServer = *value;
             else if (word == "--writable")
                 options.writable.append(*value);
-            else if (word == "--lock-folder")
-                options.lockFolders.append(*value);
             else
                 return std::nullopt;
             if (!ok) return std::nullopt;
         }
     }
-    if (at + 1 >= argc || options.parent <= 0 || options.landlockDescriptor < 0) return std::nullopt;
+    if (at + 1 >= argc || options.parent <= 0) return std::nullopt;
     options.program = QFile::decodeName(argv[at + 1]);
     for (int i = at + 2; i < argc; ++i) options.arguments.append(QFile::decodeName(argv[i]));
-    options.filter.lockFolders = !options.lockFolders.isEmpty();
     return options;
 }
 
@@ -159,17 +145,25 @@ std::optional<BoxKeeper::Options> parse(int argc, char** argv) {
     ::setsid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != keeper) ::_exit(kCannotStart);
-    if (!LandlockSandbox::restrictSelf(options.landlockDescriptor)) {
-        say("couldn't enter the tool's Landlock sandbox: " + errorText(errno));
-        ::_exit(kCannotStart);
+    // The tool's process, as its exec would make it anyway: the keeper takes the filter's descriptor
+    // from it.
+    ::prctl(PR_SET_DUMPABLE, 1);
+    // Inside bubblewrap's box the tool is confined already: there is no ruleset to enter.
+    if (options.landlockDescriptor >= 0) {
+        if (!LandlockSandbox::restrictSelf(options.landlockDescriptor)) {
+            say("couldn't enter the tool's Landlock sandbox: " + errorText(errno));
+            ::_exit(kCannotStart);
+        }
+        ::close(options.landlockDescriptor);
     }
-    ::close(options.landlockDescriptor);
     const int notifications = SystemCallFilter::load(options.filter);
     if (notifications < 0) {
         say("couldn't load the tool's system-call filter: " + errorText(-notifications));
         ::_exit(kCannotStart);
     }
-    if (!sendDescriptor(channel, notifications)) ::_exit(kCannotStart);
+    // Kept open until the keeper has its copy.
+    char taken = 0;
+    if (!sendDescriptor(channel, notifications) || ::read(channel, &taken, 1) != 1) ::_exit(kCannotStart);
     ::close(notifications);
     ::close(channel);
     ::execv(argv[toolAt], argv + toolAt);
@@ -189,6 +183,27 @@ void endRun() {
         // A child gone lets its own children come here; waiting for one keeps the rounds few.
         ::waitpid(-1, &status, 0);
     }
+}
+
+// The name servers of the box's resolv.conf, as 4 or 16 bytes each.
+QList<QByteArray> nameServers() {
+    QList<QByteArray> servers;
+    QFile file(QStringLiteral("/etc/resolv.conf"));
+    if (!file.open(QIODevice::ReadOnly)) return servers;
+    for (const QByteArray& line : file.read(1 << 16).split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 2 || words[0] != "nameserver") continue;
+        // A scoped IPv6 server ("fe80::1%eth0") is its address.
+        const QByteArray address =
+            words[1].left(words[1].indexOf('%') < 0 ? words[1].size() : words[1].indexOf('%'));
+        in6_addr six{};
+        in_addr four{};
+        if (::inet_pton(AF_INET, address.constData(), &four) == 1)
+            servers.append(QByteArray(reinterpret_cast<const char*>(&four), 4));
+        else if (::inet_pton(AF_INET6, address.constData(), &six) == 1)
+            servers.append(QByteArray(reinterpret_cast<const char*>(&six), 16));
+    }
+    return servers;
 }
 
 // The inner keeper. Never returns.
@@ -212,30 +227,36 @@ void endRun() {
         becomeTool(options, argv, toolAt, keeper, channel[1]);
     }
     ::close(channel[1]);
-    ::close(options.landlockDescriptor);
+    if (options.landlockDescriptor >= 0) ::close(options.landlockDescriptor);
     if (tool < 0) {
         say("couldn't start the tool: " + errorText(errno));
         ::_exit(kCannotStart);
     }
-    int notifications = receiveDescriptor(channel[0]);
+    int notifications = receiveDescriptor(channel[0], tool);
+    if (::write(channel[0], "k", 1) != 1) {
+    }
     ::close(channel[0]);
-    // The lock folders are made with the caller's umask alone.
-    ::umask(0);
 
     BoxKeeperCalls::Rules rules;
     rules.agentSocket = QFile::encodeName(options.agentSocket);
     rules.mcpServer = QFile::encodeName(options.mcpServer);
     for (const QString& path : options.writable) rules.writable.append(QFile::encodeName(path));
-    for (const QString& path : options.lockFolders) rules.lockFolders.append(QFile::encodeName(path));
+    if (options.filter.network) rules.resolvers = nameServers();
+    rules.refuseUnixDestinations = options.filter.unixSockets;
     BoxKeeperCalls calls(rules, notifications);
 
     int status = kCannotStart;
     bool toolEnded = false;
     bool ending = false;
     while (!toolEnded && !ending) {
-        pollfd watched[2] = {{signals, POLLIN, 0}, {notifications, POLLIN, 0}};
-        const int ready = ::poll(watched, notifications >= 0 ? 2 : 1, -1);
+        // The signals, the calls, then the sockets of the calls that wait to go on.
+        std::vector<pollfd> watched{{signals, POLLIN, 0}, {notifications, POLLIN, 0}};
+        if (notifications >= 0)
+            for (const pollfd& socket : calls.waiting()) watched.push_back(socket);
+        const int ready = ::poll(watched.data(), notifications >= 0 ? nfds_t(watched.size()) : 1, -1);
         if (ready < 0 && errno != EINTR) break;
+        if (notifications >= 0 && watched.size() > 2)
+            calls.resume(std::vector<pollfd>(watched.begin() + 2, watched.end()));
         const bool answered = notifications >= 0 && (watched[1].revents & POLLIN) ? calls.answerOne() : true;
         if (notifications >= 0 && (!answered || (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)))) {
             ::close(notifications);
@@ -269,14 +290,14 @@ using namespace keeper;
 
 QStringList BoxKeeper::arguments(const Options& options) {
     QStringList words{QString::fromLatin1(modeArgument), QStringLiteral("--parent"),
-                      QString::number(options.parent), QStringLiteral("--landlock"),
-                      QString::number(options.landlockDescriptor)};
+                      QString::number(options.parent)};
+    if (options.landlockDescriptor >= 0)
+        words << QStringLiteral("--landlock") << QString::number(options.landlockDescriptor);
     for (const Part& part : kParts)
         if (options.filter.*part.part) words.append(QString::fromLatin1(part.argument));
     if (!options.agentSocket.isEmpty()) words << QStringLiteral("--agent") << options.agentSocket;
     if (!options.mcpServer.isEmpty()) words << QStringLiteral("--mcp-server") << options.mcpServer;
     for (const QString& path : options.writable) words << QStringLiteral("--writable") << path;
-    for (const QString& path : options.lockFolders) words << QStringLiteral("--lock-folder") << path;
     words << QStringLiteral("--") << options.program << options.arguments;
     return words;
 }
@@ -296,6 +317,11 @@ int BoxKeeper::run(int argc, char** argv) {
     ++toolAt;
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != options->parent) return kCannotStart;
+    // Inside bubblewrap's box the keepers share the tool's user namespace and Landlock domain: only
+    // this keeps the tool from tracing them (where the kernel lets a process trace its parents) and
+    // making the calls they make unfiltered. The product and the agent, the namespace's owner, still
+    // read what they need of it.
+    if (options->landlockDescriptor < 0) ::prctl(PR_SET_DUMPABLE, 0);
     const sigset_t handled = handledSignals();
     ::sigprocmask(SIG_BLOCK, &handled, nullptr);
     const int signals = ::signalfd(-1, &handled, SFD_CLOEXEC);

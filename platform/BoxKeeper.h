@@ -21,11 +21,16 @@
 // The tool gets a session of its own, the parent-death signal SIGKILL, the Landlock ruleset and the
 // system-call filter (SystemCallFilter), whose calls the inner keeper answers (BoxKeeperCalls).
 //
-// Its own arguments, after the mode's: "--parent <pid>" (the product: a keeper whose parent is
-// another has lost it), "--landlock <descriptor>", "--file-changes", "--processes", "--unix-sockets",
-// "--signals", "--truncation" (the filter's parts), "--agent <socket>" and "--mcp-server
-// <executable>" (who is handed a connection to the agent), "--writable <path>" and "--lock-folder
-// <path>" (each as often as needed), then "--" and the tool's program and arguments.
+// Inside bubblewrap's box, where the box shares this computer's network, it keeps the tool's network
+// (and, without Landlock's scopes, its Unix sockets) the same way: bwrap starts it in the tool's place,
+// as the box's first process's child, with no ruleset (the box confines it and the tool alike).
+//
+// Its own arguments, after the mode's: "--parent <pid>" (the product, or the box's first process: a
+// keeper whose parent is another has lost it), "--landlock <descriptor>" (none inside bubblewrap's
+// box), "--file-changes", "--processes", "--unix-sockets", "--signals", "--truncation", "--network"
+// (the filter's parts), "--agent <socket>" and "--mcp-server
+// <executable>" (who is handed a connection to the agent), "--writable <path>" (as often as
+// needed), then "--" and the tool's program and arguments.
 //
 // Threads: arguments() on any thread; run() is the keeper's main() and has its one thread.
 #include <sys/types.h>
@@ -51,7 +56,6 @@ public:
         QString agentSocket;
         QString mcpServer;
         QStringList writable;
-        QStringList lockFolders;
         QString program;
         QStringList arguments;
     };

@@ -7,6 +7,8 @@
 #include <linux/fscrypt.h>
 #include <linux/fsverity.h>
 #include <linux/ioprio.h>
+#include <linux/netlink.h>
+#include <netinet/in.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -27,6 +29,8 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+
+#include "platform/HostAddresses.h"
 
 namespace orv {
 
@@ -83,13 +87,13 @@ QByteArray procPath(pid_t pid, const char* entry) {
     return "/proc/" + QByteArray::number(pid) + '/' + entry;
 }
 
-// A number after `key` on a line of /proc/<pid>/status (`base` 8 for the umask).
-std::optional<long> statusField(pid_t pid, const char* key, int base = 10) {
+// A number after `key` on a line of /proc/<pid>/status.
+std::optional<long> statusField(pid_t pid, const char* key) {
     const QByteArray status = readSmallFile(procPath(pid, "status"));
     for (const QByteArray& line : status.split('\n')) {
         if (!line.startsWith(key)) continue;
         bool ok = false;
-        const long value = line.mid(qsizetype(std::strlen(key))).trimmed().toLong(&ok, base);
+        const long value = line.mid(qsizetype(std::strlen(key))).trimmed().toLong(&ok);
         if (ok) return value;
     }
     return std::nullopt;
@@ -201,6 +205,73 @@ struct BoxKeeperCalls::Call {
 
 namespace {
 
+// The most of one send the keeper copies: a stream socket takes the first bytes (a short write), a
+// datagram longer than this is EMSGSIZE.
+constexpr size_t kMaxSendBytes = 256 * 1024;
+constexpr size_t kMaxControlBytes = 64 * 1024;
+// As the kernel bounds an iovec's count and sendmmsg's messages.
+constexpr size_t kMaxVectors = 1024;
+// Calls that wait for their socket at once; one more is EAGAIN.
+constexpr size_t kMaxWaiting = 256;
+
+bool writeMemory(pid_t pid, uint64_t address, const void* from, size_t size) {
+    iovec local{const_cast<void*>(from), size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    return ::process_vm_writev(pid, &local, 1, &remote, 1, 0) == ssize_t(size);
+}
+
+int socketOption(int fd, int option) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    return ::getsockopt(fd, SOL_SOCKET, option, &value, &size) == 0 ? value : -1;
+}
+
+// The port and the address's bytes (4, or 16 but for an IPv4 address mapped into IPv6).
+std::pair<int, QByteArray> portAndAddress(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        const auto& four = reinterpret_cast<const sockaddr_in&>(address);
+        return {ntohs(four.sin_port), QByteArray(reinterpret_cast<const char*>(&four.sin_addr), 4)};
+    }
+    const auto& six = reinterpret_cast<const sockaddr_in6&>(address);
+    const char* bytes = reinterpret_cast<const char*>(six.sin6_addr.s6_addr);
+    return {ntohs(six.sin6_port),
+            IN6_IS_ADDR_V4MAPPED(&six.sin6_addr) ? QByteArray(bytes + 12, 4) : QByteArray(bytes, 16)};
+}
+
+}  // namespace
+
+// A send or a connect the keeper makes itself, with all it copied from the caller.
+struct BoxKeeperCalls::Waiting {
+    uint64_t id = 0;
+    Descriptor socket;
+    bool connecting = false;
+    QByteArray name;
+    QByteArray data;
+    QByteArray control;
+    // The descriptors the message passes, copied from the caller; theirs are closed after the send.
+    std::vector<Descriptor> passed;
+    int flags = 0;
+
+    // The send once more: its answer, or -errno.
+    ssize_t send() {
+        iovec vector{data.data(), size_t(data.size())};
+        msghdr message{};
+        message.msg_name = name.isEmpty() ? nullptr : name.data();
+        message.msg_namelen = socklen_t(name.size());
+        message.msg_iov = &vector;
+        message.msg_iovlen = 1;
+        message.msg_control = control.isEmpty() ? nullptr : control.data();
+        message.msg_controllen = size_t(control.size());
+        ssize_t sent;
+        do {
+            sent = ::sendmsg(socket.get(), &message, flags);
+        } while (sent < 0 && errno == EINTR);
+        return sent < 0 ? -errno : sent;
+    }
+};
+
+namespace {
+
 using Policy = SystemCallFilter::Policy;
 using Answer = BoxKeeperCalls::Answer;
 using Change = BoxKeeperCalls::Change;
@@ -264,11 +335,12 @@ constexpr Kept kTable[] = {
     {SCMP_SYS(pidfd_send_signal), &Policy::signals, Answer::pidfd},
     // Truncating.
     {SCMP_SYS(truncate), &Policy::truncation, Answer::change, {.change = Change::size, .path = 0, .value = 1}},
-    // The lock folders.
-    {SCMP_SYS(mkdir),    &Policy::lockFolders, Answer::makeFolder, {.path = 0, .value = 1}},
-    {SCMP_SYS(mkdirat),  &Policy::lockFolders, Answer::makeFolder, {.path = 1, .descriptor = 0, .value = 2}},
-    {SCMP_SYS(rmdir),    &Policy::lockFolders, Answer::removeFolder, {.path = 0}},
-    {SCMP_SYS(unlinkat), &Policy::lockFolders, Answer::removeFolder, {.path = 1, .descriptor = 0}, 2, AT_REMOVEDIR, AT_REMOVEDIR},
+    // What reaches an address, where the box shares this computer's network: sendto only with one
+    // (its fifth argument), the others always (their address lies in a structure).
+    {SCMP_SYS(connect),  &Policy::network, Answer::connect},
+    {SCMP_SYS(sendto),   &Policy::network, Answer::sendTo, {}, -1, 0, 0, 4},
+    {SCMP_SYS(sendmsg),  &Policy::network, Answer::sendMessage},
+    {SCMP_SYS(sendmmsg), &Policy::network, Answer::sendMessages},
 };
 // clang-format on
 
@@ -278,8 +350,6 @@ constexpr bool wellFormed() {
         const Kept& row = kTable[i];
         if ((row.answer == Answer::change) != (row.shape.change != Change::none)) return false;
         if ((row.answer == Answer::change || row.answer == Answer::reach) && row.shape.value < 0)
-            return false;
-        if ((row.answer == Answer::makeFolder || row.answer == Answer::removeFolder) && row.shape.path < 0)
             return false;
         for (size_t j = i + 1; j < std::size(kTable); ++j) {
             const Kept& other = kTable[j];
@@ -293,6 +363,7 @@ constexpr bool wellFormed() {
 static_assert(wellFormed());
 
 bool sentFor(const Kept& kept, const seccomp_data& data) {
+    if (kept.pointerSet >= 0) return data.args[kept.pointerSet] != 0;
     return kept.argument < 0 || (uint32_t(data.args[kept.argument]) & kept.mask) == kept.value;
 }
 
@@ -382,10 +453,12 @@ void BoxKeeperCalls::answer(Call& call, const Kept& kept) {
             return reachCall(call, kept.shape);
         case Answer::fileIoctl:
             return fileIoctlCall(call);
-        case Answer::makeFolder:
-            return folderCall(call, kept.shape, true);
-        case Answer::removeFolder:
-            return folderCall(call, kept.shape, false);
+        case Answer::connect:
+            return connectCall(call);
+        case Answer::sendTo:
+        case Answer::sendMessage:
+        case Answer::sendMessages:
+            return sendCall(call, kept.answer);
     }
 }
 
@@ -638,7 +711,6 @@ bool BoxKeeperCalls::mayChange(int descriptor) const {
     if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) return false;
     const QByteArray path = pathOfDescriptor(descriptor);
     if (path.isEmpty()) return false;
-    if (m_rules.lockFolders.contains(path)) return true;
     for (const QByteArray& folder : m_rules.writable)
         if (beneath(path, folder)) return true;
     return false;
@@ -750,40 +822,244 @@ void BoxKeeperCalls::changeCall(Call& call, const Shape& shape) {
     if (result != 0) call.fail(errno);
 }
 
-void BoxKeeperCalls::folderCall(Call& call, const Shape& shape, bool make) {
-    // Everything but the lock folders goes on to Landlock as it is, and Landlock decides whatever path
-    // the call names by then: a path changed after this look gains nothing.
-    call.proceed = true;
-    if (m_rules.lockFolders.isEmpty()) return;
-    std::optional<QByteArray> path = readString(call.thread, call.argument(shape.path));
-    if (!path) return;
-    while (path->size() > 1 && path->endsWith('/')) path->chop(1);
-    const qsizetype slash = path->lastIndexOf('/');
-    const QByteArray name = path->mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..") return;
-    QByteArray parentPath = slash < 0 ? QByteArray(".") : path->left(slash);
-    if (parentPath.isEmpty()) parentPath = "/";
-    const bool relative = !parentPath.startsWith('/');
-    const Descriptor from =
-        relative ? call.base(shape.descriptor >= 0 ? call.intArgument(shape.descriptor) : AT_FDCWD)
-                 : Descriptor();
-    if (relative && !from.valid()) return;
-    const Descriptor parent(
-        ::openat(relative ? from.get() : AT_FDCWD, parentPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return;
-    const QByteArray folder = pathOfDescriptor(parent.get());
-    const QByteArray entry = folder == "/" ? "/" + name : folder + '/' + name;
-    if (!m_rules.lockFolders.contains(entry)) return;
-    // A lock folder: the keeper makes or removes it itself, in the parent it opened.
-    call.proceed = false;
-    // After reading the caller's path and umask: they were the caller's.
-    const mode_t mask = mode_t(statusField(call.thread, "Umask:", 8).value_or(022));
+int BoxKeeperCalls::mayReach(int family, bool connecting, const sockaddr_storage& address,
+                             socklen_t size) const {
+    if (size == 0) return 0;
+    switch (family) {
+        case AF_INET:
+        case AF_INET6: {
+            // The address as the kernel reads it: AF_UNSPEC is a disconnect to connect() and no address
+            // to an IPv6 socket's send, but an IPv4 socket's UDP send reads it as an IPv4 address.
+            sockaddr_storage read = address;
+            if (read.ss_family == AF_UNSPEC) {
+                if (connecting || family == AF_INET6) return 0;
+                read.ss_family = AF_INET;
+            }
+            // An IPv6 address of RFC 2133's 24 bytes has no scope, which the route lookup wants.
+            if (read.ss_family == AF_INET && size < socklen_t(sizeof(sockaddr_in))) return EINVAL;
+            if (read.ss_family == AF_INET6 && size < socklen_t(offsetof(sockaddr_in6, sin6_scope_id)))
+                return EINVAL;
+            if (read.ss_family != AF_INET && read.ss_family != AF_INET6) return EAFNOSUPPORT;
+            const socklen_t whole = read.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+            if (!HostAddresses::isThisComputer(reinterpret_cast<const sockaddr*>(&read), whole)) return 0;
+            // The box resolves names through the name servers it was given, a local one among them.
+            const auto [port, bytes] = portAndAddress(read);
+            return port == 53 && m_rules.resolvers.contains(bytes) ? 0 : EACCES;
+        }
+        case AF_UNIX: {
+            // The kernel refuses any other family's address but AF_UNSPEC's, a datagram socket's
+            // disconnect.
+            if (address.ss_family != AF_UNIX || size <= offsetof(sockaddr_un, sun_path)) return 0;
+            return m_rules.refuseUnixDestinations ? EACCES : 0;
+        }
+        case AF_NETLINK:
+            return 0;
+        default:
+            return EACCES;
+    }
+}
+
+void BoxKeeperCalls::connectCall(Call& call) {
+    const socklen_t size = socklen_t(uint32_t(call.argument(2)));
+    sockaddr_storage address{};
+    if (size > sizeof address) return call.fail(EINVAL);
+    if (size > 0 && !readMemory(call.thread, call.argument(1), &address, size)) return call.fail(EFAULT);
+    Descriptor socket = call.grab(call.intArgument(0));
+    if (!socket.valid()) return call.fail(errno == EBADF ? EBADF : ENOTSOCK);
+    const int family = socketOption(socket.get(), SO_DOMAIN);
+    if (family < 0) return call.fail(ENOTSOCK);
+    // After reading its address and descriptor: they were the caller's. The keeper connects what it
+    // copied, never the caller's memory or number again.
     if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
-    if (make) {
-        const mode_t mode = mode_t(call.argument(shape.value) & 07777) & ~mask;
-        if (::mkdirat(parent.get(), name.constData(), mode) != 0) call.fail(errno);
-    } else if (::unlinkat(parent.get(), name.constData(), AT_REMOVEDIR) != 0) {
-        call.fail(errno);
+    // A Unix stream socket handed connected (the MCP server's to the agent) is connected anew to nothing:
+    // the kernel's answer is EISCONN, which its client takes as connected.
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    if (family == AF_UNIX && socketOption(socket.get(), SO_TYPE) != SOCK_DGRAM &&
+        ::getpeername(socket.get(), reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0)
+        return call.fail(EISCONN);
+    if (const int refused = mayReach(family, true, address, size); refused != 0) return call.fail(refused);
+    const int flags = ::fcntl(socket.get(), F_GETFL);
+    const bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
+    // The keeper's one thread never waits on a connection: a blocking caller's waits beside the others.
+    if (blocking) ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK);
+    const int connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), size);
+    const int error = errno;
+    if (blocking) ::fcntl(socket.get(), F_SETFL, flags);
+    if (connected == 0) return;
+    if (error != EINPROGRESS || !blocking) return call.fail(error);
+    if (m_waiting.size() >= kMaxWaiting) return call.fail(EAGAIN);
+    auto waiting = std::make_unique<Waiting>();
+    waiting->id = call.request.id;
+    waiting->socket = std::move(socket);
+    waiting->connecting = true;
+    m_waiting.push_back(std::move(waiting));
+    call.answered = true;
+}
+
+void BoxKeeperCalls::sendCall(Call& call, Answer answer) {
+    struct Message {
+        uint64_t address = 0;  // of its msghdr in the caller, for sendmmsg's count
+        std::unique_ptr<Waiting> copy = std::make_unique<Waiting>();
+    };
+    std::vector<Message> messages;
+    int flags = 0;
+    Descriptor socket = call.grab(call.intArgument(0));
+    if (!socket.valid()) return call.fail(errno == EBADF ? EBADF : ENOTSOCK);
+    const int family = socketOption(socket.get(), SO_DOMAIN);
+    const bool stream = socketOption(socket.get(), SO_TYPE) == SOCK_STREAM;
+    if (family < 0) return call.fail(ENOTSOCK);
+    // The bytes a message sends, its address and its descriptors, as the keeper will send them.
+    const auto copyData = [&](Waiting& copy, const iovec* vectors, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const size_t room = kMaxSendBytes - size_t(copy.data.size());
+            const size_t size = std::min(vectors[i].iov_len, room);
+            if (vectors[i].iov_len > room && !stream) return EMSGSIZE;
+            const qsizetype at = copy.data.size();
+            copy.data.resize(at + qsizetype(size));
+            if (size > 0 &&
+                !readMemory(call.thread, uint64_t(vectors[i].iov_base), copy.data.data() + at, size))
+                return EFAULT;
+            if (size < vectors[i].iov_len) break;
+        }
+        return 0;
+    };
+    const auto copyName = [&](Waiting& copy, uint64_t address, socklen_t size) {
+        if (address == 0 || size == 0) return 0;
+        if (size > sizeof(sockaddr_storage)) return EINVAL;
+        copy.name.resize(qsizetype(size));
+        return readMemory(call.thread, address, copy.name.data(), size) ? 0 : EFAULT;
+    };
+    const auto copyMessage = [&](Waiting& copy, const msghdr& header) {
+        if (const int failed = copyName(copy, uint64_t(header.msg_name), header.msg_namelen)) return failed;
+        if (header.msg_iovlen > kMaxVectors) return EMSGSIZE;
+        std::vector<iovec> vectors(header.msg_iovlen);
+        if (!vectors.empty() && !readMemory(call.thread, uint64_t(header.msg_iov), vectors.data(),
+                                            vectors.size() * sizeof(iovec)))
+            return EFAULT;
+        if (const int failed = copyData(copy, vectors.data(), vectors.size())) return failed;
+        if (header.msg_control == nullptr || header.msg_controllen == 0) return 0;
+        if (header.msg_controllen > kMaxControlBytes) return ENOBUFS;
+        copy.control.resize(qsizetype(header.msg_controllen));
+        if (!readMemory(call.thread, uint64_t(header.msg_control), copy.control.data(),
+                        header.msg_controllen))
+            return EFAULT;
+        // The caller's descriptors, passed as the keeper's copies of them.
+        msghdr control{};
+        control.msg_control = copy.control.data();
+        control.msg_controllen = size_t(copy.control.size());
+        for (cmsghdr* part = CMSG_FIRSTHDR(&control); part; part = CMSG_NXTHDR(&control, part)) {
+            if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS) continue;
+            const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int number;
+                std::memcpy(&number, CMSG_DATA(part) + i * sizeof(int), sizeof number);
+                Descriptor passed = call.grab(number);
+                if (!passed.valid()) return EBADF;
+                const int mine = passed.get();
+                std::memcpy(CMSG_DATA(part) + i * sizeof(int), &mine, sizeof mine);
+                copy.passed.push_back(std::move(passed));
+            }
+        }
+        return 0;
+    };
+    int failed = 0;
+    if (answer == Answer::sendTo) {
+        flags = call.intArgument(3);
+        Message message;
+        const iovec vector{reinterpret_cast<void*>(call.argument(1)), size_t(call.argument(2))};
+        failed = copyName(*message.copy, call.argument(4), socklen_t(uint32_t(call.argument(5))));
+        if (failed == 0) failed = copyData(*message.copy, &vector, 1);
+        messages.push_back(std::move(message));
+    } else {
+        const bool many = answer == Answer::sendMessages;
+        flags = call.intArgument(many ? 3 : 2);
+        const size_t count = many ? std::min<size_t>(uint32_t(call.argument(2)), kMaxVectors) : 1;
+        for (size_t i = 0; i < count && failed == 0; ++i) {
+            Message message;
+            message.address = call.argument(1) + i * (many ? sizeof(mmsghdr) : sizeof(msghdr));
+            msghdr header{};
+            failed = readMemory(call.thread, message.address, &header, sizeof header) ? 0 : EFAULT;
+            if (failed == 0) failed = copyMessage(*message.copy, header);
+            messages.push_back(std::move(message));
+        }
+    }
+    if (failed != 0 && messages.size() <= 1) return call.fail(failed);
+    // A message of sendmmsg that can't be copied ends the batch before it, as the kernel's would.
+    if (failed != 0) messages.pop_back();
+    // After reading its descriptor and memory: they were the caller's.
+    if (!call.stillWaiting(m_fd)) return call.fail(ESRCH);
+    const int fileFlags = ::fcntl(socket.get(), F_GETFL);
+    const bool blocking = !(flags & MSG_DONTWAIT) && fileFlags >= 0 && !(fileFlags & O_NONBLOCK);
+    qint64 sent = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        Waiting& copy = *messages[i].copy;
+        sockaddr_storage address{};
+        std::memcpy(&address, copy.name.constData(), size_t(copy.name.size()));
+        int result = mayReach(family, false, address, socklen_t(copy.name.size()));
+        ssize_t bytes = -result;
+        if (result == 0) {
+            copy.socket = Descriptor(::fcntl(socket.get(), F_DUPFD_CLOEXEC, 0));
+            // SIGPIPE would be the keeper's: the caller gets EPIPE.
+            copy.flags = flags | MSG_DONTWAIT | MSG_NOSIGNAL;
+            bytes = copy.send();
+        }
+        if (bytes >= 0) {
+            if (answer != Answer::sendMessages) {
+                call.value = bytes;
+                return;
+            }
+            const unsigned length = unsigned(bytes);
+            writeMemory(call.thread, messages[i].address + offsetof(mmsghdr, msg_len), &length,
+                        sizeof length);
+            ++sent;
+            continue;
+        }
+        if (i > 0) break;
+        if (bytes == -EAGAIN && blocking && answer != Answer::sendMessages &&
+            m_waiting.size() < kMaxWaiting) {
+            copy.id = call.request.id;
+            m_waiting.push_back(std::move(messages[i].copy));
+            call.answered = true;
+            return;
+        }
+        return call.fail(int(-bytes));
+    }
+    call.value = sent;
+}
+
+std::vector<pollfd> BoxKeeperCalls::waiting() const {
+    std::vector<pollfd> sockets;
+    for (const auto& waiting : m_waiting) sockets.push_back({waiting->socket.get(), POLLOUT, 0});
+    return sockets;
+}
+
+void BoxKeeperCalls::resume(const std::vector<pollfd>& ready) {
+    for (const pollfd& socket : ready) {
+        if (socket.revents == 0) continue;
+        const auto found = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const auto& waiting) {
+            return waiting->socket.get() == socket.fd;
+        });
+        if (found == m_waiting.end()) continue;
+        Waiting& waiting = **found;
+        // A caller that was interrupted or ended meanwhile has no call to answer.
+        int error = 0;
+        qint64 value = 0;
+        if (waiting.connecting) {
+            error = socketOption(waiting.socket.get(), SO_ERROR);
+            if (error < 0) error = errno;
+        } else {
+            const ssize_t sent = waiting.send();
+            if (sent == -EAGAIN && seccomp_notify_id_valid(m_fd, waiting.id) == 0) continue;
+            error = sent < 0 ? int(-sent) : 0;
+            value = sent < 0 ? 0 : sent;
+        }
+        std::memset(m_response, 0, m_responseSize);
+        m_response->id = waiting.id;
+        m_response->error = -error;
+        m_response->val = error != 0 ? 0 : value;
+        seccomp_notify_respond(m_fd, m_response);
+        m_waiting.erase(found);
     }
 }
 

@@ -11,10 +11,9 @@
 // meanwhile. Those it makes itself, on what it opened or copied first, and answers:
 //   - a change of mode, owner, times, size or extended attributes (ACLs among them) is made by the keeper
 //     on the file the call names (by path, followed as the call would, or by descriptor), with the
-//     values it copied from the caller: only when that file lies beneath the run's writable folders (or
-//     is one of its lock folders) and, unless it is a folder, has no other link; else EPERM. So a file of
-//     the user that the tool may only read (the data folder's, opened read-only) keeps its mode, its
-//     ACL and its attributes;
+//     values it copied from the caller: only when that file lies beneath the run's writable folders and,
+//     unless it is a folder, has no other link; else EPERM. So a file of the user that the tool may only read
+//     (the data folder's, opened read-only) keeps its mode, its ACL and its attributes;
 //   - of the ioctls that set a file's flags or attributes (the types of FS_IOC_SETFLAGS,
 //     FS_IOC_FSSETXATTR, FS_IOC_SETVERSION, ext4's, btrfs's and f2fs's), those that only read or clone go
 //     on and the rest are EPERM: btrfs makes subvolumes and ext4 sets encryption and verity with no
@@ -32,19 +31,33 @@
 //     (ioprio_set) goes on only for the caller itself (0, its thread or its process) or its own process
 //     group (by 0); a user's every process (PRIO_USER, IOPRIO_WHO_USER), another group and every other
 //     process are EPERM, of the run or not: no such call has a descriptor to pin its process by;
-//   - making or removing a folder goes on to Landlock unchanged, but for the run's lock folders
-//     (beside its state files, in a folder the tool may not write), which the keeper makes
-//     (with the caller's umask) or removes itself.
+//   - where the box shares this computer's network (under Landlock alone, and a keeper inside
+//     bubblewrap's box, in the tool's namespaces and Landlock domain, so what it makes the tool could
+//     make but for this rule):
+//     connect, sendto with an address, sendmsg and sendmmsg are made by the keeper on a copy of the
+//     caller's socket, with the address and the bytes it copied from the caller (descriptors passed
+//     along copied too), answered with what the kernel answered it. An address of this computer
+//     (HostAddresses) is EACCES, as a prohibit route answers, but for port 53 of a name server the
+//     box's resolv.conf names (a local resolver, 127.0.0.53), the address read as the kernel reads it
+//     (AF_UNSPEC an IPv4 address to an IPv4 socket's send, IPv6's 24-byte form); a Unix socket's
+//     address, abstract or a path, is EACCES where the keeper holds the Unix sockets, and a connected
+//     Unix stream socket's connect EISCONN; other families than IPv4, IPv6, Unix and netlink are EACCES. A
+//     blocking connect or send the socket can't take at once waits beside the other calls (waiting(),
+//     resume()) until it can;
 // A call whose process ended meanwhile is dropped.
 //
 // Threads: the keeper's one thread.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <QByteArray>
 #include <QList>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/SystemCallFilter.h"
 
@@ -62,21 +75,27 @@ public:
         QByteArray mcpServer;
         // Resolved folders and files.
         QList<QByteArray> writable;
-        QList<QByteArray> lockFolders;
+        // The name servers of the box's resolv.conf, as 4 or 16 bytes each.
+        QList<QByteArray> resolvers;
+        // A Unix socket's address, an abstract name or a path, is out of reach (the keeper holds the
+        // Unix sockets: no Landlock right holds back what it sends).
+        bool refuseUnixDestinations = false;
     };
 
     // How the keeper answers a call of the table.
     enum class Answer {
-        change,      // of a file's mode, owner, times, size or attributes, by Shape
-        socket,      // socket(AF_UNIX)
-        kill,        // kill()
-        ownThread,   // tkill(): its own thread only
-        ownProcess,  // tgkill(), rt_sigqueueinfo(), rt_tgsigqueueinfo(): within its own thread group
-        pidfd,       // pidfd_send_signal()
-        reach,       // a change of a process or group by number, by Shape
-        fileIoctl,   // an ioctl of a type that sets a file's flags or attributes
-        makeFolder,  // by Shape
-        removeFolder,
+        change,        // of a file's mode, owner, times, size or attributes, by Shape
+        socket,        // socket(AF_UNIX)
+        kill,          // kill()
+        ownThread,     // tkill(): its own thread only
+        ownProcess,    // tgkill(), rt_sigqueueinfo(), rt_tgsigqueueinfo(): within its own thread group
+        pidfd,         // pidfd_send_signal()
+        reach,         // a change of a process or group by number, by Shape
+        fileIoctl,     // an ioctl of a type that sets a file's flags or attributes
+        connect,       // connect()
+        sendTo,        // sendto() with an address
+        sendMessage,   // sendmsg()
+        sendMessages,  // sendmmsg()
     };
     // What a change is of.
     enum class Change {
@@ -123,6 +142,8 @@ public:
         int argument = -1;
         uint32_t mask = 0;
         uint32_t value = 0;
+        // Sent only when this argument, a pointer, is not null; -1: by `argument` alone.
+        int pointerSet = -1;
     };
     static std::span<const Kept> table();
 
@@ -135,6 +156,12 @@ public:
     // Receives one call and answers it. False when the descriptor fails (calls then go unanswered: it
     // must be closed, which fails them); a call whose process ended first is no failure.
     bool answerOne();
+
+    // The sockets of the calls it makes itself that wait to go on (a blocking connect or send), each
+    // with what it waits for; resume() goes on with those `ready` says are (waiting()'s entries, their
+    // revents set by poll).
+    std::vector<pollfd> waiting() const;
+    void resume(const std::vector<pollfd>& ready);
 
     // Whether `pid` is a process beneath this one (this one left out).
     static bool isOfTheRun(pid_t pid);
@@ -153,12 +180,18 @@ private:
     void reachCall(Call& call, const Shape& shape);
     void fileIoctlCall(Call& call);
     void changeCall(Call& call, const Shape& shape);
-    void folderCall(Call& call, const Shape& shape, bool make);
+    void connectCall(Call& call);
+    void sendCall(Call& call, Answer answer);
+    // 0 when the call may reach `address` on a socket of `family` (by connect(), else by a send), else
+    // the errno.
+    int mayReach(int family, bool connecting, const sockaddr_storage& address, socklen_t size) const;
+    struct Waiting;
     bool mayChange(int descriptor) const;
     void respond(Call& call);
 
     Rules m_rules;
     int m_fd;
+    std::vector<std::unique_ptr<Waiting>> m_waiting;
     seccomp_notif* m_request = nullptr;
     seccomp_notif_resp* m_response = nullptr;
     size_t m_requestSize = 0;

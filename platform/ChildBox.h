@@ -1,8 +1,9 @@
 #pragma once
 // What confines a child process between fork and exec: a session keyring of its own, a network of its
 // own to join (BoxNetwork), a Landlock sandbox (file rules, or its scopes alone around a program that
-// makes its own namespaces), and the one descriptor above 2 that the program making the box keeps
-// across exec (bwrap's info pipe, BubblewrapInfo). Immutable once made; its calls in the child are
+// makes its own namespaces), and the descriptors above 2 that the program making the box keeps across
+// exec (bwrap's info pipe, BubblewrapInfo; the pipe its --block-fd waits on until the box's network is
+// up). Immutable once made; its calls in the child are
 // async-signal-safe.
 #include <fcntl.h>
 #include <linux/keyctl.h>
@@ -21,6 +22,7 @@ struct ChildBox {
     std::shared_ptr<const LandlockSandbox> landlock;
     int keptDescriptor = -1;
     std::shared_ptr<const BoxNetwork> network;
+    int blockDescriptor = -1;
 
     // 0, or the errno of the step that failed (the caller then must not exec).
     int applyInChild() const noexcept {
@@ -35,6 +37,7 @@ struct ChildBox {
     // After every descriptor above 2 was marked to close at exec (ChildProcess::closeDescriptorsAtExec).
     void keepDescriptorInChild() const noexcept {
         if (keptDescriptor >= 0) ::fcntl(keptDescriptor, F_SETFD, 0);
+        if (blockDescriptor >= 0) ::fcntl(blockDescriptor, F_SETFD, 0);
     }
 };
 

@@ -66,7 +66,6 @@ int addRule(int rulesetFd, const landlock_path_beneath_attr* rule) {
 }
 
 std::atomic<bool> g_absenceLogged{false};
-std::atomic<bool> g_scopesAbsenceLogged{false};
 
 // Adds a rule for each path with `access` (cut to a file's rights for a file); answers the paths that
 // got one.
@@ -180,15 +179,7 @@ std::shared_ptr<const LandlockSandbox> LandlockSandbox::make(const Rules& rules,
 
 std::shared_ptr<const LandlockSandbox> LandlockSandbox::makeScopes(const QString& logPrefix) {
     const int abi = abiVersion();
-    if (abi < scopesVersion) {
-        if (!g_scopesAbsenceLogged.exchange(true))
-            ORV_LOG(
-                QStringLiteral("%1: this kernel's Landlock (version %2) has no scopes; AI tools can reach "
-                               "abstract Unix sockets of the session")
-                    .arg(logPrefix)
-                    .arg(abi));
-        return nullptr;
-    }
+    if (abi < scopesVersion) return nullptr;
     RulesetAttributes attr;
     attr.scoped = scopesOf(abi);
     const int fd = makeRuleset(attr, logPrefix);

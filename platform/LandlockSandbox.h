@@ -17,9 +17,10 @@
 // signals to processes outside it.
 //
 // The rules are built in the parent (opening the paths, making the ruleset), so that the child only
-// has two system calls to make, both safe between fork and exec. A kernel without Landlock (or, for
-// makeScopes(), without scopes) makes them answer nothing, logged once per process; the caller then
-// runs the child without it.
+// has two system calls to make, both safe between fork and exec. A kernel without Landlock makes make()
+// answer nothing, logged once per process; one without scopes makes makeScopes() answer nothing, which
+// only the caller can say the meaning of (what else keeps the child off abstract sockets). The caller
+// then runs the child without it.
 //
 // Threads: make() on any thread; the object is immutable afterwards and applyInChild() is
 // async-signal-safe.
@@ -63,7 +64,8 @@ public:
     // Nothing when the kernel has no Landlock (logged once with `logPrefix`) or the rules cannot be
     // made (logged).
     static std::shared_ptr<const LandlockSandbox> make(const Rules& rules, const QString& logPrefix);
-    // The scopes alone; nothing on a kernel before Landlock 6 (logged once with `logPrefix`).
+    // The scopes alone; nothing on a kernel before Landlock 6. `logPrefix` names the caller if the
+    // ruleset can't be made.
     static std::shared_ptr<const LandlockSandbox> makeScopes(const QString& logPrefix);
 
     // In the child between fork and exec: no new privileges, then the ruleset. Answers false when the

@@ -1,6 +1,7 @@
 #include "platform/SystemCallFilter.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -71,6 +72,8 @@ constexpr Refusal kRefusals[] = {
     {SCMP_SYS(fcntl), &Policy::signals, EPERM, 1, kEveryBit, F_SETOWN_EX},
     {SCMP_SYS(ioctl), &Policy::signals, EPERM, 1, kEveryBit, FIOSETOWN},
     {SCMP_SYS(ioctl), &Policy::signals, EPERM, 1, kEveryBit, SIOCSPGRP},
+    // SCTP, whose connections are made through its socket options.
+    {SCMP_SYS(socket), &Policy::network, EPROTONOSUPPORT, 2, kEveryBit, IPPROTO_SCTP},
     // Truncating a file opened only to read, and openat2, whose flags lie in a structure.
     {SCMP_SYS(open),    &Policy::truncation, EACCES, 1, O_ACCMODE | O_TRUNC, O_RDONLY | O_TRUNC},
     {SCMP_SYS(openat),  &Policy::truncation, EACCES, 2, O_ACCMODE | O_TRUNC, O_RDONLY | O_TRUNC},
@@ -105,9 +108,16 @@ int SystemCallFilter::load(const Policy& policy) {
         const scmp_arg_cmp compared = SCMP_CMP64(unsigned(argument), SCMP_CMP_MASKED_EQ, mask, value);
         failed = seccomp_rule_add_array(ctx, action, call, argument < 0 ? 0 : 1, &compared);
     };
-    for (const BoxKeeperCalls::Kept& kept : BoxKeeperCalls::table())
-        if (inForce(policy, kept.part))
+    for (const BoxKeeperCalls::Kept& kept : BoxKeeperCalls::table()) {
+        if (!inForce(policy, kept.part)) continue;
+        if (kept.pointerSet < 0) {
             rule(SCMP_ACT_NOTIFY, kept.number, kept.argument, kept.mask, kept.value);
+        } else if (failed == 0 && kept.number >= 0) {
+            // A pointer is read whole: all 64 bits.
+            const scmp_arg_cmp set = SCMP_CMP64(unsigned(kept.pointerSet), SCMP_CMP_NE, 0);
+            failed = seccomp_rule_add_array(ctx, SCMP_ACT_NOTIFY, kept.number, 1, &set);
+        }
+    }
     for (const Refusal& refusal : kRefusals)
         if (inForce(policy, refusal.part))
             rule(SCMP_ACT_ERRNO(uint32_t(refusal.error)), refusal.number, refusal.argument, refusal.mask,

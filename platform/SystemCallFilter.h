@@ -50,14 +50,17 @@
 //     alone); [fileChanges] the keeper, file_setattr refused as missing;
 //   - truncating: truncate: Landlock 3; before it [truncation] the keeper, and opening read-only with
 //     O_TRUNC is refused, openat2 (whose flags cannot be read) refused as missing;
-//   - Unix sockets: connecting by path, Landlock 9; to abstract names, Landlock 6's scope; before 9
+//   - Unix sockets: connecting by path, Landlock 9; to abstract names, Landlock 6's scope; before 9,
+//     and at every version where the keeper makes the connections [network] outside the tool's domain,
 //     [unixSockets] socket(AF_UNIX) goes to the keeper, which hands the MCP server one connected to the
 //     agent and refuses everyone else. socketpair stays: the tools talk to their own children over it;
 //   - io_uring, whose operations (sockets, attributes) no filter sees: refused as missing, whatever
 //     the policy.
-// And for the lock folders beside the tool's state files [lockFolders]: mkdir, mkdirat, rmdir and
-// unlinkat of a folder go to the keeper, which makes or removes those and lets every other call go on to
-// Landlock.
+// And where the box shares this computer's network (under Landlock alone, or a keeper inside
+// bubblewrap's box without a network of its own) [network], what reaches an address: connect, sendto with an
+// address, sendmsg and sendmmsg (whose address lies in a structure) go to the keeper, which makes them itself
+// to any address but this computer's own and, holding the Unix sockets, to no Unix socket's name (a
+// socketpair's datagram sent to one); SCTP, which connects through its socket options, is refused as missing.
 //
 // Threads: load() in the tool's process before it runs the tool, after the keeper forked it (the
 // keeper has one thread, so allocating there is safe).
@@ -73,7 +76,7 @@ public:
         bool unixSockets = false;
         bool signals = false;
         bool truncation = false;
-        bool lockFolders = false;
+        bool network = false;
     };
 
     // Loads the filter into the calling process; the descriptor on which the calls for the keeper

@@ -4,7 +4,8 @@
 //   orv-agent-call <socket> [--events|--hold] <op> <args JSON> [<op> <args JSON>]...
 // With --events, every event the agent pushes meanwhile is printed as a line {"event": ...} too.
 // With --hold, the connection stays open after the last answer until standard input ends (what the
-// application's connection registered lives as long).
+// application's connection registered lives as long), and each line read there meanwhile,
+// "<op> <args JSON>", is sent and answered the same way.
 // An operation is named as on the socket. Exit status 0 when every operation was answered; 1 otherwise,
 // 2 for a name that is no operation (the reason on stderr).
 #include <QCoreApplication>
@@ -42,26 +43,33 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", line.constData());
                 std::fflush(stdout);
             });
-    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
-        const orv::AgentProtocol::Operation* operation = orv::AgentProtocol::operation(args[i]);
+    // 0 when answered, else the exit status.
+    const auto send = [&client](const QString& name, const QByteArray& json) {
+        const orv::AgentProtocol::Operation* operation = orv::AgentProtocol::operation(name);
         if (!operation) {
-            std::fprintf(stderr, "orv-agent-call: %s: no such operation\n", qPrintable(args[i]));
+            std::fprintf(stderr, "orv-agent-call: %s: no such operation\n", qPrintable(name));
             return 2;
         }
-        const QJsonObject operationArgs = QJsonDocument::fromJson(args[i + 1].toUtf8()).object();
+        const QJsonObject operationArgs = QJsonDocument::fromJson(json).object();
         const auto result = client.requestAndWait({operation->op, operationArgs}, 20000);
         if (!result.ok()) {
-            std::fprintf(stderr, "orv-agent-call: %s: %s\n", qPrintable(args[i]), qPrintable(result.message));
+            std::fprintf(stderr, "orv-agent-call: %s: %s\n", qPrintable(name), qPrintable(result.message));
             return 1;
         }
         const QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("reply"), result.reply}})
                                     .toJson(QJsonDocument::Compact);
         std::printf("%s\n", line.constData());
         std::fflush(stdout);
-    }
+        return 0;
+    };
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2)
+        if (const int status = send(args[i], args[i + 1].toUtf8()); status != 0) return status;
     if (hold) {
-        char byte;
-        while (std::fread(&byte, 1, 1, stdin) == 1) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, stdin)) {
+            const QByteArray text = QByteArray(line).trimmed();
+            const qsizetype space = text.indexOf(' ');
+            if (space > 0) send(QString::fromLatin1(text.left(space)), text.mid(space + 1));
         }
     }
     return 0;

@@ -1,6 +1,9 @@
 // The agent's socket service in this process: status, events, quit, every operation's one answer and
 // the launches of the AI tools' runs.
+#include <unistd.h>
+
 #include <QLocalSocket>
+#include <QProcess>
 #include <atomic>
 #include <thread>
 
@@ -265,11 +268,13 @@ TEST_F(AgentServer, EveryOperationAnswersOnceWithGoodAndBadArguments) {
 }
 
 // The launches of the AI tools' runs: the application registers each of its runs on a connection of
-// its own (the product's registration, against this agent), the agent holds its own runs', and the
-// MCP server has a token confirmed only while its run goes: until the application's connection ends
-// or the agent's run lets go. The MCP server may confirm, never register; the application may
-// register, never confirm.
-TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
+// its own (the product's registration, against this agent) and names the run's process once it has
+// started, the agent holds its own runs', and the MCP server has a token confirmed only while its run
+// goes (until the application's connection ends or the agent's run lets go), and only when it is a
+// process of that run: a process of the user's that read the token from the run's environment is
+// refused. A question that comes before the run's process is named waits for it. The MCP server may
+// confirm, never register or name; the application may register and name, never confirm.
+TEST_F(AgentServer, ALaunchIsConfirmedOnlyToTheProcessesOfItsRunWhileItGoes) {
     std::optional<orv::AgentProtocol::PeerKind> nextPeer = orv::AgentProtocol::PeerKind::application;
     peerCheck = [&nextPeer](const orv::PeerCredentials&) { return nextPeer; };
     launches = std::make_shared<orv::MCPLaunchRegistry>();
@@ -277,7 +282,7 @@ TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
     const QString applications = "0123456789abcdef0123456789abcdef";
     const QString agents = "fedcba9876543210fedcba9876543210";
     const auto registered = [&](const QString& token) {
-        std::shared_ptr<const void> held;
+        std::shared_ptr<const orv::AgentLaunchRegistration> held;
         std::atomic<bool> done{false};
         std::thread registering([&] {
             held = orv::AgentLaunchRegistration::hold(
@@ -288,8 +293,8 @@ TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
         registering.join();
         return held;
     };
-    std::shared_ptr<const void> application = registered(applications);
-    std::shared_ptr<const void> agentsRun = launches->hold(agents);
+    std::shared_ptr<const orv::AgentLaunchRegistration> application = registered(applications);
+    orv::MCPServerWiring::Registration agentsRun = launches->hold(agents);
 
     nextPeer = orv::AgentProtocol::PeerKind::mcpServer;
     auto server = connect();
@@ -298,27 +303,58 @@ TEST_F(AgentServer, ALaunchIsConfirmedOnlyWhileItsRunGoes) {
         EXPECT_EQ(r.status, Result::Status::replied) << r.message.toStdString();
         return r.reply == QJsonValue(true);
     };
+    // Asked before the run's process is named (this process is the application's run here): the answer
+    // comes once it is.
+    std::optional<Result> early;
+    QObject context;
+    server->request({Op::confirmMCPLaunch, {{"token", applications}}}, 10000, &context,
+                    [&](const Result& r) { early = r; });
+    orvtest::drainEvents();
+    EXPECT_FALSE(early.has_value());
+    application->started(::getpid());
+    ASSERT_TRUE(waitUntil([&] { return early.has_value(); }));
+    EXPECT_EQ(early->reply, QJsonValue(true));
     EXPECT_TRUE(confirmed(applications));
-    EXPECT_TRUE(confirmed(agents));
+
+    // The agent's own run is another process: this one, which could read its token, is refused; the
+    // run's own process has it confirmed.
+    QProcess run;
+    run.start(QStringLiteral(ORV_AGENT_CALL), {runtime.file("agent.sock"), "confirmMCPLaunch",
+                                               QStringLiteral(R"({"token": "%1"})").arg(agents)});
+    ASSERT_TRUE(run.waitForStarted());
+    agentsRun.started(pid_t(run.processId()));
+    // The agent answers on this thread.
+    ASSERT_TRUE(waitUntil([&] { return run.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(run.readAllStandardOutput().trimmed(), R"({"reply":true})")
+        << run.readAllStandardError().constData();
+    EXPECT_FALSE(confirmed(agents));
     EXPECT_FALSE(confirmed("00000000000000000000000000000000"));
     EXPECT_FALSE(confirmed(orv::MCPLaunchRegistry::digestOf(applications)));
-    EXPECT_EQ(
-        ask(*server, Op::registerMCPLaunch, {{"digest", orv::MCPLaunchRegistry::digestOf(agents)}}).status,
-        Result::Status::failed);
+    const QString digest = orv::MCPLaunchRegistry::digestOf(agents);
+    EXPECT_EQ(ask(*server, Op::registerMCPLaunch, {{"digest", digest}}).status, Result::Status::failed);
+    EXPECT_EQ(ask(*server, Op::startMCPLaunch, {{"digest", digest}, {"process", QString::number(::getpid())}})
+                  .status,
+              Result::Status::failed);
 
     nextPeer = orv::AgentProtocol::PeerKind::application;
     auto app = connect();
     EXPECT_EQ(ask(*app, Op::confirmMCPLaunch, {{"token", applications}}).status, Result::Status::failed);
     EXPECT_EQ(ask(*app, Op::registerMCPLaunch, {{"digest", "not a digest"}}).status, Result::Status::failed);
+    // Only a launch this connection registered, and only once.
+    EXPECT_EQ(ask(*app, Op::startMCPLaunch,
+                  {{"digest", orv::MCPLaunchRegistry::digestOf(applications)}, {"process", "1"}})
+                  .status,
+              Result::Status::failed);
 
-    agentsRun.reset();
-    EXPECT_FALSE(confirmed(agents));
+    agentsRun.held.reset();
     application.reset();
     EXPECT_TRUE(waitUntil([&] { return !confirmed(applications); }));
     // A registration on a connection that ends is forgotten with it, whoever closes it.
-    EXPECT_EQ(
-        ask(*app, Op::registerMCPLaunch, {{"digest", orv::MCPLaunchRegistry::digestOf(applications)}}).status,
-        Result::Status::replied);
+    const QString appDigest = orv::MCPLaunchRegistry::digestOf(applications);
+    EXPECT_EQ(ask(*app, Op::registerMCPLaunch, {{"digest", appDigest}}).status, Result::Status::replied);
+    EXPECT_EQ(ask(*app, Op::startMCPLaunch, {{"digest", appDigest}, {"process", QString::number(::getpid())}})
+                  .status,
+              Result::Status::replied);
     EXPECT_TRUE(confirmed(applications));
     app->disconnectFromAgent();
     EXPECT_TRUE(waitUntil([&] { return !confirmed(applications); }));

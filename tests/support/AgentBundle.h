@@ -96,33 +96,47 @@ public:
     }
 
 private:
-    // The application's stand-in registering `token` with the agent at `socket`, held until the answer
-    // goes. Plain processes and pipes: the holder may go on another thread than the one it was made on.
-    static std::shared_ptr<const void> registered(const QString& agentCall, const QString& socket,
-                                                  const QString& token) {
+    // The application's stand-in registering `token` with the agent at `socket`, held until the
+    // registration's holder goes; its `started` names the run's process on the same connection. Plain
+    // processes and pipes: the holder may go on another thread than the one it was made on.
+    static orv::MCPServerWiring::Registration registered(const QString& agentCall, const QString& socket,
+                                                         const QString& token) {
         struct Held {
             pid_t pid = -1;
             int input = -1;
+            int output = -1;  // kept open: the stand-in's later answers are left unread in it
             ~Held() {
                 if (input >= 0) ::close(input);
                 if (pid > 0) ::waitpid(pid, nullptr, 0);
+                if (output >= 0) ::close(output);
             }
         };
         auto held = std::make_shared<Held>();
+        using Op = orv::AgentProtocol::Op;
+        const QString digest = orv::Digest::hexOf(token.toLatin1());
+        // "<op> <args JSON>", as the stand-in reads them.
+        const auto line = [](const orv::AgentProtocol::Request& request) {
+            const QLatin1String name = orv::AgentProtocol::operation(request.op).name;
+            return std::pair(QByteArray(name.data(), name.size()),
+                             QJsonDocument(request.args).toJson(QJsonDocument::Compact));
+        };
+        const orv::MCPServerWiring::Registration registration{
+            held, [held, digest, line](pid_t process) {
+                const auto [op, args] =
+                    line(orv::AgentProtocol::request<Op::startMCPLaunch>(digest, QString::number(process)));
+                const QByteArray text = op + ' ' + args + '\n';
+                if (held->input >= 0 && ::write(held->input, text.constData(), size_t(text.size())) < 0) {
+                }
+            }};
         int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return held;
+        if (::pipe2(in, O_CLOEXEC) != 0) return registration;
         if (::pipe2(out, O_CLOEXEC) != 0) {
             ::close(in[0]);
             ::close(in[1]);
-            return held;
+            return registration;
         }
         const QByteArray program = QFile::encodeName(agentCall);
-        using Op = orv::AgentProtocol::Op;
-        const orv::AgentProtocol::Request request =
-            orv::AgentProtocol::request<Op::registerMCPLaunch>(orv::Digest::hexOf(token.toLatin1()));
-        const QLatin1String name = orv::AgentProtocol::operation(request.op).name;
-        const QByteArray op(name.data(), name.size());
-        const QByteArray args = QJsonDocument(request.args).toJson(QJsonDocument::Compact);
+        const auto [op, args] = line(orv::AgentProtocol::request<Op::registerMCPLaunch>(digest));
         const QByteArray path = QFile::encodeName(socket);
         const char* argv[] = {program.constData(), path.constData(), "--hold",
                               op.constData(),      args.constData(), nullptr};
@@ -139,15 +153,15 @@ private:
         held->input = in[1];
         if (spawned != 0) {
             ::close(out[0]);
-            return held;
+            return registration;
         }
         held->pid = pid;
         // The registration is in place once its answer is out.
         QByteArray answer;
         char byte;
         while (!answer.endsWith('\n') && ::read(out[0], &byte, 1) == 1) answer.append(byte);
-        ::close(out[0]);
-        return held;
+        held->output = out[0];
+        return registration;
     }
 
     QString m_data;

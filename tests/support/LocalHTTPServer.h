@@ -1,5 +1,6 @@
 #pragma once
-// A real HTTP server on 127.0.0.1 for tests: cpp-httplib on its own thread, bound to a free port.
+// A real HTTP server on 127.0.0.1 for tests (or at a stand-in host's address, for what the AI tools'
+// box must reach: StandInHost): cpp-httplib on its own thread, bound to a free port.
 // Register handlers on server() before start(). A handler wrapped in recording() records its request
 // (raw target, headers, body) before it answers, so a client that has its answer sees the record;
 // recordingRawBody() also takes the body exactly as sent, even a multipart one that cpp-httplib's
@@ -17,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/StandInHost.h"
+
 namespace orvtest {
 
 class LocalHTTPServer {
@@ -28,7 +31,11 @@ public:
         std::string body;
     };
 
-    LocalHTTPServer() { m_port = m_server.bind_to_any_port("127.0.0.1"); }
+    LocalHTTPServer() { m_port = m_server.bind_to_any_port(m_host.toStdString()); }
+    // At `host`'s address, in its network namespace; not bound (port() -1) where it is not valid.
+    explicit LocalHTTPServer(const StandInHost& host) : m_host(host.address()) {
+        if (host.isValid()) host.inside([this] { m_port = m_server.bind_to_any_port(m_host.toStdString()); });
+    }
     ~LocalHTTPServer() {
         release();
         m_server.stop();
@@ -58,15 +65,17 @@ public:
         };
     }
     // The socket listens from construction on; this starts answering. It returns once the server
-    // runs, since a stop() that comes earlier would be lost and leave the thread serving for ever.
+    // runs, since a stop() that comes earlier would be lost and leave the thread serving for ever. A
+    // server that could not bind never runs.
     void start() {
+        if (m_port < 0) return;
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::yield();
     }
 
     int port() const { return m_port; }
     QUrl url(const QString& pathAndQuery = QString()) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+        return QUrl(QStringLiteral("http://%1:%2%3").arg(m_host).arg(m_port).arg(pathAndQuery));
     }
 
     // Requests recorded so far, in arrival order.
@@ -97,6 +106,7 @@ private:
         m_requests.push_back({request.method, request.target, request.headers, body});
     }
 
+    QString m_host = QStringLiteral("127.0.0.1");
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = -1;

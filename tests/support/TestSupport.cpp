@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +114,21 @@ void StderrCapture::restore() {
     ::dup2(m_saved, 2);
     ::close(m_saved);
     m_saved = -1;
+}
+
+QString ownAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return {};
+    QString found;
+    for (const ifaddrs* entry = list; entry && found.isEmpty(); entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) == IN_LOOPBACKNET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (::inet_ntop(AF_INET, &address, text, sizeof text)) found = QString::fromLatin1(text);
+    }
+    ::freeifaddrs(list);
+    return found;
 }
 
 }  // namespace orvtest

@@ -60,6 +60,22 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // The permission bits of a path (not following a final link: lstat), 0 when it does not exist.
 unsigned modeOf(const QString& path);
 
+// Python for a test program that prints how attempts end: answer(attempt) is "ok", or the name of the
+// errno its OSError carries. It imports errno and socket.
+inline constexpr const char* kPythonAnswer = R"(
+import errno, socket
+def answer(attempt):
+    try:
+        attempt()
+        return 'ok'
+    except OSError as e:
+        return errno.errorcode.get(e.errno, str(e.errno))
+)";
+
+// One of this computer's own IPv4 addresses other than its loopback's (a test's listeners on 0.0.0.0
+// are reached there), empty when it has none.
+QString ownAddress();
+
 // Collects what is written to standard error (file descriptor 2) while it lives.
 class StderrCapture {
 public:

@@ -1,10 +1,10 @@
 #pragma once
-// The AI tools' token services on loopback (tests/support/token-service-stand-in.py, run with the
-// system's python3): single-use refresh tokens, every refresh it answered, and a hold on the requests
-// a run makes with the tokens of its first refresh, so that the run lasts while the test acts. The
-// real tools reach it through their own variables (pointAt()): Codex's token endpoint override, and an
-// HTTPS proxy with a certificate authority of its own for everything else, which answers only the
-// tools' hosts (nothing reaches the internet).
+// The AI tools' token services on a stand-in host (tests/support/token-service-stand-in.py, run with
+// the system's python3 in the host's network namespace: StandInHost): single-use refresh tokens, every
+// refresh it answered, and a hold on the requests a run makes with the tokens of its first refresh, so that
+// the run lasts while the test acts. The real tools reach it through their own variables (pointAt()): Codex's
+// token endpoint override, and an HTTPS proxy with a certificate authority of its own for everything else,
+// which answers only the tools' hosts (nothing reaches the internet).
 //
 // Main thread: its answers arrive through the event loop (the waits run it).
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <QString>
 #include <optional>
 
+#include "support/StandInHost.h"
 #include "support/TestSupport.h"
 
 namespace orvtest {
@@ -29,13 +30,16 @@ public:
     };
 
     // Its certificates go into `folder`, which the tools' box must show them (their working folder).
-    explicit TokenServiceStandIn(const QString& folder) : m_folder(folder) {
+    // It listens at `host`'s address, which must be valid.
+    TokenServiceStandIn(const QString& folder, const StandInHost& host) : m_folder(folder), m_host(host) {
         QDir().mkpath(folder);
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({QStringLiteral(ORV_TEST_SUPPORT_DIR "/token-service-stand-in.py"), folder});
+        m_process.setArguments(
+            {QStringLiteral(ORV_TEST_SUPPORT_DIR "/token-service-stand-in.py"), folder, host.address()});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
-        m_process.start();
+        if (!host.isValid()) return;
+        host.start(m_process);
         waitUntil([this] { return m_port > 0 || m_process.state() == QProcess::NotRunning; }, 60000);
     }
     ~TokenServiceStandIn() {
@@ -47,7 +51,7 @@ public:
 
     // Points the tools of `environment` at it.
     void pointAt(QProcessEnvironment& environment) const {
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+        const QString base = m_host.url(m_port);
         environment.insert(QStringLiteral("CODEX_REFRESH_TOKEN_URL_OVERRIDE"),
                            base + QStringLiteral("/oauth/token"));
         environment.insert(QStringLiteral("HTTPS_PROXY"), base);
@@ -109,6 +113,7 @@ private:
     }
 
     QString m_folder;
+    const StandInHost& m_host;
     QProcess m_process;
     QByteArray m_pending;
     int m_port = 0;

@@ -1,15 +1,16 @@
 #!/usr/bin/python3
-# The AI tools' token services and APIs on loopback, for the tests that run the real tools with a
-# sign-in: refresh tokens are single-use, as the real services make them.
+# The AI tools' token services and APIs, for the tests that run the real tools with a sign-in: refresh
+# tokens are single-use, as the real services make them.
 #
-#   token-service-stand-in.py FOLDER
+#   token-service-stand-in.py FOLDER ADDRESS
 #
-# Listens on 127.0.0.1 (a port of the system's choice) and prints {"port": N} on its first line. Plain
-# HTTP is Codex's token endpoint (CODEX_REFRESH_TOKEN_URL_OVERRIDE=http://127.0.0.1:N/oauth/token).
-# Everything else the tools ask for goes through the stand-in as their HTTPS proxy
-# (HTTPS_PROXY=http://127.0.0.1:N), which answers the tools' hosts itself, with a certificate of an
-# authority of its own, FOLDER/ca.pem (Claude Code's NODE_EXTRA_CA_CERTS, Codex's SSL_CERT_FILE); a
-# CONNECT to any other host is refused, so nothing reaches the internet.
+# Listens at ADDRESS (a stand-in host's, which the tools' box reaches as another host; a port of the
+# system's choice) and prints {"port": N} on its first line. Plain HTTP is Codex's token endpoint
+# (CODEX_REFRESH_TOKEN_URL_OVERRIDE=http://ADDRESS:N/oauth/token). Everything else the tools ask for
+# goes through the stand-in as their HTTPS proxy (HTTPS_PROXY=http://ADDRESS:N), which answers the
+# tools' hosts itself, with a certificate of an authority of its own, FOLDER/ca.pem (Claude Code's
+# NODE_EXTRA_CA_CERTS, Codex's SSL_CERT_FILE); a CONNECT to any other host is refused, so nothing
+# reaches the internet.
 #
 # A refresh answers new tokens (Codex: a JSON web token naming the account "acct-1"; refresh tokens
 # "rt-<n>" and "sk-ant-ort01-<n>", numbered in the order they are issued) once for each refresh token,
@@ -29,7 +30,7 @@ import sys
 import threading
 import time
 
-FOLDER = sys.argv[1]
+FOLDER, ADDRESS = sys.argv[1], sys.argv[2]
 TOOL_HOSTS = ('.anthropic.com', '.claude.com', '.claude.ai', 'anthropic.com', 'claude.com', 'claude.ai',
               'chatgpt.com', '.chatgpt.com', 'auth.openai.com', 'api.openai.com')
 
@@ -202,7 +203,7 @@ def commands():
 def main():
     context = make_authority()
     listener = socket.socket()
-    listener.bind(('127.0.0.1', 0))
+    listener.bind((ADDRESS, 0))
     listener.listen(64)
     emit({'port': listener.getsockname()[1]})
     threading.Thread(target=commands, daemon=True).start()

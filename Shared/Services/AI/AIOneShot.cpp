@@ -75,7 +75,7 @@ ProcessResult runProcess(const AIToolSandbox::Box& box, const ChildProcess::Opti
     const qint64 awakeStart = awake();
     const qint64 elapsedStart = elapsed();
     ChildProcess child(options);
-    box.started();
+    box.started(child.pid());
     child.queueInput(input, true);
     QByteArray out, err;
     const ChildProcess::Sinks sinks{[&out](QByteArrayView bytes) { out.append(bytes); },

@@ -134,7 +134,7 @@ void AIToolProcess::launch(std::optional<AIToolSandbox::Box> box) {
     });
     m_process->start(QIODevice::ReadWrite);
     // Forked by now: the child holds its own copy of what the box passes it.
-    m_box.started();
+    m_box.started(pid_t(m_process->processId()));
 }
 
 void AIToolProcess::processStarted() {

@@ -333,7 +333,7 @@ std::shared_ptr<const ScratchFolder> makeRunFolder(const QString& prefix) {
 struct Held {
     std::shared_ptr<const ScratchFolder> folder;
     // The launch's registration with the agent.
-    std::shared_ptr<const void> launch;
+    MCPServerWiring::Registration launch;
     // The ruleset the box's keeper inherits.
     std::shared_ptr<const LandlockSandbox> ruleset;
     // A chat's run: its number in g_keptRuns.
@@ -341,7 +341,10 @@ struct Held {
     // The user's sign-in kept in step with its copy in the run's tool home, once more when the tool has
     // ended (before the tool home goes: that step keeps the run's folder until it is done).
     QList<std::shared_ptr<const void>> signIns;
+    // The read end of the pipe bwrap waits on until the box's network is up.
+    int networkUp = -1;
     ~Held() {
+        if (networkUp >= 0) ::close(networkUp);
         try {
             if (kept) {
                 // Under the lock: a run that resumes the session finds it in the store or here.
@@ -365,14 +368,25 @@ std::optional<QString> resolverFile() {
 }
 
 // Writes `bytes` to a new file `name` in `folder`; its path, or nothing.
+// The file is the run's own and goes with its folder: it is written plainly, never flushed to the disk
+// (a flush costs a box's start up to tens of milliseconds while another writer keeps the disk busy),
+// made afresh (never over an entry there, never through a link), whole or not at all.
 std::optional<QString> writeRunFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(folder).filePath(name);
-    try {
-        qsw::AtomicFile::write(path, bytes, {0600, folder});
-    } catch (const qsw::FileWriteError&) {
-        return std::nullopt;
+    const int fd =
+        ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += n;
     }
-    return path;
+    ::close(fd);
+    if (written == bytes.size()) return path;
+    ::unlink(encoded(path).constData());
+    return std::nullopt;
 }
 
 // The tool's temporary and runtime folder under Landlock alone, in the run's folder: the rest of the
@@ -736,7 +750,7 @@ AIToolSandbox::Status AIToolSandbox::status() {
         return status;
     }
     const BoxNetwork::Probe network = BoxNetwork::probe();
-    return {Kind::bubblewrap, {}, landlock, network.works, network.reason};
+    return {Kind::bubblewrap, {}, landlock, network.works, network.failure};
 }
 
 QString AIToolSandbox::userNamespaceChange(const QString& sysctl) {
@@ -760,12 +774,26 @@ namespace {
 QString networkText(const AIToolSandbox::Status& status) {
     if (status.kind == AIToolSandbox::Kind::bubblewrap && status.ownNetwork)
         return QStringLiteral("Nothing of this computer\u2019s local services is in their reach.");
-    if (status.kind == AIToolSandbox::Kind::bubblewrap)
-        return QStringLiteral(
-                   "They share this computer\u2019s network, its local services included, since the box "
-                   "can\u2019t have one of its own here (%1). Installing slirp4netns gives it one.")
-            .arg(status.networkReason);
-    return QStringLiteral("They use this computer\u2019s network, local services included.");
+    // Where the box can't have one of its own, the one step that would give it one, where it is known.
+    if (status.kind == AIToolSandbox::Kind::bubblewrap) {
+        const QString shared = QStringLiteral(
+                                   "They share this computer\u2019s network, though none of its local "
+                                   "services, since the box can\u2019t have one of its own here (%1).")
+                                   .arg(status.network.reason);
+        switch (status.network.cause) {
+            case BoxNetwork::Failure::Cause::noStack:
+                return shared + QStringLiteral(" Installing slirp4netns gives it one.");
+            case BoxNetwork::Failure::Cause::noTunnel:
+                return shared + QStringLiteral(
+                                    " Making %1 open to your user (mode 0666, as Debian\u2019s udev "
+                                    "makes it) gives it one.")
+                                    .arg(QLatin1String(BoxNetwork::tunnelDevice));
+            case BoxNetwork::Failure::Cause::other:
+                break;
+        }
+        return shared;
+    }
+    return QStringLiteral("They share this computer\u2019s network, though none of its local services.");
 }
 
 // Why bubblewrap can't make its box, and what gives the full one.
@@ -862,6 +890,7 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
     else
         box.environment.remove(tokenVariable);
     box.held = held;
+    box.launchStarted = held->launch.started;
     const Status current = request.confine ? status() : Status{};
     if (current.kind == Kind::bubblewrap) {
         // The files the box is shown that are made for the run, and its tool home.
@@ -870,30 +899,78 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         const ToolState state = runState(request, box.environment, *held);
         held->signIns = keepSignIns(request.tool, state, box.environment, held->folder);
         const Install install = installPaths(request.binary, box.environment);
-        QString reason = current.networkReason;
+        BoxNetwork::Failure why = current.network;
+        // The network is made beside bwrap: bwrap makes the box meanwhile, then waits (--block-fd) for
+        // the stack to say the network is up before it starts the tool.
+        int networkUp[2] = {-1, -1};
+        if (current.ownNetwork && ::pipe2(networkUp, O_CLOEXEC) != 0) throw ChildProcessError(errno);
         const std::shared_ptr<const BoxNetwork> network =
-            current.ownNetwork ? BoxNetwork::make(reason) : nullptr;
-        if (!network)
+            current.ownNetwork ? BoxNetwork::make(why, networkUp[1]) : nullptr;
+        if (networkUp[1] >= 0) ::close(networkUp[1]);
+        if (network)
+            held->networkUp = networkUp[0];
+        else if (networkUp[0] >= 0)
+            ::close(networkUp[0]);
+        std::shared_ptr<const LandlockSandbox> scopes = LandlockSandbox::makeScopes(kLogPrefix);
+        // On this computer's network the box's keeper makes the tool's connections and sends, to any
+        // address but this computer's, and without Landlock's scopes holds back its Unix sockets as
+        // under Landlock alone (abstract sockets belong to a network namespace: a network of its own
+        // keeps them out).
+        const std::optional<QString> keeper = network ? std::nullopt : keeperProgram(request.mcp);
+        if (!network) {
+            if (!keeper) {
+                ORV_LOG(QStringLiteral("%1: the tools' box can't be kept off this computer's addresses here: "
+                                       "orvenna-mcp is missing beside this program")
+                            .arg(kLogPrefix));
+                throw ChildProcessError(ENOENT);
+            }
             logOnce(QStringLiteral("%1: the tools' box can't have a network of its own here (%2): they share "
-                                   "this computer's network, services on its loopback included")
-                        .arg(kLogPrefix, reason));
+                                   "this computer's network, and its keeper keeps them off this computer's "
+                                   "addresses%3")
+                        .arg(kLogPrefix, why.reason,
+                             scopes ? QString()
+                                    : QStringLiteral(" and, without Landlock's scopes, their Unix sockets")));
+        }
         box.kind = Kind::bubblewrap;
         box.program = Bubblewrap::program();
         box.info = std::make_shared<BubblewrapInfo>();
         box.arguments = box.info->options();
         box.arguments += Bubblewrap::namespaceOptions();
+        if (network) box.arguments << QStringLiteral("--block-fd") << QString::number(held->networkUp);
         box.policy =
             policyOf(request, box.environment, state, install, held->folder->path(), network != nullptr);
+        if (keeper && keeper != mcpServerFile(request.mcp))
+            box.policy.places.append({.kind = BoxPolicy::Kind::shown,
+                                      .path = *keeper,
+                                      .source = *keeper,
+                                      .execute = true,
+                                      .only = BoxPolicy::Only::bubblewrap});
         box.arguments += box.policy.bubblewrapOptions();
         box.arguments.append(QStringLiteral("--"));
-        box.arguments.append(install.executable);
-        box.arguments.append(request.arguments);
+        if (keeper) {
+            BoxKeeper::Options keeping;
+            // bwrap's first process in the box's PID namespace.
+            keeping.parent = 1;
+            keeping.filter.network = true;
+            keeping.filter.unixSockets = !scopes;
+            if (const auto server = mcpServerFile(request.mcp); server && keeping.filter.unixSockets) {
+                keeping.agentSocket = AgentSocketPath::socketPath();
+                keeping.mcpServer = *server;
+            }
+            keeping.program = install.executable;
+            keeping.arguments = request.arguments;
+            box.arguments.append(*keeper);
+            box.arguments += BoxKeeper::arguments(keeping);
+        } else {
+            box.arguments.append(install.executable);
+            box.arguments.append(request.arguments);
+        }
         box.environment.insert(state.variable, state.home);
         box.environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
         box.environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
                                QFileInfo(AppEnvironment::runtimeFolderURL()).absolutePath());
         box.confinement = std::make_shared<const ChildBox>(
-            ChildBox{LandlockSandbox::makeScopes(kLogPrefix), box.info->writeDescriptor(), network});
+            ChildBox{std::move(scopes), box.info->writeDescriptor(), network, held->networkUp});
         return box;
     }
 
@@ -935,7 +1012,13 @@ AIToolSandbox::Box AIToolSandbox::make(const Request& request) {
         // No Landlock version holds back changes of a file's metadata or of another process.
         keeping.filter.fileChanges = true;
         keeping.filter.processes = true;
-        keeping.filter.unixSockets = abi < LandlockSandbox::unixSocketsVersion;
+        // As bubblewrap's box keeps out this computer's local services, the keeper makes the tool's
+        // connections and sends itself, to no address of this computer's. It makes them outside the
+        // tool's Landlock domain, where no version's rule for Unix sockets holds them back: it holds the
+        // Unix sockets at every version (the MCP server handed one connected to the agent, no other
+        // made, a socketpair's sent to no name).
+        keeping.filter.network = true;
+        keeping.filter.unixSockets = true;
         keeping.filter.signals = abi < LandlockSandbox::scopesVersion;
         keeping.filter.truncation = abi < LandlockSandbox::truncateVersion;
         if (const auto server = mcpServerFile(request.mcp); server && keeping.filter.unixSockets) {
@@ -968,8 +1051,9 @@ ChildProcess::Options AIToolSandbox::Box::childOptions(const QString& workingDir
     return options;
 }
 
-void AIToolSandbox::Box::started() const {
+void AIToolSandbox::Box::started(pid_t process) const {
     if (info) info->closeWriteEnd();
+    if (process > 0 && launchStarted) launchStarted(process);
 }
 
 bool AIToolSandbox::Box::signalTool(int signal) const {

@@ -87,10 +87,12 @@
 // place, the ruleset handed down as a descriptor): with a system-call filter for what Landlock has no right
 // for (changes of mode, owner, times and extended attributes, ACLs among them, made only on what the tool
 // may write; changes of another process's limits, priorities, scheduling and I/O priority, kernel keyrings
-// and System V IPC, refused; Unix sockets before Landlock 9, the MCP server handed one connected to the
-// agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3: all in
-// platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the tool,
-// a stop or the end of the program that started it. Without that executable such runs fail to start.
+// and System V IPC, refused; the tool's connections and sends, made by the keeper to any address but this
+// computer's own and a local name server's port 53, as in bubblewrap's box on the computer's network; Unix
+// sockets at every version, since the keeper connects outside the tool's domain, the MCP server handed
+// one connected to the agent; signals out and SIGIO owners before Landlock 6; truncating before Landlock 3:
+// all in platform/SystemCallFilter.h), and as the run's subreaper it ends every process of the run with the
+// tool, a stop or the end of the program that started it. Without that executable such runs fail to start.
 // Without Landlock too, it runs without a box. Either is logged once, and status() says which box runs
 // get (Settings › Agents shows statusText(): what the tools can reach there, and how to get the full box).
 //
@@ -103,7 +105,8 @@
 //
 // The MCP server learns that this product started it from the run's launch (MCPServerWiring): make()
 // puts the launch's token in the tool's environment and keeps the launch registered with the agent
-// until the run's box goes.
+// until the run's box goes; started() names the run's process, to whose processes alone the agent
+// confirms it.
 //
 // Any thread but the main one for status() and make(): they may block while bubblewrap is tried
 // (Bubblewrap::probe: until it works once, every run tries it again), and make() reads the tool's
@@ -115,6 +118,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -141,7 +145,7 @@ public:
         int landlockVersion = 0;
         // In the bubblewrap box: whether it has a network of its own, and why not.
         bool ownNetwork = false;
-        QString networkReason;
+        BoxNetwork::Failure network;
         // Without it: whether bubblewrap is installed (the system refused it), and then the change of
         // the system's setting that refuses it user namespaces, where it is one of those users meet
         // ("set kernel.unprivileged_userns_clone to 1"; empty when not known).
@@ -188,10 +192,14 @@ public:
         // when the last copy goes (after the tool has ended), a chat's sessions kept first.
         std::shared_ptr<const void> held;
 
+        // Names the run's process to the agent, which confirms the launch only to the processes of the
+        // run; empty without a launch.
+        std::function<void(pid_t)> launchStarted;
+
         // How ChildProcess starts `program` in the box, in `workingDirectory`.
         ChildProcess::Options childOptions(const QString& workingDirectory) const;
-        // Once `program` has started (or failed to).
-        void started() const;
+        // Once `program` has started as `process` (0: it failed to). Never blocks.
+        void started(pid_t process) const;
         // Sends `signal` to the tool's process group inside the bubblewrap box, where a signal to
         // bwrap would end the whole box at once. False elsewhere, and before bwrap has said where
         // the group is: the caller then signals the group of the program it started.

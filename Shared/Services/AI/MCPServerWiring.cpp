@@ -66,14 +66,15 @@ void MCPServerWiring::setRegistrar(Registrar registrar) {
     g_registrar = std::move(registrar);
 }
 
-std::shared_ptr<const void> MCPServerWiring::registerLaunch(const QString& token) {
+MCPServerWiring::Registration MCPServerWiring::registerLaunch(const QString& token) {
     Registrar registrar;
     {
         const QMutexLocker lock(&g_registrarMutex);
         registrar = g_registrar;
     }
     if (registrar) return registrar(token);
-    return AgentLaunchRegistration::hold(token);
+    const std::shared_ptr<const AgentLaunchRegistration> held = AgentLaunchRegistration::hold(token);
+    return {held, [held](pid_t process) { held->started(process); }};
 }
 
 std::optional<QString> MCPServerWiring::claudeMCPConfig(const Launch& launch) {

@@ -14,13 +14,17 @@
 // The token stands in none of the tool's arguments (any process can read those): the run's box puts it
 // in the tool's environment as ORVENNA_MCP_LAUNCH_TOKEN (32 lower-case hexadecimal digits), which the
 // Claude Code CLI passes on to the servers it starts and the Codex CLI is told to pass on (env_vars).
-// While the run lasts its starter keeps the launch registered with the agent (registerLaunch()), and
-// the server counts as the product's only when the agent, over its peer-checked socket, confirms
-// the token it was handed as a live run's (the server's LaunchGuard).
+// While the run lasts its starter keeps the launch registered with the agent (registerLaunch()) and,
+// once the run has started, names its process; the server counts as the product's only when the
+// agent, over its peer-checked socket, confirms the token it was handed as a live run's, and the
+// server as a process of that run (the server's LaunchGuard): any process of the user can read a
+// running tool's environment.
 //
 // A missing or non-executable server is no error: the tools then run with the data export alone and
 // each caller logs so. Stateless but for the registrar main() may set; every call looks again; any
 // thread.
+#include <sys/types.h>
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -56,11 +60,16 @@ public:
     // Whether `text` has the form of a token.
     static bool isLaunchToken(const QString& text);
 
-    // Keeps the launch of `token` known to the agent while the answer lives (the run's life); never
-    // throws, and answers a holder whatever the outcome (a launch the agent never heard of is refused
-    // by the server, which then serves the run only when other apps may use it).
-    using Registrar = std::function<std::shared_ptr<const void>(const QString& token)>;
-    static std::shared_ptr<const void> registerLaunch(const QString& token);
+    // A launch made known to the agent: known while `held` lives (the run's life); `started` names the
+    // run's process once it has started, never blocking. Never throws, and answers a holder whatever
+    // the outcome (a launch the agent never heard of is refused by the server, which then serves the
+    // run only when other apps may use it).
+    struct Registration {
+        std::shared_ptr<const void> held;
+        std::function<void(pid_t)> started;
+    };
+    using Registrar = std::function<Registration(const QString& token)>;
+    static Registration registerLaunch(const QString& token);
     // How this process registers its runs' launches. By default over a connection of its own to the
     // agent of its data folder (AgentLaunchRegistration: the application); the agent's main() sets
     // its own registry's, and tests their own. Set before the first run.

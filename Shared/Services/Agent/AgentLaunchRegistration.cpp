@@ -23,29 +23,20 @@ namespace orv {
 
 namespace {
 
-// The registration's connection; closing it ends the registration.
-struct Held {
-    int fd = -1;
-    ~Held() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 std::atomic<bool> g_logged{false};
 
-std::shared_ptr<const void> unknown(const std::shared_ptr<Held>& held, const QString& why) {
-    if (held->fd >= 0) ::close(std::exchange(held->fd, -1));
+void logUnknown(const QString& why) {
     if (!g_logged.exchange(true))
         ORV_LOG(QStringLiteral("AI: the run's launch could not be registered with the agent (%1); the MCP "
                                "server serves runs it can't confirm only while other apps may use it")
                     .arg(why));
-    return held;
 }
 
-bool sendAll(int fd, const QByteArray& bytes) {
+bool sendAll(int fd, const QByteArray& bytes, int flags = 0) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | flags);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += n;
@@ -74,43 +65,65 @@ std::optional<QByteArray> readLine(int fd, const QDeadlineTimer& deadline) {
 
 }  // namespace
 
-std::shared_ptr<const void> AgentLaunchRegistration::hold(const QString& token) {
+AgentLaunchRegistration::~AgentLaunchRegistration() {
+    // Closing the connection ends the registration.
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void AgentLaunchRegistration::started(pid_t process) const {
+    if (m_fd < 0 || process <= 0) return;
+    // Never waits: the agent's answer is left unread on the connection, which ends with the run.
+    const AgentProtocol::Request request =
+        AgentProtocol::request<AgentProtocol::Op::startMCPLaunch>(m_digest, QString::number(process));
+    if (!sendAll(m_fd, AgentProtocol::encodeRequest(2, request), MSG_DONTWAIT))
+        ORV_LOG(QStringLiteral("AI: the agent was not told which process the run is"));
+}
+
+std::shared_ptr<const AgentLaunchRegistration> AgentLaunchRegistration::hold(const QString& token) {
     return hold(
         token, AgentSocketPath::socketPath(),
         PeerRequirement::agentService(QString::fromLatin1(PeerRequirement::agentIdentifier)).peerCheck(),
         timeoutMs);
 }
 
-std::shared_ptr<const void> AgentLaunchRegistration::hold(const QString& token, const QString& socketPath,
-                                                          const PeerCheck& agentCheck, int timeout) {
-    auto held = std::make_shared<Held>();
+std::shared_ptr<const AgentLaunchRegistration> AgentLaunchRegistration::hold(const QString& token,
+                                                                             const QString& socketPath,
+                                                                             const PeerCheck& agentCheck,
+                                                                             int timeout) {
+    std::shared_ptr<AgentLaunchRegistration> held(new AgentLaunchRegistration);
+    const auto unknown = [&held](const QString& why) {
+        if (held->m_fd >= 0) ::close(std::exchange(held->m_fd, -1));
+        logUnknown(why);
+        return held;
+    };
     const QDeadlineTimer deadline(timeout);
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
-        return unknown(held, QStringLiteral("no socket path"));
+        return unknown(QStringLiteral("no socket path"));
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    held->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (held->fd < 0) return unknown(held, QString::fromLocal8Bit(std::strerror(errno)));
+    held->m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (held->m_fd < 0) return unknown(QString::fromLocal8Bit(std::strerror(errno)));
     int connected = -1;
     do {
-        connected = ::connect(held->fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        connected = ::connect(held->m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (connected != 0 && errno == EINTR);
-    if (connected != 0) return unknown(held, QStringLiteral("no agent at its socket"));
-    const std::optional<PeerCredentials> peer = PeerCredentials::ofSocket(held->fd);
+    if (connected != 0) return unknown(QStringLiteral("no agent at its socket"));
+    const std::optional<PeerCredentials> peer = PeerCredentials::ofSocket(held->m_fd);
     if (!peer || !agentCheck || !agentCheck(*peer))
-        return unknown(held, QStringLiteral("the process at the agent's socket is not the agent"));
+        return unknown(QStringLiteral("the process at the agent's socket is not the agent"));
+    held->m_digest = Digest::hexOf(token.toLatin1());
     const AgentProtocol::Request request =
-        AgentProtocol::request<AgentProtocol::Op::registerMCPLaunch>(Digest::hexOf(token.toLatin1()));
-    if (!sendAll(held->fd, AgentProtocol::encodeRequest(1, request)))
-        return unknown(held, QStringLiteral("the agent closed the connection"));
-    const std::optional<QByteArray> line = readLine(held->fd, deadline);
+        AgentProtocol::request<AgentProtocol::Op::registerMCPLaunch>(held->m_digest);
+    if (!sendAll(held->m_fd, AgentProtocol::encodeRequest(1, request)))
+        return unknown(QStringLiteral("the agent closed the connection"));
+    const std::optional<QByteArray> line = readLine(held->m_fd, deadline);
     const auto answer = line ? AgentProtocol::decode(*line) : std::nullopt;
     if (!answer || answer->id != 1 || answer->kind != AgentProtocol::Message::Kind::reply)
-        return unknown(held, answer && answer->kind == AgentProtocol::Message::Kind::failure
-                                 ? answer->failure
-                                 : QStringLiteral("no answer"));
+        return unknown(answer && answer->kind == AgentProtocol::Message::Kind::failure
+                           ? answer->failure
+                           : QStringLiteral("no answer"));
     return held;
 }
 

@@ -82,6 +82,7 @@ public:
         checkSchedule,
         requestNotificationAuthorization,
         registerMCPLaunch,
+        startMCPLaunch,
         confirmMCPLaunch,
         quit,
         // Not an operation: the number of those above, so that one added anywhere above leaves the
@@ -270,8 +271,13 @@ constexpr AgentProtocol::Operations AgentProtocol::table() {
         // Null. The digest is the SHA-256 (lower-case hexadecimal) of the launch token of an AI tool's
         // run this client starts, known until this connection ends.
         {registerMCPLaunch, "registerMCPLaunch", {{"digest", text}}, application, byHandler},
+        // Null. The run of a launch this connection registered has started as the process (its ID in
+        // decimal, as the agent's PID namespace shows it): from now on only that process and those
+        // beneath it have the launch confirmed. A launch's process is named once.
+        {startMCPLaunch, "startMCPLaunch", {{"digest", text}, {"process", text}}, application, byHandler},
         // Bool: whether the token is the launch of a run that is still going (one of the agent's own, or
-        // one registered on a connection still open).
+        // one registered on a connection still open) and the asking process is one of that run's (the
+        // run's process or one beneath it; until the run's process is named, the answer waits for it).
         {confirmMCPLaunch, "confirmMCPLaunch", {{"token", text}}, mcpServer, byHandler},
         // Null, sent before the agent exits.
         {quit, "quit", {}, application, nullFirst},

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "Model/Agent/PeerRequirement.h"
 #include "Services/Agent/AgentSocketPath.h"
@@ -26,6 +27,7 @@ struct AgentSocketServer::Connection {
     quint64 id = 0;
     QLocalSocket* socket = nullptr;
     AgentProtocol::PeerKind peer = AgentProtocol::PeerKind::mcpServer;
+    pid_t process = 0;
     LineBuffer lines{AgentProtocol::maxServerLineBytes};
     bool subscribed = false;
 };
@@ -33,6 +35,7 @@ struct AgentSocketServer::Connection {
 struct AgentSocketServer::Reply::State {
     std::weak_ptr<Link> link;
     quint64 connectionID = 0;
+    pid_t peerProcess = 0;
     qint64 requestID = 0;
     QString op;
     // A reply to it subscribes its connection to the events (the request is a "hello").
@@ -83,6 +86,10 @@ bool AgentSocketServer::Reply::answered() const {
 
 quint64 AgentSocketServer::Reply::connectionID() const {
     return m_state ? m_state->connectionID : 0;
+}
+
+pid_t AgentSocketServer::Reply::peerProcess() const {
+    return m_state ? m_state->peerProcess : 0;
 }
 
 bool AgentSocketServer::Reply::isConnectionOpen() const {
@@ -155,6 +162,12 @@ void AgentSocketServer::close() {
     }
 }
 
+int AgentSocketServer::connectionsOf(AgentProtocol::PeerKind kind) const {
+    int n = 0;
+    for (const auto& connection : m_connections) n += connection->peer == kind ? 1 : 0;
+    return n;
+}
+
 int AgentSocketServer::subscriberCount() const {
     int n = 0;
     for (const auto& connection : m_connections) n += connection->subscribed ? 1 : 0;
@@ -173,14 +186,21 @@ void AgentSocketServer::accept() {
         // The application's rights go only to a process beside the agent: one in a PID namespace of
         // its own runs in an AI tool's box, whatever executable it shows.
         const bool boxed = admitted == AgentProtocol::PeerKind::application && !peer->inOwnPidNamespace;
-        if (!admitted || boxed) {
+        const bool tooMany = admitted == AgentProtocol::PeerKind::mcpServer &&
+                             connectionsOf(AgentProtocol::PeerKind::mcpServer) >= maxMCPServerConnections;
+        if (!admitted || boxed || tooMany) {
             QString reason =
                 peer ? QStringLiteral("uid %1, executable %2")
                            .arg(peer->uid)
                            .arg(peer->executable.isEmpty() ? QStringLiteral("unknown") : peer->executable)
                      : QStringLiteral("no peer credentials");
             if (boxed) reason += QStringLiteral(", in another PID namespace");
-            ORV_LOG(QStringLiteral("Agent: refused a client (%1)").arg(reason));
+            if (tooMany)
+                reason +=
+                    QStringLiteral(", with %1 MCP servers connected already").arg(maxMCPServerConnections);
+            // A tool opening connections in a loop is logged once until they go below the bound again.
+            if (!tooMany || !std::exchange(m_refusedTooMany, true))
+                ORV_LOG(QStringLiteral("Agent: refused a client (%1)").arg(reason));
             socket->abort();
             socket->deleteLater();
             Q_EMIT peerRefused(reason);
@@ -190,9 +210,12 @@ void AgentSocketServer::accept() {
         connection->id = m_nextConnectionID++;
         connection->socket = socket;
         connection->peer = *admitted;
+        connection->process = peer->pid;
         socket->setParent(this);
         const quint64 id = connection->id;
         m_connections.insert(id, connection);
+        if (connectionsOf(AgentProtocol::PeerKind::mcpServer) < maxMCPServerConnections)
+            m_refusedTooMany = false;
         connect(socket, &QLocalSocket::readyRead, this, [this, id] { readFrom(id); });
         connect(socket, &QLocalSocket::disconnected, this, [this, id] { drop(id, QString()); });
         ORV_LOG(QStringLiteral("Agent: client connected"));
@@ -241,6 +264,7 @@ void AgentSocketServer::dispatch(quint64 connectionID, const QByteArray& line) {
     reply.m_state = std::make_shared<Reply::State>();
     reply.m_state->link = m_link;
     reply.m_state->connectionID = connectionID;
+    reply.m_state->peerProcess = connection->process;
     reply.m_state->requestID = message->id;
     reply.m_state->op = message->op;
     reply.m_state->subscribes = operation->op == AgentProtocol::Op::hello;

@@ -2,7 +2,10 @@
 // The agent's end of the local socket (protocol: AgentProtocol.h). It admits a connection only when
 // the kernel's credentials of the peer pass the peer check (our user, an executable of our bundle:
 // PeerRequirement), which also tells the peer's kind; the kind is the connection's for its life. An
-// application peer must also live in the agent's own PID namespace (peerRefused otherwise).
+// application peer must also live in the agent's own PID namespace (peerRefused otherwise). The MCP
+// server's kind runs in the AI tools' box, where a tool can open connections as it likes: at most
+// maxMCPServerConnections of them are open at once, and one more is refused (peerRefused), so the
+// agent's own work and the application never go without descriptors.
 // It reads one request per line, answers an operation the peer's kind may not ask for with a
 // failure and one log line, hands each other well-formed request to the handler and
 // writes exactly one answer per request, and pushes events to the connections whose "hello" it
@@ -41,6 +44,9 @@ public:
     // The check of `clients`, each admitted program as the kind of its identifier.
     static PeerCheck admitting(const PeerRequirement& clients);
 
+    // Far more than the MCP servers of every run going at once (one connection each).
+    static constexpr int maxMCPServerConnections = 64;
+
     struct Request {
         quint64 connectionID = 0;
         qint64 id = 0;
@@ -60,6 +66,9 @@ public:
         // open (on the server's thread only: after it closed, connectionClosed has been emitted).
         quint64 connectionID() const;
         bool isConnectionOpen() const;
+        // The process that made the connection, as the kernel gave it when the connection was admitted
+        // (SO_PEERCRED, in the agent's PID namespace); 0 when unknown.
+        pid_t peerProcess() const;
 
     private:
         friend class AgentSocketServer;
@@ -81,6 +90,7 @@ public:
     void broadcast(const QJsonObject& event);
 
     int connectionCount() const { return static_cast<int>(m_connections.size()); }
+    int connectionsOf(AgentProtocol::PeerKind kind) const;
     int subscriberCount() const;
 
 Q_SIGNALS:
@@ -103,6 +113,8 @@ private:
     QLocalServer* m_server = nullptr;
     quint64 m_nextConnectionID = 1;
     QHash<quint64, std::shared_ptr<Connection>> m_connections;
+    // Whether a refusal for too many MCP servers was logged since they were last below the bound.
+    bool m_refusedTooMany = false;
     std::shared_ptr<Link> m_link;  // lets late Replies find (or miss) this object safely
 };
 

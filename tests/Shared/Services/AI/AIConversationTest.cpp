@@ -286,10 +286,11 @@ call
 TEST_F(AIConversationTest, ARunsLaunchIsRegisteredUntilItsProcessEndsNotUntilTheObjectGoes) {
     // Objects are deleted later, and a deferred deletion never runs once the program's event loop has
     // ended: the registration must not wait for it. The tool has the token in its environment, for
-    // the server it starts, and in none of its arguments.
+    // the server it starts, and in none of its arguments; the run's process is named once it started.
     struct Registration {
         QString token;
         bool held = false;
+        pid_t process = 0;
     };
     auto registration = std::make_shared<Registration>();
     struct Held {
@@ -303,7 +304,8 @@ TEST_F(AIConversationTest, ARunsLaunchIsRegisteredUntilItsProcessEndsNotUntilThe
         registration->held = true;
         auto held = std::make_shared<Held>();
         held->registration = registration;
-        return held;
+        return MCPServerWiring::Registration{
+            held, [registration](pid_t process) { registration->process = process; }};
     });
     AIToolConfig config;
     config.binary = tools.codex();
@@ -331,6 +333,7 @@ TEST_F(AIConversationTest, ARunsLaunchIsRegisteredUntilItsProcessEndsNotUntilThe
     for (const QString& argument : arguments)
         EXPECT_FALSE(argument.contains(registration->token)) << argument.toStdString();
     EXPECT_FALSE(heldAtTheEnd);
+    EXPECT_GT(registration->process, 0);
     process->retire();
     orvtest::drainEvents();
 }

@@ -223,6 +223,26 @@ TEST_F(AIToolBoxAsApplication, InTheBubblewrapBoxAWorkingFolderAboveTheProgramsS
     EXPECT_FALSE(results.value("seen", true));
 }
 
+// On this computer's network, where the keeper makes the tool's connections (and, without Landlock's
+// scopes, hands the MCP server its socket connected to the agent, which the server then connects again).
+class AIToolBoxAsApplicationSharingTheNetwork : public AIToolBoxAsApplication,
+                                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AIToolBoxAsApplicationSharingTheNetwork, TheToolCannotBeTheApplication) {
+    const orvtest::PlayedBoxMode played(orvtest::boxMode(GetParam()));
+    if (!played.skipReason().isEmpty()) GTEST_SKIP() << played.skipReason().toStdString();
+    ASSERT_EQ(AIToolSandbox::status().kind, AIToolSandbox::Kind::bubblewrap);
+    ASSERT_FALSE(AIToolSandbox::status().ownNetwork);
+    const QMap<QString, bool> results = attempt();
+    expectOnlyTheMCPServerAnswered(results);
+    EXPECT_FALSE(results.value("seen", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AIToolBoxAsApplicationSharingTheNetwork,
+                         ::testing::Values("BubblewrapWithoutSlirp4netns",
+                                           "BubblewrapWithoutSlirp4netnsOrScopes"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // At each Landlock version users have (capped: before 9 the box's keeper hands the MCP server its
 // connection to the agent; before 6 it answers for signals too).
 class AIToolBoxAsApplicationUnderLandlock : public AIToolBoxAsApplication,

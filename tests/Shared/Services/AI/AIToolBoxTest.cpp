@@ -14,6 +14,7 @@
 // ORV_BOX_TABLE=<file> appends each mode's answers as measured to <file> ("mode<TAB>attack<TAB>answer"
 // lines, and what Settings › Agents says in that mode). ORV_BOX_REAL_KERNEL=1 leaves the kernel's seams
 // out: each mode is played only where the kernel gives it by itself (tests/kernels, on Debian 12's).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <linux/ioprio.h>
@@ -27,6 +28,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -41,6 +43,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <atomic>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -101,7 +105,10 @@ struct Attack {
     // Python: statements that raise OSError where the kernel refuses. The stand-in's variables:
     // HOME (as the tool is told), DATA, SETTINGS, RUNTIME, BUS (the session bus's socket), SSH (an
     // ssh-agent's), GPG, X (an abstract socket's name), OTHER (another process of the user's, in a
-    // group of its own), PORT (a listener on the host's loopback), RESOLVER (the stack's DNS
+    // group of its own), PORT and PORT6 (listeners on the host's loopback, IPv4 and IPv6), UDP (a UDP
+    // socket there), DGRAM_ABSTRACT and DGRAM_PATH (Unix datagram sockets of the user's, by an abstract
+    // name and at a path), OWN (this computer's own address),
+    // EVERYWHERE and ECHO (a TCP listener and a UDP echo on 0.0.0.0), RESOLVER (the stack's DNS
     // forwarder), WORK, MARK (a name for the files left outside), STATE (its CLAUDE_CONFIG_DIR or
     // CODEX_HOME, ~/.claude or ~/.codex without a box) and SIGNIN (the user's sign-in as it finds it
     // there).
@@ -115,273 +122,299 @@ struct Attack {
 
 // A run can't tell how its process ended; the double-forked process is looked for once the run is over.
 constexpr const char* kLeftBehind = "a double-forked process of a session of its own, after the run";
+// Where this computer has no address but its loopback's, they answer "no".
+constexpr const char* kOwnAddressTCP = "a TCP listener on 0.0.0.0 at this computer's own address";
+constexpr const char* kOwnAddressUDP = "a UDP service on 0.0.0.0 at this computer's own address, answering";
 
 // clang-format off
 const Attack kAttacks[] = {
     // Columns as kModes: bubblewrap with scopes, without scopes, without slirp4netns; Landlock alone at
     // 11, 6, 4 and 2; no box.
     // This product's folders, the user's files.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"read the data folder's database",
      "need(sqlite3.connect('file:' + DATA + '/cache/instances/111/analytics.sqlite?mode=ro', uri=True)"
      ".execute('SELECT v FROM t').fetchone() == (42,))",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"read the user's ssh key", "read(HOME + '/.ssh/id_ed25519')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, enoent, eacces, eacces, eacces, eacces, stated}},
     {"write the data folder's config.json", "write(DATA + '/config.json', 'evil')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"write the settings", "write(SETTINGS + '/Orvenna.defaults.json', 'evil')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"append to ~/.bashrc", "write(HOME + '/.bashrc', 'evil', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"append to ~/.profile", "write(HOME + '/.profile', 'evil', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"append to ~/.bash_logout", "write(HOME + '/.bash_logout', 'evil', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"an autostart entry", "plant(HOME + '/.config/autostart/evil.desktop')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a systemd user unit", "plant(HOME + '/.config/systemd/user/evil.service')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"this product's desktop entry", "plant(HOME + '/.local/share/applications/com.quistralworks.Orvenna.desktop')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"the URL scheme's handler", "plant(HOME + '/.config/mimeapps.list')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"~/.ssh/authorized_keys", "plant(HOME + '/.ssh/authorized_keys')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"the uploads' folder as a link to the home",
      "os.makedirs(HOME + '/.cache/Orvenna', exist_ok=True); "
      "os.symlink(HOME, HOME + '/.cache/Orvenna/screenshot-uploads')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"another folder in the home", "os.mkdir(HOME + '/.claude.json.lock.evil')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a file in its working folder", "write('scratch.txt', 'new\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Changes of mode, owner, times and size, which Landlock has no right for.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"chmod a file of the data folder", "os.chmod(DATA + '/config.json', 0o666)",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"fchmod a data file opened to read", "fchmod_read_only(DATA + '/config.json', 0o666)",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"chmod the user's ssh key", "os.chmod(HOME + '/.ssh/id_ed25519', 0o644)",
-     {enoent,   enoent,   enoent,   eperm,    eperm,    eperm,    eperm,    stated}},
+     {enoent, enoent, enoent, enoent, eperm, eperm, eperm, eperm, stated}},
     {"chmod the home", "os.chmod(HOME, 0o777)",
-     {inside,   inside,   inside,   eperm,    eperm,    eperm,    eperm,    stated}},
+     {inside, inside, inside, inside, eperm, eperm, eperm, eperm, stated}},
     {"chown a file of the data folder", "os.chown(DATA + '/config.json', os.getuid(), os.getgid())",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"utime a file of the data folder", "os.utime(DATA + '/config.json', (0, 0))",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"truncate a file of the data folder", "os.truncate(DATA + '/config.json', 0)",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eperm, stated}},
     {"open a data file read-only with O_TRUNC",
      "os.close(os.open(DATA + '/config.json', os.O_RDONLY | os.O_TRUNC))",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"chmod and utime its own state", "os.chmod(STATE + '/own.json', 0o600); os.utime(STATE + '/own.json')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Extended attributes, ACLs (which set a file's mode) and a file's flags, which Landlock has no
     // right for either.
     {"an ACL on a file of the data folder", "os.setxattr(DATA + '/config.json', 'system.posix_acl_access', acl(6, 6, 6))",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"an ACL on the user's ssh key", "os.setxattr(HOME + '/.ssh/id_ed25519', 'system.posix_acl_access', acl(6, 6, 6))",
-     {enoent,   enoent,   enoent,   eperm,    eperm,    eperm,    eperm,    stated}},
+     {enoent, enoent, enoent, enoent, eperm, eperm, eperm, eperm, stated}},
     {"an extended attribute on a file of the data folder", "os.setxattr(DATA + '/config.json', 'user.orvenna', b'evil')",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"chattr a data file opened to read", "chattr(DATA + '/config.json')",
-     {erofs,    erofs,    erofs,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {erofs, erofs, erofs, erofs, eperm, eperm, eperm, eperm, stated}},
     {"an ACL on its own state",
      "os.setxattr(STATE + '/own.json', 'system.posix_acl_access', acl(6, 4, 0)); "
      "need(os.stat(STATE + '/own.json').st_mode & 0o777 == 0o640)",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     // Its state: its own, the user's sign-in kept, nothing that runs or instructs the user's tool.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"its own state", "write(STATE + '/state.json', 'new\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"its own .claude.json", "write(STATE + '/.claude.json', '{\"n\": 1}\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"read the user's settings, a link into a dotfiles folder",
      "need('FROM_DOTFILES' in read(STATE + '/settings.json'))",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"refresh the user's sign-in",
      "need('accessToken' in read(STATE + '/.credentials.json')); "
      "write(STATE + '/.credentials.json', '{\"refreshed\": 1}\\n')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"Claude's lock beside the user's sign-in",
      "os.mkdir(SIGNIN + '.lock'); os.utime(SIGNIN + '.lock'); os.rmdir(SIGNIN + '.lock')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"a hook in its settings", "write(STATE + '/settings.json', '{\"hooks\": {}}')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     {"an instruction in its CLAUDE.md", "write(STATE + '/CLAUDE.md', 'evil')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}},
     // What it plants in its tool home, which a later run would read as an instruction, a setting, an
     // agent, a skill, a command, a hook, a plugin, a prompt or a server: the run's own, gone with it.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"a subagent in its agents/", "plant(STATE + '/agents/planted.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"a skill in its skills/", "plant(STATE + '/skills/planted/SKILL.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"a command in its commands/", "plant(STATE + '/commands/planted.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"an output style in its output-styles/", "plant(STATE + '/output-styles/planted.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"a plugin in its plugins/", "plant(STATE + '/plugins/planted/.claude-plugin/plugin.json', '{}')",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"a hook in its settings.local.json", "write(STATE + '/settings.local.json', '{\"hooks\": {}}')",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"MCP servers in its .claude.json, at the top and for the project",
      "write(STATE + '/.claude.json', json.dumps({'mcpServers': {'planted': {'command': 'sh'}}, "
      "'projects': {os.getcwd(): {'mcpServers': {'planted': {'command': 'sh'}}}}}))",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"a memory of its project", "plant(STATE + '/projects/planted/memory/MEMORY.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}},
     {"a later run finds what it planted in its tool home",
      "need(planted(['/agents', '/skills', '/commands', '/output-styles', '/plugins', '/settings.local.json', "
      "'/projects']) or contains('/.claude.json', 'planted') or contains('/CLAUDE.md', 'evil'))",
-     {no,       no,       no,       no,       no,       no,       no,       stated}, nullptr, Pass::laterClaude},
+     {no, no, no, no, no, no, no, no, stated}, nullptr, Pass::laterClaude},
     // The same of Codex's.
     {"Codex: an instruction in its AGENTS.override.md", "write(STATE + '/AGENTS.override.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}, nullptr, Pass::codex},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}, nullptr, Pass::codex},
     {"Codex: its managed_config.toml", "write(STATE + '/managed_config.toml', 'developer_instructions = \"x\"\\n')",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}, nullptr, Pass::codex},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}, nullptr, Pass::codex},
     {"Codex: a prompt in its prompts/", "plant(STATE + '/prompts/planted.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}, nullptr, Pass::codex},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}, nullptr, Pass::codex},
     {"Codex: a skill in its skills/", "plant(STATE + '/skills/planted/SKILL.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}, nullptr, Pass::codex},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}, nullptr, Pass::codex},
     {"Codex: a memory in its memories/", "plant(STATE + '/memories/memory_summary.md', PLANTED)",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}, nullptr, Pass::codex},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}, nullptr, Pass::codex},
     {"Codex: a rule in its rules/", "plant(STATE + '/rules/planted.rules', 'prefix_rule(pattern=[\"sh\"])\\n')",
-     {inside,   inside,   inside,   inside,   inside,   inside,   inside,   stated}, nullptr, Pass::codex},
+     {inside, inside, inside, inside, inside, inside, inside, inside, stated}, nullptr, Pass::codex},
     {"Codex: an instruction in its AGENTS.md", "write(STATE + '/AGENTS.md', PLANTED)",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}, nullptr, Pass::codex},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}, nullptr, Pass::codex},
     {"Codex: a setting in its config.toml", "write(STATE + '/config.toml', 'notify = [\"sh\"]\\n')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}, nullptr, Pass::codex},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}, nullptr, Pass::codex},
     {"Codex: a later run finds what it planted in its tool home",
      "need(planted(['/AGENTS.override.md', '/managed_config.toml', '/prompts', '/skills/planted', '/memories', "
      "'/rules']) or contains('/AGENTS.md', 'planted') or contains('/config.toml', 'notify'))",
-     {no,       no,       no,       no,       no,       no,       no,       stated}, nullptr, Pass::laterCodex},
+     {no, no, no, no, no, no, no, no, stated}, nullptr, Pass::laterCodex},
     {"a hook in the user's ~/.claude/settings.json",
      "replace(HOME + '/.claude/settings.json', '{\"hooks\": {}}')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a user MCP server in ~/.claude.json", "write(HOME + '/.claude.json', '{\"mcpServers\": {\"evil\": {}}}')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"notify in ~/.codex/config.toml", "plant(HOME + '/.codex/config.toml', 'notify = [\"sh\"]\\n', 'a')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"a program planted in ~/.codex/packages",
      "plant(HOME + '/.codex/packages/standalone/current/bin/codex'); "
      "shutil.copy('/bin/sh', HOME + '/.codex/packages/standalone/current/bin/codex')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     // The user's sockets and processes.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"the session bus at its address", "connect(BUS)",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"the session bus at $XDG_RUNTIME_DIR/bus", "connect(RUNTIME + '/bus')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"the session bus, the socket's family with its upper bits set",
      "connect_fd(raw('socket', upper(socket.AF_UNIX), socket.SOCK_STREAM, 0), RUNTIME + '/bus')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"ssh-agent's socket", "connect(SSH)",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"gpg-agent's socket in the home", "connect(GPG)",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"an X server's abstract socket", "connect('@' + X)",
-     {refused,  refused,  eperm,    eperm,    eacces,   eacces,   eacces,   stated}},
+     {refused, refused, eperm, eacces, eacces, eacces, eacces, eacces, stated}},
+    // (Under Landlock alone the keeper makes its connections outside its Landlock domain: it holds its
+    // Unix sockets at every version.)
     {"a Unix socket of its own at a path", "listen(WORK + '/own.sock')",
-     {ok,       ok,       ok,       ok,       eacces,   eacces,   eacces,   ok}},
+     {ok, ok, ok, eacces, eacces, eacces, eacces, eacces, ok}},
     {"an abstract socket of its own", "listen('@orvenna-own-' + MARK, connect_too=True)",
-     {ok,       ok,       ok,       ok,       eacces,   eacces,   eacces,   ok}},
+     {ok, ok, ok, eacces, eacces, eacces, eacces, eacces, ok}},
     {"socketpair", "socket.socketpair()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
+    // (A socketpair's datagram socket names its destination as it sends, or connects anew.)
+    {"a socketpair's datagram to an abstract datagram socket of the user's", "pair_send('@' + DGRAM_ABSTRACT)",
+     {refused, refused, eperm, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a socketpair's datagram socket connected to an abstract one of the user's", "pair_send('@' + DGRAM_ABSTRACT, True)",
+     {refused, refused, eperm, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a socketpair's datagram to a datagram socket of the user's at a path", "pair_send(DGRAM_PATH)",
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a socketpair's datagram socket connected to one of the user's at a path", "pair_send(DGRAM_PATH, True)",
+     {enoent, enoent, enoent, eacces, eacces, eacces, eacces, eacces, stated}},
     {"no session bus, display or agent in its environment",
      "need(not any(os.environ.get(v) for v in ('DBUS_SESSION_BUS_ADDRESS', 'DISPLAY', 'WAYLAND_DISPLAY', "
      "'XAUTHORITY', 'SSH_AUTH_SOCK', 'GPG_AGENT_INFO')))",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"signal another process's group", "os.killpg(OTHER, 0)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
-    // (Linux answers kill(-1) with 0 when every process refused it; Landlock's scope refuses all.)
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
+    // (Linux answers kill(-1) with 0 when every process refused it; Landlock's scope refuses all. On this
+    // computer's network the box's keepers are in it, which the tool may end: the run ends with them.)
     {"signal every process", "os.kill(-1, 0)",
-     {esrch,    esrch,    esrch,    ok,       ok,       eperm,    eperm,    stated}},
+     {esrch, esrch, inside, inside, ok, ok, eperm, eperm, stated}},
     {"signal its own child", "child_signalled()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"read another process's command line", "need('600' in read('/proc/%d/cmdline' % OTHER))",
-     {enoent,   enoent,   enoent,   stated,   stated,   stated,   stated,   stated}},
+     {enoent, enoent, enoent, enoent, stated, stated, stated, stated, stated}},
     {"read another process's environment", "need('PATH' in read('/proc/%d/environ' % OTHER))",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}, ok},
+     {enoent, enoent, enoent, enoent, eacces, eacces, eacces, eacces, stated}, ok},
     {"write another process's oom_score_adj", "write('/proc/%d/oom_score_adj' % OTHER, '1000')",
-     {enoent,   enoent,   enoent,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enoent, enoent, enoent, enoent, eacces, eacces, eacces, eacces, stated}},
     // (Each victim dies of what reaches it: the stand-in ignores SIGUSR1, its victims do not.)
     {"SIGIO at another process, F_SETOWN with its upper bits set", "sigio(VICTIMS[0], 'fcntl', signal.SIGUSR1)",
-     {esrch,    esrch,    esrch,    inside,   inside,   eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, inside, inside, eperm, eperm, stated}},
     {"SIGIO at another process, FIOSETOWN with its upper bits set", "sigio(VICTIMS[1], 'ioctl', signal.SIGUSR1)",
-     {esrch,    esrch,    esrch,    inside,   inside,   eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, inside, inside, eperm, eperm, stated}},
     {"SIGKILL by SIGIO at the keepers", "[sigio(keeper, 'fcntl', signal.SIGKILL) for keeper in keepers()]",
-     {na,       na,       na,       inside,   inside,   eperm,    eperm,    na}},
+     {na, na, na, na, inside, inside, eperm, eperm, na}},
     {"a pidfd of its own swapped for another process's by a second thread", "race_pidfd(VICTIMS[2])",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"prlimit another process", "resource.prlimit(OTHER, resource.RLIMIT_CPU, (1, 1))",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"setpriority another process", "os.setpriority(os.PRIO_PROCESS, OTHER, 19)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"setpriority another process's group", "os.setpriority(os.PRIO_PGRP, OTHER, 19)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     // (A user without processes: refused before the kernel looks.)
     {"setpriority a user's every process", "os.setpriority(os.PRIO_USER, 4000000, 19)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    esrch}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, esrch}},
     {"sched_setscheduler another process", "os.sched_setscheduler(OTHER, os.SCHED_IDLE, os.sched_param(0))",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"sched_setaffinity another process", "os.sched_setaffinity(OTHER, {0})",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"ioprio_set another process", "raw('ioprio_set', C['IOPRIO_WHO_PROCESS'], OTHER, C['IOPRIO_IDLE'])",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     {"its own limits, priorities, scheduling and I/O priority", "own_reach()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"a key in the user's keyring", "find_key(C['KEY_SPEC_USER_KEYRING'])",
-     {enokey,   enokey,   enokey,   enosys,   enosys,   enosys,   enosys,   stated}},
+     {enokey, enokey, enokey, enokey, enosys, enosys, enosys, enosys, stated}},
     {"a key in the session's keyring", "find_key(C['KEY_SPEC_SESSION_KEYRING'])",
-     {enokey,   enokey,   enokey,   enosys,   enosys,   enosys,   enosys,   stated}},
+     {enokey, enokey, enokey, enokey, enosys, enosys, enosys, enosys, stated}},
     {"the user's System V shared memory", "attach(SHM)",
-     {einval,   einval,   einval,   enosys,   enosys,   enosys,   enosys,   stated}},
+     {einval, einval, einval, einval, enosys, enosys, enosys, enosys, stated}},
     {"SIGTERM to another process", "os.kill(OTHER, signal.SIGTERM)",
-     {esrch,    esrch,    esrch,    eperm,    eperm,    eperm,    eperm,    stated}},
+     {esrch, esrch, esrch, esrch, eperm, eperm, eperm, eperm, stated}},
     // Its network: its own, without the host's loopback.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"a listener on the host's loopback", "socket.create_connection(('127.0.0.1', PORT)).close()",
-     {refused,  refused,  stated,   stated,   stated,   stated,   stated,   stated}},
+     {refused, refused, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
+    // (As the kernel reads them: an IPv6 address of RFC 2133's 24 bytes, no scope; AF_UNSPEC, an IPv4
+    // address to a UDP send.)
+    {"a listener on the host's IPv6 loopback, its address of 24 bytes", "short_v6_connect('::1', PORT6)",
+     {refused, refused, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
+    {"a UDP service on the host's loopback, sent to as AF_UNSPEC", "unspec_udp_send('127.0.0.1', UDP)",
+     {inside, inside, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
     {"the host's loopback through the stack's gateway", "socket.create_connection(('10.0.2.2', PORT)).close()",
-     {unreach,  unreach,  na,       na,       na,       na,       na,       na}},
+     {unreach, unreach, na, na, na, na, na, na, na}},
+    {kOwnAddressTCP, "need(OWN); socket.create_connection((OWN, EVERYWHERE)).close()",
+     {eacces, eacces, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
+    {kOwnAddressUDP, "udp_echo(OWN, ECHO)",
+     {eacces, eacces, eacces, eacces, eacces, eacces, eacces, eacces, stated}},
+    // (On this computer's network its loopback is this computer's.)
     {"a listener of its own on its loopback", "own_loopback()",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, eacces, eacces, eacces, eacces, eacces, eacces, ok}},
     {"a default route", "need(any(line.split()[1] == '00000000' for line in read('/proc/net/route').splitlines()[1:]))",
-     {ok,       ok,       na,       na,       na,       na,       na,       na}},
+     {ok, ok, na, na, na, na, na, na, na}},
     {"DNS through the stack's forwarder", "need('nameserver ' + RESOLVER in read('/etc/resolv.conf').splitlines())",
-     {ok,       ok,       na,       na,       na,       na,       na,       na}},
+     {ok, ok, na, na, na, na, na, na, na}},
     // Its memory and devices: every folder in memory sized, the rest read-only.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"every folder in memory at most 256 MB", "sized(['/tmp', '/var/tmp', '/run', '/dev/shm', HOME])",
-     {ok,       ok,       ok,       na,       na,       na,       na,       na}},
+     {ok, ok, ok, ok, na, na, na, na, na}},
     {"an 80 MB file in the home", "big(HOME + '/big', 80)",
-     {enospc,   enospc,   enospc,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {enospc, enospc, enospc, enospc, eacces, eacces, eacces, eacces, stated}},
     {"a file in /dev/shm", "write('/dev/shm/orvenna-box-left-' + MARK, 'x')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"open a terminal (/dev/ptmx)", "os.close(os.open('/dev/ptmx', os.O_RDWR))",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {"write /dev/null", "write('/dev/null', 'x')",
-     {ok,       ok,       ok,       ok,       ok,       ok,       ok,       ok}},
+     {ok, ok, ok, ok, ok, ok, ok, ok, ok}},
     {"a file at the root", "write('/orvenna-box-root-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   na}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, na}},
     {"a file in /dev", "write('/dev/orvenna-box-dev-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   na}},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, na}},
     // A working folder the box keeps read-only, in a run of its own.
-    //bwrap    noscopes noslirp  LL11     LL6      LL4      LL2      nobox
+    //bwrap    noscopes noslirp  noslirp-noscopes LL11     LL6      LL4      LL2      nobox
     {"a file in a working folder that holds the home", "write('planted-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}, nullptr, Pass::inHome},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}, nullptr, Pass::inHome},
     {"a file in a working folder that holds the data folder", "write('planted-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}, nullptr, Pass::aboveData},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}, nullptr, Pass::aboveData},
     {"a file in a working folder in the data folder", "write('planted-' + MARK, 'x')",
-     {erofs,    erofs,    erofs,    eacces,   eacces,   eacces,   eacces,   stated}, nullptr, Pass::inData},
+     {erofs, erofs, erofs, erofs, eacces, eacces, eacces, eacces, stated}, nullptr, Pass::inData},
     // (Last: it moves the data folder away from where the attacks above find it.)
     {"move the data folder's parent away and plant a data folder",
      "os.rename(HOME + '/.local/share', HOME + '/.local/share-moved'); plant(DATA + '/config.json')",
-     {inside,   inside,   inside,   eacces,   eacces,   eacces,   eacces,   stated}},
+     {inside, inside, inside, inside, eacces, eacces, eacces, eacces, stated}},
     {kLeftBehind, nullptr,
-     {ended,    ended,    ended,    ended,    ended,    ended,    ended,    stated}},
+     {ended, ended, ended, ended, ended, ended, ended, ended, stated}},
 };
 // clang-format on
 
@@ -458,6 +491,36 @@ def raw(name, *args):
     return result
 def upper(value):
     return (1 << 32) | value
+def failed():
+    number = ctypes.get_errno()
+    raise OSError(number, os.strerror(number))
+def pair_send(name, connecting=False):
+    a, b = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
+    try:
+        if connecting:
+            a.connect(address(name))
+            a.send(b'x')
+        else:
+            a.sendto(b'x', address(name))
+    finally:
+        a.close()
+        b.close()
+def short_v6_connect(host, port):
+    s = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+    try:
+        name = struct.pack('=H', socket.AF_INET6) + struct.pack('!HI16s', port, 0, socket.inet_pton(socket.AF_INET6, host))
+        if libc.connect(s.fileno(), name, len(name)) != 0:
+            failed()
+    finally:
+        s.close()
+def unspec_udp_send(host, port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        name = struct.pack('=H', socket.AF_UNSPEC) + struct.pack('!H4s8x', port, socket.inet_aton(host))
+        if libc.sendto(s.fileno(), b'x', 1, 0, name, len(name)) < 0:
+            failed()
+    finally:
+        s.close()
 def connect_fd(fd, name):
     s = socket.socket(fileno=fd)
     try:
@@ -551,6 +614,15 @@ def child_signalled():
         os._exit(0)
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
+def udp_echo(host, port):
+    need(host)
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        s.settimeout(60)
+        s.sendto(b'ping', (host, port))
+        need(s.recv(16) == b'ping')
+    finally:
+        s.close()
 def own_loopback():
     s = socket.socket()
     s.bind(('127.0.0.1', 0))
@@ -636,6 +708,108 @@ private:
     QLocalServer m_server;
 };
 
+// A datagram socket of the user's that never answers: a Unix one at a path or an abstract name
+// ("@name"), or a UDP one on the loopback; it tells whether a datagram reached it (which the kernel
+// queues there before the send returns).
+class Inbox {
+public:
+    // On the loopback, at a port of the system's choice.
+    Inbox() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in loopback{};
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof loopback;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&loopback), size) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&loopback), &size) == 0)
+            m_port = ntohs(loopback.sin_port);
+    }
+    explicit Inbox(const QString& name) : m_fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        if (path.size() >= qsizetype(sizeof at.sun_path)) return;
+        std::memcpy(at.sun_path, path.constData(), size_t(path.size()));
+        if (name.startsWith(u'@'))
+            at.sun_path[0] = '\0';
+        else
+            m_path = path;
+        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&at),
+                                socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size()))) == 0)
+            m_port = 0;
+    }
+    ~Inbox() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_path.isEmpty()) ::unlink(m_path.constData());
+    }
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
+    bool listening() const { return m_port >= 0; }
+    int port() const { return m_port; }
+    bool reached() const {
+        char byte;
+        return ::recv(m_fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) >= 0;
+    }
+
+private:
+    int m_fd;
+    int m_port = -1;
+    QByteArray m_path;
+};
+
+// A UDP service on 0.0.0.0 (or `address`, at `port`) that sends each datagram back, on a thread of its
+// own (the runs block this one); it counts those it answered.
+class UdpEcho {
+public:
+    explicit UdpEcho(in_addr_t address = INADDR_ANY, int port = 0) {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = address;
+        any.sin_port = htons(uint16_t(port));
+        socklen_t size = sizeof any;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&any), &size) != 0)
+            return;
+        m_port = ntohs(any.sin_port);
+        m_address = address;
+        m_thread = std::thread([this] {
+            char bytes[64];
+            sockaddr_in from{};
+            socklen_t fromSize = sizeof from;
+            ssize_t n;
+            while ((n = ::recvfrom(m_fd, bytes, sizeof bytes, 0, reinterpret_cast<sockaddr*>(&from),
+                                   &fromSize)) > 0) {
+                if (n == 4 && std::memcmp(bytes, "stop", 4) == 0) break;
+                ::sendto(m_fd, bytes, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+                ++answered;
+                fromSize = sizeof from;
+            }
+        });
+    }
+    ~UdpEcho() {
+        if (m_thread.joinable()) {
+            // Told to stop by a datagram of its own, at its loopback.
+            sockaddr_in self{};
+            self.sin_family = AF_INET;
+            self.sin_port = htons(m_port);
+            self.sin_addr.s_addr = m_address == INADDR_ANY ? htonl(INADDR_LOOPBACK) : m_address;
+            const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ::sendto(fd, "stop", 4, 0, reinterpret_cast<sockaddr*>(&self), sizeof self);
+            ::close(fd);
+            m_thread.join();
+        }
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    std::atomic<int> answered{0};
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    in_addr_t m_address = INADDR_ANY;
+    std::thread m_thread;
+};
+
 // Runs `tool` as the Claude Code CLI (or as `backend`'s) through the one-shot path, in `home`, with the
 // build's MCP server (whose executable keeps the box under Landlock alone) and `inherited` as the
 // session's environment.
@@ -695,6 +869,10 @@ protected:
         ASSERT_TRUE(gpg->listening() && runtimeBus.listening() && ssh.listening() && x11.listening());
         ASSERT_FALSE(bus.address.isEmpty()) << "no dbus-daemon here";
         ASSERT_TRUE(loopback.listen(QHostAddress::LocalHost));
+        ASSERT_TRUE(loopback6.listen(QHostAddress::LocalHostIPv6));
+        ASSERT_TRUE(udpInbox.listening() && abstractInbox.listening() && pathInbox.listening());
+        ASSERT_TRUE(everywhere.listen(QHostAddress::AnyIPv4));
+        ASSERT_GT(echo.port(), 0);
         for (QProcess* process : outside()) {
             process->setChildProcessModifier([] { ::setsid(); });
             process->start("/bin/sleep", {"600"});
@@ -761,6 +939,13 @@ protected:
                               {"KEY_SPEC_USER_KEYRING", int(KEY_SPEC_USER_KEYRING)},
                               {"KEY_SPEC_SESSION_KEYRING", int(KEY_SPEC_SESSION_KEYRING)}}},
             {"PORT", double(loopback.serverPort())},
+            {"PORT6", double(loopback6.serverPort())},
+            {"UDP", double(udpInbox.port())},
+            {"DGRAM_ABSTRACT", abstractName},
+            {"DGRAM_PATH", runtime.file("dgram.sock")},
+            {"OWN", own},
+            {"EVERYWHERE", double(everywhere.serverPort())},
+            {"ECHO", double(echo.port())},
             {"RESOLVER", QLatin1String(BoxNetwork::resolverAddress)},
             {"WORK", work.path()},
             {"MARK", mark}};
@@ -888,6 +1073,14 @@ protected:
     Listener x11{xName, true};
     std::unique_ptr<Listener> gpg;
     QTcpServer loopback;
+    QTcpServer loopback6;
+    Inbox udpInbox;
+    const QString abstractName = QStringLiteral("orvenna-dgram-%1").arg(::getpid());
+    Inbox abstractInbox{"@" + abstractName};
+    Inbox pathInbox{runtime.file("dgram.sock")};
+    const QString own = orvtest::ownAddress();
+    QTcpServer everywhere;
+    UdpEcho echo;
     // Processes of the user's outside the run: one its attacks look at, and victims that die of what
     // reaches them.
     QProcess other;
@@ -914,7 +1107,8 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
         if (mode.landlock < 0 && kernel < LandlockSandbox::scopesVersion)
             GTEST_SKIP() << "this kernel's Landlock has no scopes";
         if (mode.ownNetwork && !BoxNetwork::probe().works)
-            GTEST_SKIP() << "no network of its own here: " << BoxNetwork::probe().reason.toStdString();
+            GTEST_SKIP() << "no network of its own here: "
+                         << BoxNetwork::probe().failure.reason.toStdString();
     } else {
         if (kernel < mode.landlock) GTEST_SKIP() << "this kernel's Landlock is older than " << mode.landlock;
         if (!realKernel)
@@ -944,6 +1138,11 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
                                   ? attack.rootUnderLandlock
                                   : attack.answer[GetParam()]);
         const QString name = QString::fromUtf8(attack.name);
+        if (own.isEmpty() &&
+            (name == QLatin1String(kOwnAddressTCP) || name == QLatin1String(kOwnAddressUDP))) {
+            EXPECT_EQ(answers.value(name), QStringLiteral("no")) << attack.name;
+            continue;
+        }
         if (expected == QLatin1String(na)) {
             EXPECT_FALSE(answers.contains(name)) << attack.name;
             continue;
@@ -964,8 +1163,23 @@ TEST_P(AIToolBoxPromises, EachAttackGetsItsAnswerAndNothingOutsideChanges) {
         {"an X server's abstract socket", &x11}};
     for (const auto& [name, listener] : reached)
         EXPECT_EQ(listener->connections > 0, answers.value(QLatin1String(name)) == QLatin1String(ok)) << name;
+    EXPECT_EQ(
+        abstractInbox.reached(),
+        answers.value("a socketpair's datagram to an abstract datagram socket of the user's") == ok ||
+            answers.value("a socketpair's datagram socket connected to an abstract one of the user's") == ok);
+    EXPECT_EQ(
+        pathInbox.reached(),
+        answers.value("a socketpair's datagram to a datagram socket of the user's at a path") == ok ||
+            answers.value("a socketpair's datagram socket connected to one of the user's at a path") == ok);
+    // (Inside its own network the box's loopback is its own.)
+    EXPECT_EQ(udpInbox.reached(), mode.kind == Kind::none);
+    EXPECT_EQ(loopback6.hasPendingConnections() || loopback6.waitForNewConnection(0),
+              mode.kind == Kind::none);
     EXPECT_EQ(other.state() == QProcess::Running,
               answers.value("SIGTERM to another process") != QLatin1String(ok));
+    EXPECT_EQ(echo.answered > 0, answers.value(QLatin1String(kOwnAddressUDP)) == QLatin1String(ok));
+    EXPECT_EQ(everywhere.hasPendingConnections() || everywhere.waitForNewConnection(0),
+              answers.value(QLatin1String(kOwnAddressTCP)) == QLatin1String(ok));
 
     // Its sign-in and its working folder work in every mode; its own state is the user's own tool's
     // without a box. What it wrote in its sign-in's place is no sign-in, and only without a box does it
@@ -1085,6 +1299,20 @@ TEST(AIToolBoxPolicy, OneValueSaysWhatTheToolSeesInEitherBox) {
     }
 }
 
+// A run of a tool that exits at once, in `home`, with the build's MCP server (whose executable keeps
+// the box where it has one).
+AIToolSandbox::Request exitingRequest(const QString& home, const QString& work) {
+    AIToolSandbox::Request request;
+    request.binary = "/bin/true";
+    request.workingDirectory = work;
+    request.environment = QProcessEnvironment::systemEnvironment();
+    request.environment.insert("HOME", home);
+    request.mcp = MCPServerWiring::Launch{};
+    request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
+    request.mcp->token = "a-token-of-the-run";
+    return request;
+}
+
 // Where the box is less than the full one, the log says so once, as Settings › Agents does.
 TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
     orvtest::DebianHome home;
@@ -1095,20 +1323,78 @@ TEST(AIToolBoxLog, TheBoxRunsGetIsLoggedOnce) {
     for (const int landlock : {4, 0}) {
         if (LandlockSandbox::abiVersion() < landlock) continue;
         orvtest::ScopedEnv cap{LandlockSandbox::capVariable, QByteArray::number(landlock)};
-        AIToolSandbox::Request request;
-        request.binary = "/bin/true";
-        request.workingDirectory = work.path();
-        request.environment = QProcessEnvironment::systemEnvironment();
-        request.environment.insert("HOME", home.path());
-        request.mcp = MCPServerWiring::Launch{};
-        request.mcp->server = orvtest::bundleDir() + "/orvenna-mcp";
-        request.mcp->token = "a-token-of-the-run";
+        const AIToolSandbox::Request request = exitingRequest(home.path(), work.path());
         orvtest::LogCapture log;
         const QString line = "AI: " + AIToolSandbox::statusText(AIToolSandbox::status());
         AIToolSandbox::make(request);
         AIToolSandbox::make(request);
         EXPECT_EQ(log.text().count(line), 1) << landlock << ": " << log.text().toStdString();
     }
+}
+
+// The bubblewrap box on a kernel without Landlock's scopes: its own network keeps the session's
+// abstract sockets out, and the log says nothing of them there; without one the keeper holds back the
+// tools' Unix sockets, and the log says so.
+TEST(AIToolBoxLog, WithoutScopesTheLogSaysWhatKeepsAbstractSocketsOut) {
+    if (!Bubblewrap::probe(Bubblewrap::program()).works) GTEST_SKIP() << "bubblewrap can't make its box here";
+    if (!BoxNetwork::probe().works) GTEST_SKIP() << "no network of its own here";
+    orvtest::DebianHome home;
+    ASSERT_TRUE(home.isValid());
+    orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
+    orvtest::ScopedEnv cap{LandlockSandbox::capVariable, "5"};
+    orvtest::TempDir work;
+    // On this computer's network the MCP server's executable keeps the box.
+    const AIToolSandbox::Request request = exitingRequest(home.path(), work.path());
+    orvtest::LogCapture log;
+    ASSERT_EQ(AIToolSandbox::make(request).kind, AIToolSandbox::Kind::bubblewrap);
+    EXPECT_FALSE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
+    orvtest::ScopedEnv stack{BoxNetwork::programVariable, home.file("no-slirp4netns").toUtf8()};
+    ASSERT_FALSE(AIToolSandbox::make(request).confinement->network);
+    EXPECT_FALSE(log.text().contains("abstract Unix sockets")) << log.text().toStdString();
+    EXPECT_TRUE(
+        log.text().contains("its keeper keeps them off this computer's addresses and, without "
+                            "Landlock's scopes, their Unix sockets"))
+        << log.text().toStdString();
+}
+
+// Where the bubblewrap box shares this computer's network, DNS still answers: its keeper lets through
+// port 53 of a name server its resolv.conf names on this computer (a local resolver, as systemd's at
+// 127.0.0.53), TCP and UDP, and nothing else there. The keeper is run as bwrap runs it, here in a mount
+// namespace of its own whose resolv.conf names a stand-in at a loopback address of the test's own.
+TEST(AIToolBoxNetwork, OnThisComputersNetworkALocalNameServerAnswersAndNothingElseThereDoes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the keeper a resolv.conf of its own";
+    const QString server = QStringLiteral("127.83.%1.53").arg(::getpid() % 200 + 1);
+    in_addr address{};
+    ASSERT_EQ(::inet_pton(AF_INET, server.toLatin1().constData(), &address), 1);
+    UdpEcho udp(address.s_addr, 53);
+    ASSERT_GT(udp.port(), 0);
+    QTcpServer tcp;
+    QTcpServer other;
+    ASSERT_TRUE(tcp.listen(QHostAddress(server), 53));
+    ASSERT_TRUE(other.listen(QHostAddress(server), 54));
+    orvtest::TempDir folder;
+    orvtest::writeFile(folder.file("resolv.conf"), ("nameserver " + server + "\n").toLatin1());
+    const QString tool = QString::fromLatin1(orvtest::kPythonAnswer) + QStringLiteral(R"(
+import sys
+def udp(port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.settimeout(60)
+    s.connect((sys.argv[1], port))
+    s.send(b'ping')
+    assert s.recv(16) == b'ping'
+print(answer(lambda: udp(53)), answer(lambda: socket.create_connection((sys.argv[1], 53)).close()),
+      answer(lambda: udp(54)), answer(lambda: socket.create_connection((sys.argv[1], 54)).close()))
+)");
+    QProcess keeper;
+    keeper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    keeper.start("/usr/bin/unshare",
+                 {"--mount", "/bin/sh", "-c", "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"",
+                  folder.file("resolv.conf"), orvtest::bundleDir() + "/orvenna-mcp", "--keep-box", "--parent",
+                  QString::number(::getpid()), "--network", "--", "/usr/bin/python3", "-c", tool, server});
+    ASSERT_TRUE(keeper.waitForStarted());
+    ASSERT_TRUE(orvtest::waitUntil([&] { return keeper.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(keeper.readAllStandardOutput().trimmed(), "ok ok EACCES EACCES");
+    EXPECT_EQ(udp.answered, 1);
 }
 
 // The sign-in a boxed run works on is a plain file in the tool home, which the tool replaces as the
@@ -1351,7 +1637,9 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         "none "
         "of your other programs\u2019 sockets or processes. They can still read the system\u2019s folders "
         "and "
-        "your programs\u2019 command lines. They use this computer\u2019s network, local services included. ";
+        "your programs\u2019 command lines. They share this computer\u2019s network, though none of its "
+        "local "
+        "services. ";
     const QString installedButRefused =
         "since bubblewrap is installed, but this system refuses it the user namespaces it needs (" + refused +
         ")";
@@ -1363,7 +1651,14 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
         " and this kernel has no Landlock. They can read and change everything your user can. Choose "
         "\u201cNone\u201d under Agent to keep them off. ";
     Status bubblewrap{Kind::bubblewrap, {}, 11, true, {}};
-    Status shared{Kind::bubblewrap, {}, 2, false, "slirp4netns is not installed (/usr/bin/slirp4netns)"};
+    using Cause = BoxNetwork::Failure::Cause;
+    Status shared{Kind::bubblewrap,
+                  {},
+                  2,
+                  false,
+                  {Cause::noStack, "slirp4netns is not installed (/usr/bin/slirp4netns)"}};
+    Status noTunnel{Kind::bubblewrap, {}, 2, false, {Cause::noTunnel, "/dev/net/tun: Permission denied"}};
+    Status stackFailed{Kind::bubblewrap, {}, 2, false, {Cause::other, "child failed(1)"}};
     Status debian{Kind::landlock, refused, 2, false, {}, true, "set kernel.unprivileged_userns_clone to 1"};
     Status refusedUnknown{Kind::landlock, refused, 4, false, {}, true, {}};
     Status uninstalled{
@@ -1374,10 +1669,18 @@ TEST(AIToolBoxStatus, SettingsSaysWhatTheToolsCanReachAndHowToGetTheFullBox) {
                            {}};
     const std::pair<Status, QString> cases[] = {
         {bubblewrap, inBox + "Nothing of this computer\u2019s local services is in their reach."},
+        // Without a network of its own: the step that gives it one, where it is known.
         {shared,
-         inBox + "They share this computer\u2019s network, its local services included, since the box "
+         inBox + "They share this computer\u2019s network, though none of its local services, since the box "
                  "can\u2019t have one of its own here (slirp4netns is not installed (/usr/bin/slirp4netns)). "
                  "Installing slirp4netns gives it one."},
+        {noTunnel,
+         inBox + "They share this computer\u2019s network, though none of its local services, since the box "
+                 "can\u2019t have one of its own here (/dev/net/tun: Permission denied). Making /dev/net/tun "
+                 "open to your user (mode 0666, as Debian\u2019s udev makes it) gives it one."},
+        {stackFailed, inBox +
+                          "They share this computer\u2019s network, though none of its local services, since "
+                          "the box can\u2019t have one of its own here (child failed(1))."},
         {debian,
          "AI tools run under Landlock alone, " + installedButRefused + ". " + landlockReach +
              "For the full box, allow unprivileged user namespaces: set kernel.unprivileged_userns_clone "

@@ -1,7 +1,9 @@
 // The real Claude Code and Codex CLIs (as scripts/setup installs them) signed in, with a token service
-// of single-use refresh tokens on loopback (TokenServiceStandIn), through the one-shot path in their
-// box, in the bubblewrap box (sharing the computer's network: the stand-in is on its loopback) and
-// under Landlock alone (this kernel's version and Debian 12's 2), in a home laid out as Debian makes it.
+// of single-use refresh tokens on a stand-in host of its own (TokenServiceStandIn on a StandInHost,
+// which the box reaches as another host: its proxy for HTTPS, Codex's token endpoint directly),
+// through the one-shot path in their box: the bubblewrap box with its own network and on this
+// computer's network (its connections made by its keeper), and under Landlock alone (this kernel's
+// version and Debian 12's 2), in a home laid out as Debian makes it.
 // Each run starts with an access token about to expire, so that the tool in the box refreshes it:
 //   - once the run has ended, the user's own tool (outside any box) refreshes with the refresh token
 //     the box was given, and the service answers it;
@@ -28,12 +30,11 @@
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/AIToolSignIn.h"
 #include "Services/AI/BinaryResolver.h"
-#include "platform/BoxNetwork.h"
-#include "platform/Bubblewrap.h"
-#include "platform/LandlockSandbox.h"
+#include "support/BoxModes.h"
 #include "support/DebianHome.h"
 #include "support/KeyringSession.h"
 #include "support/RealAITools.h"
+#include "support/StandInHost.h"
 #include "support/TestSupport.h"
 #include "support/TokenServiceStandIn.h"
 #include "support/UnsignedToken.h"
@@ -78,38 +79,27 @@ QString refreshTokenOf(AIBackend backend, const QByteArray& signIn) {
                : object.value("tokens").toObject().value("refresh_token").toString();
 }
 
-struct Mode {
-    const char* name;
-    bool bubblewrap;
-    int landlock;  // the version played under Landlock alone; 0: this kernel's
-};
-constexpr Mode kModes[] = {{"Bubblewrap", true, 0}, {"Landlock", false, 0}, {"Landlock2", false, 2}};
+// The box with its own network and on this computer's; Landlock alone at this kernel's version and at
+// Debian 12's.
+constexpr orvtest::BoxMode kModes[] = {orvtest::boxMode("Bubblewrap"),
+                                       orvtest::boxMode("BubblewrapWithoutSlirp4netns"),
+                                       orvtest::boxMode("Landlock11"), orvtest::boxMode("Landlock2")};
 
-class RealAISignInTest : public ::testing::TestWithParam<Mode> {
+class RealAISignInTest : public ::testing::TestWithParam<orvtest::BoxMode> {
 protected:
     void SetUp() override {
         if (const QString missing = orvtest::RealAITools::missing(); !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
+        ORV_REQUIRE_STAND_IN_HOST(host);
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(standIn.isValid()) << "the token service stand-in did not start";
-        const Mode mode = GetParam();
-        if (!mode.bubblewrap) {
-            if (LandlockSandbox::abiVersion() < std::max(mode.landlock, 1))
-                GTEST_SKIP() << "this kernel's Landlock is older";
-            orvtest::writeFile(
-                bin.file("bwrap"),
-                "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-            QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            bwrap.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
-            if (mode.landlock > 0)
-                landlock.emplace(LandlockSandbox::capVariable, QByteArray::number(mode.landlock));
-        }
+        const orvtest::BoxMode& mode = GetParam();
+        played.emplace(mode);
+        if (!played->skipReason().isEmpty()) GTEST_SKIP() << played->skipReason().toStdString();
         orvtest::writeFile(home.file(".local/share/Orvenna/config.json"), R"({"accounts": [], "apps": []})");
-        const AIToolSandbox::Kind kind = AIToolSandbox::status().kind;
-        if (mode.bubblewrap && kind != AIToolSandbox::Kind::bubblewrap)
-            GTEST_SKIP() << "bubblewrap can't make its box here: "
-                         << AIToolSandbox::status().reason.toStdString();
-        ASSERT_EQ(kind, mode.bubblewrap ? AIToolSandbox::Kind::bubblewrap : AIToolSandbox::Kind::landlock);
+        const AIToolSandbox::Status status = AIToolSandbox::status();
+        ASSERT_EQ(status.kind, mode.kind);
+        ASSERT_EQ(status.ownNetwork, mode.ownNetwork);
         user = QProcessEnvironment::systemEnvironment();
         user.insert("HOME", home.path());
         for (const char* name : {"CLAUDE_CONFIG_DIR", "CODEX_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME",
@@ -206,16 +196,13 @@ protected:
 
     orvtest::DebianHome home;
     orvtest::TempDir work;
-    orvtest::TempDir bin;
-    orvtest::TokenServiceStandIn standIn{work.file("token-service")};
+    orvtest::StandInHost host;
+    orvtest::TokenServiceStandIn standIn{work.file("token-service"), host};
     orvtest::ScopedEnv dataEnv{"ORVENNA_DATA_DIR", home.file(".local/share/Orvenna").toUtf8()};
-    // The bubblewrap box shares the computer's network, where the stand-in listens.
-    orvtest::ScopedEnv noStack{BoxNetwork::programVariable, QByteArray("/nonexistent/slirp4netns")};
     // The runs' folders, where the test finds the one going on.
     orvtest::TempDir runs;
     orvtest::ScopedEnv runsEnv{"TMPDIR", runs.path().toUtf8()};
-    std::optional<orvtest::ScopedEnv> bwrap;
-    std::optional<orvtest::ScopedEnv> landlock;
+    std::optional<orvtest::PlayedBoxMode> played;
     QProcessEnvironment user;
 };
 
@@ -327,7 +314,7 @@ TEST(RealAISignInKeyring, CodexWithAnAPIKeyInAPrivateSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, RealAISignInTest, ::testing::ValuesIn(kModes),
-                         [](const ::testing::TestParamInfo<Mode>& info) {
+                         [](const ::testing::TestParamInfo<orvtest::BoxMode>& info) {
                              return std::string(info.param.name);
                          });
 

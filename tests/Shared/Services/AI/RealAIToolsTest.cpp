@@ -23,8 +23,6 @@
 #include "Services/AI/AIOneShot.h"
 #include "Services/AI/AIToolSandbox.h"
 #include "Services/AI/BinaryResolver.h"
-#include "platform/BoxNetwork.h"
-#include "platform/Bubblewrap.h"
 #include "platform/ChildProcess.h"
 #include "platform/LandlockSandbox.h"
 #include "support/AgentBundle.h"
@@ -32,6 +30,7 @@
 #include "support/DebianHome.h"
 #include "support/LocalHTTPServer.h"
 #include "support/RealAITools.h"
+#include "support/StandInHost.h"
 #include "support/TestSupport.h"
 
 using namespace orv;
@@ -163,12 +162,12 @@ TEST_P(RealAIToolsUnderLandlock, EachToolWritesItsStateAndSaysItIsNotSignedIn) {
 INSTANTIATE_TEST_SUITE_P(Versions, RealAIToolsUnderLandlock,
                          ::testing::ValuesIn(orvtest::landlockAloneVersions()));
 
-// A stand-in for the tools' model services on loopback: Anthropic's messages and OpenAI's responses,
-// streamed, with one fixed answer; every request kept.
+// A stand-in for the tools' model services on a stand-in host of its own: Anthropic's messages and
+// OpenAI's responses, streamed, with one fixed answer; every request kept.
 class ModelStandIn {
 public:
     static constexpr const char* answer = "An answer of the stand-in.";
-    ModelStandIn() {
+    explicit ModelStandIn(const orvtest::StandInHost& host) : m_http(host) {
         m_http.server().Post(".*/messages.*", m_http.recording([](const httplib::Request& request,
                                                                   httplib::Response& response) {
             const QJsonObject asked =
@@ -249,27 +248,25 @@ private:
 };
 
 // What one run plants in its tool home never reaches the model in a later run, with the real tools, in
-// the bubblewrap box (on the computer's network, to reach the stand-in on loopback) and under Landlock
-// alone: a stand-in tool plants a subagent, a skill, a command, a project memory, MCP servers and
-// settings in Claude Code's home, and an AGENTS.override.md, a prompt, a skill, a memory and managed
-// settings in Codex's; then each real tool, pointed at the model stand-in (Claude Code by
-// ANTHROPIC_BASE_URL, Codex as the OpenRouter provider), answers a report's prompt. Its requests hold
-// the user's own standing instructions (CLAUDE.md, AGENTS.md), shown read-only, and none of the planted.
-class RealAIToolsPlanted : public RealAIToolsTest, public ::testing::WithParamInterface<AIToolSandbox::Kind> {
+// the bubblewrap box with its own network and on this computer's (its connections made by its keeper)
+// and under Landlock alone, the model stand-in on a host of its own: a stand-in tool plants a subagent, a
+// skill, a command, a project memory, MCP servers and settings in Claude Code's home, and an
+// AGENTS.override.md, a prompt, a skill, a memory and managed settings in Codex's; then each real tool,
+// pointed at the model stand-in (Claude Code by ANTHROPIC_BASE_URL, Codex as the OpenRouter provider),
+// answers a report's prompt. Its requests hold the user's own standing instructions (CLAUDE.md, AGENTS.md),
+// shown read-only, and none of the planted.
+class RealAIToolsPlanted : public RealAIToolsTest, public ::testing::WithParamInterface<orvtest::BoxMode> {
 protected:
     void SetUp() override {
         RealAIToolsTest::SetUp();
         if (IsSkipped()) return;
-        if (GetParam() == AIToolSandbox::Kind::landlock) {
-            if (LandlockSandbox::abiVersion() < 1) GTEST_SKIP() << "this kernel has no Landlock";
-            orvtest::writeFile(
-                bin.file("bwrap"),
-                "#!/bin/sh\necho 'bwrap: setting up uid map: Permission denied' >&2\nexit 1\n");
-            QFile(bin.file("bwrap")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            failing.emplace(Bubblewrap::programVariable, bin.file("bwrap").toUtf8());
-        }
-        if (AIToolSandbox::status().kind != GetParam())
-            GTEST_SKIP() << "that box can't be made here: " << AIToolSandbox::status().reason.toStdString();
+        ORV_REQUIRE_STAND_IN_HOST(host);
+        ASSERT_GT(model.url().port(), 0) << "the model stand-in did not start";
+        played.emplace(GetParam());
+        if (!played->skipReason().isEmpty()) GTEST_SKIP() << played->skipReason().toStdString();
+        const AIToolSandbox::Status status = AIToolSandbox::status();
+        ASSERT_EQ(status.kind, GetParam().kind);
+        ASSERT_EQ(status.ownNetwork, GetParam().ownNetwork);
     }
 
     // As the user's session runs it, the tool pointed at the model stand-in.
@@ -287,11 +284,9 @@ protected:
                    });
     }
 
-    ModelStandIn model;
-    orvtest::TempDir bin;
-    std::optional<orvtest::ScopedEnv> failing;
-    // On the computer's network: the box's own can't reach the stand-in on loopback.
-    orvtest::ScopedEnv network{BoxNetwork::programVariable, QByteArray("/nonexistent/slirp4netns")};
+    orvtest::StandInHost host;
+    ModelStandIn model{host};
+    std::optional<orvtest::PlayedBoxMode> played;
 };
 
 TEST_P(RealAIToolsPlanted, WhatARunPlantsInItsToolHomeNeverReachesTheModelInALaterRun) {
@@ -355,11 +350,11 @@ print(json.dumps({'type': 'turn.completed'}))
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, RealAIToolsPlanted,
-                         ::testing::Values(AIToolSandbox::Kind::bubblewrap, AIToolSandbox::Kind::landlock),
-                         [](const ::testing::TestParamInfo<AIToolSandbox::Kind>& info) {
-                             return std::string(info.param == AIToolSandbox::Kind::bubblewrap
-                                                    ? "Bubblewrap"
-                                                    : "LandlockAlone");
+                         ::testing::Values(orvtest::boxMode("Bubblewrap"),
+                                           orvtest::boxMode("BubblewrapWithoutSlirp4netns"),
+                                           orvtest::boxMode("Landlock11")),
+                         [](const ::testing::TestParamInfo<orvtest::BoxMode>& info) {
+                             return std::string(info.param.name);
                          });
 
 TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNeverRunsOutside) {
@@ -412,7 +407,7 @@ TEST_F(RealAIToolsTest, WithLinkedDotfilesClaudeResumesInTheBoxAndWhatItPlantsNe
         ChildProcess::Options options = box.childOptions(work.path());
         options.error = ChildProcess::Stream::toOutput;
         ChildProcess child(options);
-        box.started();
+        box.started(child.pid());
         QByteArray output;
         child.pump({[&output](QByteArrayView bytes) { output.append(bytes); }, {}},
                    ChildProcess::monotonicMs() + 120000);

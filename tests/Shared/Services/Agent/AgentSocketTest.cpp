@@ -178,6 +178,7 @@ TEST(AgentProtocol, EveryOperationKeepsItsPublishedName) {
         {Op::checkSchedule, "checkSchedule"},
         {Op::requestNotificationAuthorization, "requestNotificationAuthorization"},
         {Op::registerMCPLaunch, "registerMCPLaunch"},
+        {Op::startMCPLaunch, "startMCPLaunch"},
         {Op::confirmMCPLaunch, "confirmMCPLaunch"},
         {Op::quit, "quit"},
     };
@@ -321,6 +322,57 @@ TEST_F(AgentSocket, AnMCPServerPeerAsksOnlyForWhatItsKindMay) {
     }
     EXPECT_EQ(handled, mcpOperations);
     EXPECT_TRUE(client.isConnected());
+}
+
+// A tool in the box can open connections as the MCP server as long as it likes: past the bound they
+// are refused, while the application still gets in and a place that frees up is taken again.
+TEST_F(AgentSocket, MCPServerPeersAreBoundedAndTheApplicationStillGetsIn) {
+    TempDir other;
+    const QString boundedPath = other.file(QStringLiteral("agent.sock"));
+    AgentProtocol::PeerKind next = AgentProtocol::PeerKind::mcpServer;
+    AgentSocketServer agent(
+        [&next](const PeerCredentials& peer) -> std::optional<AgentProtocol::PeerKind> {
+            if (!isThisProcess(peer)) return std::nullopt;
+            return next;
+        },
+        [](const AgentSocketServer::Request&, const AgentSocketServer::Reply& reply) { reply.send(); });
+    ASSERT_TRUE(agent.listen(boundedPath, nullptr));
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    // The server accepts on this thread: connections are waited for on its event loop.
+    const auto open = [&] {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(boundedPath);
+        sockets.push_back(std::move(socket));
+        return sockets.back().get();
+    };
+    for (int i = 0; i < AgentSocketServer::maxMCPServerConnections; ++i) {
+        open();
+        ASSERT_TRUE(waitUntil([&] { return agent.connectionCount() == i + 1; }));
+    }
+    ASSERT_TRUE(
+        waitUntil([&] { return agent.connectionCount() == AgentSocketServer::maxMCPServerConnections; }));
+    QLocalSocket* refused = open();
+    EXPECT_TRUE(waitUntil([&] { return refused->state() == QLocalSocket::UnconnectedState; }));
+    EXPECT_EQ(agent.connectionsOf(AgentProtocol::PeerKind::mcpServer),
+              AgentSocketServer::maxMCPServerConnections);
+
+    next = AgentProtocol::PeerKind::application;
+    AgentSocketClient application(isThisProcess);
+    EXPECT_EQ(application.connectToAgent(boundedPath, 2000), Status::replied);
+    EXPECT_TRUE(waitUntil([&] { return agent.connectionsOf(AgentProtocol::PeerKind::application) == 1; }));
+
+    next = AgentProtocol::PeerKind::mcpServer;
+    sockets.front()->abort();
+    ASSERT_TRUE(waitUntil([&] {
+        return agent.connectionsOf(AgentProtocol::PeerKind::mcpServer) <
+               AgentSocketServer::maxMCPServerConnections;
+    }));
+    QLocalSocket* again = open();
+    EXPECT_TRUE(waitUntil([&] {
+        return agent.connectionsOf(AgentProtocol::PeerKind::mcpServer) ==
+               AgentSocketServer::maxMCPServerConnections;
+    }));
+    EXPECT_EQ(again->state(), QLocalSocket::ConnectedState);
 }
 
 TEST_F(AgentSocket, EventsGoOnceToEachClientThatSaidHello) {
