@@ -61,7 +61,9 @@ QStringList SidebarText::statusParts(const Status& status, const QLocale& locale
         parts.append(QStringLiteral("Syncing…"));
     else if (status.lastError)
         parts.append(QStringLiteral("Last refresh failed: ") + *status.lastError);
-    if (status.importingSales) parts.append(QStringLiteral("Importing sales\u2026"));
+    // An import goes on in the account's syncs: after a failed one it waits on what the failure says.
+    if (status.importingSales && (status.syncing || !status.lastError))
+        parts.append(QStringLiteral("Importing sales\u2026"));
     if (status.ratingsFetch) {
         if (status.ratingsFetch->total < 2)
             parts.append(QStringLiteral("Updating ratings…"));

@@ -30,7 +30,8 @@ public:
         // The metrics file's generation date; nothing without a file (or one dated in the distant past).
         std::optional<QDateTime> updatedAt;
         bool syncing = false;
-        // The agent is importing the account's first year of sales reports.
+        // The agent is importing the account's first year of sales reports (not said after a failed
+        // refresh, which the import waits on).
         bool importingSales = false;
         std::optional<QString> lastError;
         std::optional<RatingsFetchState> ratingsFetch;

@@ -52,3 +52,16 @@ TEST(SidebarText, StatusLineJoinsItsParts) {
     EXPECT_EQ(SidebarText::statusParts(status, english, utc),
               QStringList({"Syncing…", "Ratings couldn’t be updated: the App Store can’t be reached."}));
 }
+
+// A sales import under way is said while the account syncs or its last refresh worked; after a
+// failed refresh (no key in the keyring, App Store Connect not answering) the failure is what holds it.
+TEST(SidebarText, AnImportIsSaidOnlyWhileItCanGoOn) {
+    SidebarText::Status status;
+    status.importingSales = true;
+    EXPECT_EQ(SidebarText::statusParts(status), QStringList{"Importing sales…"});
+    status.lastError = "App Store Connect did not answer in time";
+    EXPECT_EQ(SidebarText::statusParts(status),
+              QStringList{"Last refresh failed: App Store Connect did not answer in time"});
+    status.syncing = true;
+    EXPECT_EQ(SidebarText::statusParts(status), QStringList({"Syncing…", "Importing sales…"}));
+}
