@@ -21,7 +21,9 @@ std::optional<QJsonValue> DataFolderDefaults::value(const char* name) {
     const QString unscoped = QString::fromLatin1(name);
     const std::optional<QJsonValue> old = m_defaults.value(unscoped);
     if (!old) return std::nullopt;
-    if (m_defaults.setValue(key(name), *old)) m_defaults.remove(unscoped);
+    // Both changes reach the file in one write: the mark is never lost between the two keys.
+    m_defaults.setValue(key(name), *old);
+    m_defaults.remove(unscoped);
     return old;
 }
 
@@ -37,12 +39,12 @@ std::optional<QDateTime> DataFolderDefaults::date(const char* name) {
     return qsw::UserDefaults::dateOf(*v);
 }
 
-bool DataFolderDefaults::setValue(const char* name, const QJsonValue& value) {
-    return m_defaults.setValue(key(name), value);
+void DataFolderDefaults::setValue(const char* name, const QJsonValue& value) {
+    m_defaults.setValue(key(name), value);
 }
 
-bool DataFolderDefaults::setDate(const char* name, const QDateTime& date) {
-    return m_defaults.setDate(key(name), date);
+void DataFolderDefaults::setDate(const char* name, const QDateTime& date) {
+    m_defaults.setDate(key(name), date);
 }
 
 }  // namespace orv

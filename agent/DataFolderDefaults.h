@@ -27,9 +27,8 @@ public:
 
     std::optional<QString> string(const char* name);
     std::optional<QDateTime> date(const char* name);
-    // Both answer whether the change reached the disk.
-    bool setValue(const char* name, const QJsonValue& value);
-    bool setDate(const char* name, const QDateTime& date);
+    void setValue(const char* name, const QJsonValue& value);
+    void setDate(const char* name, const QDateTime& date);
 
     // The key of the mark `name` for this folder.
     QString key(const char* name) const;

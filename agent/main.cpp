@@ -97,8 +97,12 @@ int printVersion() {
 
 struct Stores {
     // The program's pool work ends here, cancelled where it can be, before anything of the stores goes:
-    // the other bags are gone by now, and no work runs once the stores are.
-    ~Stores() { workers.cancelAndWait(); }
+    // the other bags are gone by now, and no work runs once the stores are. Then the schedulers' marks,
+    // written behind, reach the disk.
+    ~Stores() {
+        workers.cancelAndWait();
+        qsw::UserDefaults::standard().flush();
+    }
 
     qsw::WorkerSynchronizer& workers;
     orv::NotificationCenter notifications;

@@ -3,21 +3,27 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
 #include "app/MainWindow.h"
+#include "app/Models/Sidebar/SidebarTreeModel.h"
 #include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Dashboard/TimelineTableController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
+#include "app/ViewControllers/Shell/RestoredTabContent.h"
 #include "app/ViewControllers/Sidebar/SidebarViewController.h"
 #include "app/ViewControllers/Territories/TerritoriesViewController.h"
 #include "app/Views/Dashboard/TimelineTableView.h"
 #include "app/Views/Sidebar/SidebarAppRail.h"
 #include "app/Views/Sidebar/SidebarAppRailItem.h"
+#include "app/Views/Sidebar/SidebarOutlineView.h"
+#include "utils/WorkerSynchronizer.h"
 
 namespace orv {
 
@@ -25,6 +31,30 @@ namespace {
 
 // The time given to a screenshot's window to settle (icons, fonts, the palette) before the grab.
 constexpr int screenshotDelayMs = 500;
+
+// A press and a release of the left button at `at`, as the window system hands a click to the widget.
+void click(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The selectable rows of the sidebar's tree, by their identifiers, in the tree's order.
+QStringList rowIDs(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
+    QStringList ids;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (model.flags(index) & Qt::ItemIsSelectable)
+            ids.append(index.data(SidebarTreeModel::IDRole).toString());
+        ids += rowIDs(model, index);
+    }
+    return ids;
+}
 
 }  // namespace
 
@@ -74,6 +104,11 @@ void OrvennaApplication::firstFramePainted() {
             exit(1);
             return;
         }
+    }
+    if (m_timingPaints && qEnvironmentVariableIsSet(clickWalkVariable)) {
+        walkByClicks();
+        quit();
+        return;
     }
     if (m_timingPaints) {
         exerciseDashboard();
@@ -140,6 +175,103 @@ void OrvennaApplication::walkTerritories(int apps) {
     std::fprintf(stderr, "ORVENNA-TERRITORIES apps=%lld rss_mb=%.1f peak_rss_mb=%.1f steps_rss_mb=%s\n",
                  qlonglong(ids.size()), residentMegabytes(), residentMegabytes("VmHWM:"),
                  qPrintable(steps.join(u',')));
+    std::fflush(stderr);
+}
+
+void OrvennaApplication::settleAfterClick() {
+    auto* dashboard = m_window ? m_window->findChild<DashboardViewController*>() : nullptr;
+    auto* detail = m_window ? m_window->findChild<DetailTabViewController*>() : nullptr;
+    QEventLoop settled;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    int quiet = 0;
+    connect(&poll, &QTimer::timeout, &settled, [&] {
+        bool busy = m_workers && m_workers->outstanding() > 0;
+        if (dashboard && dashboard->isVisible() && dashboard->viewState().loading) busy = true;
+        if (TerritoriesViewController* territories = detail ? detail->territories() : nullptr)
+            if (territories->isVisible() && territories->isLoading()) busy = true;
+        if (auto* restored = detail ? qobject_cast<RestoredTabContent*>(detail->shownContent()) : nullptr)
+            if (!restored->view()) busy = true;
+        quiet = busy ? 0 : quiet + 1;
+        // A minute stands for a step that never settles: the walk goes on and says so in its time.
+        if (quiet >= 3 || waited.elapsed() > 60000) settled.quit();
+    });
+    poll.start(10);
+    settled.exec();
+    processEvents();
+    if (m_window) m_window->repaint();
+    processEvents();
+}
+
+void OrvennaApplication::walkByClicks() {
+    auto* sidebar = m_window ? m_window->findChild<SidebarViewController*>() : nullptr;
+    auto* rail = sidebar ? sidebar->findChild<SidebarAppRail*>() : nullptr;
+    SidebarOutlineView* outline = sidebar ? sidebar->outlineView() : nullptr;
+    if (!sidebar || !rail || !outline) return;
+
+    // The heartbeat: the gap between two of its beats is how long the main thread was away from its
+    // events, whatever held it (a click's own work, a paint, a wait on a file).
+    double longest = 0;
+    double stepLongest = 0;
+    QElapsedTimer beat;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    connect(&heartbeat, &QTimer::timeout, this, [&] {
+        const double gap = double(beat.nsecsElapsed()) / 1e6;
+        beat.restart();
+        stepLongest = std::max(stepLongest, gap);
+    });
+    QString slowest;
+    int steps = 0;
+    int missed = 0;
+    const auto step = [&](const QString& name, const std::function<void()>& act) {
+        stepLongest = 0;
+        beat.restart();
+        act();
+        settleAfterClick();
+        // The step's last gap, up to now.
+        stepLongest = std::max(stepLongest, double(beat.nsecsElapsed()) / 1e6);
+        ++steps;
+        std::fprintf(stderr, "ORVENNA-WALK-STEP %s stall_ms=%.1f rss_mb=%.1f\n", qPrintable(name),
+                     stepLongest, residentMegabytes());
+        if (stepLongest > longest) {
+            longest = stepLongest;
+            slowest = name;
+        }
+    };
+    beat.start();
+    heartbeat.start();
+    QStringList appIDs;
+    for (const SidebarAppRailItem* item : rail->items()) appIDs.append(item->appID());
+    for (const QString& appID : std::as_const(appIDs)) {
+        step(appID, [&] {
+            for (SidebarAppRailItem* item : rail->items()) {
+                if (item->appID() != appID) continue;
+                rail->scrollArea()->ensureWidgetVisible(item);
+                click(item, item->rect().center());
+            }
+        });
+        for (const QString& rowID : rowIDs(*sidebar->treeModel())) {
+            step(appID + u'/' + rowID, [&] {
+                const QModelIndex index = sidebar->treeModel()->indexOfID(rowID);
+                if (!index.isValid()) return;
+                outline->scrollTo(index);
+                // A row out of sight (the list folded for want of room) takes no click: said, not
+                // timed as though it had been walked.
+                const QRect row = outline->visualRect(index);
+                if (!outline->isVisible() || !outline->viewport()->rect().intersects(row)) {
+                    ++missed;
+                    return;
+                }
+                click(outline->viewport(), row.center());
+            });
+        }
+    }
+    heartbeat.stop();
+    std::fprintf(stderr, "ORVENNA-WALK main_stall_ms=%.1f peak_rss_mb=%.1f steps=%d slowest=%s missed=%d\n",
+                 longest, residentMegabytes("VmHWM:"), steps, qPrintable(slowest), missed);
     std::fflush(stderr);
 }
 

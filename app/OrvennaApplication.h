@@ -12,6 +12,13 @@
 //     shows the first n apps of the rail in turn, twice over, each until its report is shown, and
 //     "ORVENNA-TERRITORIES apps=<n> rss_mb=<MB> peak_rss_mb=<MB> steps_rss_mb=<MB,...>" reports the
 //     resident memory at the end, the most it reached and its value after each app.
+//   ORVENNA_CLICK_WALK (any value, with the first-paint probe): after the dashboard, the walk of a user
+//     through the window by clicks (mouse presses and releases sent to the widgets): each app's tile of
+//     the rail in turn, and for each every row of the sidebar's tree (its views, Territories, the
+//     restored tabs), each until its reads have ended. A heartbeat timer on the main thread measures
+//     the longest time the thread took to come back to its events, and "ORVENNA-WALK
+//     main_stall_ms=<ms> peak_rss_mb=<MB> steps=<n> slowest=<app>/<row> missed=<n>" reports it with
+//     VmHWM and the rows it could not click (out of sight).
 //   ORVENNA_SCREENSHOT=<file.png>: the window is grabbed into that file for review, its dashboard's
 //     figures shown.
 // Without either variable nothing is timed or grabbed.
@@ -21,6 +28,10 @@
 #include <QPointer>
 #include <QString>
 
+namespace qsw {
+class WorkerSynchronizer;
+}
+
 namespace orv {
 
 class OrvennaApplication : public QApplication {
@@ -29,6 +40,7 @@ public:
     static constexpr const char* probeVariable = "ORVENNA_FIRST_PAINT_PROBE";
     static constexpr const char* screenshotVariable = "ORVENNA_SCREENSHOT";
     static constexpr const char* territoriesWalkVariable = "ORVENNA_TERRITORIES_WALK";
+    static constexpr const char* clickWalkVariable = "ORVENNA_CLICK_WALK";
 
     OrvennaApplication(int& argc, char** argv);
 
@@ -36,6 +48,8 @@ public:
 
     // A probe ends this run after its first frame (the agent is then not started).
     bool isProbing() const { return m_timingPaints || !m_screenshotPath.isEmpty(); }
+    // The click walk waits for the pool work each click starts.
+    void setWorkers(const qsw::WorkerSynchronizer* workers) { m_workers = workers; }
     double slowestPaintMs() const { return m_slowestPaintMs; }
 
 private:
@@ -44,6 +58,9 @@ private:
     void waitForFigures();
     void exerciseDashboard();
     void walkTerritories(int apps);
+    void walkByClicks();
+    // Runs the event loop until the click's reads have ended: no pool work left and no tab loading.
+    void settleAfterClick();
     // VmRSS (or another line of /proc/self/status) in megabytes.
     static double residentMegabytes(const char* line = "VmRSS:");
 
@@ -53,6 +70,7 @@ private:
     QPointer<QWidget> m_window;
     double m_slowestPaintMs = 0;
     QString m_slowestPaintWidget;
+    const qsw::WorkerSynchronizer* m_workers = nullptr;
 };
 
 }  // namespace orv

@@ -64,6 +64,7 @@
 #include "platform/ProgramBundle.h"
 #include "platform/ProgramInfo.h"
 #include "utils/Bundle.h"
+#include "utils/UserDefaults.h"
 #include "utils/WorkerCall.h"
 #include "utils/WorkerSynchronizer.h"
 
@@ -125,8 +126,12 @@ void startLaunchWork(const QString& dataRoot) {
 
 struct Stores {
     // The program's pool work ends here, cancelled where it can be, before anything of the stores goes:
-    // the other bags are gone by now, and no work runs once the stores are.
-    ~Stores() { workers.cancelAndWait(); }
+    // the other bags are gone by now, and no work runs once the stores are. Then the interface state
+    // and settings written behind reach the disk (the windows saved theirs as they closed).
+    ~Stores() {
+        workers.cancelAndWait();
+        defaults.flush();
+    }
 
     qsw::WorkerSynchronizer& workers;
     orv::NotificationCenter notifications;
@@ -519,6 +524,7 @@ int main(int argc, char** argv) {
     const QString dataRoot = orv::AppEnvironment::dataRootURL();
     // Every call of the worker helper from here on registers with it; the stores wait for them all.
     qsw::WorkerSynchronizer workers;
+    app.setWorkers(&workers);
     startLaunchWork(dataRoot);
     const auto stores = makeStores(dataRoot, workers);
     const auto services = makeServices(*stores);

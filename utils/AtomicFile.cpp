@@ -18,14 +18,16 @@ namespace {
 
 using Step = FileWriteError::Step;
 
+// Made once and never freed: a store's writer thread may still write while the process runs its
+// exit handlers.
 std::mutex& hookMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 AtomicFile::FaultHook& hook() {
-    static AtomicFile::FaultHook value;  // guarded by hookMutex()
-    return value;
+    static auto* value = new AtomicFile::FaultHook;  // guarded by hookMutex()
+    return *value;
 }
 
 int injectedFault(Step step) {

@@ -101,6 +101,7 @@ TEST_F(AgentSchedulersTest, TwoDataFoldersCheckTheirReviewsEachOnItsOwnHour) {
     orv::DataStore otherStore(orv::DataStore::Program::agent, otherRoot.path(), otherCenter);
     orv::NotificationService otherService(otherStore, desktop);
     defaultsFile.setDate("reviewsLastCheck", now.addSecs(-600));
+    ASSERT_TRUE(defaultsFile.flush());
     qsw::UserDefaults otherProcess(defaultsFile.filePath());
     // This fixture's folder is the user's own; the other is a second folder beside it.
     orv::DataFolderDefaults own(defaultsFile, root.path(), root.path());
@@ -135,6 +136,8 @@ TEST_F(AgentSchedulersTest, TwoDataFoldersCheckTheirReviewsEachOnItsOwnHour) {
     otherScheduler.checkIfDue(now);
     EXPECT_FALSE(otherScheduler.isRunning()) << "its own check was 50 minutes ago";
 
+    ASSERT_TRUE(defaultsFile.flush());
+    ASSERT_TRUE(otherProcess.flush());
     const qsw::UserDefaults file(defaultsFile.filePath());
     EXPECT_EQ(file.date(own.key("reviewsLastCheck")), now);
     EXPECT_EQ(file.date(other.key("reviewsLastCheck")), now.addSecs(-3000));

@@ -148,10 +148,12 @@ TEST(PrivateFolderTest, MakePrivateTightensAnExistingFolder) {
 TEST_F(AtomicFileTest, UserDefaultsKeepTheirFileWhenAWriteFails) {
     const QString path = file("cfg/Orvenna.defaults.json");
     qsw::UserDefaults defaults(path);
-    ASSERT_TRUE(defaults.setValue("kept", 1));
+    defaults.setValue("kept", 1);
+    ASSERT_TRUE(defaults.flush());
     const QByteArray before = readAll(path);
     AtomicFile::setFaultHook([](Step step) { return step == Step::sync ? EIO : 0; });
-    EXPECT_FALSE(defaults.setValue("lost", 2));
+    defaults.setValue("unsaved", 2);
+    EXPECT_FALSE(defaults.flush());
     AtomicFile::setFaultHook(nullptr);
     EXPECT_EQ(readAll(path), before);
     EXPECT_EQ(orvtest::modeOf(qPrintable(path)), 0600);

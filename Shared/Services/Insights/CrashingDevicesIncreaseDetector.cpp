@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Services/Insights/DenseDaySeries.h"
 #include "Services/Insights/DetectorText.h"
 #include "Services/Insights/EngagementChangeDetector.h"
 
@@ -14,12 +15,18 @@ namespace {
 using CrashSeries = CrashingDevicesIncreaseDetector::Series;
 using CrashIncident = CrashingDevicesIncreaseDetector::Incident;
 
-std::optional<double> crashAverage(const CrashSeries& series, qint64 from, qint64 through) {
+// The windows below reach 28 days before a series' first day and 13 past its last: the series laid
+// out by day over that span, read by day number.
+DenseDaySeries<double> denseOf(const CrashSeries& series, qint64 first, qint64 last) {
+    return DenseDaySeries<double>(series, first - 28, last + 13);
+}
+
+std::optional<double> crashAverage(const DenseDaySeries<double>& series, qint64 from, qint64 through) {
     double sum = 0;
     int count = 0;
     for (qint64 d = from; d <= through; ++d)
-        if (const auto it = series.find(DayMath::dayString(d)); it != series.end()) {
-            sum += it->second;
+        if (const double* value = series.find(d)) {
+            sum += *value;
             ++count;
         }
     if (count == 0) return std::nullopt;
@@ -38,7 +45,7 @@ BaselineDevices baselineDevicesOf(const std::optional<double>& mean) {
 
 // 1 without baseline devices or without devices on the days; nothing when the baseline had none active.
 std::optional<double> deviceScale(qint64 from, qint64 through, const BaselineDevices& baseline,
-                                  const CrashSeries& devices) {
+                                  const DenseDaySeries<double>& devices) {
     if (!baseline.known) return 1.0;
     const auto mean = crashAverage(devices, from, through);
     if (!mean) return 1.0;
@@ -46,14 +53,14 @@ std::optional<double> deviceScale(qint64 from, qint64 through, const BaselineDev
     return std::max(1.0, *mean / baseline.mean);
 }
 
-std::optional<CrashIncident> spikeAt(qint64 start, const CrashSeries& crashing, const CrashSeries& devices,
-                                     qint64 lastDay) {
+std::optional<CrashIncident> spikeAt(qint64 start, const DenseDaySeries<double>& crashing,
+                                     const DenseDaySeries<double>& devices, qint64 lastDay) {
     static const int minimumBaselineDays = 7;
     std::vector<double> baseline;
     std::optional<qint64> baselineStart;
     for (qint64 d = start - 28; d < start; ++d)
-        if (const auto it = crashing.find(DayMath::dayString(d)); it != crashing.end()) {
-            baseline.push_back(it->second);
+        if (const double* value = crashing.find(d)) {
+            baseline.push_back(*value);
             if (!baselineStart) baselineStart = d;
         }
     if (std::ssize(baseline) < minimumBaselineDays) return std::nullopt;
@@ -64,10 +71,9 @@ std::optional<CrashIncident> spikeAt(qint64 start, const CrashSeries& crashing, 
     double deviceSum = 0;
     int deviceCount = 0;
     for (qint64 d = start - 28; d < start; ++d) {
-        const QString day = DayMath::dayString(d);
-        if (!crashing.contains(day)) continue;
-        if (const auto it = devices.find(day); it != devices.end()) {
-            deviceSum += it->second;
+        if (!crashing.contains(d)) continue;
+        if (const double* value = devices.find(d)) {
+            deviceSum += *value;
             ++deviceCount;
         }
     }
@@ -75,10 +81,10 @@ std::optional<CrashIncident> spikeAt(qint64 start, const CrashSeries& crashing, 
         deviceCount ? BaselineDevices{true, deviceSum / deviceCount} : BaselineDevices{};
     const double threshold = std::max(3 * baselineAverage, baselineAverage + 5);
     const auto above = [&](qint64 d) {
-        const auto it = crashing.find(DayMath::dayString(d));
-        if (it == crashing.end()) return false;
+        const double* value = crashing.find(d);
+        if (!value) return false;
         const auto scale = deviceScale(d, d, baselineDevices, devices);
-        return scale && it->second >= threshold * *scale;
+        return scale && *value >= threshold * *scale;
     };
     if (!above(start)) return std::nullopt;
     qint64 end = start;
@@ -89,17 +95,17 @@ std::optional<CrashIncident> spikeAt(qint64 start, const CrashSeries& crashing, 
                          DayMath::dayString(*baselineStart), baselineAverage, average.value_or(0)};
 }
 
-bool hasCompleteWindow(qint64 start, const CrashSeries& crashing) {
+bool hasCompleteWindow(qint64 start, const DenseDaySeries<double>& crashing) {
     for (qint64 d = start - 28; d <= start + 13; ++d)
-        if (!crashing.contains(DayMath::dayString(d))) return false;
+        if (!crashing.contains(d)) return false;
     return true;
 }
 
-std::optional<CrashIncident> sustainedAt(qint64 start, const CrashSeries& crashing,
-                                         const CrashSeries& devices) {
+std::optional<CrashIncident> sustainedAt(qint64 start, const DenseDaySeries<double>& crashing,
+                                         const DenseDaySeries<double>& devices) {
     if (!hasCompleteWindow(start, crashing)) return std::nullopt;
     std::vector<double> values;
-    for (qint64 d = start - 28; d <= start + 13; ++d) values.push_back(crashing.at(DayMath::dayString(d)));
+    for (qint64 d = start - 28; d <= start + 13; ++d) values.push_back(*crashing.find(d));
     double baselineTotal = 0;
     for (int k = 0; k < 28; ++k) baselineTotal += values[k];
     if (baselineTotal < 70) return std::nullopt;
@@ -132,8 +138,10 @@ QList<CrashIncident> CrashingDevicesIncreaseDetector::spikes(const CrashSeries& 
     const qint64 first = DayMath::dayNumber(crashing.begin()->first);
     const qint64 last = DayMath::dayNumber(crashing.rbegin()->first);
     if (last < first + 7 || last - first > DayMath::maxSpanDays) return found;
+    const DenseDaySeries<double> crashingDays = denseOf(crashing, first, last);
+    const DenseDaySeries<double> deviceDays = denseOf(devices, first, last);
     for (qint64 day = first + 7; day <= last;) {
-        if (const auto incident = spikeAt(day, crashing, devices, last)) {
+        if (const auto incident = spikeAt(day, crashingDays, deviceDays, last)) {
             found.append(*incident);
             day = std::max(DayMath::dayNumber(incident->end) + 1, day + 14);
         } else {
@@ -150,10 +158,12 @@ QList<CrashIncident> CrashingDevicesIncreaseDetector::sustainedIncreases(const C
     const qint64 first = DayMath::dayNumber(crashing.begin()->first);
     const qint64 last = DayMath::dayNumber(crashing.rbegin()->first);
     if (last - first > DayMath::maxSpanDays) return found;
+    const DenseDaySeries<double> crashingDays = denseOf(crashing, first, last);
+    const DenseDaySeries<double> deviceDays = denseOf(devices, first, last);
     const qint64 from = first + 28;
     const qint64 count = last - 13 - from + 1;
     for (qint64 i = 0; i < count;) {
-        auto best = sustainedAt(from + i, crashing, devices);
+        auto best = sustainedAt(from + i, crashingDays, deviceDays);
         if (!best) {
             ++i;
             continue;
@@ -161,8 +171,8 @@ QList<CrashIncident> CrashingDevicesIncreaseDetector::sustainedIncreases(const C
         qint64 bestIndex = i;
         bool confirmed = false;
         while (bestIndex + 1 < count) {
-            if (!hasCompleteWindow(from + bestIndex + 1, crashing)) break;
-            const auto next = sustainedAt(from + bestIndex + 1, crashing, devices);
+            if (!hasCompleteWindow(from + bestIndex + 1, crashingDays)) break;
+            const auto next = sustainedAt(from + bestIndex + 1, crashingDays, deviceDays);
             if (next && next->average > best->average + 1e-9) {
                 best = next;
                 ++bestIndex;

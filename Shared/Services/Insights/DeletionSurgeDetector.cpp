@@ -2,44 +2,27 @@
 
 #include <cmath>
 
+#include "Services/Insights/DenseDaySeries.h"
 #include "Services/Insights/DetectorText.h"
 
 namespace orv {
 
 namespace {
 
-bool completeDeletionWindow(qint64 start, const DeletionSurgeDetector::Readings& readings) {
+using Reading = DeletionSurgeDetector::Reading;
+// A surge's window reaches 28 days back and 13 on from its start: the readings by day number.
+using ReadingDays = DenseDaySeries<Reading>;
+
+bool completeDeletionWindow(qint64 start, const ReadingDays& readings) {
     for (qint64 d = start - 28; d <= start + 13; ++d)
-        if (!readings.contains(DayMath::dayString(d))) return false;
+        if (!readings.contains(d)) return false;
     return true;
 }
 
-}  // namespace
-
-DeletionSurgeDetector::Readings DeletionSurgeDetector::readings(const DailyMetricsByDay& daily) {
-    Readings result;
-    for (const auto& [day, metrics] : daily) {
-        if (!metrics.hasReportData) continue;
-        // The installations report is asked by its offered column; the count read leaves updates out.
-        if (!metrics.isSettled(QStringLiteral("installations")) ||
-            !metrics.isSettled(QStringLiteral("deletions")))
-            continue;
-        if (!metrics.installationsExcludingUpdates) continue;
-        const double installations = *metrics.installationsExcludingUpdates;
-        const double deletions = metrics.deletions.value_or(0);
-        if (!std::isfinite(installations) || installations < 0 || !std::isfinite(deletions) || deletions < 0)
-            continue;
-        result.emplace_hint(result.end(), day, Reading{installations, deletions});
-    }
-    return result;
-}
-
-std::optional<std::pair<DeletionSurgeDetector::Reading, DeletionSurgeDetector::Reading>>
-DeletionSurgeDetector::surge(const QString& startDay, const Readings& readings) {
-    const qint64 start = DayMath::dayNumber(startDay);
+std::optional<std::pair<Reading, Reading>> surgeAt(qint64 start, const ReadingDays& readings) {
     if (!completeDeletionWindow(start, readings)) return std::nullopt;
     std::vector<Reading> window;
-    for (qint64 d = start - 28; d <= start + 13; ++d) window.push_back(readings.at(DayMath::dayString(d)));
+    for (qint64 d = start - 28; d <= start + 13; ++d) window.push_back(*readings.find(d));
     const auto total = [&](int from, int count) {
         Reading sum;
         for (int k = from; k < from + count; ++k) {
@@ -73,6 +56,32 @@ DeletionSurgeDetector::surge(const QString& startDay, const Readings& readings) 
     return std::make_pair(baseline, recent);
 }
 
+}  // namespace
+
+DeletionSurgeDetector::Readings DeletionSurgeDetector::readings(const DailyMetricsByDay& daily) {
+    Readings result;
+    for (const auto& [day, metrics] : daily) {
+        if (!metrics.hasReportData) continue;
+        // The installations report is asked by its offered column; the count read leaves updates out.
+        if (!metrics.isSettled(QStringLiteral("installations")) ||
+            !metrics.isSettled(QStringLiteral("deletions")))
+            continue;
+        if (!metrics.installationsExcludingUpdates) continue;
+        const double installations = *metrics.installationsExcludingUpdates;
+        const double deletions = metrics.deletions.value_or(0);
+        if (!std::isfinite(installations) || installations < 0 || !std::isfinite(deletions) || deletions < 0)
+            continue;
+        result.emplace_hint(result.end(), day, Reading{installations, deletions});
+    }
+    return result;
+}
+
+std::optional<std::pair<DeletionSurgeDetector::Reading, DeletionSurgeDetector::Reading>>
+DeletionSurgeDetector::surge(const QString& startDay, const Readings& readings) {
+    const qint64 start = DayMath::dayNumber(startDay);
+    return surgeAt(start, ReadingDays(readings, start - 28, start + 13));
+}
+
 QList<Insight> DeletionSurgeDetector::detect(const InsightReviewInput& input) const {
     const Readings byDay = readings(input.daily);
     if (byDay.empty()) return {};
@@ -84,9 +93,10 @@ QList<Insight> DeletionSurgeDetector::detect(const InsightReviewInput& input) co
     const qint64 count = end - from + 1;
     if (count <= 0 || count > DayMath::maxSpanDays) return {};
     const qint64 cutoff = today - 60;
+    const ReadingDays readings(byDay, first, last);
     QList<Insight> insights;
     for (qint64 i = 0; i < count;) {
-        auto best = surge(DayMath::dayString(from + i), byDay);
+        auto best = surgeAt(from + i, readings);
         if (!best) {
             ++i;
             continue;
@@ -94,8 +104,8 @@ QList<Insight> DeletionSurgeDetector::detect(const InsightReviewInput& input) co
         qint64 bestIndex = i;
         bool confirmed = false;
         while (bestIndex + 1 < count) {
-            if (!completeDeletionWindow(from + bestIndex + 1, byDay)) break;
-            const auto next = surge(DayMath::dayString(from + bestIndex + 1), byDay);
+            if (!completeDeletionWindow(from + bestIndex + 1, readings)) break;
+            const auto next = surgeAt(from + bestIndex + 1, readings);
             if (next && next->second.deletions > best->second.deletions + 1e-9) {
                 best = next;
                 ++bestIndex;

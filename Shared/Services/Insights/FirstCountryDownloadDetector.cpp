@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Catalog/Territories.h"
 #include "Services/Insights/DetectorText.h"
@@ -32,6 +33,12 @@ QList<FirstCountryDownloadDetector::Arrival> FirstCountryDownloadDetector::arriv
     if (table.isEmpty()) return found;
     const QString historyBegins = table.days.first();
     const bool lateStart = historyBegins > QLatin1String("2024-01-01");
+    // Which columns name a country, asked once per column rather than on every day.
+    std::vector<char> isCountry(std::size_t(table.categories.size()), 0);
+    for (qsizetype c = 0; c < table.categories.size(); ++c) {
+        const QString& code = table.categories[c];
+        isCountry[std::size_t(c)] = code.size() == 2 && isKnownTerritoryCode(code.toUpper());
+    }
     QSet<QString> seen;
     bool noGap = true;
     qsizetype position = 0;
@@ -46,8 +53,7 @@ QList<FirstCountryDownloadDetector::Arrival> FirstCountryDownloadDetector::arriv
             if (!table.hasEntry(d, c)) continue;
             const QString& code = table.categories[c];
             const double downloads = table.value(d, c);
-            if (downloads > 0 && code.size() == 2 && isKnownTerritoryCode(code.toUpper()) &&
-                !seen.contains(code))
+            if (downloads > 0 && isCountry[std::size_t(c)] && !seen.contains(code))
                 arriving.append({code, downloads});
         }
         sortByCode(arriving);

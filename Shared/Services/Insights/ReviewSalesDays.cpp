@@ -8,6 +8,7 @@
 #include "Services/Storage/AppFileCopies.h"
 #include "Services/Storage/CompactCopy.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/FileDigests.h"
 #include "Services/Storage/SalesMetricsStore.h"
 
 namespace orv {
@@ -48,18 +49,19 @@ ReviewSalesDays::Days ReviewSalesDays::fromWhole(const Days& whole, const DailyM
 }
 
 ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QString& appID,
-                                            const DailyMetricsByDay& daily) {
-    return read(paths, appID,
-                [&](const Days& figures) { return SalesMetricsFile::mergeDaily(daily, figures); });
+                                            const DailyMetricsByDay& daily, FileDigests* digests) {
+    return read(paths, appID, daily, nullptr, {}, digests);
 }
 
 ReviewSalesDays::Days ReviewSalesDays::readForMerged(const DataPaths& paths, const QString& appID,
-                                                     const DailyMetricsByDay& merged) {
-    return read(paths, appID, [&](const Days&) { return merged; });
+                                                     const DailyMetricsByDay& merged, const DayFilter& only,
+                                                     FileDigests* digests) {
+    return read(paths, appID, {}, &merged, only, digests);
 }
 
 ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QString& appID,
-                                            const std::function<DailyMetricsByDay(const Days&)>& merged) {
+                                            const DailyMetricsByDay& daily, const DailyMetricsByDay* merged,
+                                            const DayFilter& only, FileDigests* digests) {
     QFile file;
     try {
         file.setFileName(SalesMetricsStore(paths).fileURL(appID).path());
@@ -69,47 +71,78 @@ ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QStrin
     if (!file.open(QIODevice::ReadOnly)) return {};
     const std::optional<CompactCopy::Identity> identity = CompactCopy::Identity::of(file.handle());
     if (!identity) return {};
-    // The bytes come from the descriptor opened above: the file as it was when its identity was taken,
-    // whatever replaces it meanwhile. A file changed within the last second is only taken from a copy
-    // made for these very bytes.
-    std::optional<QByteArray> bytes;
-    const auto fileBytes = [&]() -> const QByteArray& {
-        if (!bytes) bytes = file.readAll();
-        return *bytes;
+    const auto wantedOf = [&](const Days& figures) {
+        std::map<QString, QSet<QString>> wanted =
+            splitMetrics(merged ? *merged : SalesMetricsFile::mergeDaily(daily, figures));
+        if (only) std::erase_if(wanted, [&](const auto& day) { return !only(day.first); });
+        return wanted;
     };
-    std::optional<QByteArray> digest;
-    if (!identity->settled()) digest = CompactCopy::digest(fileBytes());
+    const auto daysOf = [](const std::map<QString, QSet<QString>>& wanted) {
+        QSet<QString> days;
+        for (const auto& [date, metrics] : wanted) days.insert(date);
+        return days;
+    };
 
+    // The copy is taken on the file's identity alone while the file has it and is settled; otherwise
+    // on the digest of the file's bytes, read in pieces from the descriptor opened above (the file as
+    // it was when its identity was taken, whatever replaces it meanwhile).
+    std::optional<QByteArray> digest;
+    std::optional<Days> days;
+    if (identity->settled())
+        if (auto figures = AppFileCopies::salesFigures(paths, appID, *identity, std::nullopt, only))
+            days = std::move(figures->days);
+    if (!days) {
+        digest = identity->settled() ? FileDigests::of(digests, file.fileName(), file.handle(), *identity)
+                                     : CompactCopy::digestOf(file.handle());
+        if (digest)
+            if (auto figures = AppFileCopies::salesFigures(paths, appID, *identity, digest, only))
+                days = std::move(figures->days);
+    }
+    if (days) {
+        const std::map<QString, QSet<QString>> wanted = wantedOf(*days);
+        if (wanted.empty()) return std::move(*days);
+        if (auto splits = AppFileCopies::salesSplits(paths, appID, daysOf(wanted), *identity, digest)) {
+            laySplits(*days, wanted, splits->days);
+            return std::move(*days);
+        }
+        // A copy whose splits do not read: the file's own, below.
+    }
+
+    // No copy stands for the file: its bytes, decoded without the splits nobody reads (once when the
+    // days wanted are known without the figures, else once for the figures and once for the splits).
+    const QByteArray bytes = file.readAll();
     const auto decoded = [&](const SalesMetricsFileDecoder::KeepSplits& keepSplits) -> std::optional<Days> {
         try {
-            return SalesMetricsFileDecoder::decode(fileBytes(), keepSplits,
-                                                   SalesMetricsFileDecoder::Events::drop)
-                .days;
+            Days read =
+                SalesMetricsFileDecoder::decode(bytes, keepSplits, SalesMetricsFileDecoder::Events::drop)
+                    .days;
+            if (only) std::erase_if(read, [&](const auto& day) { return !only(day.first); });
+            return read;
         } catch (const std::exception&) {
             return std::nullopt;
         }
     };
-    const auto keepNone = [](const QString&) { return false; };
-    std::optional<Days> days;
-    bool fromCopy = false;
-    if (auto figures = AppFileCopies::salesFigures(paths, appID, *identity, digest)) {
-        days = std::move(figures->days);
-        fromCopy = true;
-    } else {
-        days = decoded(keepNone);
+    if (merged) {
+        const QSet<QString> splitDays = daysOf(wantedOf({}));
+        std::optional<Days> read = decoded([&](const QString& date) { return splitDays.contains(date); });
+        if (!read) return {};
+        // The splits of other metrics of those days are not the merges': as the copy gives them.
+        Days figures;
+        for (auto& [date, day] : *read) {
+            SalesReportDay kept;
+            kept.metrics = std::move(day.metrics);
+            figures.emplace_hint(figures.end(), date, std::move(kept));
+        }
+        laySplits(figures, wantedOf({}), *read);
+        return figures;
     }
+    days = decoded([](const QString&) { return false; });
     if (!days) return {};
-
-    const std::map<QString, QSet<QString>> wanted = splitMetrics(merged(*days));
+    const std::map<QString, QSet<QString>> wanted = wantedOf(*days);
     if (wanted.empty()) return std::move(*days);
-    QSet<QString> splitDays;
-    for (const auto& [date, metrics] : wanted) splitDays.insert(date);
-    std::optional<Days> splits;
-    if (fromCopy)
-        if (auto copied = AppFileCopies::salesSplits(paths, appID, splitDays, *identity, digest))
-            splits = std::move(copied->days);
-    if (!splits) splits = decoded([&](const QString& date) { return splitDays.contains(date); });
-    if (splits) laySplits(*days, wanted, *splits);
+    const QSet<QString> splitDays = daysOf(wanted);
+    if (const auto splits = decoded([&](const QString& date) { return splitDays.contains(date); }))
+        laySplits(*days, wanted, *splits);
     return std::move(*days);
 }
 

@@ -47,7 +47,7 @@ public:
     // The median; 0 for no values.
     static double median(std::vector<double> values);
 
-    // A one-day run when one starts on `day`, else nothing.
+    // A one-day run when one starts on `day` (a canonical day text), else nothing.
     static std::optional<Run> startingRun(const QString& day, const Series& values, const Series& companions,
                                           const Thresholds& thresholds);
     // Every run from `from` through `through` (both included), in start order, those whose extra

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Services/Insights/CountShift.h"
 #include "Services/Insights/DetectorText.h"
@@ -165,21 +166,39 @@ std::optional<Period> TapThroughDetector::period(const QString& from, const QStr
     Period period;
     period.start = from;
     period.end = through;
+    // Every map here is in day (or source) order: the days' metrics and downloads are walked beside
+    // the totals, and each day's sources beside the period's, rather than looked up day by day (a
+    // review asks this for windows around each of years of days). Most steps meet the same key, which
+    // an equality tells apart faster than an ordering.
+    const auto advanceTo = [](auto& it, const auto& end, const QString& key) {
+        while (it != end && it->first != key && it->first < key) ++it;
+        return it != end && it->first == key;
+    };
+    const auto addInOrder = [&](auto& into, const auto& from, const auto& add) {
+        auto out = into.begin();
+        for (const auto& [key, value] : from) {
+            if (!advanceTo(out, into.end(), key))
+                out = into.emplace_hint(out, key, typename std::decay_t<decltype(into)>::mapped_type{});
+            add(out->second, value);
+            ++out;
+        }
+    };
+    auto metrics = daily.lower_bound(from);
+    auto sources = downloads.lower_bound(from);
     for (auto it = totals.lower_bound(from); it != totals.end() && it->first <= through; ++it) {
         const QString& day = it->first;
         ++period.reportedDays;
-        for (const auto& [source, figures] : it->second) {
-            Totals& sum = period.sources[source];
+        addInOrder(period.sources, it->second, [](Totals& sum, const Totals& figures) {
             sum.impressions += figures.impressions;
             sum.pageViews += figures.pageViews;
-        }
-        if (const auto metrics = daily.find(day);
-            metrics != daily.end() && downloadsSettled(metrics->second)) {
+        });
+        if (advanceTo(metrics, daily.end(), day) && downloadsSettled(metrics->second)) {
             period.downloads += metrics->second.firstTimeDownloads + metrics->second.redownloads;
             ++period.downloadReportedDays;
         }
-        if (const auto sources = downloads.find(day); sources != downloads.end()) {
-            for (const auto& [source, value] : sources->second) period.sourceDownloads[source] += value;
+        if (advanceTo(sources, downloads.end(), day)) {
+            addInOrder(period.sourceDownloads, sources->second,
+                       [](double& sum, double value) { sum += value; });
             ++period.sourceDownloadReportedDays;
         }
     }

@@ -1,5 +1,7 @@
 #include "Services/Insights/TerritoryDetector.h"
 
+#include <algorithm>
+
 #include "Catalog/Territories.h"
 #include "Services/Insights/DetectorText.h"
 #include "Services/Insights/SourceTrafficSpike.h"
@@ -42,8 +44,14 @@ std::vector<double> TerritoryDetector::baselineValues(const Series& series, cons
 
 std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Series& series,
                                                                       const QStringList& days) {
+    return quietRuns(valuesOn(series, days), days,
+                     [&](qsizetype i) { return baselineValues(series, days[i]); });
+}
+
+std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(
+    const std::vector<double>& values, const QStringList& days,
+    const std::function<std::vector<double>(qsizetype day)>& baselineOf) {
     std::vector<QuietRun> runs;
-    const std::vector<double> values = valuesOn(series, days);
     const auto valueAt = [&](qsizetype i) { return values[static_cast<size_t>(i)]; };
     qsizetype i = 0;
     while (i < days.size()) {
@@ -55,7 +63,7 @@ std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Seri
         while (b + 1 < days.size() && valueAt(b + 1) == 0) ++b;
         const qsizetype j = b + 1;
         const int quietDays = static_cast<int>(b - i + 1);
-        const std::vector<double> values = baselineValues(series, days[i]);
+        const std::vector<double> values = baselineOf(i);
         const double median = SourceTrafficSpike::median(values);
         const auto active = std::count_if(values.begin(), values.end(), [](double v) { return v > 0; });
         if (values.size() >= 21 && median >= 2 &&
@@ -72,7 +80,11 @@ std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Seri
 
 std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const Series& series,
                                                                           const QStringList& days) {
-    const std::vector<double> values = valuesOn(series, days);
+    return firstArrival(valuesOn(series, days), days);
+}
+
+std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const std::vector<double>& values,
+                                                                          const QStringList& days) {
     qsizetype first = -1;
     for (qsizetype i = 0; i < days.size() && first < 0; ++i)
         if (values[static_cast<size_t>(i)] > 0) first = i;
@@ -98,21 +110,36 @@ QList<Insight> TerritoryDetector::detect(const InsightReviewInput& input) const 
     const QStringList& days = table->days;
     const QString cutoff = offsetDay(input.today, -30);
     QList<Insight> found;
+    // Each territory's column, 0 on a day without its entry: its series holds an entry for every
+    // day, so a baseline's days are the column's days in its range. The series itself is made only
+    // for a card's trend.
+    std::vector<double> values(static_cast<size_t>(days.size()));
+    const auto baselineOf = [&](qsizetype i) {
+        const QString from = offsetDay(days[i], -28);
+        const auto start = std::lower_bound(days.begin(), days.begin() + i, from) - days.begin();
+        return std::vector<double>(values.begin() + start, values.begin() + i);
+    };
     for (qsizetype c = 0; c < table->categories.size(); ++c) {
         const QString& code = table->categories[c];
-        Series series;
         for (qsizetype d = 0; d < days.size(); ++d)
-            series.emplace_hint(series.end(), days[d], table->hasEntry(d, c) ? table->value(d, c) : 0.0);
-        for (const QuietRun& run : quietRuns(series, days)) {
+            values[static_cast<size_t>(d)] = table->hasEntry(d, c) ? table->value(d, c) : 0.0;
+        Series series;
+        const auto seriesOf = [&]() -> const Series& {
+            if (series.empty())
+                for (qsizetype d = 0; d < days.size(); ++d)
+                    series.emplace_hint(series.end(), days[d], values[static_cast<size_t>(d)]);
+            return series;
+        };
+        for (const QuietRun& run : quietRuns(values, days, baselineOf)) {
             if (run.start < cutoff) continue;
             Insight card = quietInsight(run, code, input);
             QString last = std::max(offsetDay(run.end, 7), offsetDay(run.start, 13));
             last = std::min(last, days.last());
-            attachTrendEndingOn(card, last, series, run.baseline,
+            attachTrendEndingOn(card, last, seriesOf(), run.baseline,
                                 InsightRecordTrend::TrafficSource::firstTimeDownloads);
             found.append(std::move(card));
         }
-        if (const auto arrival = firstArrival(series, days); arrival && arrival->day >= cutoff)
+        if (const auto arrival = firstArrival(values, days); arrival && arrival->day >= cutoff)
             found.append(arrivalInsight(*arrival, code, input));
     }
     return found;

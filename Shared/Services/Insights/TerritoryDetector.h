@@ -4,6 +4,7 @@
 // to none for several reported days (worded apart when downloads came back). Events that began within
 // the last 30 days are told. Positions count reported days of the territory breakdown; a day missing
 // from it is skipped, never zero. Stateless; any thread.
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -44,8 +45,14 @@ public:
     }
 
     static std::vector<QuietRun> quietRuns(const Series& series, const QStringList& days);
+    // The same over the series' values on `days` (0 where it has none), each quiet stretch's baseline
+    // given by `baselineOf` from the index of its first day.
+    static std::vector<QuietRun> quietRuns(
+        const std::vector<double>& values, const QStringList& days,
+        const std::function<std::vector<double>(qsizetype day)>& baselineOf);
     static std::vector<double> baselineValues(const Series& series, const QString& before);
     static std::optional<Arrival> firstArrival(const Series& series, const QStringList& days);
+    static std::optional<Arrival> firstArrival(const std::vector<double>& values, const QStringList& days);
     static Insight quietInsight(const QuietRun& run, const QString& territory,
                                 const InsightReviewInput& input);
     static Insight arrivalInsight(const Arrival& arrival, const QString& territory,

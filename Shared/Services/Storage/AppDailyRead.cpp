@@ -19,16 +19,22 @@ namespace {
 // first, the file's identity and digest checked), and lets go of the value with its caller.
 template <typename T>
 std::shared_ptr<const T> readOnce(const QString& path, const typename DecodedFileCache<T>::Decode& decode,
-                                  const typename DecodedFileCache<T>::FromCopy& fromCopy) {
+                                  const typename DecodedFileCache<T>::FromCopy& fromCopy,
+                                  FileDigests* digests) {
     CacheBudget nothingKept(0);
-    DecodedFileCache<T> once(nothingKept, [](const T&) { return qint64(1); });
+    DecodedFileCache<T> once(
+        nothingKept, [](const T&) { return qint64(1); }, digests);
     return once.read(QString(), path, decode, fromCopy);
 }
 
 }  // namespace
 
-AppDailyRead::AppDailyRead(DataPaths paths, QString appID, QStringList providerIDs)
-    : m_paths(std::move(paths)), m_appID(std::move(appID)), m_providerIDs(std::move(providerIDs)) {}
+AppDailyRead::AppDailyRead(DataPaths paths, QString appID, QStringList providerIDs,
+                           std::shared_ptr<FileDigests> digests)
+    : m_paths(std::move(paths)),
+      m_appID(std::move(appID)),
+      m_providerIDs(std::move(providerIDs)),
+      m_digests(std::move(digests)) {}
 
 AppDailyRead::Result AppDailyRead::read() const {
     Result result;
@@ -43,7 +49,8 @@ AppDailyRead::Result AppDailyRead::read() const {
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::metrics(m_paths, m_appID, identity, digest);
-            });
+            },
+            m_digests.get());
     } catch (const DataPathError&) {
     }
     std::shared_ptr<const SalesMetricsFile> sales;
@@ -56,7 +63,8 @@ AppDailyRead::Result AppDailyRead::read() const {
             },
             [&](const CompactCopy::Identity& identity, const std::optional<QByteArray>& digest) {
                 return AppFileCopies::salesFigures(m_paths, m_appID, identity, digest);
-            });
+            },
+            m_digests.get());
     } catch (const DataPathError&) {
     }
     // A file without its copy runs to megabytes of text: its bytes and parse buffers were freed just now.

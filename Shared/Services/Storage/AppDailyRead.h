@@ -2,8 +2,9 @@
 // One app's daily map read away from the data store, for a view that loads on a worker: the metrics
 // file, the rating counts, the sales figures without their splits and the rows of the offered
 // integrations, each taken from its compact copy where one matches and decoded otherwise, folded as
-// DataStore::dailyMetrics(appID, true) folds them. Nothing is kept between reads: each read opens the
-// files again and its caller holds what it answers.
+// DataStore::dailyMetrics(appID, true) folds them. Nothing decoded is kept between reads: each read
+// opens the files again and its caller holds what it answers. The digests of files whose copies name
+// another identity (a copied folder) are kept in the store's FileDigests, so each is read once.
 //
 // A value made on the main thread by DataStore::dailyRead (the offered integrations come from the
 // configuration there); read() runs on any thread, any number of times, and touches no store.
@@ -17,6 +18,7 @@
 #include "Model/Metrics/DailyMetrics.h"
 #include "Model/Sales/SalesMetricsFile.h"
 #include "Services/Storage/DataPaths.h"
+#include "Services/Storage/FileDigests.h"
 #include "Services/Storage/RatingsStore.h"
 
 namespace orv {
@@ -33,8 +35,9 @@ public:
     // An offered integration's provider and the rows of its file.
     using IntegrationRows = QList<std::pair<const IntegrationProviderDescriptor*, IntegrationMetricsFile>>;
 
-    // `providerIDs`: the app's offered integrations, in the data store's order.
-    AppDailyRead(DataPaths paths, QString appID, QStringList providerIDs);
+    // `providerIDs`: the app's offered integrations, in the data store's order; `digests` may be null.
+    AppDailyRead(DataPaths paths, QString appID, QStringList providerIDs,
+                 std::shared_ptr<FileDigests> digests = nullptr);
 
     const QString& appID() const { return m_appID; }
     Result read() const;
@@ -49,6 +52,7 @@ private:
     DataPaths m_paths;
     QString m_appID;
     QStringList m_providerIDs;
+    std::shared_ptr<FileDigests> m_digests;
 };
 
 }  // namespace orv

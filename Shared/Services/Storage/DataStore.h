@@ -282,6 +282,9 @@ public:
     // offered integrations are taken now, the files read by the value's read(), which holds nothing
     // of this store's (AppDailyRead).
     AppDailyRead dailyRead(const QString& appID) const;
+    // The digests this store has taken of files whose compact copies name another identity (a copied
+    // folder), for a read of such a file on a worker to share, so it compares a file's digest once.
+    std::shared_ptr<FileDigests> fileDigests() const { return m_fileDigests; }
     // The extent of dailyMetrics(appID, true) (DayExtent::of) without its days: from the extents the
     // compact copies of the metric and sales files hold, each file decoded only when its copy is
     // missing or lacks the extent (and kept by file identity like the files), then the rating counts
@@ -425,25 +428,27 @@ private:
     // and keeps them: a read looks at the file again and decodes it only when it changed (the MCP
     // server invalidates before every tool call; decoding years of days is most of a call's time).
     // The forms come from the files' compact copies where those match.
-    // The digests of files whose copies name another identity (a copied folder), for all the forms.
-    FileDigests m_fileDigests;
+    // The digests of files whose copies name another identity (a copied folder), for all the forms and
+    // for the reads handed to workers (dailyRead, fileDigests).
+    std::shared_ptr<FileDigests> m_fileDigests = std::make_shared<FileDigests>();
     DecodedFileCache<AppMetricsFile> m_decodedMetrics{
-        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
+        m_cacheBudget, [](const AppMetricsFile& value) { return keptBytes(value); }, m_fileDigests.get()};
     DecodedFileCache<SalesMetricsFile> m_decodedSales{
         m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }};
     DecodedFileCache<SalesMetricsFile> m_decodedSalesFigures{
-        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, m_fileDigests.get()};
     DecodedFileCache<SalesMetricsFile> m_decodedSalesSplits{
-        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, &m_fileDigests};
+        m_cacheBudget, [](const SalesMetricsFile& value) { return keptBytes(value); }, m_fileDigests.get()};
     DecodedFileCache<SubscriptionEventDays> m_decodedSalesEvents{
-        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); }, &m_fileDigests};
+        m_cacheBudget, [](const SubscriptionEventDays& value) { return keptBytes(value); },
+        m_fileDigests.get()};
     DecodedFileCache<SalesMonthSums> m_decodedSalesMonthSums{
-        m_cacheBudget, [](const SalesMonthSums& value) { return value.keptBytes(); }, &m_fileDigests};
+        m_cacheBudget, [](const SalesMonthSums& value) { return value.keptBytes(); }, m_fileDigests.get()};
     // The extents of each app's metric and sales files.
     DecodedFileCache<DayExtent> m_metricsExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); },
-                                                 &m_fileDigests};
+                                                 m_fileDigests.get()};
     DecodedFileCache<DayExtent> m_salesExtents{m_cacheBudget, [](const DayExtent&) { return qint64(256); },
-                                               &m_fileDigests};
+                                               m_fileDigests.get()};
     QHash<QString, QSet<QString>> m_salesSplitDays;  // the days of each app's kept split read
     // Key "<appID>|<providerID>"; successful reads and writes only.
     QHash<QString, IntegrationMetricsFile> m_integrationMetricsCache;

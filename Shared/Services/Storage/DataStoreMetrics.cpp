@@ -286,7 +286,7 @@ DailyMetricsByDay DataStore::dailyMetrics(const QString& appID, bool includingSa
 AppDailyRead DataStore::dailyRead(const QString& appID) const {
     QStringList providers;
     for (const Integration& integration : metricIntegrations(appID)) providers.append(integration.providerID);
-    return AppDailyRead(m_paths, appID, providers);
+    return AppDailyRead(m_paths, appID, providers, m_fileDigests);
 }
 
 DailyMetricsByDay DataStore::dailyMetricsOfDays(const QString& appID, const DayFilter& only) {

@@ -115,17 +115,12 @@ public:
             // A settled file's copy is taken on its identity alone. Otherwise on the digest of the
             // file's bytes: the one kept for this identity, or taken now, read in pieces (when the
             // copy stands for the file, the file is never held whole).
-            std::optional<QByteArray> digest;
-            if (settled) {
+            if (settled)
                 if (auto value = takeCopy(key, file, *identity, fromCopy, std::nullopt, true, hold))
                     return value;
-                digest = m_digests ? m_digests->find(path, *identity) : std::nullopt;
-            }
-            if (!digest) {
-                digest = CompactCopy::digestOf(file.handle());
-                if (digest && settled && m_digests && Identity::of(file.handle()) == identity)
-                    m_digests->remember(path, *identity, *digest);
-            }
+            const std::optional<QByteArray> digest =
+                settled ? FileDigests::of(m_digests, path, file.handle(), *identity)
+                        : CompactCopy::digestOf(file.handle());
             if (digest && sameIdentity && kept->digest == *digest) {
                 kept->settled = settled;
                 return answerKept(kept, hold);

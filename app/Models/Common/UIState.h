@@ -3,9 +3,10 @@
 // (the selected app, open graph and comparison tabs, sidebar, per-app view choices, column widths,
 // sorts, and the per-app dates behind unseen marks, confetti and help cards).
 //
-// There is no in-memory copy: every accessor loads and decodes the record, and every change writes
-// the whole record back, so a value written from one window is seen at once by every other. Nothing
-// here throws or reports an error.
+// There is no copy of the record here: every accessor loads and decodes it from the store, and every
+// change stores the whole record back, so a value written from one window is seen at once by every
+// other. The store keeps it in memory at once and writes its file behind, on its own thread, so no
+// change waits for the disk. Nothing here throws or reports an error.
 //
 // Stored form: the value under "uiState" is a string holding the record's compact JSON text (the
 // store keeps JSON; a value of another kind counts as missing). Dates are numbers of seconds since

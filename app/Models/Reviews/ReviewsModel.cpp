@@ -106,11 +106,13 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
         m_failure.reset();
         m_ratingCount.reset();
         m_averageRating.reset();
+        ++m_ratingSummaryRead;
+        m_ratingSummaryPending = false;
         Q_EMIT stateChanged();
         return;
     }
-    if (appChanged) Q_EMIT stateChanged();
     if (sameApp) {
+        if (appChanged) Q_EMIT stateChanged();
         if (!app->isDemo.value_or(false))
             readCachedSnapshot([this](std::optional<ReviewsSnapshot> read) {
                 if (read) setSnapshot(read);
@@ -119,6 +121,8 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
         refresh();
         return;
     }
+    // Another app: its state is told once its own snapshot stands, never over the last app's reviews
+    // (a page of cards made for nothing).
     std::optional<ReviewsSnapshot> demo =
         m_environment.demoSnapshot ? m_environment.demoSnapshot(app->id) : std::nullopt;
     setSnapshot(demo);
@@ -133,6 +137,10 @@ void ReviewsModel::load(const std::optional<TrackedApp>& app) {
     }
     if (m_translations) m_translations->reset();
     restoreFilters(app->id);
+    // The last app's figures are never shown for this one: none until its own are read.
+    m_ratingCount.reset();
+    m_averageRating.reset();
+    m_ratingSummaryPending = m_environment.ratingSummary != nullptr;
     Q_EMIT stateChanged();
     reloadRatingSummary();
     refresh();
@@ -176,11 +184,21 @@ void ReviewsModel::refresh() {
 
 void ReviewsModel::reloadRatingSummary() {
     if (!m_app || !m_environment.ratingSummary) return;
-    const RatingSummary summary = m_environment.ratingSummary(*m_app);
-    if (summary.count == m_ratingCount && summary.average == m_averageRating) return;
-    m_ratingCount = summary.count;
-    m_averageRating = summary.average;
-    Q_EMIT stateChanged();
+    std::function<RatingSummary()> read = m_environment.ratingSummary(*m_app);
+    if (!read) return;
+    const quint64 ticket = ++m_ratingSummaryRead;
+    qsw::runOnWorker<RatingSummary>(
+        this, m_cancel, std::move(read), [this, ticket](qsw::WorkerOutcome<RatingSummary> outcome) {
+            if (ticket != m_ratingSummaryRead) return;
+            const bool wasPending = std::exchange(m_ratingSummaryPending, false);
+            // A read that failed (logged) leaves what was known.
+            const RatingSummary summary =
+                outcome.value ? *outcome.value : RatingSummary{m_ratingCount, m_averageRating};
+            if (!wasPending && summary.count == m_ratingCount && summary.average == m_averageRating) return;
+            m_ratingCount = summary.count;
+            m_averageRating = summary.average;
+            Q_EMIT stateChanged();
+        });
 }
 
 QList<CustomerReview> ReviewsModel::reviews() const {

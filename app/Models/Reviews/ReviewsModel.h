@@ -51,7 +51,9 @@ public:
         std::function<std::optional<ReviewsSnapshot>(const QString& appID)> cachedSnapshot;
         // The demo app's generated snapshot; none for other apps. Main thread.
         std::function<std::optional<ReviewsSnapshot>(const QString& appID)> demoSnapshot;
-        std::function<RatingSummary(const TrackedApp& app)> ratingSummary;
+        // Makes, on the main thread, the read of the app's rating count and latest average, which
+        // runs on a worker thread (it reads the app's days and its ratings file).
+        std::function<std::function<RatingSummary()>(const TrackedApp& app)> ratingSummary;
         std::function<QDateTime()> now;
         // Runs `work` once on the main thread after `delay`, unless the handle goes first. Default: a
         // monotonic QTimer.
@@ -96,6 +98,8 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
     std::optional<double> ratingCount() const { return m_ratingCount; }
     std::optional<double> averageRating() const { return m_averageRating; }
+    // Another app's rating count and average are being read: neither is known yet.
+    bool isRatingSummaryPending() const { return m_ratingSummaryPending; }
     const QHash<QString, ReplyOverride>& replyOverrides() const { return m_replyOverrides; }
     ReviewTranslations* translations() const { return m_translations; }
     quint64 generation() const { return m_generation; }
@@ -162,6 +166,9 @@ private:
     std::optional<QString> m_failure;
     std::optional<double> m_ratingCount;
     std::optional<double> m_averageRating;
+    // The latest rating summary read asked for: an earlier one that lands later is dropped.
+    quint64 m_ratingSummaryRead = 0;
+    bool m_ratingSummaryPending = false;
     QHash<QString, ReplyOverride> m_replyOverrides;
     Filters m_filters;
     ReviewSort m_sort = ReviewSort::mostRecent;

@@ -38,16 +38,21 @@ ReviewsModel::Environment ReviewsServices::modelEnvironment() const {
         return DemoReviews::snapshot(appID, QDateTime::currentDateTimeUtc());
     };
     DataStore* store = &m_store;
-    environment.ratingSummary = [store](const TrackedApp& app) {
-        ReviewsModel::RatingSummary summary;
-        summary.count = MetricsAggregator::latestRatingCount(store->dailyMetrics(app.id, true));
-        if (app.isDemo.value_or(false)) {
-            summary.average = 4.7;
-        } else {
-            const RatingsStore::Counts averages = store->ratings().averages(app.id);
-            if (!averages.isEmpty()) summary.average = averages.last();  // the latest day
-        }
-        return summary;
+    environment.ratingSummary =
+        [store](const TrackedApp& app) -> std::function<ReviewsModel::RatingSummary()> {
+        // The store's parts are taken here, on the main thread; the files are read by the worker.
+        return [daily = store->dailyRead(app.id), ratings = RatingsStore(store->paths()), appID = app.id,
+                demo = app.isDemo.value_or(false)] {
+            ReviewsModel::RatingSummary summary;
+            summary.count = MetricsAggregator::latestRatingCount(daily.read().daily);
+            if (demo) {
+                summary.average = 4.7;
+            } else {
+                const RatingsStore::Counts averages = ratings.averages(appID);
+                if (!averages.isEmpty()) summary.average = averages.last();  // the latest day
+            }
+            return summary;
+        };
     };
     return environment;
 }

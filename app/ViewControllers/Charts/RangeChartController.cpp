@@ -3,6 +3,7 @@
 #include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Storage/DataStore.h"
 #include "Services/Storage/DataStoreChanges.h"
+#include "Services/Storage/FileDigests.h"
 #include "app/Models/Charts/GraphTabData.h"
 #include "app/Services/Charts/BreakdownLoader.h"
 #include "app/ViewControllers/Charts/GraphShareController.h"
@@ -18,8 +19,9 @@ GraphTabSources GraphTabSources::of(DataStore& store, const QString& appID) {
         if (const auto app = store.app(appID)) return app->events;
         return std::nullopt;
     };
-    sources.salesDays = [paths = store.paths(), appID](const DailyMetricsByDay& daily) {
-        return ReviewSalesDays::readForMerged(paths, appID, daily);
+    sources.salesDays = [paths = store.paths(), appID,
+                         digests = store.fileDigests()](const DailyMetricsByDay& daily) {
+        return ReviewSalesDays::readForMerged(paths, appID, daily, {}, digests.get());
     };
     return sources;
 }

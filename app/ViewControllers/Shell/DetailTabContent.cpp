@@ -178,19 +178,24 @@ void DetailTabViewController::restoreTabs() {
     if (saved.isEmpty() || !m_services.store) return;
     // Rows only: a tab's content is made when it is first shown (buildRestored).
     m_model->setRestoring(true);
+    qsizetype kept = 0;
     for (const RestorableTab& descriptor : saved) {
         if (const ComparisonSnapshot* comparison = descriptor.comparison()) {
-            if (m_services.store->app(comparison->appID))
-                m_restored.insert(m_model->addTab(QStringLiteral("Compare"), comparison->appID, descriptor));
+            if (!m_services.store->app(comparison->appID)) continue;
+            m_restored.insert(m_model->addTab(QStringLiteral("Compare"), comparison->appID, descriptor));
+            ++kept;
         } else if (const RestorableTab::Graph* graph = descriptor.graph()) {
             if (isIntegrationColumn(graph->column) || !m_services.notifications) continue;
-            if (m_services.store->app(graph->appID))
-                m_restored.insert(m_model->addTab(graph->column.title(), graph->appID, descriptor));
+            if (!m_services.store->app(graph->appID)) continue;
+            m_restored.insert(m_model->addTab(graph->column.title(), graph->appID, descriptor));
+            ++kept;
         }
     }
     m_model->setRestoring(false);
     m_model->selectTab(m_model->lastPinnedID(), false);
-    m_model->persistTabs();
+    // The state is written back only when it lost a tab (its app gone, its source no longer offered):
+    // the tabs just read are what it holds already.
+    if (kept < saved.size()) m_model->persistTabs();
 }
 
 void DetailTabViewController::buildRestored(const QString& id) {

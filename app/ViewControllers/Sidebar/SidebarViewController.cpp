@@ -98,10 +98,8 @@ SidebarViewController::SidebarViewController(MainWindowServices services, QWidge
     m_groupReload.setInterval(groupReloadMs);
     connect(&m_groupReload, &QTimer::timeout, this, [this] { rebuildTree(false); });
 
-    connect(m_rail, &SidebarAppRail::appSelected, this, [this](const QString& appID) {
-        if (!m_services.store) return;
-        if (const std::optional<TrackedApp> app = m_services.store->app(appID)) selectApp(*app);
-    });
+    // The shown app's tile shows what is shown: nothing is read or rebuilt again.
+    connect(m_rail, &SidebarAppRail::appSelected, this, [this](const QString& appID) { selectApp(appID); });
     connect(m_rail, &SidebarAppRail::appsReordered, this, [this](const QStringList& ids) {
         if (m_services.store) m_services.store->reorderApps(ids);
     });

@@ -55,6 +55,7 @@ public:
     void start();
 
     const std::optional<TrackedApp>& selectedApp() const { return m_selectedApp; }
+    // The app of that id, unless it is the one selected already (false when the store has no such app).
     bool selectApp(const QString& appID);
     void selectApp(const TrackedApp& app);
     void setDestinations(const QList<NavigationDestination>& destinations, const QString& selectedID);

@@ -79,12 +79,14 @@ TerritoriesViewController::Sources TerritoriesViewController::Sources::of(DataSt
     Sources sources;
     sources.notifications = &notifications;
     sources.changes = &store.changes();
-    sources.dailyMetrics = [&store](const QString& appID) { return store.dailyMetrics(appID, true); };
-    sources.reader = [&store](const TrackedApp& app,
-                              const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
+    sources.dailyMetrics = [&store](const QString& appID) -> std::function<DailyMetricsByDay()> {
+        return [read = store.dailyRead(appID)] { return read.read().daily; };
+    };
+    sources.reader = [paths = store.paths(), digests = store.fileDigests()](
+                         const TrackedApp& app, const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
         if (!DataPaths::isAppID(app.id))
             return [](auto&&...) { return std::optional<TerritoryReport::Read>(); };
-        return TerritoryReportLoader::breakdownReader(store.paths(), app.id, daily);
+        return TerritoryReportLoader::breakdownReader(paths, app.id, daily, digests);
     };
     sources.demoReader = [](const DailyMetricsByDay& daily) -> TerritoryReport::Reader {
         return
@@ -203,7 +205,8 @@ TerritoriesViewController::TerritoriesViewController(Sources sources, qsw::UserD
     root->addWidget(m_placeholder, 1, Qt::AlignCenter);
     root->addWidget(m_empty, 1, Qt::AlignCenter);
 
-    m_loader->onReport = [this](const QString& appID, TerritoryReport::Range, const TerritoryReport& report) {
+    m_loader->onReport = [this](const QString& appID, TerritoryReport::Range,
+                                const std::optional<TerritoryReport>& report) {
         apply(report, appID, m_loaderGeneration);
     };
     if (m_sources.changes)
@@ -263,27 +266,16 @@ void TerritoriesViewController::setApp(const std::optional<TrackedApp>& app) {
 void TerritoriesViewController::reload() {
     if (!m_app) return;
     const quint64 generation = ++m_generation;
-    const DailyMetricsByDay daily =
-        m_sources.dailyMetrics ? m_sources.dailyMetrics(m_app->id) : DailyMetricsByDay();
-    QString first;
-    QString last;
-    for (const auto& [day, metrics] : daily) {
-        if (!metrics.hasReportData) continue;
-        if (first.isEmpty()) first = day;
-        last = day;
-    }
-    if (first.isEmpty()) {
-        apply(std::nullopt, m_app->id, generation);
-        return;
-    }
-    TerritoryReport::Reader reader;
+    TerritoryReportLoader::Source source;
+    if (m_sources.dailyMetrics) source.daily = m_sources.dailyMetrics(m_app->id);
     if (m_app->isDemo.value_or(false) && m_sources.demoReader)
-        reader = m_sources.demoReader(daily);
+        source.reader = m_sources.demoReader;
     else if (m_sources.reader)
-        reader = m_sources.reader(*m_app, daily);
-    if (!reader) reader = [](auto&&...) { return std::optional<TerritoryReport::Read>(); };
+        source.reader = [reader = m_sources.reader, app = *m_app](const DailyMetricsByDay& daily) {
+            return reader(app, daily);
+        };
     m_loaderGeneration = generation;
-    m_loader->load(m_app->id, m_range, first, last, std::move(reader));
+    m_loader->load(m_app->id, m_range, std::move(source));
 }
 
 void TerritoriesViewController::apply(const std::optional<TerritoryReport>& report, const QString& appID,

@@ -2,7 +2,8 @@
 // The Territories tab: for the app chosen in the sidebar and a chosen range of days, each country's
 // figures in a shaded world map and in a sortable striped table, with a one-line summary above them
 // and a caption under the map. The figures come from a TerritoryReport built on the pool from the
-// app's stored data; a result is shown only while it belongs to the latest load for the shown app.
+// app's stored data, read there too; a result is shown only while it belongs to the latest load for
+// the shown app.
 //
 // The table and the map move together: selecting a row outlines its territory, clicking a territory
 // selects (and scrolls to) its row, clicking the ocean clears both, and hovering the map shows the
@@ -49,13 +50,14 @@ public:
         NotificationCenter* notifications = nullptr;
         // The store's typed changes (its metrics); none: the tab does not follow them.
         DataStoreChanges* changes = nullptr;
-        // The app's daily metrics with its sales days merged in; read on the main thread.
-        std::function<DailyMetricsByDay(const QString& appID)> dailyMetrics;
-        // The reader of per-territory figures for an app (run on the pool, so it must copy what it
-        // needs).
+        // The read of the app's daily metrics with its sales days merged in: made on the main thread,
+        // run on the pool.
+        std::function<std::function<DailyMetricsByDay()>(const QString& appID)> dailyMetrics;
+        // The reader of per-territory figures for an app over that map. Made and run on the pool, so
+        // neither it nor what it makes may touch main-thread objects.
         std::function<TerritoryReport::Reader(const TrackedApp& app, const DailyMetricsByDay& daily)> reader;
         // The demo app's reader over its daily metrics (its fixed territory split); the app's stored
-        // breakdowns when unset.
+        // breakdowns when unset. On the pool, as `reader`.
         std::function<TerritoryReport::Reader(const DailyMetricsByDay& daily)> demoReader;
 
         // Over a data store: its metrics, the breakdown totals of the app's analytics database, and the

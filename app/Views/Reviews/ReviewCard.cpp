@@ -89,18 +89,32 @@ protected:
 }  // namespace
 
 QString ReviewsPalette::dateText(const QDateTime& date) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(QLocale().name().toUtf8().constData());
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_SUCCESS(status)) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMd"), status);
-        icu::SimpleDateFormat format(pattern, locale, status);
+    // A pattern generator takes milliseconds to make, and a page of cards asks for a date each: the
+    // locale's format is made once, and again only when the locale changes. Kept for the process's
+    // life (views, main thread).
+    struct Format {
+        QString locale;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+    };
+    static Format* const made = new Format;
+    const QString name = QLocale().name();
+    if (!made->format || made->locale != name) {
+        made->locale = name;
+        made->format.reset();
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(name.toUtf8().constData());
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
         if (U_SUCCESS(status)) {
-            icu::UnicodeString text;
-            format.format(UDate(date.toMSecsSinceEpoch()), text);
-            return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+            const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMd"), status);
+            auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+            if (U_SUCCESS(status)) made->format = std::move(format);
         }
+    }
+    if (made->format) {
+        icu::UnicodeString text;
+        made->format->format(UDate(date.toMSecsSinceEpoch()), text);
+        return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
     }
     return QLocale().toString(date.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }

@@ -27,7 +27,7 @@ class RoleLabel;
 class ReviewsPalette {
 public:
     ReviewsPalette() = delete;
-    // Abbreviated month, day and year in the user's locale (ICU skeleton yMMMd).
+    // Abbreviated month, day and year in the user's locale (ICU skeleton yMMMd). Main thread.
     static QString dateText(const QDateTime& date);
     // A flat button in the link colour at a text size.
     static QPushButton* linkButton(const QString& title, qreal size, QWidget* parent);

@@ -272,6 +272,11 @@ void ReviewsView::updateHeader() {
     delete m_summary->layout();
     for (QWidget* child : m_summary->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete child;
+    // Another app's figures are on their way: none rather than a wrong or missing count for a moment.
+    if (m_model->isRatingSummaryPending()) {
+        m_summary->setToolTip(QString());
+        return;
+    }
     const QString countText = ratingCountText(m_model->ratingCount());
     if (!m_model->averageRating()) {
         auto* row = new QHBoxLayout(m_summary);

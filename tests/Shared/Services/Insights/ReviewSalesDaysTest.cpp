@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include "Catalog/ReportSpec.h"
+#include "Model/Sales/SalesMetricsCompact.h"
 #include "Model/Sales/SalesMetricsFileDecoder.h"
 #include "Services/Insights/InsightReview.h"
 #include "Services/Insights/ReviewSalesDays.h"
 #include "Services/Storage/AppFileCopies.h"
+#include "Services/Storage/FileDigests.h"
 #include "Services/Storage/SalesMetricsStore.h"
 #include "support/DataStoreTestSupport.h"
 
@@ -93,8 +96,11 @@ protected:
     SalesMetricsFile::Days whole;
 };
 
-TEST_F(ReviewSalesDaysTest, TheReviewInputMergesAsWithTheWholeFile) {
+// The review's read gives the input the whole file gives; a view's read (the daily map merged already,
+// with or without the days of a range alone) gives the same days, from the copy and from the file.
+TEST_F(ReviewSalesDaysTest, TheReviewInputMergesAsWithTheWholeFileAndAViewReadsItsRangeAlone) {
     const DailyMetricsByDay daily = analyticsDays();
+    const DayFilter range = [](const QString& day) { return day >= dayAt(1) && day <= dayAt(5); };
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -117,6 +123,12 @@ TEST_F(ReviewSalesDaysTest, TheReviewInputMergesAsWithTheWholeFile) {
         step.arrange();
         const SalesMetricsFile::Days read = ReviewSalesDays::read(*paths, kApp, daily);
         EXPECT_EQ(read, ReviewSalesDays::fromWhole(whole, daily)) << step.name;
+        const DailyMetricsByDay merged = SalesMetricsFile::mergeDaily(daily, whole);
+        EXPECT_EQ(ReviewSalesDays::readForMerged(*paths, kApp, merged), read) << step.name;
+        SalesMetricsFile::Days inRange = read;
+        std::erase_if(inRange, [&](const auto& day) { return !range(day.first); });
+        EXPECT_EQ(inRange.size(), 5u) << step.name;
+        EXPECT_EQ(ReviewSalesDays::readForMerged(*paths, kApp, merged, range), inRange) << step.name;
 
         const InsightReviewInput before = inputWith(whole);
         const InsightReviewInput after = inputWith(read);
@@ -149,6 +161,45 @@ TEST_F(ReviewSalesDaysTest, OnlyTheDaysTheSalesReportsStandInForKeepSplitsOfThei
         split.sort();
         EXPECT_EQ(split, expected) << qPrintable(date);
     }
+}
+
+// A folder copied as `cp -a` copies (the same bytes and times under new inodes), before the agent has
+// bound its copies again: once the copied file has settled, its copy is found by the digest of its
+// bytes, which is remembered for the next read. The copy here holds other figures than the file, bound
+// to the file's bytes, so an answer shows where it came from.
+TEST_F(ReviewSalesDaysTest, ACopiedFolderIsReadFromTheCopyMadeFromTheSameBytes) {
+    SalesMetricsFile planted = salesFile();
+    for (auto& [date, day] : planted.days)
+        day.add(DailyMetric::units, 1000, QStringLiteral("US"), QStringLiteral("iPhone"));
+    const QString file = SalesMetricsStore(*paths).fileURL(kApp).path();
+    CompactCopy::write(AppFileCopies::salesCopy(*paths, kApp), SalesMetricsCompact::kind(), file,
+                       readFile(file), SalesMetricsCompact::encode(planted, SubscriptionEventDays()));
+    orvtest::TempDir copied;
+    ASSERT_EQ(QProcess::execute("cp", {"-a", root.path() + "/.", copied.path()}), 0);
+    const DataPaths copiedPaths(copied.path());
+    const QString copiedFile = SalesMetricsStore(copiedPaths).fileURL(kApp).path();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return CompactCopy::Identity::ofFile(copiedFile)->settled(); }));
+    const CompactCopy::Identity identity = *CompactCopy::Identity::ofFile(copiedFile);
+    ASSERT_FALSE(AppFileCopies::salesFigures(copiedPaths, kApp, identity, std::nullopt))
+        << "named by the old inode";
+
+    const DailyMetricsByDay merged = SalesMetricsFile::mergeDaily(analyticsDays(), whole);
+    const DayFilter range = [](const QString& day) { return day >= dayAt(8); };
+    FileDigests digests;
+    for (int read = 0; read < 2; ++read) {
+        const SalesMetricsFile::Days days =
+            ReviewSalesDays::readForMerged(copiedPaths, kApp, merged, range, &digests);
+        ASSERT_EQ(days.size(), 4u) << read;
+        for (const auto& [date, day] : days) {
+            EXPECT_EQ(day.metrics, planted.days.at(date).metrics) << qPrintable(date);
+            EXPECT_EQ(day.breakdowns.count(DailyMetric::units), date > dayAt(9) ? 1u : 0u)
+                << qPrintable(date);
+        }
+        EXPECT_EQ(digests.find(copiedFile, identity), CompactCopy::digest(readFile(copiedFile))) << read;
+    }
+    EXPECT_EQ(ReviewSalesDays::read(copiedPaths, kApp, analyticsDays()).at(dayAt(0)).metrics,
+              planted.days.at(dayAt(0)).metrics)
+        << "the review's read takes the copy the same way";
 }
 
 TEST_F(ReviewSalesDaysTest, NoFileOrAnUnreadableOneReadsAsNoDays) {

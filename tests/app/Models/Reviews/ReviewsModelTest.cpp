@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+
 #include "Model/Insights/Insight.h"
 #include "app/Models/Reviews/ReviewsFixture.h"
 #include "app/Models/Reviews/ReviewsModel.h"
@@ -26,6 +30,9 @@ struct ModelFixture {
     QList<std::pair<QString, QString>> failures;
     ManualDelays delays;
     ReviewTranslations translations{{"en"}};
+    // Each app's rating count (12 unless named), and the reads of it made on the main thread.
+    QHash<QString, double> counts;
+    std::atomic<int> ratingReadsOnMain{0};
     std::unique_ptr<ReviewsModel> model;
 
     ModelFixture() {
@@ -43,9 +50,11 @@ struct ModelFixture {
             if (appID != QLatin1String("demo")) return std::nullopt;
             return snapshotOf(appID, {ReviewBuilder("d1", 5)});
         };
-        environment.ratingSummary = [](const TrackedApp& app) {
-            return ReviewsModel::RatingSummary{
-                12, app.isDemo.value_or(false) ? std::optional<double>(4.7) : std::nullopt};
+        environment.ratingSummary = [this](const TrackedApp& app) {
+            return [this, count = counts.value(app.id, 12), demo = app.isDemo.value_or(false)] {
+                if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++ratingReadsOnMain;
+                return ReviewsModel::RatingSummary{count, demo ? std::optional<double>(4.7) : std::nullopt};
+            };
         };
         environment.now = [] { return kClock; };
         environment.after = delays.after();
@@ -265,9 +274,33 @@ TEST(ReviewsModel, LoadingLastsUntilTheStoredSnapshotIsRead) {
     EXPECT_EQ(ids(f.model->reviews()), QStringList{"old"});
 }
 
+// The rating figures are read on a worker, for the app shown: another app has none until its own
+// are read, never the last app's.
+TEST(ReviewsModel, RatingFiguresAreReadOffTheMainThreadForTheShownApp) {
+    ModelFixture f;
+    f.counts = {{"1", 40}, {"2", 7}};
+    f.model->load(appNamed("1"));
+    EXPECT_TRUE(f.model->isRatingSummaryPending());
+    ASSERT_TRUE(waitUntil([&] { return !f.model->isRatingSummaryPending(); }));
+    EXPECT_EQ(f.model->ratingCount(), 40);
+    f.model->load(appNamed("2"));
+    EXPECT_TRUE(f.model->isRatingSummaryPending());
+    EXPECT_EQ(f.model->ratingCount(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !f.model->isRatingSummaryPending(); }));
+    EXPECT_EQ(f.model->ratingCount(), 7);
+    // The same app again keeps its figures while they are read again.
+    f.model->load(appNamed("2"));
+    EXPECT_FALSE(f.model->isRatingSummaryPending());
+    EXPECT_EQ(f.model->ratingCount(), 7);
+    f.model->load(std::nullopt);
+    EXPECT_EQ(f.model->ratingCount(), std::nullopt);
+    EXPECT_EQ(f.ratingReadsOnMain, 0);
+}
+
 TEST(ReviewsModel, DemoRefreshTakesItsPauseAndNeverAsksTheAgent) {
     ModelFixture f;
     f.model->load(appNamed("demo", true));
+    ASSERT_TRUE(waitUntil([&] { return !f.model->isRatingSummaryPending(); }));
     EXPECT_EQ(f.model->averageRating(), 4.7);
     EXPECT_EQ(ids(f.model->reviews()), QStringList{"d1"});
     EXPECT_TRUE(f.model->isRefreshing());

@@ -1,5 +1,6 @@
-// Territory reports built on the pool: only the latest load's report is applied, never inline, and
-// what the build's reader held goes back to the system once the report is built.
+// Territory reports read and built on the pool: only the latest load's report is applied, never
+// inline, an app without report days answers nothing, and what the build's reader held goes back to
+// the system once the report is built.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +30,22 @@ TerritoryReport::Reader readerWith(double impressions, std::atomic<bool>* hold =
     };
 }
 
+// A load over report days from `first` through `last` (none when `first` is empty), with `reader`.
+TerritoryReportLoader::Source sourceOf(TerritoryReport::Reader reader, const QString& first = "2025-01-01",
+                                       const QString& last = "2025-03-10") {
+    return {[first, last] {
+                DailyMetricsByDay daily;
+                if (first.isEmpty()) return daily;
+                for (const QString& day : DayMath::days(first, last)) {
+                    DailyMetrics metrics;
+                    metrics.hasReportData = true;
+                    daily.emplace(day, metrics);
+                }
+                return daily;
+            },
+            [reader = std::move(reader)](const DailyMetricsByDay&) { return reader; }};
+}
+
 // The process's resident memory in megabytes.
 double residentMB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -42,28 +59,35 @@ double residentMB() {
 TEST(TerritoryReportLoader, OnlyTheLatestLoadIsApplied) {
     TerritoryReportLoader loader;
     QStringList applied;
-    loader.onReport = [&](const QString& appID, TerritoryReport::Range range, const TerritoryReport& report) {
+    loader.onReport = [&](const QString& appID, TerritoryReport::Range range,
+                          const std::optional<TerritoryReport>& report) {
         applied << appID + " " + range.rawValue() + " " +
-                       QString::number(report.totals.value(TerritoryReport::Column::impressions));
+                       (report ? QString::number(report->totals.value(TerritoryReport::Column::impressions))
+                               : QStringLiteral("none"));
     };
     std::atomic<bool> hold{true};
-    loader.load("1", TerritoryReport::Range::last7, "2025-01-01", "2025-03-10", readerWith(1, &hold));
-    loader.load("1", TerritoryReport::Range::last30, "2025-01-01", "2025-03-10", readerWith(2));
+    loader.load("1", TerritoryReport::Range::last7, sourceOf(readerWith(1, &hold)));
+    loader.load("1", TerritoryReport::Range::last30, sourceOf(readerWith(2)));
     EXPECT_TRUE(applied.isEmpty());  // never inline
     ASSERT_TRUE(orvtest::waitUntil([&] { return !applied.isEmpty(); }));
     hold = false;
     ASSERT_TRUE(orvtest::waitUntil([&] { return !loader.isLoading(); }));
     EXPECT_EQ(applied, QStringList({"1 last30 60"}));
+
+    // An app whose days hold no report data has no report.
+    loader.load("2", TerritoryReport::Range::last7, sourceOf(readerWith(3), QString()));
+    ASSERT_TRUE(orvtest::waitUntil([&] { return !loader.isLoading(); }));
+    EXPECT_EQ(applied, QStringList({"1 last30 60", "2 last7 none"}));
 }
 
 TEST(TerritoryReportLoader, DestroyedLoaderDropsItsReports) {
     bool applied = false;
     {
         TerritoryReportLoader loader;
-        loader.onReport = [&](const QString&, TerritoryReport::Range, const TerritoryReport&) {
+        loader.onReport = [&](const QString&, TerritoryReport::Range, const std::optional<TerritoryReport>&) {
             applied = true;
         };
-        loader.load("1", TerritoryReport::Range::last7, "2025-01-01", "2025-03-10", readerWith(1));
+        loader.load("1", TerritoryReport::Range::last7, sourceOf(readerWith(1)));
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(applied);
@@ -101,8 +125,10 @@ TEST(TerritoryReportLoader, WhatTheReaderHeldGoesBackToTheSystemOnceTheReportIsB
     const double before = residentMB();
     TerritoryReportLoader loader;
     bool built = false;
-    loader.onReport = [&](const QString&, TerritoryReport::Range, const TerritoryReport&) { built = true; };
-    loader.load("1", TerritoryReport::Range::last7, "2025-01-01", "2025-03-10", std::move(reader));
+    loader.onReport = [&](const QString&, TerritoryReport::Range, const std::optional<TerritoryReport>&) {
+        built = true;
+    };
+    loader.load("1", TerritoryReport::Range::last7, sourceOf(std::move(reader)));
     ASSERT_TRUE(orvtest::waitUntil([&] { return built && !loader.isLoading(); }));
     const std::lock_guard guard(lock);
     ASSERT_TRUE(outliving);

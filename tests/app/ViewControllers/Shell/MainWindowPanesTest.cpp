@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -215,6 +216,25 @@ TEST_F(Panes, TheRailGroupsAppsByAccountAndCtrlDigitsSwitchApps) {
     rail.hide();
     EXPECT_FALSE(rail.commandShortcut(0));
     EXPECT_EQ(content.selectedApp()->id, "201");
+}
+
+// A click on the shown app's tile leaves its tab as it is, read and built once; another tile
+// selects its app.
+TEST_F(Panes, AClickOnTheShownAppsTileSelectsNothingAgain) {
+    MainSplitViewController& content = open();
+    SidebarViewController& sidebar = *content.sidebarViewController();
+    SidebarAppRail& rail = *sidebar.appRail();
+    ASSERT_EQ(content.selectedApp()->id, "101");
+    QSignalSpy selected(&sidebar, &SidebarViewController::appSelected);
+    QTest::mouseClick(rail.items().at(0), Qt::LeftButton);
+    orvtest::drainEvents();
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(content.selectedApp()->id, "101");
+    EXPECT_TRUE(rail.items().at(0)->isSelected());
+    QTest::mouseClick(rail.items().at(1), Qt::LeftButton);
+    orvtest::drainEvents();
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(content.selectedApp()->id, "102");
 }
 
 // The rail's tiles and its add button are Tab stops: Return or Space on a tile selects its app (its
@@ -552,7 +572,16 @@ TEST_F(Panes, ARelaunchRestoresWhatThePrimaryWindowSavedAndASecondWindowChangesN
     contents.clear();
     windows.clear();
     MainSplitViewController& again = open();
+    // The tabs just read are not written back: the state's file stays the one written before.
+    const auto inode = [&] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(defaults.filePath()).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    ASSERT_TRUE(defaults.flush());
+    const ino_t written = inode();
     again.restoreTabs();
+    ASSERT_TRUE(defaults.flush());
+    EXPECT_EQ(inode(), written);
     EXPECT_EQ(again.selectedApp()->id, "103");
     EXPECT_EQ(openedTabs(again.navigationOrder()), QStringList({"t1", "t2"}));
     EXPECT_EQ(again.sidebarViewController()->collapsedGroups(), QSet<QString>({"comparisons"}));

@@ -247,7 +247,10 @@ const QList<BesideTheNarrowChat>& besideTheNarrowChat() {
          [](PanesWindow& panes) {
              auto* reviews = panes.window.findChild<orv::ReviewsViewController*>();
              ASSERT_TRUE(reviews);
-             ASSERT_TRUE(orvtest::waitUntil([&] { return !reviews->model().filteredReviews().isEmpty(); }));
+             ASSERT_TRUE(orvtest::waitUntil([&] {
+                 return !reviews->model().filteredReviews().isEmpty() &&
+                        !reviews->model().isRatingSummaryPending();
+             }));
              panes.toasts.show({QStringLiteral("review-translation"), QStringLiteral("Couldn’t translate"),
                                 QStringLiteral("The review couldn’t be translated. Try again."), std::nullopt,
                                 panes.content->currentApp()->id});

@@ -62,9 +62,10 @@ struct Tab : ::testing::Test {
         TerritoriesViewController::Sources sources;
         sources.notifications = &center;
         sources.changes = &changes;
-        sources.dailyMetrics = [this](const QString& id) {
+        sources.dailyMetrics = [this](const QString& id) -> std::function<DailyMetricsByDay()> {
             ++dailyReads;
-            return id == "404" ? DailyMetricsByDay() : orvtest::timelineDays("2025-03-31", 120);
+            return
+                [id] { return id == "404" ? DailyMetricsByDay() : orvtest::timelineDays("2025-03-31", 120); };
         };
         sources.reader = [read](const TrackedApp&, const DailyMetricsByDay&) { return read; };
         auto tab = std::make_unique<TerritoriesViewController>(sources, defaults, positions);
@@ -169,7 +170,8 @@ TEST_F(Tab, OnlyTheLatestLoadIsShown) {
     EXPECT_EQ(tab->report()->period.start, "2025-01-01");
     EXPECT_EQ(tab->loadGeneration(), 3);
 
-    tab->setApp(app("404"));  // no report data: empty at once, whatever was loading
+    tab->setApp(app("404"));  // no report data: empty once read, whatever was loading
+    waitLoaded(*tab);
     EXPECT_TRUE(tab->emptyLabel()->isVisibleTo(tab.get()));
     EXPECT_EQ(tab->emptyLabel()->text(),
               "No territory data yet. Countries appear here once Apple’s analytics reports arrive.");

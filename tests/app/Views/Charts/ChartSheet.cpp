@@ -265,7 +265,9 @@ ChartSheet::ChartSheet(Appearance appearance) : m_state(std::make_unique<State>(
 
     // The Territories tab: the last 30 days, Germany selected, the pointer over Brazil.
     TerritoriesViewController::Sources sources;
-    sources.dailyMetrics = [](const QString&) { return daily(); };
+    sources.dailyMetrics = [](const QString&) -> std::function<DailyMetricsByDay()> {
+        return [] { return daily(); };
+    };
     sources.reader = [](const TrackedApp&, const DailyMetricsByDay&) { return territoryReader(); };
     auto* territories = new TerritoriesViewController(sources, *m_state->defaults, m_state->scrollPositions);
     adopt("territories", territories, QSize(1100, 900));

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -68,7 +69,9 @@ struct TabFixture {
             if (!demoSnapshot) return std::nullopt;
             return DemoReviews::snapshot(appID, QDateTime::currentDateTimeUtc());
         };
-        environment.ratingSummary = [](const TrackedApp&) { return ReviewsModel::RatingSummary{1234, 4.7}; };
+        environment.ratingSummary = [](const TrackedApp&) {
+            return [] { return ReviewsModel::RatingSummary{1234, 4.7}; };
+        };
         environment.refreshReviews = [this](const QString&, QObject*,
                                             std::function<void(std::optional<QString>)> done) {
             pendingRefresh = std::move(done);
@@ -108,6 +111,30 @@ TEST(ReviewsViews, LabelTexts) {
     EXPECT_EQ(ReviewsView::ratingFilterTitle({1}), "1 Star");
     EXPECT_EQ(ReviewsView::ratingFilterTitle({3}), "3 Stars");
     EXPECT_EQ(ReviewsView::dateTitle(ReviewDateFilter::last30Days), "Last 30 Days");
+}
+
+// Another app shows its own state and reviews: no card of the last app's is made for it, not even
+// for a moment within the switch.
+TEST(ReviewsViews, AnotherAppBuildsNoPageOfTheLastAppsReviews) {
+    TabFixture f;
+    f.model->load(demoApp());
+    ASSERT_EQ(f.view->cards().size(), ReviewsView::cardsPerPage);
+    QSet<QString> last;
+    for (const ReviewCard* card : f.view->cards()) last.insert(card->review().id);
+    int stale = 0;
+    const auto look = [&] {
+        if (!f.model->app() || f.model->app()->id != QLatin1String("other")) return;
+        for (const ReviewCard* card : f.view->cards())
+            if (last.contains(card->review().id)) ++stale;
+    };
+    QObject::connect(f.model.get(), &ReviewsModel::stateChanged, f.view.get(), look);
+    QObject::connect(f.model.get(), &ReviewsModel::contentChanged, f.view.get(), look);
+    TrackedApp other;
+    other.id = QStringLiteral("other");
+    other.name = QStringLiteral("Other");
+    f.model->load(other);
+    EXPECT_EQ(stale, 0);
+    EXPECT_TRUE(f.view->cards().isEmpty());
 }
 
 TEST(ReviewsViews, ListStatesAndFilterBar) {
@@ -489,6 +516,7 @@ TEST(ReviewsViews, RenderScreenshots) {
         };
         TabFixture f;
         f.model->load(demoApp());
+        ASSERT_TRUE(waitUntil([&] { return !f.model->isRatingSummaryPending(); }));
         save(*f.view, "tab");
         f.model->setRatingFilter({3});
         f.model->setDateFilter(ReviewDateFilter::last7Days);
@@ -498,6 +526,7 @@ TEST(ReviewsViews, RenderScreenshots) {
         other.id = QStringLiteral("111");
         other.isDemo.reset();
         failing.model->load(other);
+        ASSERT_TRUE(waitUntil([&] { return !failing.model->isRatingSummaryPending(); }));
         failing.pendingRefresh(QStringLiteral("No connection"));
         save(*failing.view, "failure");
 
