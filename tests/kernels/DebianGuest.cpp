@@ -146,6 +146,13 @@ QStringList closedFolders(const QString& path) {
     return closed;
 }
 
+// The top folder under /tmp of a program that lives there, else nothing.
+QString keptFromTemporaryFolder(const QString& program) {
+    const QString temporary = QStringLiteral("/tmp/");
+    if (!program.startsWith(temporary)) return {};
+    return temporary + program.mid(temporary.size()).section(u'/', 0, 0);
+}
+
 // The first stage: /init of the initramfs, run by busybox's shell.
 constexpr const char* kFirstStage = R"(#!/bin/busybox sh
 b=/bin/busybox
@@ -164,12 +171,20 @@ $b mount -t tmpfs -o mode=0755 layer /layer && $b mkdir /layer/upper /layer/work
 $b mount -t overlay -o lowerdir=/host,upperdir=/layer/upper,workdir=/layer/work guest /guest ||
     stop "can't lay the layer over the host's root"
 g=/guest
+# A build under /tmp would be hidden by the guest's own /tmp: its folder is kept from the host's.
+kept=@KEPT_FROM_TMP@
+if [ -n "$kept" ]; then
+    $b mkdir -p /kept && $b mount --bind "$g$kept" /kept || stop "can't keep $kept"
+fi
 $b mount -t proc proc $g/proc && $b mount -t sysfs sysfs $g/sys && $b mount -t devtmpfs dev $g/dev &&
     $b mkdir -p $g/dev/pts $g/dev/shm &&
     $b mount -t devpts -o gid=5,mode=0620,ptmxmode=000 devpts $g/dev/pts &&
     $b mount -t tmpfs -o mode=1777,nosuid,nodev shm $g/dev/shm &&
     $b mount -t tmpfs -o mode=1777,nosuid,nodev tmp $g/tmp &&
     $b mount -t tmpfs -o mode=0755,nosuid,nodev run $g/run || stop "can't make the system's folders"
+if [ -n "$kept" ]; then
+    $b mkdir -p "$g$kept" && $b mount --move /kept "$g$kept" || stop "can't put $kept back"
+fi
 # As systemd and Debian's udev make them.
 $b ln -s /proc/self/fd $g/dev/fd && $b ln -s /proc/self/fd/0 $g/dev/stdin &&
     $b ln -s /proc/self/fd/1 $g/dev/stdout && $b ln -s /proc/self/fd/2 $g/dev/stderr &&
@@ -297,6 +312,8 @@ DebianGuest::Outcome DebianGuest::run(const Run& run) {
                        .replace(QStringLiteral("@GID@"), QString::number(gid))
                        .replace(QStringLiteral("@HOME@"), home)
                        .replace(QStringLiteral("@ENVIRONMENT@"), quoted(environment))
+                       .replace(QStringLiteral("@KEPT_FROM_TMP@"),
+                                quoted(keptFromTemporaryFolder(QStringLiteral(ORV_GUEST_INIT))))
                        .replace(QStringLiteral("@INIT@"), quoted(QStringLiteral(ORV_GUEST_INIT)))
                        .replace(QStringLiteral("@COMMAND@"), quoted(run.command))
                        .toUtf8(),

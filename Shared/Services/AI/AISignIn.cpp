@@ -195,7 +195,9 @@ std::optional<AISignIn::Status> AISignIn::parseCodexStatus(const QString& output
     static const QLatin1String apiKey("api key configured");
     if (!lower.contains(QLatin1String("logged in")) && !lower.contains(apiKey)) return std::nullopt;
     for (const QString& line : text.split(u'\n')) {
-        if (line.trimmed().isEmpty()) continue;
+        // The tool's warnings come ahead of its answer (a CODEX_HOME under the temporary folder
+        // gets one): they are not the sign-in.
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1String("WARNING:"))) continue;
         // "API key configured - sk-proj-***abcde": the key's ends stay off the screen.
         if (line.toLower().startsWith(apiKey)) return Status{true, line.section(QStringLiteral(" - "), 0, 0)};
         return Status{true, line};

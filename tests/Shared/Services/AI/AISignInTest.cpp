@@ -58,6 +58,11 @@ TEST(AISignInTexts, StatusAnswersAndMessages) {
         AISignIn::parseCodexStatus("API key configured - sk-proj-***abcde\nAuthentication is checked when "
                                    "you send a request.\n"),
         (Status{true, "API key configured"}));
+    EXPECT_EQ(AISignIn::parseCodexStatus("WARNING: proceeding, even though we could not create PATH aliases\n"
+                                         "API key configured - sk-proj-***abcde\n"),
+              (Status{true, "API key configured"}));
+    EXPECT_EQ(AISignIn::parseCodexStatus("WARNING: proceeding\nLogged in using ChatGPT\n"),
+              (Status{true, "Logged in using ChatGPT"}));
     EXPECT_EQ(AISignIn::parseCodexStatus("API key configured (run codex login to use ChatGPT)"),
               (Status{true, "API key configured (run codex login to use ChatGPT)"}));
 
