@@ -118,6 +118,17 @@ void TerritoryTableModel::sortRows() {
     std::stable_sort(m_rows.begin(), m_rows.end(), [this](const auto& a, const auto& b) {
         return TerritoryReport::rowPrecedes(a, b, m_sort, m_ascending);
     });
+    // The change and share cells follow the sorted column, and every row may have moved.
+    m_cells = QList<QList<Cell>>(m_rows.size());
+}
+
+const QList<TerritoryTableModel::Cell>& TerritoryTableModel::cells(int row) const {
+    QList<Cell>& cells = m_cells[row];
+    if (cells.isEmpty()) {
+        cells.reserve(sectionCount);
+        for (int section = 0; section < sectionCount; ++section) cells.append(cell(m_rows[row], section));
+    }
+    return cells;
 }
 
 std::optional<int> TerritoryTableModel::rowOf(const QString& code) const {
@@ -126,7 +137,7 @@ std::optional<int> TerritoryTableModel::rowOf(const QString& code) const {
     return std::nullopt;
 }
 
-std::pair<QString, TextTone> TerritoryTableModel::cell(const TerritoryReport::Row& row, int section) const {
+TerritoryTableModel::Cell TerritoryTableModel::cell(const TerritoryReport::Row& row, int section) const {
     if (section == territorySection) return {territoryText(row.code), TextTone::primary};
     if (section == changeSection) {
         const auto change = TerritoryReport::change(m_sort, m_currency, row.current, row.previous);
@@ -161,15 +172,15 @@ int TerritoryTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TerritoryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size() || !m_report) return {};
-    const TerritoryReport::Row& row = m_rows[index.row()];
+    if (index.column() < 0 || index.column() >= sectionCount) return {};
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return cell(row, index.column()).first;
+            return cells(index.row())[index.column()].first;
         case ToneRole:
-            return int(cell(row, index.column()).second);
+            return int(cells(index.row())[index.column()].second);
         case CodeRole:
-            return row.code;
+            return m_rows[index.row()].code;
         case Qt::TextAlignmentRole:
             return int((index.column() == territorySection ? Qt::AlignLeft : Qt::AlignRight) |
                        Qt::AlignVCenter);

@@ -82,7 +82,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::pair<QString, TextTone> cell(const TerritoryReport::Row& row, int section) const;
+    using Cell = std::pair<QString, TextTone>;
+    Cell cell(const TerritoryReport::Row& row, int section) const;
+    // The row's cells, formatted when the row is first asked for and kept until the report, the
+    // currency or the order changes: a paint asks for every shown cell's text and tone, and a table on
+    // a large window is painted again at each hover, selection and scroll.
+    const QList<Cell>& cells(int row) const;
     void sortRows();
 
     std::optional<TerritoryReport> m_report;
@@ -90,6 +95,7 @@ private:
     TerritoryReport::Column m_sort = TerritoryReport::Column::firstTimeDownloads;
     bool m_ascending = false;
     QList<TerritoryReport::Row> m_rows;
+    mutable QList<QList<Cell>> m_cells;
 };
 
 class TerritoriesText {

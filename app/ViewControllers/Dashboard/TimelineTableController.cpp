@@ -139,6 +139,8 @@ const QList<PeriodRow>& TimelineTableController::rows() const {
 }
 
 void TimelineTableController::setMode(TimelineMode mode) {
+    // The dashboard sets every part at each showing: an unchanged part leaves the widths as fitted.
+    if (mode == m_model->mode()) return;
     m_model->setMode(mode);
     fitColumns();
 }
@@ -148,6 +150,7 @@ TimelineMode TimelineTableController::mode() const {
 }
 
 void TimelineTableController::setCurrency(const QString& currency) {
+    if (currency == m_model->currency()) return;
     m_model->setCurrency(currency);
     fitColumns();
 }
@@ -223,11 +226,15 @@ QList<QPair<QString, GraphableColumn>> TimelineTableController::visibleGraphable
 void TimelineTableController::setVisibleColumns(const QStringList& ids) {
     m_visibleColumns = ids;
     m_adjustingColumns = true;
+    bool changed = false;
     const auto& catalogue = TimelineColumnSpec::catalogue();
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
         const int logical = int(i) + 1;
         const bool shown = ids.contains(catalogue[i].id);
-        if (shown != !m_header->isSectionHidden(logical)) m_header->setSectionHidden(logical, !shown);
+        if (shown != !m_header->isSectionHidden(logical)) {
+            m_header->setSectionHidden(logical, !shown);
+            changed = true;
+        }
     }
     QStringList wanted = {TimelineTableModel::periodColumnID()};
     for (const QString& id : ids)
@@ -237,10 +244,14 @@ void TimelineTableController::setVisibleColumns(const QStringList& ids) {
     for (qsizetype position = 0; position < wanted.size(); ++position) {
         const int logical = m_model->columnOf(wanted[position]);
         const int visual = m_header->visualIndex(logical);
-        if (visual != position) m_header->moveSection(visual, int(position));
+        if (visual != position) {
+            m_header->moveSection(visual, int(position));
+            changed = true;
+        }
     }
     m_adjustingColumns = false;
-    fitColumns();
+    // The same columns in the same order keep the widths the rows were fitted to.
+    if (changed) fitColumns();
 }
 
 void TimelineTableController::fitColumns() {

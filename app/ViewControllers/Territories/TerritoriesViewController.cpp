@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -21,6 +20,7 @@
 #include "app/Views/Common/TimelineHeaderView.h"
 #include "app/Views/Common/ToneLabel.h"
 #include "app/Views/Common/Typography.h"
+#include "app/Views/Territories/TerritoryCellDelegate.h"
 #include "app/Views/Territories/TerritoryMapView.h"
 #include "utils/Dispatch.h"
 
@@ -32,38 +32,6 @@ using TerritoryColumn = TerritoryReport::Column;
 
 const QString kEmptyText = QStringLiteral(
     "No territory data yet. Countries appear here once Apple\u2019s analytics reports arrive.");
-
-// Cell texts in the label colour, secondary, green or red as the model says, inset 2 points.
-class TerritoryCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->font = uiFont(13);
-        option->rect.adjust(2, 0, -2, 0);
-        const auto* view = qobject_cast<const QWidget*>(parent());
-        ColorRole role = ColorRole::label;
-        switch (TextTone(index.data(TerritoryTableModel::ToneRole).toInt())) {
-            case TextTone::primary:
-                break;
-            case TextTone::secondary:
-                role = ColorRole::secondaryLabel;
-                break;
-            case TextTone::positive:
-                role = ColorRole::systemGreen;
-                break;
-            case TextTone::negative:
-                role = ColorRole::systemRed;
-                break;
-        }
-        const QColor color = ColorRoles::color(role, view);
-        option->palette.setColor(QPalette::Text, color);
-        option->palette.setColor(QPalette::HighlightedText,
-                                 role == ColorRole::label ? Qt::white : color.lighter(160));
-    }
-};
 
 // The outline set's width over its height, 2 without outlines.
 double mapAspect() {

@@ -79,6 +79,9 @@ TEST(TerritoryTableModel, SortsAndWritesCells) {
     EXPECT_EQ(cell(model, us, TerritoryTableModel::shareSection), "60.00%");
     model.setSort(Column::conversionRate, false);
     EXPECT_EQ(cell(model, us, TerritoryTableModel::shareSection), "—") << "no share for rates";
+    model.setReport(model.report(), "EUR");
+    EXPECT_EQ(cell(model, *model.rowOf("DE"), TerritoryTableModel::section(Column::sales)), "€1,234.50")
+        << "a new currency writes the cells anew";
 
     EXPECT_EQ(model.headerData(TerritoryTableModel::section(Column::pageViews), Qt::Horizontal),
               "Unique page views");

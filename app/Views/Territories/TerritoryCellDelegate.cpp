@@ -1,0 +1,87 @@
+#include "app/Views/Territories/TerritoryCellDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmapCache>
+
+#include "app/Models/Territories/TerritoryTable.h"
+#include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/Typography.h"
+
+namespace orv {
+
+void TerritoryCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->font = uiFont(13);
+    option->rect.adjust(2, 0, -2, 0);
+    const auto* view = qobject_cast<const QWidget*>(parent());
+    ColorRole role = ColorRole::label;
+    switch (TextTone(index.data(TerritoryTableModel::ToneRole).toInt())) {
+        case TextTone::primary:
+            break;
+        case TextTone::secondary:
+            role = ColorRole::secondaryLabel;
+            break;
+        case TextTone::positive:
+            role = ColorRole::systemGreen;
+            break;
+        case TextTone::negative:
+            role = ColorRole::systemRed;
+            break;
+    }
+    const QColor color = ColorRoles::color(role, view);
+    option->palette.setColor(QPalette::Text, color);
+    option->palette.setColor(QPalette::HighlightedText,
+                             role == ColorRole::label ? Qt::white : color.lighter(160));
+}
+
+void TerritoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    if (index.column() != TerritoryTableModel::territorySection) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString text = cell.text;
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    if (text.isEmpty() || cell.rect.isEmpty()) return;
+
+    // The text alone, in the colour the style would give it here, over nothing.
+    const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (cell.state & QStyle::State_Active) ? QPalette::Active
+                                                                             : QPalette::Inactive;
+    const QColor color = cell.palette.color(
+        group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("orv_territory_cell_%1_%2x%3_%4_%5_%6_%7")
+                            .arg(text)
+                            .arg(cell.rect.width())
+                            .arg(cell.rect.height())
+                            .arg(cell.font.key())
+                            .arg(color.rgba(), 0, 16)
+                            .arg(int(cell.displayAlignment))
+                            .arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(cell.rect.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QStyleOptionViewItem alone = cell;
+        alone.text = text;
+        alone.rect = QRect(QPoint(0, 0), cell.rect.size());
+        alone.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        alone.backgroundBrush = Qt::NoBrush;
+        alone.palette.setColor(group, QPalette::Text, color);
+        QPainter p(&pixmap);
+        style->drawControl(QStyle::CE_ItemViewItem, &alone, &p, widget);
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    painter->drawPixmap(cell.rect.topLeft(), pixmap);
+}
+
+}  // namespace orv
