@@ -24,29 +24,43 @@ SchedulerClock::Instant readBootClock() {
         std::chrono::milliseconds(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000));
 }
 
+// Runs a one-shot wait's work once, through the callback barrier.
+void runOnce(std::function<void()>& work) {
+    auto taken = std::move(work);
+    work = nullptr;
+    if (taken) qsw::runCallback("scheduler wait", taken);
+}
+
+// A timerfd this wait owns, and the notifier that says it is readable.
+class TimerFdWatch : public SchedulerClock::Wait {
+public:
+    explicit TimerFdWatch(int fd) : m_fd(fd), m_notifier(fd, QSocketNotifier::Read) {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { readable(); });
+    }
+    ~TimerFdWatch() override { ::close(m_fd); }
+
+protected:
+    virtual void readable() = 0;
+
+    const int m_fd;
+    QSocketNotifier m_notifier;
+};
+
 // A timerfd on the boot clock: it fires once its time has passed, also right after a wake from a
 // sleep that outlasted it.
-class TimerFdWait : public SchedulerClock::Wait {
+class TimerFdWait : public TimerFdWatch {
 public:
-    TimerFdWait(int fd, std::function<void()> work)
-        : m_fd(fd), m_work(std::move(work)), m_notifier(fd, QSocketNotifier::Read) {
-        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { fire(); });
-    }
-    ~TimerFdWait() override { ::close(m_fd); }
+    TimerFdWait(int fd, std::function<void()> work) : TimerFdWatch(fd), m_work(std::move(work)) {}
 
 private:
-    void fire() {
+    void readable() override {
         quint64 expirations = 0;
         if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations) return;
         m_notifier.setEnabled(false);
-        auto work = std::move(m_work);
-        m_work = nullptr;
-        if (work) qsw::runCallback("scheduler wait", work);
+        runOnce(m_work);
     }
 
-    int m_fd;
     std::function<void()> m_work;
-    QSocketNotifier m_notifier;
 };
 
 // Without a timerfd: QTimer shots of at most a minute, each followed by a new reading of the boot
@@ -70,9 +84,7 @@ private:
     }
     void check() {
         if (readBootClock() < m_fireAt) return arm();
-        auto work = std::move(m_work);
-        m_work = nullptr;
-        if (work) qsw::runCallback("scheduler wait", work);
+        runOnce(m_work);
     }
 
     SchedulerClock::Instant m_fireAt;
@@ -82,13 +94,9 @@ private:
 
 // A timerfd on the wall clock aimed far ahead, which the kernel cancels whenever the clock is set:
 // each cancel is a step to tell, and the timer is aimed again.
-class WallClockWatch : public SchedulerClock::Wait {
+class WallClockWatch : public TimerFdWatch {
 public:
-    WallClockWatch(int fd, std::function<void()> changed)
-        : m_fd(fd), m_changed(std::move(changed)), m_notifier(fd, QSocketNotifier::Read) {
-        QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this] { readable(); });
-    }
-    ~WallClockWatch() override { ::close(m_fd); }
+    WallClockWatch(int fd, std::function<void()> changed) : TimerFdWatch(fd), m_changed(std::move(changed)) {}
 
     // Aims the timer a year ahead, to be cancelled when the clock is set; false when it cannot.
     bool aim() const {
@@ -100,16 +108,14 @@ public:
     }
 
 private:
-    void readable() {
+    void readable() override {
         quint64 expirations = 0;
         const bool stepped = ::read(m_fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
         if (!aim()) m_notifier.setEnabled(false);
         if (stepped && m_changed) qsw::runCallback("wall clock set", m_changed);
     }
 
-    int m_fd;
     std::function<void()> m_changed;
-    QSocketNotifier m_notifier;
 };
 
 class NoWatch : public SchedulerClock::Wait {};
