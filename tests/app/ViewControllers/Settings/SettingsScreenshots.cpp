@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
 #include "Model/Accounts/ASCKeyAccess.h"
+#include "Services/AI/AIToolSandbox.h"
 #include "Services/Storage/AIUsageStore.h"
 #include "app/Common/WindowPictures.h"
 #include "app/ViewControllers/Settings/AccountsViewController.h"
@@ -22,6 +24,7 @@
 #include "app/ViewControllers/Settings/SettingsWindowController.h"
 #include "app/Views/Common/ApplicationStyle.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/SetupNote.h"
 #include "app/Views/Common/SymbolIcons.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
@@ -100,9 +103,20 @@ TEST_F(SettingsScreenshots, TabsSheetAndAlertInLightAndDark) {
             context.aiToolBox = [status = status] { return status; };
             orv::SettingsWindowController boxed(context);
             for (int index = 0; index < boxed.tabCount(); ++index)
-                if (qobject_cast<orv::AgentsSettingsViewController*>(boxed.tab(index))) {
+                if (auto* agents = qobject_cast<orv::AgentsSettingsViewController*>(boxed.tab(index))) {
                     boxed.selectTab(index);
-                    QTest::qWait(300);
+                    // The box's sentence is asked on a worker: the picture waits for it, in the note or
+                    // in the warning that stands for it without a box.
+                    const QString text = orv::AIToolSandbox::statusText(status);
+                    ASSERT_TRUE(orvtest::waitUntil([&] {
+                        if (const auto* warning = agents->findChild<orv::SetupNote*>("AIToolsUnboxed");
+                            warning && warning->text() == text)
+                            return true;
+                        for (const QLabel* label : agents->findChildren<QLabel*>())
+                            if (label->accessibleName() == "AI tools' box" && label->text() == text)
+                                return true;
+                        return false;
+                    })) << box;
                     save(&boxed, QStringLiteral("settings-agents-box-%1-%2").arg(QLatin1String(box), look));
                 }
         }
