@@ -233,8 +233,8 @@ QList<QByteArray> nameServers() {
         ::_exit(kCannotStart);
     }
     int notifications = receiveDescriptor(channel[0], tool);
-    if (::write(channel[0], "k", 1) != 1) {
-    }
+    // A lost word ends the tool's wait all the same: the channel closes below, and it does not start.
+    (void)!::write(channel[0], "k", 1);
     ::close(channel[0]);
 
     BoxKeeperCalls::Rules rules;

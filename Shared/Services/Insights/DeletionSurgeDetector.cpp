@@ -76,12 +76,6 @@ DeletionSurgeDetector::Readings DeletionSurgeDetector::readings(const DailyMetri
     return result;
 }
 
-std::optional<std::pair<DeletionSurgeDetector::Reading, DeletionSurgeDetector::Reading>>
-DeletionSurgeDetector::surge(const QString& startDay, const Readings& readings) {
-    const qint64 start = DayMath::dayNumber(startDay);
-    return surgeAt(start, ReadingDays(readings, start - 28, start + 13));
-}
-
 QList<Insight> DeletionSurgeDetector::detect(const InsightReviewInput& input) const {
     const Readings byDay = readings(input.daily);
     if (byDay.empty()) return {};

@@ -24,8 +24,6 @@ public:
     QList<Insight::Kind> kinds() const override { return {Insight::Kind::deletionsSurged}; }
 
     static Readings readings(const DailyMetricsByDay& daily);
-    // The baseline and recent totals of a surge starting on `start`; nothing when there is none.
-    static std::optional<std::pair<Reading, Reading>> surge(const QString& start, const Readings& readings);
     static Insight insight(const QString& start, const Reading& baseline, const Reading& recent,
                            const InsightReviewInput& input);
 };

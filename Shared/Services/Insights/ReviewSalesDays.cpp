@@ -123,7 +123,8 @@ ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QStrin
         }
     };
     if (merged) {
-        const QSet<QString> splitDays = daysOf(wantedOf({}));
+        const auto wanted = wantedOf({});
+        const QSet<QString> splitDays = daysOf(wanted);
         std::optional<Days> read = decoded([&](const QString& date) { return splitDays.contains(date); });
         if (!read) return {};
         // The splits of other metrics of those days are not the merges': as the copy gives them.
@@ -133,7 +134,7 @@ ReviewSalesDays::Days ReviewSalesDays::read(const DataPaths& paths, const QStrin
             kept.metrics = std::move(day.metrics);
             figures.emplace_hint(figures.end(), date, std::move(kept));
         }
-        laySplits(figures, wantedOf({}), *read);
+        laySplits(figures, wanted, *read);
         return figures;
     }
     days = decoded([](const QString&) { return false; });

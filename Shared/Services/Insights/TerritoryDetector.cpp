@@ -8,22 +8,6 @@
 
 namespace orv {
 
-namespace {
-
-// The series' value on each of the days (both ascending), 0 where it has none: one pass over both.
-std::vector<double> valuesOn(const TerritoryDetector::Series& series, const QStringList& days) {
-    std::vector<double> values;
-    values.reserve(static_cast<size_t>(days.size()));
-    auto it = series.begin();
-    for (const QString& day : days) {
-        while (it != series.end() && it->first < day) ++it;
-        values.push_back(it != series.end() && it->first == day ? it->second : 0.0);
-    }
-    return values;
-}
-
-}  // namespace
-
 const std::optional<QString>& TerritoryDetector::downloadsReportName() {
     return firstTimeDownloadsReportName();
 }
@@ -32,20 +16,6 @@ QList<BreakdownNeed> TerritoryDetector::breakdownNeeds() const {
     const auto& report = downloadsReportName();
     if (!report) return {};
     return {BreakdownNeed(*report, BreakdownDimension::territory, {QStringLiteral("firstTimeDownloads")})};
-}
-
-std::vector<double> TerritoryDetector::baselineValues(const Series& series, const QString& before) {
-    std::vector<double> values;
-    const QString from = offsetDay(before, -28);
-    for (auto it = series.lower_bound(from); it != series.end() && it->first < before; ++it)
-        values.push_back(it->second);
-    return values;
-}
-
-std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(const Series& series,
-                                                                      const QStringList& days) {
-    return quietRuns(valuesOn(series, days), days,
-                     [&](qsizetype i) { return baselineValues(series, days[i]); });
 }
 
 std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(
@@ -76,11 +46,6 @@ std::vector<TerritoryDetector::QuietRun> TerritoryDetector::quietRuns(
         i = j;
     }
     return runs;
-}
-
-std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const Series& series,
-                                                                          const QStringList& days) {
-    return firstArrival(valuesOn(series, days), days);
 }
 
 std::optional<TerritoryDetector::Arrival> TerritoryDetector::firstArrival(const std::vector<double>& values,

@@ -44,14 +44,11 @@ public:
         return {Insight::Kind::territoryWentQuiet, Insight::Kind::newTerritory};
     }
 
-    static std::vector<QuietRun> quietRuns(const Series& series, const QStringList& days);
-    // The same over the series' values on `days` (0 where it has none), each quiet stretch's baseline
+    // The quiet stretches over the series' values on `days` (0 where it has none), each one's baseline
     // given by `baselineOf` from the index of its first day.
     static std::vector<QuietRun> quietRuns(
         const std::vector<double>& values, const QStringList& days,
         const std::function<std::vector<double>(qsizetype day)>& baselineOf);
-    static std::vector<double> baselineValues(const Series& series, const QString& before);
-    static std::optional<Arrival> firstArrival(const Series& series, const QStringList& days);
     static std::optional<Arrival> firstArrival(const std::vector<double>& values, const QStringList& days);
     static Insight quietInsight(const QuietRun& run, const QString& territory,
                                 const InsightReviewInput& input);
