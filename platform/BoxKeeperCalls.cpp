@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "platform/HostAddresses.h"
+#include "platform/ProcessTree.h"
 
 namespace orv {
 
@@ -391,15 +392,9 @@ BoxKeeperCalls::~BoxKeeperCalls() {
 }
 
 bool BoxKeeperCalls::isOfTheRun(pid_t pid) {
+    // A descendant of the keeper, never the keeper itself.
     const pid_t self = ::getpid();
-    pid_t at = pid;
-    for (int depth = 0; depth < kMaxDepth && at > 1; ++depth) {
-        if (at == self) return depth > 0;
-        const std::optional<ProcessStat> stat = statOf(at);
-        if (!stat) return false;
-        at = stat->parent;
-    }
-    return false;
+    return pid != self && ProcessTree::isWithin(pid, self);
 }
 
 bool BoxKeeperCalls::answerOne() {
