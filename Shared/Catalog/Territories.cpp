@@ -40,6 +40,13 @@ bool isKnownTerritoryCode(const QString& upperCaseCode) {
     return knownRegionCodes().contains(upperCaseCode);
 }
 
+QStringList knownTerritoryCodes() {
+    QStringList codes;
+    for (const char* const* code = icu::Locale::getISOCountries(); *code; ++code)
+        codes.append(QString::fromLatin1(*code));
+    return codes;
+}
+
 QString territoryNameWithArticle(const QString& code) {
     const QString name = BreakdownDimension(BreakdownDimension::territory).displayValue(code);
     const auto& words = articleWords();

@@ -2,6 +2,7 @@
 // Territories (App Store storefront regions, given as two-letter region codes) written into English
 // sentences and as flags. Pure; safe on any thread.
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace orv {
@@ -16,5 +17,7 @@ std::optional<QString> territoryFlag(const QString& code);
 
 // Whether the text is an ISO 3166 two-letter region code that ICU knows, in upper case ("DE").
 bool isKnownTerritoryCode(const QString& upperCaseCode);
+// Every such code, in ICU's order.
+QStringList knownTerritoryCodes();
 
 }  // namespace orv

@@ -1,14 +1,74 @@
 #include "app/Views/Territories/TerritoryCellDelegate.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPixmapCache>
 
+#include "Catalog/Territories.h"
 #include "app/Models/Territories/TerritoryTable.h"
 #include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/Typography.h"
+#include "utils/WorkerCall.h"
 
 namespace orv {
+
+namespace {
+
+constexpr int kFlagSliceMs = 3;
+constexpr int kFlagPauseMs = 25;
+bool g_flagsBegun = false;
+bool g_flagsDone = false;
+
+const QStringList& flagCodes() {
+    static const QStringList codes = knownTerritoryCodes();
+    return codes;
+}
+
+QFont cellFont() {
+    return uiFont(13);
+}
+
+}  // namespace
+
+TerritoryCellDelegate::TerritoryCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    if (std::exchange(g_flagsBegun, true)) return;
+    const std::optional<QString> any = territoryFlag(QStringLiteral("US"));
+    if (!any) return;
+    qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [font = cellFont(), flag = *any] {
+        QImage scratch(32, 24, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&scratch);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, 0, 32, 24), Qt::AlignLeft | Qt::AlignVCenter, flag);
+    });
+    m_flags.setInterval(kFlagPauseMs);
+    connect(&m_flags, &QTimer::timeout, this, &TerritoryCellDelegate::drawSomeFlags);
+    m_flags.start();
+}
+
+bool TerritoryCellDelegate::flagsDrawnAhead() {
+    return g_flagsDone;
+}
+
+void TerritoryCellDelegate::drawSomeFlags() {
+    // At the cells' font, pixel ratio and colour: the glyphs are kept for each of them.
+    const qreal ratio = qApp->devicePixelRatio();
+    QImage scratch(QSize(32, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    QPainter painter(&scratch);
+    painter.setFont(cellFont());
+    const auto* view = qobject_cast<const QWidget*>(parent());
+    painter.setPen(ColorRoles::color(ColorRole::label, view));
+    QElapsedTimer slice;
+    slice.start();
+    const QStringList& codes = flagCodes();
+    while (m_nextFlag < codes.size() && slice.elapsed() < kFlagSliceMs)
+        if (const std::optional<QString> flag = territoryFlag(codes[m_nextFlag++]))
+            painter.drawText(QRectF(0, 0, 32, 24), Qt::AlignLeft | Qt::AlignVCenter, *flag);
+    if (m_nextFlag < codes.size()) return;
+    m_flags.stop();
+    g_flagsDone = true;
+}
 
 void TerritoryCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);

@@ -10,21 +10,35 @@
 // palette switched live, a resized column or a new report draws anew. The cell's background,
 // selection and focus are drawn by the style at every paint, as for any cell.
 //
+// The flags are drawn once ahead, from the first delegate made: the emoji font is looked up on a
+// worker (its fallback search is shared, the rest of its loading is the main thread's own: about
+// 15 ms, then about 1 ms a flag the first time), and every known territory's flag is drawn in the
+// label colour a few at a time, apart, so that a first look at the table waits for none of them.
+//
 // Main thread (an item delegate).
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace orv {
 
 class TerritoryCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TerritoryCellDelegate(QObject* parent = nullptr);
+    // Whether every flag has been drawn ahead (tests).
+    static bool flagsDrawnAhead();
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    void drawSomeFlags();
+
+    QTimer m_flags;
+    qsizetype m_nextFlag = 0;
 };
 
 }  // namespace orv

@@ -260,39 +260,101 @@ std::optional<QString> TerritoryMapView::territoryCode(const QPointF& point) {
     return g ? g->territoryCode(point) : std::nullopt;
 }
 
-QColor TerritoryMapView::fillColor(const QString& code, const TerritoryMapPalette& palette) const {
-    const auto it = m_values.constFind(code);
-    const auto bucket = m_scale.bucket(it == m_values.constEnd() ? std::nullopt : std::optional(*it));
+TerritoryMapView::~TerritoryMapView() {
+    m_painting.cancel();
+    m_paintWork.waitForFinished();
+}
+
+QColor TerritoryMapView::fillColor(const QString& code, const QHash<QString, double>& values,
+                                   const TerritoryMapScale& scale, const TerritoryMapPalette& palette) {
+    const auto it = values.constFind(code);
+    const auto bucket = scale.bucket(it == values.constEnd() ? std::nullopt : std::optional(*it));
     if (!bucket) return palette.noData;
-    return palette.ramp[size_t(m_scale.shade(*bucket))];
+    return palette.ramp[size_t(scale.shade(*bucket))];
 }
 
 void TerritoryMapView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Appearance appearance = ColorRoles::appearanceOf(this);
-    m_layer.draw(p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(appearance)),
-                 [&](QPainter& layer, QImage&) { paintMap(layer, appearance); });
+    const TerritoryMapPalette& palette = TerritoryMapPalette::of(appearance);
+    const QColor edge = ColorRoles::color(ColorRole::separator, appearance);
+    if (!LayerCache::canCache(p)) {
+        if (const TerritoryMapGeometry* g = currentGeometry())
+            paintTerritories(p, QSizeF(size()), *g, m_values, m_scale, palette, edge);
+    } else if (currentGeometry()) {
+        const qreal ratio = ColorRoles::devicePixelRatio(p);
+        m_wantedKey = QStringLiteral("%1|%2|%3x%4|%5")
+                          .arg(m_version)
+                          .arg(int(appearance))
+                          .arg(width())
+                          .arg(height())
+                          .arg(ratio);
+        if (hasTerritoriesPicture()) {
+            p.drawImage(QPointF(0, 0), m_picture);
+        } else {
+            paintOnWorker(m_wantedKey, appearance, ratio);
+            // The card alone while its territories are painted.
+            static const TerritoryMapGeometry none{
+                {}, MapLayout(QRectF(0, 0, 1, 1), QRectF(0, 0, 1, 1)), {}, {}};
+            paintTerritories(p, QSizeF(size()), none, {}, {}, palette, edge);
+        }
+    }
+    m_legend.draw(p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(appearance)),
+                  [&](QPainter& layer, QImage&) { paintLegend(layer, appearance); });
     paintOutlines(p, appearance);
 }
 
-void TerritoryMapView::paintMap(QPainter& p, Appearance appearance) {
-    const TerritoryMapGeometry* g = currentGeometry();
-    if (!g) return;
-    const TerritoryMapPalette& palette = TerritoryMapPalette::of(appearance);
+void TerritoryMapView::paintOnWorker(const QString& key, Appearance appearance, qreal ratio) {
+    if (key == m_paintingKey) return;
+    m_painting.cancel();
+    m_painting = qsw::CancelToken();
+    m_paintingKey = key;
+    // The worker builds its own geometry: the view's paths keep caches that a second thread must not
+    // touch while the view hit-tests them.
+    const TerritoryShapes shapes = *m_shapes;
+    m_paintWork = qsw::runOnWorker<QImage>(
+        this, m_painting,
+        [shapes, logical = QSizeF(size()), ratio, values = m_values, scale = m_scale,
+         palette = TerritoryMapPalette::of(appearance),
+         edge = ColorRoles::color(ColorRole::separator, appearance)] {
+            QImage picture((logical * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            paintTerritories(painter, logical, TerritoryMapGeometry::build(shapes, logical), values, scale,
+                             palette, edge);
+            painter.end();
+            return picture;
+        },
+        [this, key, version = m_version](qsw::WorkerOutcome<QImage> outcome) {
+            if (m_paintingKey == key) m_paintingKey.clear();
+            // A picture of what is no longer shown is not kept.
+            if (!outcome.value || key != m_wantedKey) return;
+            m_picture = std::move(*outcome.value);
+            m_pictureKey = key;
+            m_pictureVersion = version;
+            update();
+        });
+}
+
+void TerritoryMapView::paintTerritories(QPainter& p, const QSizeF& size, const TerritoryMapGeometry& geometry,
+                                        const QHash<QString, double>& values, const TerritoryMapScale& scale,
+                                        const TerritoryMapPalette& palette, const QColor& cardEdge) {
+    const TerritoryMapGeometry* g = &geometry;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(ColorRoles::color(ColorRole::separator, appearance), 1));
+    const QRectF card = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(cardEdge, 1));
     p.setBrush(palette.background);
     p.drawRoundedRect(card, 12, 12);
 
-    const bool hasBreaks = !m_scale.breaks.isEmpty();
+    const bool hasBreaks = !scale.breaks.isEmpty();
     QPen outline(palette.background, 0.6);
     for (const TerritoryMapGeometry::Entry& entry : g->paths) {
         p.setPen(Qt::NoPen);
-        p.setBrush(fillColor(entry.code, palette));
+        p.setBrush(fillColor(entry.code, values, scale, palette));
         p.drawPath(entry.path);
-        if (hasBreaks && m_values.value(entry.code, 0) < 0) {
+        if (hasBreaks && values.value(entry.code, 0) < 0) {
             p.save();
             p.setClipPath(entry.path);
             hatch(p, entry.box, palette.hatch);
@@ -303,14 +365,21 @@ void TerritoryMapView::paintMap(QPainter& p, Appearance appearance) {
         p.drawPath(entry.path);
     }
     for (const auto& [code, centre] : g->dots) {
-        const double value = m_values.value(code, 0);
+        const double value = values.value(code, 0);
         if (value == 0 || !hasBreaks) continue;
         p.setPen(QPen(palette.background, 1.5));
-        p.setBrush(value < 0 ? palette.noData : fillColor(code, palette));
+        p.setBrush(value < 0 ? palette.noData : fillColor(code, values, scale, palette));
         p.drawEllipse(centre, kDotDiameter / 2, kDotDiameter / 2);
     }
+    p.restore();
+}
 
-    // The legend along the bottom.
+void TerritoryMapView::paintLegend(QPainter& p, Appearance appearance) {
+    if (!currentGeometry()) return;
+    const TerritoryMapPalette& palette = TerritoryMapPalette::of(appearance);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // Along the bottom.
     const QList<TerritoryLegendItem> items = legendItems(m_values, m_scale, m_currency, palette);
     const double s = legendScale(items, width());
     const QFont font = uiFont(11 * s);

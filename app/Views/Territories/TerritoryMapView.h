@@ -12,10 +12,15 @@
 // The colours come from two fixed palettes (light and dark) picked by the view's appearance; a
 // territory's fill is the ramp shade of its figure's bucket in the scale, the no-data fill without
 // one, hatched when its figure is negative. Pointer moves repaint only when the hovered territory
-// changes.
+// changes. The territories are painted on a worker for each change of figures, appearance, size or
+// pixel ratio (painting them costs more than a frame); until that picture is there the card shows
+// alone, and a picture of what is no longer shown is dropped. A painter that cannot keep a picture
+// (a printer, a transformed one) gets everything at once.
 //
-// Main thread.
+// Main thread; the picture's work touches nothing of the view.
+#include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QWidget>
@@ -29,6 +34,7 @@
 #include "app/Models/Territories/TerritoryTable.h"
 #include "app/Views/Common/LayerCache.h"
 #include "app/Views/Territories/MapLayout.h"
+#include "utils/WorkerCall.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -98,6 +104,7 @@ public:
         "World map of the selected metric by territory. The table below lists the same figures.";
 
     explicit TerritoryMapView(QWidget* parent = nullptr);
+    ~TerritoryMapView() override;
     // Outlines other than the shipped ones (tests); nothing draws an empty card-less view.
     void setShapes(std::optional<TerritoryShapes> shapes);
 
@@ -125,9 +132,17 @@ public:
                                                   const TerritoryMapPalette& palette);
     // The legend's text size factor for a width: 1 when everything fits, never below 8.5 / 11.
     static double legendScale(const QList<TerritoryLegendItem>& items, double width);
-    // The map without the hover and selection outlines, and those outlines.
-    void paintMap(QPainter& painter, Appearance appearance);
+    // The card with its territories as the worker paints them (any thread), the legend, and the hover
+    // and selection outlines.
+    static void paintTerritories(QPainter& painter, const QSizeF& size, const TerritoryMapGeometry& geometry,
+                                 const QHash<QString, double>& values, const TerritoryMapScale& scale,
+                                 const TerritoryMapPalette& palette, const QColor& cardEdge);
+    void paintLegend(QPainter& painter, Appearance appearance);
     void paintOutlines(QPainter& painter, Appearance appearance);
+    // Whether the territories of what is shown now are painted (false while the worker paints them).
+    bool hasTerritoriesPicture() const {
+        return !m_picture.isNull() && m_pictureKey == m_wantedKey && m_pictureVersion == m_version;
+    }
 
 Q_SIGNALS:
     // A click chose a territory, or none (outside every territory).
@@ -141,7 +156,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QColor fillColor(const QString& code, const TerritoryMapPalette& palette) const;
+    static QColor fillColor(const QString& code, const QHash<QString, double>& values,
+                            const TerritoryMapScale& scale, const TerritoryMapPalette& palette);
+    // Starts the picture of `key` unless it is being made.
+    void paintOnWorker(const QString& key, Appearance appearance, qreal ratio);
     void placeTooltip(const QPointF& pointer);
     void refreshAccessibleName();
 
@@ -154,7 +172,16 @@ private:
     std::optional<TerritoryMapGeometry> m_geometry;
     int m_geometryBuilds = 0;
     quint64 m_version = 0;
-    LayerCache m_layer;
+    // The territories' picture, the key it was made for, the key of what is shown now (empty before
+    // the first paint) and the work making it.
+    QImage m_picture;
+    QString m_pictureKey;
+    quint64 m_pictureVersion = 0;
+    QString m_wantedKey;
+    QString m_paintingKey;
+    qsw::CancelToken m_painting;
+    QFuture<void> m_paintWork;
+    LayerCache m_legend;
     TerritoryMapTooltipView* m_tooltip;
 };
 

@@ -6,8 +6,10 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "app/Views/Common/ColorRoles.h"
 #include "app/Views/Common/StripedTableView.h"
 #include "app/Views/Territories/TerritoryMapView.h"
+#include "support/TestSupport.h"
 
 using namespace orv;
 
@@ -77,6 +79,39 @@ TEST(TerritoryMapView, GeometryFollowsTheSizeOnly) {
     map.setShapes(std::nullopt);
     EXPECT_EQ(map.territoryCode({100, 100}), std::nullopt) << "without outlines nothing is hit";
     EXPECT_EQ(map.accessibleName(), TerritoryMapView::baseAccessibleName);
+}
+
+// The territories come from a worker: the card shows alone until their picture is there, and a picture
+// of figures no longer shown never shows.
+TEST(TerritoryMapView, TerritoriesArePaintedApartAndOnlyWhatIsShownShows) {
+    TerritoryMapView map;
+    map.setShapes(world());
+    map.resize(428, 258);
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    const TerritoryMapPalette& palette = TerritoryMapPalette::of(ColorRoles::appearanceOf(&map));
+    const QPoint inside = map.currentGeometry()->layout.project(QPointF(12, 12)).toPoint();
+    const auto colourAt = [&] { return map.grab().toImage().pixelColor(inside).rgb(); };
+
+    const auto show = [&](double figure) {
+        map.setValues({{"AA", figure}, {"DD", 1000}});
+        map.setScale(TerritoryMapScale::fromValues({figure, 1000}, MetricKind::count));
+    };
+    show(1000);
+    map.repaint();
+    // Another figure before that picture lands: only the newer one may show.
+    show(1);
+    map.repaint();
+    ASSERT_TRUE(orvtest::waitUntil([&] { return map.hasTerritoriesPicture(); }));
+    const TerritoryMapScale scale = TerritoryMapScale::fromValues({1, 1000}, MetricKind::count);
+    EXPECT_EQ(colourAt(), palette.ramp[size_t(scale.shade(*scale.bucket(1)))].rgb());
+    EXPECT_NE(colourAt(), palette.ramp[size_t(scale.shade(*scale.bucket(1000)))].rgb());
+
+    show(1000);
+    EXPECT_FALSE(map.hasTerritoriesPicture()) << "new figures wait for their own picture";
+    EXPECT_EQ(colourAt(), palette.background.rgb()) << "the card alone meanwhile";
+    ASSERT_TRUE(orvtest::waitUntil([&] { return map.hasTerritoriesPicture(); }));
+    EXPECT_EQ(colourAt(), palette.ramp[size_t(map.scale().shade(*map.scale().bucket(1000)))].rgb());
 }
 
 TEST(TerritoryMapView, LegendItems) {
