@@ -131,8 +131,8 @@ TimelineTableController::~TimelineTableController() {
 
 void TimelineTableController::setRows(QList<PeriodRow> rows, QList<QString> texts) {
     const QList<PeriodRow>& shown = m_model->rows();
-    if (!rows.isEmpty() && rows.constData() == shown.constData() && rows.size() == shown.size()) return;
-    m_model->setRows(std::move(rows), std::move(texts));
+    if (rows.isEmpty() || rows.constData() != shown.constData() || rows.size() != shown.size())
+        m_model->setRows(std::move(rows), std::move(texts));
     fitColumns();
 }
 

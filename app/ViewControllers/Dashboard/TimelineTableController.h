@@ -73,8 +73,8 @@ public:
 
     // ---- what the host sets on every refresh ----
     // `texts`: the rows' cell texts when made with them (TimelineTableModel::setRows). The rows shown
-    // already (the same list, as another section of the same read shows them) change nothing: their
-    // texts and fitted widths stay.
+    // already (the same list, as another section of the same read shows them) are kept with their
+    // texts and measured widths; the columns are fitted again.
     void setRows(QList<PeriodRow> rows, QList<QString> texts = {});
     const QList<PeriodRow>& rows() const;
     void setMode(TimelineMode mode);

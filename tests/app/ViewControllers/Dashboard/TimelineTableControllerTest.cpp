@@ -437,7 +437,7 @@ TEST_F(TimelineTableTest, RowsComeWithTheirTextsAndTheRowsShownAlreadyChangeNoth
 
     QSignalSpy resets(controller.model(), &QAbstractItemModel::modelReset);
     controller.setRows(rows);
-    EXPECT_EQ(resets.count(), 0) << "the same list: nothing is read or fitted again";
+    EXPECT_EQ(resets.count(), 0) << "the same list: nothing is read or measured again";
     EXPECT_EQ(oldest.data().toString(), "given");
     EXPECT_TRUE(table()->selectionModel()->isRowSelected(2, {}));
 
