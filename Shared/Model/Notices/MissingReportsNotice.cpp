@@ -58,7 +58,7 @@ const QStringList& missingReportsSectionReports(TimelineSection section) {
 
 std::optional<MissingReportsNotice> missingReportsNotice(
     TimelineSection section, const AppMetricsFile* metrics,
-    const std::function<DailyMetricsByDay()>& loadDaily,
+    const std::function<const DailyMetricsByDay&()>& loadDaily,
     const std::optional<QList<ReportHistoryDepth>>& historyDepths,
     const std::optional<QDateTime>& historyRequestedAt, const QDateTime& now) {
     if (!metrics || metrics->daily.empty() || !historyDepths || !metrics->status.snapshot.present)
@@ -89,9 +89,9 @@ std::optional<MissingReportsNotice> missingReportsNotice(
         return notice;
     }
 
-    const DailyMetricsByDay allDays = loadDaily ? loadDaily() : DailyMetricsByDay();
+    if (!loadDaily) return std::nullopt;
     std::optional<QString> appFirstActive;
-    for (const auto& [day, dayMetrics] : allDays) {
+    for (const auto& [day, dayMetrics] : loadDaily()) {
         if (dayMetrics.hasAnyActivity()) {
             appFirstActive = day;
             break;

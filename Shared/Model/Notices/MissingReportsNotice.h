@@ -30,11 +30,11 @@ struct MissingReportsNotice {
 const QStringList& missingReportsSectionReports(TimelineSection section);
 
 // The notice for one section, or nothing (`metrics` null: the app has no metrics file). `loadDaily`
-// returns the app's full daily metrics (sales-report days included); it is called at most once and
-// only for the waiting check.
+// gives the app's full daily metrics (sales-report days included), a map that lives through the call
+// (it is read where it is, never copied); it is called at most once and only for the waiting check.
 std::optional<MissingReportsNotice> missingReportsNotice(
     TimelineSection section, const AppMetricsFile* metrics,
-    const std::function<DailyMetricsByDay()>& loadDaily,
+    const std::function<const DailyMetricsByDay&()>& loadDaily,
     const std::optional<QList<ReportHistoryDepth>>& historyDepths,
     const std::optional<QDateTime>& historyRequestedAt, const QDateTime& now);
 

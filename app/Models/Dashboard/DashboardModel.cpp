@@ -11,6 +11,7 @@
 #include "app/Models/Common/UIState.h"
 #include "app/Models/Dashboard/HighlightCardList.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "platform/DayMath.h"
 
 namespace orv {
@@ -125,8 +126,8 @@ std::optional<MissingReportsNotice> DashboardModel::missingHistory(
         depth = m_environment.historyDepth(app.id, data.metrics->generatedAt, inputs.historyLoaded);
     }
     return missingReportsNotice(
-        inputs.section, data.metrics.get(), [&data] { return data.daily; }, depth, requestedAt,
-        m_environment.now());
+        inputs.section, data.metrics.get(), [&data]() -> const DailyMetricsByDay& { return data.daily; },
+        depth, requestedAt, m_environment.now());
 }
 
 QList<Notice> DashboardModel::notices(const Inputs& inputs, const DashboardData& data) const {
@@ -148,20 +149,34 @@ QList<Notice> DashboardModel::notices(const Inputs& inputs, const DashboardData&
 
 // ---- the read ----
 
-DashboardModel::Read DashboardModel::prepareRead(const TrackedApp& app) const {
+DashboardModel::Read DashboardModel::prepareRead(const Inputs& inputs) const {
+    const TrackedApp& app = *inputs.app;
     const DataStore& store = *m_environment.store;
     const std::optional<Account> account = store.account(app.accountID);
     const std::optional<QUuid> importAccount =
         account && !app.isDemo.value_or(false) ? std::optional(account->id) : std::nullopt;
-    return [daily = store.dailyRead(app.id), importAccount, importState = m_environment.salesImportState] {
+    DashboardRows wanted;
+    wanted.mode = inputs.mode;
+    wanted.today = todayString(m_environment.now());
+    wanted.showEventsInTables = inputs.showEventsInTables;
+    wanted.events = app.events;
+    wanted.currency = app.currency;
+    return [daily = store.dailyRead(app.id), importAccount, importState = m_environment.salesImportState,
+            wanted = std::move(wanted)] {
         AppDailyRead::Result read = daily.read();
         DashboardData data;
         data.appID = daily.appID();
         data.metrics = std::move(read.metrics);
         data.daily = std::move(read.daily);
-        // Only the empty state's text asks for it.
-        if (importAccount && !DataStore::hasAnyReportData(data.daily))
-            data.salesImportState = importState(*importAccount);
+        if (!DataStore::hasAnyReportData(data.daily)) {
+            // Only the empty state's text asks for it.
+            if (importAccount) data.salesImportState = importState(*importAccount);
+            return data;
+        }
+        DashboardRows made = wanted;
+        made.rows = rows(made.mode, data.daily, made.events, made.today, made.showEventsInTables);
+        made.texts = TimelineTableModel::cellTexts(made.rows, made.currency);
+        data.rows = std::move(made);
         return data;
     };
 }
@@ -226,7 +241,13 @@ DashboardViewState DashboardModel::reload(const Inputs& inputs, const DashboardD
     }
 
     const QString today = todayString(m_environment.now());
-    state.rows = rows(inputs.mode, daily, app.events, today, inputs.showEventsInTables);
+    if (data.rows &&
+        data.rows->fits(inputs.mode, today, inputs.showEventsInTables, app.events, app.currency)) {
+        state.rows = data.rows->rows;
+        state.rowTexts = data.rows->texts;
+    } else {
+        state.rows = rows(inputs.mode, daily, app.events, today, inputs.showEventsInTables);
+    }
     state.selection = fitted(inputs.selection, int(state.rows.size()));
     state.visibleColumns = TimelineColumnSpec::visibleColumns(app, inputs.section, state.hasActiveUsers);
     fillCards(state, inputs, daily);

@@ -48,6 +48,25 @@ namespace orv {
 
 class DataStore;
 
+// The timeline's rows as a read made them on its worker for the way the dashboard showed the app when
+// the read was prepared, with every metric cell's text (TimelineTableModel's order), so that showing
+// them formats nothing on the main thread. They stand for the rows of those inputs alone.
+struct DashboardRows {
+    TimelineMode mode = TimelineMode::weekly;
+    QString today;
+    bool showEventsInTables = true;
+    QList<AppEvent> events;
+    QString currency;
+    QList<PeriodRow> rows;
+    QList<QString> texts;
+
+    bool fits(TimelineMode inMode, const QString& inToday, bool inShowEvents, const QList<AppEvent>& inEvents,
+              const QString& inCurrency) const {
+        return mode == inMode && today == inToday && showEventsInTables == inShowEvents &&
+               currency == inCurrency && events == inEvents;
+    }
+};
+
 // What the dashboard reads of one app's files (DashboardModel::prepareRead), shared and unchanging.
 struct DashboardData {
     QString appID;
@@ -57,6 +76,8 @@ struct DashboardData {
     DailyMetricsByDay daily;
     // The sales-import state of the app's account, read for an app without report data.
     std::optional<SalesReportImportState> salesImportState;
+    // The rows of the inputs the read was prepared with; nothing without report data.
+    std::optional<DashboardRows> rows;
 };
 
 // The agent's state as the dashboard reads it for the shown app.
@@ -108,6 +129,8 @@ struct DashboardViewState {
     bool timelineShown = false;
     bool cardsHidden = true;
     QList<PeriodRow> rows;
+    // The rows' cell texts when the read made them with the rows; empty: made as they show.
+    QList<QString> rowTexts;
     QStringList visibleColumns;
     QString periodTitle;
     QString currency;
@@ -153,9 +176,10 @@ public:
     explicit DashboardModel(Environment environment);
 
     using Read = std::function<DashboardData()>;
-    // The read of the app's files, made now (what it needs of the store's configuration is taken
-    // here) and run on a worker: it touches no store and may throw nothing but what a read throws.
-    Read prepareRead(const TrackedApp& app) const;
+    // The read of the inputs' app's files, made now (what it needs of the store's configuration is
+    // taken here) and run on a worker: it touches no store and may throw nothing but what a read
+    // throws. It also makes the timeline's rows of the inputs' mode, and their texts.
+    Read prepareRead(const Inputs& inputs) const;
 
     // What the inputs' app shows from its files as `data` read them.
     DashboardViewState reload(const Inputs& inputs, const DashboardData& data) const;

@@ -34,10 +34,13 @@ const QString& TimelineTableModel::periodColumnID() {
 
 TimelineTableModel::TimelineTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TimelineTableModel::setRows(QList<PeriodRow> rows) {
+void TimelineTableModel::setRows(QList<PeriodRow> rows, QList<QString> texts) {
     beginResetModel();
     m_rows = std::move(rows);
-    dropCache();
+    if (texts.size() == m_rows.size() * columnCount())
+        m_texts = std::move(texts);
+    else
+        dropCache();
     endResetModel();
 }
 
@@ -170,8 +173,25 @@ std::optional<QString> TimelineTableModel::cellText(const GraphableColumn& colum
     return column.format(*value, currency);
 }
 
+QList<QString> TimelineTableModel::cellTexts(const QList<PeriodRow>& rows, const QString& currency) {
+    const auto& catalogue = TimelineColumnSpec::catalogue();
+    QList<QString> texts;
+    texts.reserve(rows.size() * (catalogue.size() + 1));
+    for (const PeriodRow& row : rows) {
+        texts.append(QString());
+        for (const TimelineColumnSpec& spec : catalogue) {
+            const auto text = cellText(spec.column, row, currency);
+            texts.append(text ? *text : placeholder());
+        }
+    }
+    return texts;
+}
+
 const QString& TimelineTableModel::cachedText(int rowIndex, int column) const {
-    QString& slot = m_texts[qsizetype(rowIndex) * columnCount() + column];
+    const qsizetype at = qsizetype(rowIndex) * columnCount() + column;
+    // Texts that came with the rows are shared with the read: looked at, they are not copied.
+    if (const QString& known = std::as_const(m_texts)[at]; !known.isNull()) return known;
+    QString& slot = m_texts[at];
     if (slot.isNull()) {
         const auto& catalogue = TimelineColumnSpec::catalogue();
         const auto text = cellText(catalogue[column - 1].column, m_rows[rowIndex], m_currency);

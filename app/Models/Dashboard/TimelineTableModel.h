@@ -7,8 +7,9 @@
 // count - 1 - r, and rowIndex() / tableRow() convert between the two. Cells give their text for
 // display and to accessibility; the period column also carries the secondary line (partial periods,
 // an event interval's range) and the row's events, which the cell delegate draws. Row heights come
-// from the model, per row, so the view never measures cells. Cell texts are computed on first use
-// and kept until the rows, the mode or the currency change.
+// from the model, per row, so the view never measures cells. Cell texts come with the rows (made
+// on a worker) or are computed on first use, and are kept until the rows, the mode or the currency
+// change.
 //
 // Main thread (an item model).
 #include <QAbstractTableModel>
@@ -44,7 +45,9 @@ public:
 
     explicit TimelineTableModel(QObject* parent = nullptr);
 
-    void setRows(QList<PeriodRow> rows);
+    // `texts` are the rows' cell texts as cellTexts made them for the currency set; any other list
+    // leaves them to be made as they show.
+    void setRows(QList<PeriodRow> rows, QList<QString> texts = {});
     const QList<PeriodRow>& rows() const { return m_rows; }
     void setMode(TimelineMode mode);
     TimelineMode mode() const { return m_mode; }
@@ -78,6 +81,9 @@ public:
     // on a day row, ratings velocity reads the week ending that day and devices per day read whole.
     static std::optional<QString> cellText(const GraphableColumn& column, const PeriodRow& row,
                                            const QString& currency);
+    // Every metric cell's text of the rows, row-major in rows' order (the period column's slots null),
+    // the placeholder where a figure is missing. Any thread.
+    static QList<QString> cellTexts(const QList<PeriodRow>& rows, const QString& currency);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

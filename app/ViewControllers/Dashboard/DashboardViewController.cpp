@@ -576,7 +576,7 @@ void DashboardViewController::reload() {
     m_read = qsw::CancelToken();
     m_reading = true;
     m_reads.removeIf([](const QFuture<void>& read) { return read.isFinished(); });
-    const DashboardModel::Read read = m_model->prepareRead(*m_app);
+    const DashboardModel::Read read = m_model->prepareRead(modelInputs());
     using Landed = std::shared_ptr<const DashboardData>;
     m_reads.append(qsw::runOnWorker<Landed>(
         this, m_read,
@@ -649,7 +649,7 @@ void DashboardViewController::apply(const DashboardViewState& state) {
     m_timeline->setCurrency(state.currency);
     m_timeline->setAvailableColumns(state.sectionColumns);
     m_timeline->setSection(m_section);
-    m_timeline->setRows(state.rows);
+    m_timeline->setRows(state.rows, state.rowTexts);
     m_timeline->setVisibleColumns(state.visibleColumns);
     m_cardsView->setCards(state.presentations);
     m_cardsRow->updateGeometry();

@@ -129,8 +129,10 @@ TimelineTableController::~TimelineTableController() {
 
 // ---- rows and settings ----
 
-void TimelineTableController::setRows(QList<PeriodRow> rows) {
-    m_model->setRows(std::move(rows));
+void TimelineTableController::setRows(QList<PeriodRow> rows, QList<QString> texts) {
+    const QList<PeriodRow>& shown = m_model->rows();
+    if (!rows.isEmpty() && rows.constData() == shown.constData() && rows.size() == shown.size()) return;
+    m_model->setRows(std::move(rows), std::move(texts));
     fitColumns();
 }
 

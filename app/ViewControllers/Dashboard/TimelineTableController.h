@@ -72,7 +72,10 @@ public:
     TimelineTableModel* model() const { return m_model; }
 
     // ---- what the host sets on every refresh ----
-    void setRows(QList<PeriodRow> rows);
+    // `texts`: the rows' cell texts when made with them (TimelineTableModel::setRows). The rows shown
+    // already (the same list, as another section of the same read shows them) change nothing: their
+    // texts and fitted widths stay.
+    void setRows(QList<PeriodRow> rows, QList<QString> texts = {});
     const QList<PeriodRow>& rows() const;
     void setMode(TimelineMode mode);
     TimelineMode mode() const;

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <cmath>
 #include <mutex>
@@ -114,6 +116,32 @@ QFont headerFont() {
 
 // The two header glyphs: a filled circle with an "i", or a rising line, knocked out of it. Drawn
 // here because the icon themes have no chart glyph, and the pair should match.
+// A glyph is drawn once per size, colour and pixel ratio: its path arithmetic costs more than every
+// other part of a header's paint.
+void drawCachedGlyph(QPainter& p, const QRectF& box, const QColor& color, char kind,
+                     void (*draw)(QPainter&, const QRectF&, const QColor&)) {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize size = (box.size() * ratio).toSize();
+    if (size.isEmpty()) return;
+    const QString key = QStringLiteral("orv_header_glyph_%1_%2x%3_%4_%5")
+                            .arg(QLatin1Char(kind))
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(color.rgba(), 0, 16)
+                            .arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap(size);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        draw(painter, QRectF(QPointF(0, 0), box.size()), color);
+        painter.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    p.drawPixmap(box.topLeft(), pixmap);
+}
+
 void drawInfoGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     const QRectF circle = box.adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal w = circle.width();
@@ -350,9 +378,11 @@ void TimelineHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     const auto rects = buttonRects(logicalIndex);
     const QColor tint = ColorRoles::color(ColorRole::secondaryLabel, appearance);
     if (rects.info)
-        drawInfoGlyph(*painter, QRectF(rects.info->translated(shift)).adjusted(1, 1, -1, -1), tint);
+        drawCachedGlyph(*painter, QRectF(rects.info->translated(shift)).adjusted(1, 1, -1, -1), tint, 'i',
+                        drawInfoGlyph);
     if (rects.graph)
-        drawGraphGlyph(*painter, QRectF(rects.graph->translated(shift)).adjusted(1, 1, -1, -1), tint);
+        drawCachedGlyph(*painter, QRectF(rects.graph->translated(shift)).adjusted(1, 1, -1, -1), tint, 'g',
+                        drawGraphGlyph);
 }
 
 void TimelineHeaderView::mousePressEvent(QMouseEvent* event) {

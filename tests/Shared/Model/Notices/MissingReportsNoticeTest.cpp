@@ -52,13 +52,15 @@ DailyMetricsByDay fullHistory() {
 
 struct NoticeRun {
     int loads = 0;
+    DailyMetricsByDay history;
     std::optional<MissingReportsNotice> operator()(const std::optional<AppMetricsFile>& file,
                                                    const std::optional<QList<ReportHistoryDepth>>& depths,
                                                    std::optional<QDateTime> requestedAt,
-                                                   DailyMetricsByDay history = fullHistory()) {
+                                                   DailyMetricsByDay days = fullHistory()) {
+        history = std::move(days);
         return missingReportsNotice(
             TimelineSection::usage, file ? &*file : nullptr,
-            [this, history] {
+            [this]() -> const DailyMetricsByDay& {
                 ++loads;
                 return history;
             },

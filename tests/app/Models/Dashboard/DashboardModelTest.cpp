@@ -9,6 +9,7 @@
 #include "app/Common/TimelineFixture.h"
 #include "app/Models/Dashboard/DashboardModel.h"
 #include "app/Models/Dashboard/TimelineColumnSpec.h"
+#include "app/Models/Dashboard/TimelineTableModel.h"
 #include "platform/DayMath.h"
 #include "support/DataStoreTestSupport.h"
 #include "utils/UserDefaults.h"
@@ -68,7 +69,7 @@ protected:
     // The state over the app's files as a read gives them now.
     DashboardViewState shown(const DashboardModel::Inputs& in) {
         const DashboardModel dashboard = model();
-        return dashboard.reload(in, dashboard.prepareRead(*in.app)());
+        return dashboard.reload(in, dashboard.prepareRead(in)());
     }
 
     orvtest::TempDir settings;
@@ -248,6 +249,43 @@ TEST_F(DashboardModelTest, WithDataShowsRowsColumnsAndCards) {
         state = shown(in);
         EXPECT_EQ(state.periodTitle, c.title);
         EXPECT_EQ(state.rows.size(), c.rows) << c.title;
+    }
+}
+
+TEST_F(DashboardModelTest, RowsMadeByTheReadStandOnlyForTheInputsItWasPreparedWith) {
+    writeMetrics(120);
+    const DashboardModel dashboard = model();
+    DashboardModel::Inputs in = inputs();
+    const DashboardData data = dashboard.prepareRead(in)();
+    ASSERT_TRUE(data.rows);
+    const DashboardViewState state = dashboard.reload(in, data);
+    EXPECT_EQ(state.rows.constData(), data.rows->rows.constData()) << "the read's rows are shown as made";
+    EXPECT_EQ(state.rowTexts, TimelineTableModel::cellTexts(state.rows, tracked.currency));
+    EXPECT_EQ(state.rows, DashboardModel::rows(in.mode, data.daily, tracked.events, "2025-03-31", true));
+
+    // What changed since the read was prepared is read from the daily map again, without texts.
+    struct Change {
+        const char* what;
+        std::function<void(DashboardModel::Inputs&)> change;
+    };
+    const QList<Change> changes = {
+        {"another mode", [](DashboardModel::Inputs& i) { i.mode = TimelineMode::daily; }},
+        {"events hidden", [](DashboardModel::Inputs& i) { i.showEventsInTables = false; }},
+        {"a new event",
+         [](DashboardModel::Inputs& i) {
+             i.app->events.append(AppEvent{"2025-03-20", "2.0"});
+         }},
+        {"another currency", [](DashboardModel::Inputs& i) { i.app->currency = "EUR"; }},
+    };
+    for (const Change& c : changes) {
+        DashboardModel::Inputs changed = inputs();
+        c.change(changed);
+        const DashboardViewState again = dashboard.reload(changed, data);
+        EXPECT_NE(again.rows.constData(), data.rows->rows.constData()) << c.what;
+        EXPECT_TRUE(again.rowTexts.isEmpty()) << c.what;
+        EXPECT_EQ(again.rows, DashboardModel::rows(changed.mode, data.daily, changed.app->events,
+                                                   "2025-03-31", changed.showEventsInTables))
+            << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "Services/Aggregation/MetricsAggregator.h"
@@ -420,4 +421,31 @@ TEST_F(TimelineTableTest, ThePeriodColumnFollowsItsRowsModeAndEvents) {
     EXPECT_EQ(periodFloor(), longer);
     controller.setRows(weeks(30));
     EXPECT_EQ(periodFloor(), before);
+}
+
+TEST_F(TimelineTableTest, RowsComeWithTheirTextsAndTheRowsShownAlreadyChangeNothing) {
+    QList<PeriodRow> rows = weeks(12);
+    const int impressions = controller.model()->columnOf("impressions");
+    QList<QString> texts = TimelineTableModel::cellTexts(rows, controller.model()->currency());
+    ASSERT_EQ(texts.size(), rows.size() * controller.model()->columnCount());
+    // A text the rows' own figures would never give shows that the given ones are used as they are.
+    texts[impressions] = QStringLiteral("given");
+    controller.setRows(rows, texts);
+    const QModelIndex oldest = controller.model()->index(int(rows.size()) - 1, impressions);
+    EXPECT_EQ(oldest.data().toString(), "given");
+    table()->selectRow(2);
+
+    QSignalSpy resets(controller.model(), &QAbstractItemModel::modelReset);
+    controller.setRows(rows);
+    EXPECT_EQ(resets.count(), 0) << "the same list: nothing is read or fitted again";
+    EXPECT_EQ(oldest.data().toString(), "given");
+    EXPECT_TRUE(table()->selectionModel()->isRowSelected(2, {}));
+
+    controller.setRows(QList<PeriodRow>(rows.begin(), rows.end()));
+    EXPECT_EQ(resets.count(), 1) << "equal rows of another read are shown anew";
+    EXPECT_EQ(controller.model()->index(int(rows.size()) - 1, impressions).data().toString(), "100");
+
+    controller.setRows(weeks(12), QList<QString>(3, QStringLiteral("short")));
+    EXPECT_EQ(controller.model()->index(0, impressions).data().toString(), "100")
+        << "texts that are not the rows' are made again";
 }
