@@ -5,9 +5,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -24,6 +25,37 @@ constexpr int kShadowPad = 10;
 constexpr int kShadowRadius = 8;
 constexpr int kShadowOffset = 2;
 constexpr double kShadowOpacity = 0.12;
+
+QRect withShadow(const QRect& card) {
+    return card.adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad);
+}
+
+// The shadow of a card of `size` at full opacity, with its room around it: rings of falling alpha,
+// offset 2 pixels down. Black in either appearance, so only the size and the ratio tell shadows apart.
+QPixmap cardShadow(QSize size, qreal ratio) {
+    const QString key =
+        QStringLiteral("orv_toast_shadow_%1x%2_%3").arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap shadow;
+    if (QPixmapCache::find(key, &shadow)) return shadow;
+    const QSize room = withShadow(QRect(QPoint(0, 0), size)).size();
+    shadow = QPixmap(room * ratio);
+    shadow.setDevicePixelRatio(ratio);
+    shadow.fill(Qt::transparent);
+    QPainter painter(&shadow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF base(kShadowPad, kShadowPad + kShadowOffset, size.width(), size.height());
+    for (int i = kShadowRadius; i >= 1; --i) {
+        const double weight = double(kShadowRadius - i + 1) / (kShadowRadius * (kShadowRadius + 1) / 2.0);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * weight)));
+        const qreal grow = i - kShadowRadius / 2.0;
+        painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), ToastView::cornerRadius + grow,
+                                ToastView::cornerRadius + grow);
+    }
+    painter.end();
+    QPixmapCache::insert(key, shadow);
+    return shadow;
+}
 }  // namespace
 
 ToastStackView::ToastStackView(ToastCenter* center, QWidget* parent)
@@ -53,6 +85,11 @@ bool ToastStackView::isAnimating() const {
 }
 
 bool ToastStackView::eventFilter(QObject* watched, QEvent* event) {
+    // A fading card and its parts paint nothing of their own: the overlay paints the card's picture.
+    if (event->type() == QEvent::Paint && !m_fades.isEmpty())
+        for (QObject* o = watched; o && o != this; o = o->parent())
+            if (auto* card = qobject_cast<ToastView*>(o))
+                return o->parent() == this && m_fades.contains(card);
     if (watched == parentWidget() && event->type() == QEvent::Resize) fitToParent();
     // A layout inside the area ran again (its tab's header wrapped, an error state came with its
     // button, another tab shows): the controls beneath may have moved.
@@ -91,7 +128,7 @@ void ToastStackView::setShownApp(const std::optional<QString>& appID) {
     // their places without moving in.
     if (isAnimating()) m_animation->stop();
     m_motions.clear();
-    for (ToastView* card : std::as_const(m_order)) card->setGraphicsEffect(nullptr);
+    endFades();
     showWhileACardShows();
     fitToParent();
     updateMask();
@@ -183,11 +220,22 @@ void ToastStackView::fitToParent() {
         if (top + firstHeight > host->height()) top = columnTop(left, right, 0);
         if (top + firstHeight > host->height()) top = topInset;
     }
+    const auto places = [this] {
+        QList<QRect> rects;
+        for (ToastView* card : std::as_const(m_order))
+            rects.append(m_finalY.contains(card) ? card->geometry() : QRect());
+        return rects;
+    };
+    const QList<QRect> before = places();
     // The column first, then the overlay around it: an overlay sized to the column of the last sync
     // would cut a card that has just joined it.
     layoutCards(centre, host->height() - top);
     setGeometry(0, top - kShadowPad, width, m_columnHeight + 2 * kShadowPad);
     applyMotion(isAnimating() ? m_animation->currentValue().toDouble() : 1.0);
+    updateMask();
+    // Shadows of cards placed anew lie outside the cards, where a card's own move repaints nothing;
+    // a column that stays as it was (most layouts beneath it) repaints nothing, nor what shows through.
+    if (places() != before) update();
 }
 
 int ToastStackView::layoutCards(int centre, int room) {
@@ -234,9 +282,7 @@ void ToastStackView::sync() {
             ++it;
             continue;
         }
-        m_order.removeOne(it.value());
-        m_finalY.remove(it.value());
-        delete it.value();
+        dropCard(it.value());
         it = m_cardsByID.erase(it);
     }
 
@@ -252,10 +298,8 @@ void ToastStackView::sync() {
         ToastView* existing = m_cardsByID.value(toast.id);
         if (existing && existing->toast() == toast) continue;
         if (existing) {
-            m_order.removeOne(existing);
-            m_finalY.remove(existing);
             oldY.remove(existing);
-            delete existing;
+            dropCard(existing);
         }
         auto* card = new ToastView(toast, this);
         connect(card, &ToastView::dismissRequested, this, [this](const QString& id) {
@@ -268,6 +312,10 @@ void ToastStackView::sync() {
         m_order.insert(std::min<qsizetype>(i, m_order.size()), card);
         made.append({card, existing != nullptr});
     }
+
+    // Fades this sync interrupts go on from where they are.
+    QHash<ToastView*, double> fading;
+    for (auto it = m_fades.cbegin(); it != m_fades.cend(); ++it) fading.insert(it.key(), it->opacity);
 
     // 4. Final places.
     showWhileACardShows();
@@ -292,6 +340,23 @@ void ToastStackView::sync() {
                 std::none_of(made.begin(), made.end(), [card](const Made& m) { return m.card == card; }))
                 m_motions.append({card, 0, true});
     }
+    if (!m_reducesMotion)
+        for (auto it = fading.cbegin(); it != fading.cend(); ++it) {
+            if (!m_finalY.contains(it.key())) continue;
+            auto motion = std::find_if(m_motions.begin(), m_motions.end(),
+                                       [&](const Motion& m) { return m.card == it.key(); });
+            if (motion == m_motions.end()) motion = m_motions.insert(m_motions.end(), {it.key(), 0, true});
+            motion->fades = true;
+            motion->startOpacity = it.value();
+        }
+    // Cards that no longer fade show themselves; those that do are painted from their picture.
+    const QList<ToastView*> pictured = m_fades.keys();
+    for (ToastView* card : pictured)
+        if (std::none_of(m_motions.begin(), m_motions.end(),
+                         [card](const Motion& m) { return m.card == card && m.fades; }))
+            endFade(card);
+    for (const Motion& motion : std::as_const(m_motions))
+        if (motion.fades) startFade(motion.card, motion.startOpacity);
     if (!m_motions.isEmpty()) {
         applyMotion(0.0);
         m_animation->start();
@@ -304,57 +369,93 @@ void ToastStackView::sync() {
 }
 
 void ToastStackView::applyMotion(double progress) {
-    for (const Motion& motion : m_motions) {
+    for (const Motion& motion : std::as_const(m_motions)) {
         if (!motion.card) continue;
+        const QRect before = motion.card->geometry();
         const int y =
             m_finalY.value(motion.card) + int(std::lround(motion.startDisplacement * (1.0 - progress)));
         motion.card->move(motion.card->x(), y);
         if (motion.fades) {
-            if (progress >= 1.0) {
-                motion.card->setGraphicsEffect(nullptr);
-            } else {
-                auto* effect = qobject_cast<QGraphicsOpacityEffect*>(motion.card->graphicsEffect());
-                if (!effect) {
-                    effect = new QGraphicsOpacityEffect(motion.card);
-                    motion.card->setGraphicsEffect(effect);
-                }
-                effect->setOpacity(progress);
-            }
+            if (progress >= 1.0)
+                endFade(motion.card);
+            else if (auto fade = m_fades.find(motion.card); fade != m_fades.end())
+                fade->opacity = motion.startOpacity + (1.0 - motion.startOpacity) * progress;
         }
+        // What this card covers, with its shadow, before and after: the rest of the overlay (and what
+        // shows through it) stays as it is.
+        update(withShadow(before.united(motion.card->geometry())));
     }
-    if (progress >= 1.0) m_motions.clear();
-    updateMask();
-    update();
+    if (progress >= 1.0 && !m_motions.isEmpty()) {
+        m_motions.clear();
+        updateMask();
+    }
+}
+
+void ToastStackView::startFade(ToastView* card, double opacity) {
+    if (!card) return;
+    auto fade = m_fades.find(card);
+    if (fade == m_fades.end()) {
+        // The picture first: the card's painting is held back once it fades.
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture(card->size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        fade = m_fades.insert(card, {picture, opacity});
+        card->installEventFilter(this);
+        for (QWidget* part : card->findChildren<QWidget*>()) part->installEventFilter(this);
+    }
+    fade->opacity = opacity;
+}
+
+void ToastStackView::endFade(ToastView* card) {
+    if (!m_fades.remove(card)) return;
+    card->removeEventFilter(this);
+    for (QWidget* part : card->findChildren<QWidget*>()) part->removeEventFilter(this);
+    card->update();
+}
+
+void ToastStackView::endFades() {
+    const QList<ToastView*> cards = m_fades.keys();
+    for (ToastView* card : cards) endFade(card);
+}
+
+void ToastStackView::dropCard(ToastView* card) {
+    m_fades.remove(card);
+    m_order.removeOne(card);
+    m_finalY.remove(card);
+    delete card;
 }
 
 void ToastStackView::updateMask() {
     QRegion region;
     for (ToastView* card : std::as_const(m_order))
         if (m_finalY.contains(card))
-            region += card->geometry().adjusted(-kShadowPad, -kShadowPad, kShadowPad, kShadowPad);
+            region += withShadow(QRect(QPoint(card->x(), m_finalY.value(card)), card->size()));
+    for (const Motion& motion : std::as_const(m_motions))
+        if (motion.card && m_finalY.contains(motion.card)) {
+            const QRect place(QPoint(motion.card->x(), m_finalY.value(motion.card)), motion.card->size());
+            region += withShadow(place.united(place.translated(0, motion.startDisplacement)));
+        }
+    // A changed mask repaints what lies beneath the overlay outside it: only when it does change.
+    if (region == mask()) return;
     if (region.isEmpty())
         clearMask();
     else
         setMask(region);
 }
 
-void ToastStackView::paintEvent(QPaintEvent*) {
+void ToastStackView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    // A soft shadow: rings of falling alpha around each card, offset 2 pixels down.
+    const qreal ratio = devicePixelRatioF();
     for (ToastView* card : std::as_const(m_order)) {
         if (!m_finalY.contains(card)) continue;
-        const QGraphicsOpacityEffect* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
-        const double cardOpacity = effect ? effect->opacity() : 1.0;
-        const QRectF base = QRectF(card->geometry()).translated(0, kShadowOffset);
-        for (int i = kShadowRadius; i >= 1; --i) {
-            const double weight = double(kShadowRadius - i + 1) / (kShadowRadius * (kShadowRadius + 1) / 2.0);
-            painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * weight * cardOpacity)));
-            const qreal grow = i - kShadowRadius / 2.0;
-            painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), ToastView::cornerRadius + grow,
-                                    ToastView::cornerRadius + grow);
-        }
+        const QRect place = card->geometry();
+        if (!event->region().intersects(withShadow(place))) continue;
+        const auto fade = m_fades.constFind(card);
+        painter.setOpacity(fade == m_fades.cend() ? 1.0 : fade->opacity);
+        painter.drawPixmap(withShadow(place).topLeft(), cardShadow(place.size(), ratio));
+        if (fade != m_fades.cend()) painter.drawPixmap(place.topLeft(), fade->picture);
     }
 }
 

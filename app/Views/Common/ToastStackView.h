@@ -16,10 +16,17 @@
 // sync() brings the cards in line with the centre: cards of toasts that left go at once; a toast whose
 // content changed gets a new card; unchanged cards stay as they are. New cards slide down from above
 // their place while fading in (a replacement only fades), and cards that moved glide from their old
-// place, 0.3 s ease-out, unless motion is reduced. The overlay keeps the centre alive; the cards'
-// buttons call the centre only while the overlay exists. Main thread only.
+// place, 0.3 s ease-out, unless motion is reduced. A fade caught by the next sync goes on from the
+// opacity it reached. The overlay keeps the centre alive; the cards' buttons call the centre only while
+// the overlay exists. Main thread only.
+//
+// Painting: a card's shadow is drawn once per card size and pixel ratio, then reused. While a card
+// fades in, the overlay paints a picture of it taken when the fade started, at the fading opacity,
+// and the card's own painting is held back; the card itself stays where it is shown, live for the
+// keyboard, a screen reader and clicks, and paints itself again when the fade ends.
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -74,6 +81,12 @@ private:
         QPointer<ToastView> card;
         int startDisplacement = 0;  // pixels from the final place at the start (negative: above)
         bool fades = false;
+        double startOpacity = 0.0;  // where a fade starts; it ends at 1
+    };
+    // A card that fades in: its picture and the opacity it is painted at now.
+    struct Fade {
+        QPixmap picture;
+        double opacity = 0.0;
     };
 
     void fitToParent();
@@ -87,6 +100,14 @@ private:
     // `centre`, and hides the rest; answers the column's height.
     int layoutCards(int centre, int room);
     void applyMotion(double progress);
+    // Takes the card's picture (when it has none) and holds its own painting back.
+    void startFade(ToastView* card, double opacity);
+    void endFade(ToastView* card);
+    void endFades();
+    // Removes a card from the column and deletes it.
+    void dropCard(ToastView* card);
+    // The overlay's clickable part: every shown card with its shadow, and while cards move, the whole
+    // way each one goes, so the mask stays one region through the motion.
     void updateMask();
 
     QPointer<ToastCenter> m_center;
@@ -98,6 +119,7 @@ private:
     QList<ToastView*> m_order;
     QHash<ToastView*, int> m_finalY;
     QList<Motion> m_motions;
+    QHash<ToastView*, Fade> m_fades;
     QVariantAnimation* m_animation = nullptr;
     bool m_reducesMotion = false;
     int m_columnHeight = 0;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "app/Models/Common/ToastCenter.h"
 #include "app/Views/Common/DismissButton.h"
@@ -37,6 +39,29 @@ protected:
     }
     void finishAnimations() {
         ASSERT_TRUE(orvtest::waitUntil([&] { return !overlay->isAnimating(); }, 5000));
+    }
+    // Holds the motion at `ms` into it and answers how far the fade has come.
+    double holdMotionAt(int ms) {
+        auto* animation = overlay->findChild<QVariantAnimation*>();
+        animation->pause();
+        animation->setCurrentTime(ms);
+        return animation->currentValue().toDouble();
+    }
+    void releaseMotion() { overlay->findChild<QVariantAnimation*>()->resume(); }
+    // The host as it shows, at the colour of a point given in its own pixels.
+    QColor shownAt(const QPoint& point) {
+        const QPixmap picture = host.grab();
+        return picture.toImage().pixelColor(point * picture.devicePixelRatio());
+    }
+    QRect placeOf(const ToastView* card) { return QRect(card->mapTo(&host, QPoint()), card->size()); }
+    // A point of a card's plain background, clear of its text and its buttons.
+    QPoint backgroundOf(const ToastView* card) { return placeOf(card).bottomRight() - QPoint(12, 4); }
+    // A host colour far from a card's, so a card's opacity shows in what is seen through it.
+    void paintHost(const QColor& color) {
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, color);
+        host.setPalette(palette);
+        host.setAutoFillBackground(true);
     }
 
     QWidget host;
@@ -115,6 +140,79 @@ TEST_F(ToastStackViewTest, StackedCardsShowWholeOrWait) {
     center.dismiss(QStringLiteral("d"));
     finishAnimations();
     EXPECT_TRUE(whole(overlay->card(QStringLiteral("b"))));
+}
+
+void expectSeenThrough(const QColor& seen, const QColor& beneath, const QColor& card, double opacity) {
+    // The card's shadow darkens what lies beneath a little more: hence the tolerance.
+    const auto mix = [&](int under, int over) { return under * (1 - opacity) + over * opacity; };
+    EXPECT_NEAR(seen.red(), mix(beneath.red(), card.red()), 14);
+    EXPECT_NEAR(seen.green(), mix(beneath.green(), card.green()), 14);
+    EXPECT_NEAR(seen.blue(), mix(beneath.blue(), card.blue()), 14);
+}
+
+// A card fading in shows at its place at the fade's opacity, while its buttons stay reachable; once
+// the fade ends it paints itself whole, with no graphics effect on it.
+TEST_F(ToastStackViewTest, AFadingCardShowsAtItsPlaceAndOpacityAndStaysReachable) {
+    paintHost(QColor(20, 120, 220));
+    const QColor beneath = shownAt(QPoint(450, 300));
+    int runs = 0;
+    Toast retry = toast("a", "Couldn’t read the listing", QStringLiteral("Try Again"));
+    retry.action->run = [&] { ++runs; };
+    center.show(retry);
+    ToastView* card = overlay->card(QStringLiteral("a"));
+    const double opacity = holdMotionAt(ToastStackView::animationMs / 6);
+    ASSERT_GT(opacity, 0.2);
+    ASSERT_LT(opacity, 0.8);
+    const QRect midway = placeOf(card);
+    const QColor seenMidway = shownAt(backgroundOf(card));
+    // Beside the card's shadow nothing of it shows.
+    const QColor besideMidway = shownAt(QPoint(midway.left() - 6, midway.center().y()));
+    // Reachable from the keyboard while it fades.
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTest::keyClick(&host, Qt::Key_Tab);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+
+    releaseMotion();
+    finishAnimations();
+    const QColor settled = shownAt(backgroundOf(card));
+    EXPECT_NE(placeOf(card), midway);
+    expectSeenThrough(seenMidway, beneath, settled, opacity);
+    EXPECT_EQ(besideMidway, beneath);
+    EXPECT_EQ(card->graphicsEffect(), nullptr);
+
+    card->actionButton()->setFocus();
+    QTest::keyClick(card->actionButton(), Qt::Key_Space);
+    EXPECT_EQ(runs, 1);
+}
+
+// A fade that the next toast interrupts goes on from the opacity it reached and ends with the card
+// shown whole, as the card that came after it.
+TEST_F(ToastStackViewTest, AnInterruptedFadeGoesOnAndEndsWhole) {
+    paintHost(QColor(20, 120, 220));
+    const QColor beneath = shownAt(QPoint(450, 300));
+    center.show(toast("a", "first"));
+    const double reached = holdMotionAt(ToastStackView::animationMs / 6);
+    releaseMotion();
+    center.show(toast("b", "second"));
+    holdMotionAt(0);
+    ToastView* a = overlay->card(QStringLiteral("a"));
+    ToastView* b = overlay->card(QStringLiteral("b"));
+    const QColor seenGoingOn = shownAt(backgroundOf(a));
+    releaseMotion();
+    finishAnimations();
+    const QColor aWhole = shownAt(backgroundOf(a));
+    expectSeenThrough(seenGoingOn, beneath, aWhole, reached);
+    EXPECT_EQ(aWhole, shownAt(backgroundOf(b)));
+    EXPECT_NE(aWhole, beneath);
+
+    // Cards shown and gone in one turn leave nothing half faded either.
+    center.show(toast("c", "third"));
+    center.show(toast("d", "fourth"));
+    center.dismiss(QStringLiteral("d"));
+    finishAnimations();
+    EXPECT_EQ(shownAt(backgroundOf(overlay->card(QStringLiteral("c")))), aWhole);
+    for (ToastView* card : overlay->cards()) EXPECT_EQ(card->graphicsEffect(), nullptr);
 }
 
 TEST_F(ToastStackViewTest, ReducedMotionAnimatesNothing) {
