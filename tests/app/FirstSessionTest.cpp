@@ -25,6 +25,7 @@
 #include "app/ViewControllers/AI/AIChatViewController.h"
 #include "app/ViewControllers/Accounts/AddAccountView.h"
 #include "app/ViewControllers/Accounts/AppPickerViewController.h"
+#include "app/ViewControllers/Dashboard/DashboardViewController.h"
 #include "app/ViewControllers/Onboarding/OnboardingWindow.h"
 #include "app/ViewControllers/Reviews/ReviewsViewController.h"
 #include "app/ViewControllers/Shell/DetailTabViewController.h"
@@ -303,6 +304,9 @@ TEST_F(FirstSession, TheMainWindowFitsItsScreen) {
     onboarding()->controller().skipButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !delegate->onboardingWindow(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    // The shown app's figures first: the layout they make is the window's before the chat is asked for.
+    if (auto* dashboard = window().findChild<orv::DashboardViewController*>())
+        ASSERT_TRUE(waitUntil([&] { return !dashboard->isReading(); }));
     drainEvents();
     const QRect area = window().screen()->availableGeometry();
     SCOPED_TRACE(QStringLiteral("%1x%2 available").arg(area.width()).arg(area.height()).toStdString());
