@@ -299,8 +299,8 @@ void TerritoryMapView::paintEvent(QPaintEvent*) {
             paintTerritories(p, QSizeF(size()), none, {}, {}, palette, edge);
         }
     }
-    m_legend.draw(p, size(), QStringLiteral("%1|%2").arg(m_version).arg(int(appearance)),
-                  [&](QPainter& layer, QImage&) { paintLegend(layer, appearance); });
+    // A few words: drawn directly, where a layer of the view's size would cost more to blend.
+    paintLegend(p, appearance);
     paintOutlines(p, appearance);
 }
 

@@ -181,7 +181,6 @@ private:
     QString m_paintingKey;
     qsw::CancelToken m_painting;
     QFuture<void> m_paintWork;
-    LayerCache m_legend;
     TerritoryMapTooltipView* m_tooltip;
 };
 
