@@ -304,9 +304,11 @@ TEST_F(FirstSession, TheMainWindowFitsItsScreen) {
     onboarding()->controller().skipButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !delegate->onboardingWindow(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-    // The shown app's figures first: the layout they make is the window's before the chat is asked for.
+    // The shown app and its figures first: the chat is asked for an app, and the layout the figures
+    // make is the window's before it is.
+    ASSERT_TRUE(waitUntil([&] { return content().sidebarViewController()->selectedApp().has_value(); }));
     if (auto* dashboard = window().findChild<orv::DashboardViewController*>())
-        ASSERT_TRUE(waitUntil([&] { return !dashboard->isReading(); }));
+        ASSERT_TRUE(waitUntil([&] { return !dashboard->isReading() && !dashboard->viewState().loading; }));
     drainEvents();
     const QRect area = window().screen()->availableGeometry();
     SCOPED_TRACE(QStringLiteral("%1x%2 available").arg(area.width()).arg(area.height()).toStdString());
