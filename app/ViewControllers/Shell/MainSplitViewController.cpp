@@ -261,10 +261,17 @@ void MainSplitViewController::syncAIPanelVisibilityFromCollapse() {
     setWantsVisible(visible);
 }
 
+void MainSplitViewController::askForChat(bool asked) {
+    // The request is for the room there is now, even where the panes were last fitted to another
+    // (a resize not fitted yet): it holds until the room changes from this one.
+    if (const int width = room(); width > 0) m_fittedRoom = width;
+    m_chatAsked = asked;
+}
+
 void MainSplitViewController::toggleAIPanel() {
     if (!m_sidebar->selectedApp()) return;
     const bool visible = !m_reportedVisible;
-    m_chatAsked = visible;
+    askForChat(visible);
     applyAIPanelVisibility(visible, true);
     setWantsVisible(visible);
     fitPanes();
@@ -274,7 +281,7 @@ void MainSplitViewController::toggleAIPanel() {
 void MainSplitViewController::openChat(const TrackedApp& app, const Insight& insight,
                                        const std::optional<QString>& question) {
     if (!m_sidebar->selectedApp() || !m_ai->chatBackend()) return;
-    m_chatAsked = true;
+    askForChat(true);
     applyAIPanelVisibility(true, true);
     setWantsVisible(true);
     fitPanes();

@@ -123,6 +123,8 @@ private:
     // Folds and unfolds the sidebar's list and the chat, and sets the detail pane's minimum, for the
     // room there is.
     void fitPanes();
+    // Records a request for the chat (or its withdrawal) made now.
+    void askForChat(bool asked);
 
     MainWindowServices m_services;
     // The window's content: the splitter, with the toast overlay floating above its panes (a child
