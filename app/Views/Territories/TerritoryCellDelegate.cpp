@@ -37,6 +37,7 @@ TerritoryCellDelegate::TerritoryCellDelegate(QObject* parent) : QStyledItemDeleg
     if (!any) return;
     qsw::runOnWorkerWithoutAnswer(qsw::CancelToken(), [font = cellFont(), flag = *any] {
         QImage scratch(32, 24, QImage::Format_ARGB32_Premultiplied);
+        scratch.fill(Qt::transparent);
         QPainter painter(&scratch);
         painter.setFont(font);
         painter.drawText(QRectF(0, 0, 32, 24), Qt::AlignLeft | Qt::AlignVCenter, flag);
@@ -55,6 +56,7 @@ void TerritoryCellDelegate::drawSomeFlags() {
     const qreal ratio = qApp->devicePixelRatio();
     QImage scratch(QSize(32, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
     scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
     QPainter painter(&scratch);
     painter.setFont(cellFont());
     const auto* view = qobject_cast<const QWidget*>(parent());
