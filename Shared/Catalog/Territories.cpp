@@ -26,10 +26,8 @@ const QSet<QString>& articleWords() {
 // ICU's list of ISO 3166 region codes, collected once.
 const QSet<QString>& knownRegionCodes() {
     static const QSet<QString> codes = [] {
-        QSet<QString> set;
-        for (const char* const* code = icu::Locale::getISOCountries(); *code; ++code)
-            set.insert(QString::fromLatin1(*code));
-        return set;
+        const QStringList list = knownTerritoryCodes();
+        return QSet<QString>(list.begin(), list.end());
     }();
     return codes;
 }

@@ -173,16 +173,18 @@ std::optional<QString> TimelineTableModel::cellText(const GraphableColumn& colum
     return column.format(*value, currency);
 }
 
+QString TimelineTableModel::shownText(const GraphableColumn& column, const PeriodRow& row,
+                                      const QString& currency) {
+    return cellText(column, row, currency).value_or(placeholder());
+}
+
 QList<QString> TimelineTableModel::cellTexts(const QList<PeriodRow>& rows, const QString& currency) {
     const auto& catalogue = TimelineColumnSpec::catalogue();
     QList<QString> texts;
     texts.reserve(rows.size() * (catalogue.size() + 1));
     for (const PeriodRow& row : rows) {
         texts.append(QString());
-        for (const TimelineColumnSpec& spec : catalogue) {
-            const auto text = cellText(spec.column, row, currency);
-            texts.append(text ? *text : placeholder());
-        }
+        for (const TimelineColumnSpec& spec : catalogue) texts.append(shownText(spec.column, row, currency));
     }
     return texts;
 }
@@ -192,11 +194,7 @@ const QString& TimelineTableModel::cachedText(int rowIndex, int column) const {
     // Texts that came with the rows are shared with the read: looked at, they are not copied.
     if (const QString& known = std::as_const(m_texts)[at]; !known.isNull()) return known;
     QString& slot = m_texts[at];
-    if (slot.isNull()) {
-        const auto& catalogue = TimelineColumnSpec::catalogue();
-        const auto text = cellText(catalogue[column - 1].column, m_rows[rowIndex], m_currency);
-        slot = text ? *text : placeholder();
-    }
+    slot = shownText(TimelineColumnSpec::catalogue()[column - 1].column, m_rows[rowIndex], m_currency);
     return slot;
 }
 

@@ -91,6 +91,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // A metric cell's text as the table shows it: the placeholder for a missing figure.
+    static QString shownText(const GraphableColumn& column, const PeriodRow& row, const QString& currency);
     const QString& cachedText(int rowIndex, int column) const;
     void dropCache();
 

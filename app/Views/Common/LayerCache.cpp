@@ -1,6 +1,7 @@
 #include "app/Views/Common/LayerCache.h"
 
 #include <QPaintEngine>
+#include <QPixmapCache>
 
 #include "app/Views/Common/ColorRoles.h"
 
@@ -11,6 +12,23 @@ bool LayerCache::canCache(const QPainter& painter) {
     if (!engine || engine->type() != QPaintEngine::Raster) return false;
     const QTransform t = painter.deviceTransform();
     return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0;
+}
+
+QPixmap LayerCache::keptPicture(const QString& key, const QSize& size, qreal ratio,
+                                const std::function<void(QPainter& painter)>& draw) {
+    const QString fullKey =
+        QStringLiteral("%1|%2x%3|%4").arg(key).arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap picture;
+    if (QPixmapCache::find(fullKey, &picture)) return picture;
+    picture = QPixmap(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        draw(painter);
+    }
+    QPixmapCache::insert(fullKey, picture);
+    return picture;
 }
 
 void LayerCache::draw(QPainter& painter, const QSize& size, const QString& key, const Build& build,

@@ -6,10 +6,14 @@
 // nothing but a scale and a translation (widgets on screen, offscreen renders); a PDF page or a
 // rotated painter draws directly.
 //
+// keptPicture is the shared form for small parts many paints draw alike (a glyph, a shadow, a cell's
+// text): one picture per key, size and pixel ratio in the application's pixmap cache.
+//
 // Main thread.
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QString>
 #include <functional>
 
@@ -21,6 +25,12 @@ public:
 
     // Whether a painter draws into a raster image with a plain scale and translation.
     static bool canCache(const QPainter& painter);
+
+    // The picture `draw` makes on a transparent pixmap of `size` (logical) at `ratio`, made once and
+    // then taken from the application's pixmap cache under `key` with the size and the ratio; the key
+    // names everything else the drawing depends on.
+    static QPixmap keptPicture(const QString& key, const QSize& size, qreal ratio,
+                               const std::function<void(QPainter& painter)>& draw);
 
     // Draws the layer for `key` at `size` (logical) at the painter's origin, building it first with
     // `build` (a painter on a transparent image of that size at the painter's device pixel ratio) when

@@ -5,14 +5,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QPointer>
 #include <cmath>
 #include <mutex>
 
 #include "app/Models/Dashboard/TimelineTableModel.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/LayerCache.h"
 #include "app/Views/Common/TextFit.h"
 #include "app/Views/Common/Typography.h"
 
@@ -114,34 +113,22 @@ QFont headerFont() {
     return uiFont(12);
 }
 
-// The two header glyphs: a filled circle with an "i", or a rising line, knocked out of it. Drawn
-// here because the icon themes have no chart glyph, and the pair should match.
 // A glyph is drawn once per size, colour and pixel ratio: its path arithmetic costs more than every
-// other part of a header's paint.
+// other part of a header's paint. `box` lies on whole points.
 void drawCachedGlyph(QPainter& p, const QRectF& box, const QColor& color, char kind,
                      void (*draw)(QPainter&, const QRectF&, const QColor&)) {
-    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QSize size = (box.size() * ratio).toSize();
+    const QSize size = box.size().toSize();
     if (size.isEmpty()) return;
-    const QString key = QStringLiteral("orv_header_glyph_%1_%2x%3_%4_%5")
-                            .arg(QLatin1Char(kind))
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(color.rgba(), 0, 16)
-                            .arg(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(size);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        draw(painter, QRectF(QPointF(0, 0), box.size()), color);
-        painter.end();
-        QPixmapCache::insert(key, pixmap);
-    }
-    p.drawPixmap(box.topLeft(), pixmap);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key =
+        QStringLiteral("orv_header_glyph_%1_%2").arg(QLatin1Char(kind)).arg(color.rgba(), 0, 16);
+    p.drawPixmap(box.topLeft(), LayerCache::keptPicture(key, size, ratio, [&](QPainter& painter) {
+                     draw(painter, QRectF(QPointF(0, 0), box.size()), color);
+                 }));
 }
 
+// The two header glyphs: a filled circle with an "i", or a rising line, knocked out of it. Drawn
+// here because the icon themes have no chart glyph, and the pair should match.
 void drawInfoGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     const QRectF circle = box.adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal w = circle.width();

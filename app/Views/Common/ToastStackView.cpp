@@ -8,11 +8,11 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QVariantAnimation>
 #include <algorithm>
 
 #include "app/Models/Common/ToastCenter.h"
+#include "app/Views/Common/LayerCache.h"
 #include "app/Views/Common/NoticeView.h"
 #include "app/Views/Common/ToastView.h"
 #include "app/Views/Common/WrappedText.h"
@@ -33,28 +33,21 @@ QRect withShadow(const QRect& card) {
 // The shadow of a card of `size` at full opacity, with its room around it: rings of falling alpha,
 // offset 2 pixels down. Black in either appearance, so only the size and the ratio tell shadows apart.
 QPixmap cardShadow(QSize size, qreal ratio) {
-    const QString key =
-        QStringLiteral("orv_toast_shadow_%1x%2_%3").arg(size.width()).arg(size.height()).arg(ratio);
-    QPixmap shadow;
-    if (QPixmapCache::find(key, &shadow)) return shadow;
     const QSize room = withShadow(QRect(QPoint(0, 0), size)).size();
-    shadow = QPixmap(room * ratio);
-    shadow.setDevicePixelRatio(ratio);
-    shadow.fill(Qt::transparent);
-    QPainter painter(&shadow);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF base(kShadowPad, kShadowPad + kShadowOffset, size.width(), size.height());
-    for (int i = kShadowRadius; i >= 1; --i) {
-        const double weight = double(kShadowRadius - i + 1) / (kShadowRadius * (kShadowRadius + 1) / 2.0);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * weight)));
-        const qreal grow = i - kShadowRadius / 2.0;
-        painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow), ToastView::cornerRadius + grow,
-                                ToastView::cornerRadius + grow);
-    }
-    painter.end();
-    QPixmapCache::insert(key, shadow);
-    return shadow;
+    return LayerCache::keptPicture(
+        QStringLiteral("orv_toast_shadow"), room, ratio, [size](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            const QRectF base(kShadowPad, kShadowPad + kShadowOffset, size.width(), size.height());
+            for (int i = kShadowRadius; i >= 1; --i) {
+                const double weight =
+                    double(kShadowRadius - i + 1) / (kShadowRadius * (kShadowRadius + 1) / 2.0);
+                painter.setBrush(QColor::fromRgbF(0, 0, 0, float(kShadowOpacity * weight)));
+                const qreal grow = i - kShadowRadius / 2.0;
+                painter.drawRoundedRect(base.adjusted(-grow, -grow, grow, grow),
+                                        ToastView::cornerRadius + grow, ToastView::cornerRadius + grow);
+            }
+        });
 }
 }  // namespace
 

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QPixmapCache>
 
 #include "Catalog/Territories.h"
 #include "app/Models/Territories/TerritoryTable.h"
 #include "app/Views/Common/ColorRoles.h"
+#include "app/Views/Common/LayerCache.h"
 #include "app/Views/Common/Typography.h"
 #include "utils/WorkerCall.h"
 
@@ -18,7 +18,6 @@ namespace {
 constexpr int kFlagSliceMs = 3;
 constexpr int kFlagPauseMs = 25;
 bool g_flagsBegun = false;
-bool g_flagsDone = false;
 
 const QStringList& flagCodes() {
     static const QStringList codes = knownTerritoryCodes();
@@ -47,10 +46,6 @@ TerritoryCellDelegate::TerritoryCellDelegate(QObject* parent) : QStyledItemDeleg
     m_flags.start();
 }
 
-bool TerritoryCellDelegate::flagsDrawnAhead() {
-    return g_flagsDone;
-}
-
 void TerritoryCellDelegate::drawSomeFlags() {
     // At the cells' font, pixel ratio and colour: the glyphs are kept for each of them.
     const qreal ratio = qApp->devicePixelRatio();
@@ -67,14 +62,12 @@ void TerritoryCellDelegate::drawSomeFlags() {
     while (m_nextFlag < codes.size() && slice.elapsed() < kFlagSliceMs)
         if (const std::optional<QString> flag = territoryFlag(codes[m_nextFlag++]))
             painter.drawText(QRectF(0, 0, 32, 24), Qt::AlignLeft | Qt::AlignVCenter, *flag);
-    if (m_nextFlag < codes.size()) return;
-    m_flags.stop();
-    g_flagsDone = true;
+    if (m_nextFlag >= codes.size()) m_flags.stop();
 }
 
 void TerritoryCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->font = uiFont(13);
+    option->font = cellFont();
     option->rect.adjust(2, 0, -2, 0);
     const auto* view = qobject_cast<const QWidget*>(parent());
     ColorRole role = ColorRole::label;
@@ -119,31 +112,21 @@ void TerritoryCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QColor color = cell.palette.color(
         group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("orv_territory_cell_%1_%2x%3_%4_%5_%6_%7")
+    const QString key = QStringLiteral("orv_territory_cell_%1_%2_%3_%4")
                             .arg(text)
-                            .arg(cell.rect.width())
-                            .arg(cell.rect.height())
                             .arg(cell.font.key())
                             .arg(color.rgba(), 0, 16)
-                            .arg(int(cell.displayAlignment))
-                            .arg(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap(cell.rect.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QStyleOptionViewItem alone = cell;
-        alone.text = text;
-        alone.rect = QRect(QPoint(0, 0), cell.rect.size());
-        alone.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-        alone.backgroundBrush = Qt::NoBrush;
-        alone.palette.setColor(group, QPalette::Text, color);
-        QPainter p(&pixmap);
-        style->drawControl(QStyle::CE_ItemViewItem, &alone, &p, widget);
-        p.end();
-        QPixmapCache::insert(key, pixmap);
-    }
-    painter->drawPixmap(cell.rect.topLeft(), pixmap);
+                            .arg(int(cell.displayAlignment));
+    painter->drawPixmap(
+        cell.rect.topLeft(), LayerCache::keptPicture(key, cell.rect.size(), ratio, [&](QPainter& p) {
+            QStyleOptionViewItem alone = cell;
+            alone.text = text;
+            alone.rect = QRect(QPoint(0, 0), cell.rect.size());
+            alone.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+            alone.backgroundBrush = Qt::NoBrush;
+            alone.palette.setColor(group, QPalette::Text, color);
+            style->drawControl(QStyle::CE_ItemViewItem, &alone, &p, widget);
+        }));
 }
 
 }  // namespace orv

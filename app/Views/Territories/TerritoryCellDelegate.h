@@ -25,8 +25,6 @@ class TerritoryCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TerritoryCellDelegate(QObject* parent = nullptr);
-    // Whether every flag has been drawn ahead (tests).
-    static bool flagsDrawnAhead();
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -294,9 +294,7 @@ void TerritoryMapView::paintEvent(QPaintEvent*) {
         } else {
             paintOnWorker(m_wantedKey, appearance, ratio);
             // The card alone while its territories are painted.
-            static const TerritoryMapGeometry none{
-                {}, MapLayout(QRectF(0, 0, 1, 1), QRectF(0, 0, 1, 1)), {}, {}};
-            paintTerritories(p, QSizeF(size()), none, {}, {}, palette, edge);
+            paintCard(p, QSizeF(size()), palette, edge);
         }
     }
     // A few words: drawn directly, where a layer of the view's size would cost more to blend.
@@ -337,20 +335,25 @@ void TerritoryMapView::paintOnWorker(const QString& key, Appearance appearance, 
         });
 }
 
+void TerritoryMapView::paintCard(QPainter& p, const QSizeF& size, const TerritoryMapPalette& palette,
+                                 const QColor& cardEdge) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cardEdge, 1));
+    p.setBrush(palette.background);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    p.restore();
+}
+
 void TerritoryMapView::paintTerritories(QPainter& p, const QSizeF& size, const TerritoryMapGeometry& geometry,
                                         const QHash<QString, double>& values, const TerritoryMapScale& scale,
                                         const TerritoryMapPalette& palette, const QColor& cardEdge) {
-    const TerritoryMapGeometry* g = &geometry;
+    paintCard(p, size, palette, cardEdge);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(cardEdge, 1));
-    p.setBrush(palette.background);
-    p.drawRoundedRect(card, 12, 12);
-
     const bool hasBreaks = !scale.breaks.isEmpty();
     QPen outline(palette.background, 0.6);
-    for (const TerritoryMapGeometry::Entry& entry : g->paths) {
+    for (const TerritoryMapGeometry::Entry& entry : geometry.paths) {
         p.setPen(Qt::NoPen);
         p.setBrush(fillColor(entry.code, values, scale, palette));
         p.drawPath(entry.path);
@@ -364,7 +367,7 @@ void TerritoryMapView::paintTerritories(QPainter& p, const QSizeF& size, const T
         p.setBrush(Qt::NoBrush);
         p.drawPath(entry.path);
     }
-    for (const auto& [code, centre] : g->dots) {
+    for (const auto& [code, centre] : geometry.dots) {
         const double value = values.value(code, 0);
         if (value == 0 || !hasBreaks) continue;
         p.setPen(QPen(palette.background, 1.5));

@@ -132,8 +132,10 @@ public:
                                                   const TerritoryMapPalette& palette);
     // The legend's text size factor for a width: 1 when everything fits, never below 8.5 / 11.
     static double legendScale(const QList<TerritoryLegendItem>& items, double width);
-    // The card with its territories as the worker paints them (any thread), the legend, and the hover
-    // and selection outlines.
+    // The rounded card alone; the card with its territories as the worker paints them (any thread);
+    // the legend; and the hover and selection outlines.
+    static void paintCard(QPainter& painter, const QSizeF& size, const TerritoryMapPalette& palette,
+                          const QColor& cardEdge);
     static void paintTerritories(QPainter& painter, const QSizeF& size, const TerritoryMapGeometry& geometry,
                                  const QHash<QString, double>& values, const TerritoryMapScale& scale,
                                  const TerritoryMapPalette& palette, const QColor& cardEdge);
